@@ -1,0 +1,59 @@
+// Reading of the key=value control files that hh_risk and hh_metrics are driven by.
+#include "control_file.h"
+
+#include <fstream>
+#include <strings.h>
+
+namespace quav {
+
+bool parse_control_line(const std::string& line, ControlEntry& entry) {
+  if (line.size() < 2 || line[0] == '#') return false;
+  const auto eq = line.find('=');
+  if (eq == std::string::npos) return false;
+  entry.key = line.substr(0, eq);
+  entry.value = line.substr(eq + 1);
+  return true;
+}
+
+int read_control_file(const std::string& path, std::vector<ControlEntry>& entries,
+                      std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "ERROR! Could not open control file.";
+    return 1;
+  }
+  entries.clear();
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ControlEntry entry;
+    if (!parse_control_line(line, entry)) continue;
+    const std::string where = "ERROR! Control file line " + std::to_string(number) + " ";
+    if (line.size() > kMaxControlLine) {
+      error = where + "is longer than " + std::to_string(kMaxControlLine) + " characters.";
+      return 1;
+    }
+    if (entry.key.size() > kMaxControlKey) {
+      error = where + "has a key longer than " + std::to_string(kMaxControlKey) + " characters.";
+      return 1;
+    }
+    if (entry.value.size() > kMaxControlValue) {
+      error = where + "has a value longer than " + std::to_string(kMaxControlValue) + " characters.";
+      return 1;
+    }
+    entries.push_back(std::move(entry));
+  }
+  if (in.bad()) {
+    error = "ERROR! Could not read control file.";
+    return 1;
+  }
+  return 0;
+}
+
+bool key_is(const std::string& key, const char* name) {
+  return strcasecmp(key.c_str(), name) == 0 && key.find('\0') == std::string::npos;
+}
+
+bool value_is_true(const std::string& value) { return key_is(value, "true"); }
+
+}  // namespace quav

@@ -1,0 +1,55 @@
+// Database credentials from the environment and connections made the way every program makes them.
+#include "db_connect.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <mysql++/mysql++.h>
+
+namespace quav {
+
+namespace {
+constexpr unsigned int kPort = 3306;
+}
+
+int credentials_from_env(DbCredentials& credentials) {
+  const char* user = std::getenv("MYSQL_USER");
+  if (user == nullptr) {
+    std::cerr << "No database user name in environment. Please set value for MYSQL_USER.\n";
+    return 1;
+  }
+  const char* password = std::getenv("MYSQL_PASSWORD");
+  if (password == nullptr) {
+    std::cerr << "No database password in environment. Please set value for MYSQL_PASSWORD.\n";
+    return 1;
+  }
+  credentials.user = user;
+  credentials.password = password;
+  return 0;
+}
+
+void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
+                const std::string& database) {
+  if (conn.connected()) conn.disconnect();
+  // Options are dropped by a disconnect, so they are set again for every attempt.
+  conn.set_option(new mysqlpp::ReadDefaultGroupOption("client"));
+  conn.connect(database.empty() ? nullptr : database.c_str(), "", credentials.user.c_str(),
+               credentials.password.c_str(), kPort);
+}
+
+void require_connected(mysqlpp::Connection& conn) {
+  if (!conn.connected()) throw mysqlpp::ConnectionFailed("Not connected to a database server");
+}
+
+int open_chemical_properties_db(mysqlpp::Connection& conn, const DbCredentials& credentials,
+                                const std::string& name) {
+  try {
+    connect_to(conn, credentials, name);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error opening chemical properties database. " << e.what() << std::endl;
+    return 1;
+  }
+  std::cerr << "Connection to chemical properties database succeeded." << std::endl;
+  return 0;
+}
+
+}  // namespace quav

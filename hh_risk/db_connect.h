@@ -1,0 +1,35 @@
+// Database credentials from the environment and connections made the way every program makes them.
+#pragma once
+
+#include <string>
+
+namespace mysqlpp { class Connection; }
+
+namespace quav {
+
+struct DbCredentials {
+  std::string user;
+  std::string password;
+};
+
+// Takes MYSQL_USER and MYSQL_PASSWORD whole. Returns 0, or 1 after printing the programs' message
+// for the first variable that is not set.
+int credentials_from_env(DbCredentials& credentials);
+
+// Connects `conn` (made with exceptions on) to the default host as the given user, reading the
+// client section of the option files, attached to `database` or, when it is empty, to none.
+// A refused connection raises the wrapper's exception.
+void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
+                const std::string& database);
+
+// The client library crashes on a statement sent over a connection that was never made, so every
+// step checks its connections first: this raises the wrapper's exception ("Not connected to a
+// database server") for a connection that is not connected.
+void require_connected(mysqlpp::Connection& conn);
+
+// Attaches `conn` to the chemical properties database `name`; prints the outcome on standard error.
+// Returns 0 / 1.
+int open_chemical_properties_db(mysqlpp::Connection& conn, const DbCredentials& credentials,
+                                const std::string& name);
+
+}  // namespace quav

@@ -1,0 +1,160 @@
+// Entry of hh_risk: reads the control file, sets up the databases and runs the ingestion and
+// inhalation risk calculations.
+#include <iostream>
+#include <memory>
+#include <mysql++/mysql++.h>
+#include <vector>
+
+#include "cohort_risk.h"
+#include "control_file.h"
+#include "control_table.h"
+#include "micro_risk.h"
+#include "program_state.h"
+#include "results_dbs.h"
+
+namespace quav {
+namespace {
+
+// Copies the control file's path and lines into the `control` table of each results database whose
+// run is switched on.
+int load_control_file(const std::string& path, const std::vector<ControlEntry>& entries,
+                      bool ingestion, bool inhalation) {
+  struct Target {
+    bool on;
+    mysqlpp::Connection& conn;
+    const char* name_error;
+    const char* line_error;
+  };
+  const Target targets[] = {
+      {ingestion, g_cohort_risk_conn, "Inserting control file name into ingestion database failed. ",
+       "Loading control file into ingestion database failed. "},
+      {inhalation, g_micro_risk_conn,
+       "Inserting control file name into inhalation database failed. ",
+       "Loading control file into inhalation database failed. "},
+  };
+  const std::string stored_path = control_file_row_path(path);
+  for (const Target& t : targets) {
+    if (!t.on) continue;
+    try {
+      insert_control_row(t.conn, "Control File", stored_path);
+    } catch (const mysqlpp::Exception& e) {
+      std::cerr << t.name_error << e.what() << std::endl;
+      return 1;
+    }
+  }
+  for (const ControlEntry& entry : entries) {
+    for (const Target& t : targets) {
+      if (!t.on) continue;
+      try {
+        insert_control_row(t.conn, entry.key, entry.value);
+      } catch (const mysqlpp::Exception& e) {
+        std::cerr << t.line_error << e.what() << std::endl;
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+int close_databases(bool ingestion, bool inhalation) {
+  g_chem_props_conn.disconnect();
+  if (ingestion) {
+    g_cohort_conn.disconnect();
+    g_cohort_risk_conn.disconnect();
+  }
+  if (inhalation) {
+    g_micro_conn.disconnect();
+    g_micro_risk_conn.disconnect();
+  }
+  return 0;
+}
+
+bool is_database_key(const std::string& key) {
+  for (const char* name : {"cohort database", "risk database cohort", "micro database",
+                           "risk database micro", "chemical properties database"}) {
+    if (key_is(key, name)) return true;
+  }
+  return false;
+}
+
+int run_program(int argc, char** argv) {
+  std::cout << "Quav.Risk-HH module version " << g_version << std::endl;
+  if (credentials_from_env(g_credentials) != 0) return 1;
+  if (argc < 2) {
+    std::cerr << "Usage: hh_risk <control file>" << std::endl;
+    return 1;
+  }
+  const std::string path = argv[1];
+  g_overwrite_output = false;
+  bool ingestion = false;
+  bool inhalation = false;
+
+  std::vector<ControlEntry> entries;
+  std::string error;
+  if (read_control_file(path, entries, error) != 0) {
+    std::cerr << error << std::endl;
+    return 1;
+  }
+  for (const ControlEntry& entry : entries) {
+    if (is_database_key(entry.key)) g_named_databases.push_back(entry.value);
+  }
+
+  for (const ControlEntry& entry : entries) {
+    const std::string& key = entry.key;
+    const std::string& value = entry.value;
+    int status = 0;
+    if (key_is(key, "overwrite output database")) {
+      if (value_is_true(value)) g_overwrite_output = true;
+    } else if (key_is(key, "ingestion")) {
+      ingestion = value_is_true(value);
+    } else if (key_is(key, "inhalation")) {
+      inhalation = value_is_true(value);
+    } else if (key_is(key, "cohort database")) {
+      if (ingestion) status = open_cohort_db(value);
+    } else if (key_is(key, "risk database cohort")) {
+      if (ingestion) status = create_cohort_risk_db(value);
+    } else if (key_is(key, "micro database")) {
+      if (inhalation) status = open_micro_db(value);
+    } else if (key_is(key, "risk database micro")) {
+      if (inhalation) status = create_micro_risk_db(value);
+    } else if (key_is(key, "chemical properties database")) {
+      status = open_chemical_properties_db(g_chem_props_conn, g_credentials, value);
+    }
+    if (status != 0) return status;
+  }
+
+  if (int status = load_control_file(path, entries, ingestion, inhalation); status != 0) {
+    return status;
+  }
+  if (ingestion) {
+    auto cohort_risk = std::make_unique<CohortRisk>(g_credentials);
+    if (int status = cohort_risk->run(g_cohort_conn, g_cohort_risk_conn, g_chem_props_conn);
+        status != 0) {
+      return status;
+    }
+    if (int status = stamp_end_time(g_cohort_risk_conn); status != 0) return status;
+  }
+  if (inhalation) {
+    auto micro_risk = std::make_unique<MicroRisk>(g_credentials);
+    if (int status = micro_risk->run(g_micro_conn, g_micro_risk_conn, g_chem_props_conn);
+        status != 0) {
+      return status;
+    }
+    if (int status = stamp_end_time(g_micro_risk_conn); status != 0) return status;
+  }
+  return close_databases(ingestion, inhalation);
+}
+
+}  // namespace
+}  // namespace quav
+
+int main(int argc, char** argv) {
+  try {
+    return quav::run_program(argc, argv);
+  } catch (const std::exception& e) {
+    // A step that meets data it cannot use (a field that holds no number, say) ends here with a
+    // message instead of aborting.
+    std::cerr << "hh_risk failed: " << e.what() << std::endl;
+    return 1;
+  }
+}

@@ -1,0 +1,197 @@
+// Opening the input databases of hh_risk and creating its two results databases.
+#include "results_dbs.h"
+
+#include <iostream>
+#include <mysql++/mysql++.h>
+#include <strings.h>
+
+#include "control_table.h"
+#include "program_state.h"
+#include "sql_text.h"
+
+namespace quav {
+
+namespace {
+
+// The server's error number for "create database" on a name it already holds.
+constexpr int kErrDbCreateExists = 1007;
+
+const char* const kCohortRiskTables[] = {
+    "create table cancer_risk (recnum int not null auto_increment, MC_iteration int unsigned not "
+    "null, cohort_num tinyint unsigned not null, year_num tinyint unsigned not null, VE_num "
+    "mediumint unsigned not null, pathway_num tinyint unsigned not null, chemical_num smallint "
+    "unsigned not null, risk_value float not null, primary key (recnum))",
+    "create table noncancer_risk (recnum int not null auto_increment, MC_iteration int unsigned not "
+    "null, cohort_num tinyint unsigned not null, year_num tinyint unsigned not null, VE_num "
+    "mediumint unsigned not null, pathway_num tinyint unsigned not null, chemical_num smallint "
+    "unsigned not null, risk_value float not null, primary key (recnum))",
+    "create table chemicals (chemical_num smallint unsigned not null, CAS varchar(20) not null, "
+    "ChemName varchar(80), primary key (chemical_num))",
+    "create table cohort (cohort_num tinyint unsigned not null, cohort_age tinyint unsigned, "
+    "cohort_desc varchar(190), cohort_type char(2), ED_type varchar(5), primary key (cohort_num))",
+    "create table pathway (path_num tinyint unsigned not null, path_desc varchar(60), primary key "
+    "(path_num))",
+    "create table cohortpath (cohort_num tinyint unsigned not null, path_num tinyint unsigned not "
+    "null, primary key (cohort_num, path_num))",
+    "create table MonteCarlo (MC_iteration int unsigned not null, ED_tag int unsigned, "
+    "HE_ing_real_tag int unsigned, cudral_run_num bigint unsigned, primary key (MC_iteration))",
+    "create table MOE (recnum int not null auto_increment, MC_iteration int unsigned not null, "
+    "cohort_num tinyint unsigned not null, year_num tinyint unsigned not null, VE_num mediumint "
+    "unsigned not null, chemical_num smallint unsigned not null, BM_MOE float not null, primary "
+    "key (recnum))",
+};
+
+const char* const kMicroRiskTables[] = {
+    "create table chemicals (chemical_num smallint unsigned not null, CAS varchar(20) not null, "
+    "ChemName varchar(80), primary key (chemical_num))",
+    "create table races (RaceID tinyint not null, RaceDesc varchar(20), ShortDesc varchar(6) not "
+    "null, primary key (RaceID))",
+    "create table OutputUnits (Output varchar(15) not null, Units varchar(30) not null, primary key "
+    "(Output))",
+};
+
+struct ResultsDb {
+  mysqlpp::Connection& conn;
+  const char* open_error;    // "Error opening output risk ... database: "
+  const char* create_error;  // "Error creating risk ... database. "
+};
+
+// Opens an input database on `conn`; the texts are the routine's success and error messages.
+int open_input_db(mysqlpp::Connection& conn, const std::string& name, const char* success,
+                  const char* error) {
+  try {
+    connect_to(conn, g_credentials, name);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << error << e.what() << std::endl;
+    return 1;
+  }
+  std::cerr << success << std::endl;
+  return 0;
+}
+
+// Whether `name` is also named for another database in the control file; the server compares
+// database names without regard to case here, so neither does this check.
+bool named_elsewhere(const std::string& name) {
+  int count = 0;
+  for (const auto& other : g_named_databases) {
+    if (strcasecmp(other.c_str(), name.c_str()) == 0) ++count;
+  }
+  return count > 1;
+}
+
+template <std::size_t N>
+int create_results_db(const ResultsDb& db, const std::string& name, const char* const (&tables)[N]) {
+  try {
+    connect_to(db.conn, g_credentials, "");
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error connecting to MySQL server process. " << e.what() << std::endl;
+    return 1;
+  }
+  if (name.empty()) {
+    std::cerr << db.open_error << "database name not supplied" << std::endl;
+    return 1;
+  }
+  if (named_elsewhere(name)) {
+    std::cerr << db.open_error << name
+              << " is also named for another database in the control file" << std::endl;
+    return 1;
+  }
+  if (!g_overwrite_output && database_exists(db.conn, name)) {
+    std::cerr << "Database Already exists!!!" << std::endl;
+    return 1;
+  }
+  const std::string id = quote_identifier(name);
+  try {
+    mysqlpp::Query query = db.conn.query();
+    // Without overwrite nothing is dropped: the create itself refuses a name the server holds,
+    // also one that differs only in letter case from the listed one.
+    if (g_overwrite_output) query.exec("drop database if exists " + id);
+    try {
+      query.exec("create database " + id);
+    } catch (const mysqlpp::BadQuery& e) {
+      if (e.errnum() == kErrDbCreateExists) {
+        std::cerr << "Database Already exists!!!" << std::endl;
+        return 1;
+      }
+      throw;
+    }
+    connect_to(db.conn, g_credentials, name);
+    create_times_and_control(db.conn);
+    mysqlpp::Query tables_query = db.conn.query();
+    for (const char* statement : tables) tables_query.exec(statement);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << db.create_error << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int open_cohort_db(const std::string& name) {
+  return open_input_db(g_cohort_conn, name, "Connection to input ingestion database succeeded.",
+                       "Error opening ingestion database. ");
+}
+
+int open_micro_db(const std::string& name) {
+  if (open_input_db(g_micro_conn, name, "Connection to input inhalation database succeeded.",
+                    "Error opening inhalation database. ") != 0) {
+    return 1;
+  }
+  std::string units;
+  try {
+    mysqlpp::Query query = g_micro_conn.query();
+    mysqlpp::StoreQueryResult result =
+        query.store("select units from outputunits where output = 'AvgExp'");
+    if (!result || result.num_rows() != 1) {
+      std::cerr << "AvgExp units not found in OutputUnits table. Module failed." << std::endl;
+      return 1;
+    }
+    const mysqlpp::String& field = result[0][0];
+    units = field.is_null() ? "NULL" : std::string(field.data(), field.length());
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "AvgExp units not found in OutputUnits table. Module failed." << e.what()
+              << std::endl;
+    return 1;
+  }
+  if (strcasecmp(units.c_str(), "ug/m3") == 0 && units.size() == 5) return 0;
+  std::cerr << "Incorrect units for AvgExp value. Units are specified as " << units
+            << " but need to be ug/m3. Module failed." << std::endl;
+  return 1;
+}
+
+bool database_exists(mysqlpp::Connection& conn, const std::string& name) {
+  try {
+    if (!conn.connected()) connect_to(conn, g_credentials, "");
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error connecting to MySQL server process; " << e.what() << std::endl;
+    return false;
+  }
+  mysqlpp::StoreQueryResult result;
+  try {
+    mysqlpp::Query query = conn.query();
+    result = query.store(" show databases ");
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error executing query " << e.what() << std::endl;
+    return true;
+  }
+  for (std::size_t i = 0; i < result.num_rows(); ++i) {
+    const mysqlpp::String& listed = result[i][0];
+    if (std::string(listed.data(), listed.length()) == name) return true;
+  }
+  return false;
+}
+
+int create_cohort_risk_db(const std::string& name) {
+  return create_results_db({g_cohort_risk_conn, "Error opening output risk ingestion database: ",
+                            "Error creating risk ingestion database. "},
+                           name, kCohortRiskTables);
+}
+
+int create_micro_risk_db(const std::string& name) {
+  return create_results_db({g_micro_risk_conn, "Error opening output risk inhalation database: ",
+                            "Error creating risk inhalation database. "},
+                           name, kMicroRiskTables);
+}
+
+}  // namespace quav

@@ -1,0 +1,2 @@
+-- Input ingestion database of the sample study.
+create table placeholder (id int);

@@ -1,0 +1,37 @@
+// Pieces of SQL text built from data: quoted string values, quoted identifiers and numbers.
+#include "sql_text.h"
+
+#include "db_connect.h"
+
+#include <cmath>
+#include <mysql++/mysql++.h>
+#include <sstream>
+#include <stdexcept>
+
+namespace quav {
+
+std::string sql_quote(mysqlpp::Connection& conn, const std::string& value) {
+  require_connected(conn);
+  std::string escaped;
+  mysqlpp::Query query = conn.query();
+  query.escape_string(&escaped, value.data(), value.size());
+  return "'" + escaped + "'";
+}
+
+std::string quote_identifier(const std::string& name) {
+  std::string quoted = "`";
+  for (char c : name) {
+    if (c == '`') quoted += '`';
+    quoted += c;
+  }
+  return quoted + "`";
+}
+
+std::string sql_real(double value) {
+  if (!std::isfinite(value)) throw std::domain_error("a value that is not a finite number");
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+}  // namespace quav

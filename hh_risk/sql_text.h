@@ -1,0 +1,22 @@
+// Pieces of SQL text built from data: quoted string values, quoted identifiers and numbers.
+#pragma once
+
+#include <string>
+
+namespace mysqlpp { class Connection; }
+
+namespace quav {
+
+// A string value as a single-quoted SQL literal, escaped by the connection's client library.
+// Raises the wrapper's exception when `conn` is not connected.
+std::string sql_quote(mysqlpp::Connection& conn, const std::string& value);
+
+// A database or table name as a back-quoted identifier (a back-quote inside is doubled).
+std::string quote_identifier(const std::string& name);
+
+// A real number as the programs write it into statements: six significant digits, the default form
+// of an output stream (one millionth is "1e-06"). Throws std::domain_error for NaN or infinity,
+// which must never reach a statement.
+std::string sql_real(double value);
+
+}  // namespace quav

@@ -1,0 +1,299 @@
+// hh_risk's driver run as a user runs it: environment, control file, input databases and the
+// creation of the two results databases, against the throwaway server.
+#include <gtest/gtest.h>
+
+#include "control_table.h"
+#include "db_support.h"
+
+namespace quav {
+namespace {
+
+namespace qt = quav::testing;
+
+const std::string kExe = HH_RISK_EXE;
+const std::string kFixtures = HH_RISK_FIXTURES;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class DriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qt::connect(admin_);
+    dir_ = qt::make_temp_dir("hh_risk");
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  // Writes the control file under `name` in the run's directory and runs hh_risk on it there.
+  qt::ProgramRun run(const std::string& control, const std::string& name = "control.txt") {
+    qt::write_file(dir_ + "/" + name, control);
+    return qt::run_program(kExe, {name}, dir_);
+  }
+
+  mysqlpp::Connection admin_{true};
+  std::string dir_;
+};
+
+TEST(DriverEnvironment, MissingCredentialsEndTheRunBeforeTheControlFile) {
+  struct Case {
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{{"MYSQL_USER", std::nullopt}},
+       "No database user name in environment. Please set value for MYSQL_USER.\n"},
+      {{{"MYSQL_PASSWORD", std::nullopt}},
+       "No database password in environment. Please set value for MYSQL_PASSWORD.\n"},
+  };
+  for (const auto& c : cases) {
+    // The control file does not exist: the run must end before it would look for it.
+    const auto r = qt::run_program(kExe, {"/nonexistent/control.txt"}, "", "", c.env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "Quav.Risk-HH module version 1.1b\n");
+  }
+}
+
+TEST_F(DriverTest, ControlFileProblemsTouchNoDatabase) {
+  auto r = qt::run_program(kExe, {dir_ + "/missing.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ERROR! Could not open control file.\n");
+
+  r = qt::run_program(kExe, {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "Usage: hh_risk <control file>")) << r.err;
+
+  const std::string db = qt::unique_db_name("hh_long");
+  r = run("inhalation=true\nrisk database micro=" + db + "\nnote=" + std::string(200, 'x') + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "ERROR! Control file line 3 ")) << r.err;
+  EXPECT_FALSE(qt::database_exists(admin_, db));
+}
+
+TEST_F(DriverTest, NeitherRunSwitchedOnWritesNothing) {
+  qt::ScratchDb chem("hh_chem");
+  const std::string db = qt::unique_db_name("hh_none");
+  const auto r = run("ingestion=yes\ninhalation=true \nrisk database micro=" + db +
+                     "\nchemical properties database=" + chem.name() + "\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "Connection to chemical properties database succeeded.\n");
+  EXPECT_FALSE(qt::database_exists(admin_, db));
+}
+
+TEST_F(DriverTest, CreatesTheRiskInhalationDatabaseAndCopiesTheControlFile) {
+  qt::ScratchDb micro("hh_micro");
+  qt::exec_script_file(micro.conn(), kFixtures + "/micro_units.sql");
+  const std::string db = qt::unique_db_name("hh_rinh");
+  qt::DropOnExit drop({db});
+  // CR LF line ends, a skipped comment, blanks kept, a key the program does not use, "=" in a value.
+  const std::string control = "# hh risk study\r\nInhalation=TRUE\r\nmicro database=" +
+                              micro.name() + "\r\nrisk database micro=" + db +
+                              "\r\n odd key = a=b \r\nx\r\n";
+  // Linux allows "\" in a file name, which shows the conversion of a Windows-style path.
+  const auto r = run(control, "C:\\runs\\hh.txt");
+  // No "micro model" row, so the inhalation run itself stops; the set-up before it is what counts.
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "Connection to input inhalation database succeeded.\n")) << r.err;
+
+  mysqlpp::Connection out(true);
+  qt::connect(out, db);
+  const std::vector<std::vector<std::string>> expected_control = {
+      {"Control File", "C:/runs/hh.txt"},
+      {"Inhalation", "TRUE"},
+      {"micro database", micro.name()},
+      {"risk database micro", db},
+      {" odd key ", " a=b "},
+  };
+  // Rows in insertion order; the table has no other order column, so compare as a set keyed by
+  // control_info and check the count.
+  const auto rows = qt::query_rows(out, "select control_info, control_value from control");
+  ASSERT_EQ(rows.size(), expected_control.size());
+  for (const auto& row : expected_control) {
+    EXPECT_EQ(qt::query_value(out, "select control_value from control where control_info = '" +
+                                       row[0] + "'"),
+              row[1]);
+  }
+  const auto tables = qt::query_rows(out, "show tables");
+  std::vector<std::string> names;
+  for (const auto& t : tables) names.push_back(t[0]);
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> fixed = {"chemicals", "control", "outputunits", "races", "times"};
+  for (const auto& t : fixed) {
+    EXPECT_NE(std::find(names.begin(), names.end(), t), names.end()) << t;
+  }
+  EXPECT_EQ(qt::query_rows(out, "select recnum from times where begtime is not null and endtime is "
+                                "null"),
+            (std::vector<std::vector<std::string>>{{"1"}}));
+  EXPECT_EQ(qt::query_value(out, "select count(*) from times"), "1");
+}
+
+TEST_F(DriverTest, CreatesTheRiskIngestionDatabaseWithItsTenTables) {
+  qt::ScratchDb cohort("hh_cohort");
+  const std::string db = qt::unique_db_name("hh_ring");
+  qt::DropOnExit drop({db});
+  // The results line first, the input line after it: the order that always works.
+  const auto r = run("ingestion=true\nrisk database cohort=" + db + "\ncohort database=" +
+                     cohort.name() + "\n");
+  EXPECT_TRUE(contains(r.err, "Connection to input ingestion database succeeded.")) << r.err;
+  mysqlpp::Connection out(true);
+  qt::connect(out, db);
+  const std::vector<std::pair<std::string, std::string>> tables = {
+      {"times", "1"},          {"control", "4"},    {"cancer_risk", "0"}, {"noncancer_risk", "0"},
+      {"chemicals", "0"},      {"cohort", "0"},     {"pathway", "0"},     {"cohortpath", "0"},
+      {"montecarlo", "0"},     {"moe", "0"}};
+  for (const auto& [table, count] : tables) {
+    EXPECT_EQ(qt::query_value(out, "select count(*) from information_schema.tables where "
+                                   "table_schema = '" + db + "' and table_name = '" + table + "'"),
+              "1")
+        << table;
+  }
+  // Row counts as the creation and the control file leave them (the run may add its own later).
+  EXPECT_EQ(qt::query_value(out, "select count(*) from times where recnum = 1"), "1");
+  EXPECT_EQ(qt::query_value(out, "select count(*) from control"), "4");
+}
+
+TEST_F(DriverTest, AnExistingResultsDatabaseIsKeptUnlessOverwriteIsAsked) {
+  qt::ScratchDb existing("hh_exist");
+  qt::exec_script(existing.conn(), "create table precious (v int);\ninsert into precious values (7);");
+  struct Case {
+    std::string name;  // how the control file names the existing database
+    std::string overwrite_lines;
+    bool replaced;
+  };
+  std::string upper = existing.name();
+  std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+  const Case cases[] = {
+      {existing.name(), "", false},
+      {existing.name(), "overwrite output database=yes\n", false},
+      // The server takes names without regard to case: the upper-case name is the same database.
+      {upper, "", false},
+      // A true line stays in force even when a later line says false.
+      {existing.name(), "overwrite output database=TRUE\noverwrite output database=false\n", true},
+  };
+  for (const auto& c : cases) {
+    const auto r = run(c.overwrite_lines + "inhalation=true\nrisk database micro=" + c.name + "\n");
+    EXPECT_EQ(r.status, 1);
+    const bool refused = contains(r.err, "Database Already exists!!!\n");
+    EXPECT_EQ(refused, !c.replaced) << r.err;
+    const bool kept = qt::query_value(admin_, "select count(*) from information_schema.tables "
+                                              "where table_schema = '" + existing.name() +
+                                                  "' and table_name = 'precious'") == "1";
+    EXPECT_EQ(kept, !c.replaced) << c.name << " " << c.overwrite_lines;
+  }
+  mysqlpp::Connection out(true);
+  qt::connect(out, existing.name());
+  EXPECT_EQ(qt::query_value(out, "select count(*) from times where endtime is null"), "1");
+}
+
+TEST_F(DriverTest, AResultsDatabaseNeverReplacesADatabaseTheFileAlsoNames) {
+  qt::ScratchDb micro("hh_same");
+  qt::exec_script_file(micro.conn(), kFixtures + "/micro_units.sql");
+  const auto r = run("overwrite output database=true\ninhalation=true\nmicro database=" +
+                     micro.name() + "\nrisk database micro=" + micro.name() + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "Error opening output risk inhalation database: " + micro.name() +
+                                  " is also named for another database in the control file"))
+      << r.err;
+  EXPECT_EQ(qt::query_value(micro.conn(), "select units from OutputUnits"), "ug/m3");
+}
+
+TEST_F(DriverTest, EmptyResultsNameIsRefused) {
+  const auto r = run("inhalation=true\nrisk database micro=\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "Error opening output risk inhalation database: database name not "
+                              "supplied\n"))
+      << r.err;
+}
+
+TEST_F(DriverTest, DatabaseLinesCountOnlyAfterTheirRunIsSwitchedOn) {
+  qt::ScratchDb micro("hh_order");
+  qt::exec_script_file(micro.conn(), kFixtures + "/micro_units.sql");
+  // The input line before the switch opens nothing; the results line before it creates nothing.
+  const std::string db = qt::unique_db_name("hh_early");
+  auto r = run("micro database=" + micro.name() + "\nrisk database micro=" + db +
+               "\ninhalation=true\n");
+  EXPECT_FALSE(contains(r.err, "Connection to input inhalation database succeeded.")) << r.err;
+  EXPECT_FALSE(qt::database_exists(admin_, db));
+  // Nothing made the results database, so copying the control file into it fails.
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "Inserting control file name into inhalation database failed. "))
+      << r.err;
+
+  // The last "inhalation" line read decides for the lines after it.
+  r = run("inhalation=true\ninhalation=no\nmicro database=" + micro.name() + "\n");
+  EXPECT_FALSE(contains(r.err, "Connection to input inhalation database succeeded.")) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(DriverTest, DuplicateKeyFailsTheCopyOfTheControlFile) {
+  qt::ScratchDb chem("hh_dup");
+  const std::string db = qt::unique_db_name("hh_dupout");
+  qt::DropOnExit drop({db});
+  const auto r = run("inhalation=true\nrisk database micro=" + db +
+                     "\nchemical properties database=" + chem.name() +
+                     "\nchemical properties database=" + chem.name() + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "Loading control file into inhalation database failed. Duplicate "
+                              "entry"))
+      << r.err;
+}
+
+TEST_F(DriverTest, MicroDatabaseMustStateExposuresInMicrogramsPerCubicMetre) {
+  struct Case {
+    const char* rows;
+    const char* message;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"insert into OutputUnits values ('AvgExp','UG/M3');", ""},
+      {"insert into OutputUnits values ('AvgExp','mg/m3');",
+       "Incorrect units for AvgExp value. Units are specified as mg/m3 but need to be ug/m3. Module "
+       "failed.\n"},
+      {"insert into OutputUnits values ('Other','ug/m3');",
+       "AvgExp units not found in OutputUnits table. Module failed.\n"},
+      // Two rows under the same Output can only exist without the key.
+      {"alter table OutputUnits drop primary key;\ninsert into OutputUnits values "
+       "('AvgExp','ug/m3'),('AvgExp','ug/m3');",
+       "AvgExp units not found in OutputUnits table. Module failed.\n"},
+  };
+  for (const auto& c : cases) {
+    qt::ScratchDb micro("hh_units");
+    qt::exec_script(micro.conn(), std::string("create table OutputUnits (Output varchar(15) not "
+                                              "null, Units varchar(30) not null, primary key "
+                                              "(Output));\n") + c.rows);
+    const auto r = run("inhalation=true\nmicro database=" + micro.name() + "\n");
+    if (*c.message == '\0') {
+      EXPECT_FALSE(contains(r.err, "Module failed")) << r.err;
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    }
+  }
+}
+
+TEST(SharedRoutines, ReadControlStringAndStampEndTime) {
+  qt::ScratchDb db("hh_shared");
+  create_times_and_control(db.conn());
+  insert_control_row(db.conn(), "micro model", "ombrel");
+  insert_control_row(db.conn(), "quote'key", "it's");
+  mysqlpp::Query query = db.conn().query();
+  std::string value = "unchanged";
+  EXPECT_EQ(read_control_string(query, "MICRO MODEL", value), 0);
+  EXPECT_EQ(value, "ombrel");
+  EXPECT_EQ(read_control_string(query, "quote'key", value), 0);
+  EXPECT_EQ(value, "it's");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(read_control_string(query, "absent", value), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Failed to find value in control file for absent\n");
+  EXPECT_EQ(value, "it's");
+
+  EXPECT_EQ(qt::query_value(db.conn(), "select count(*) from times where endtime is null"), "1");
+  EXPECT_EQ(stamp_end_time(db.conn()), 0);
+  EXPECT_EQ(qt::query_value(db.conn(), "select count(*) from times where recnum = 1 and endtime "
+                                       ">= begtime"),
+            "1");
+}
+
+}  // namespace
+}  // namespace quav

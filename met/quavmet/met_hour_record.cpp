@@ -1,0 +1,61 @@
+// One hour record of a Halvic-format meteorological file, read from its fixed columns.
+#include "met_hour_record.h"
+
+#include <cmath>
+
+#include "fixed_reader.h"
+
+namespace met {
+namespace {
+
+struct FieldReader {
+  const std::string& line;
+  std::string& error;
+
+  std::string describe(const char* name, int first, int last) {
+    return std::string("cannot read the ") + name + " in columns " + std::to_string(first) + "-" +
+           std::to_string(last) + ": \"" + columns(line, first, last) + "\"";
+  }
+
+  bool integer(long& into, const char* name, int first, int last) {
+    const auto value = readInteger(columns(line, first, last));
+    if (!value) {
+      error = describe(name, first, last);
+      return false;
+    }
+    into = *value;
+    return true;
+  }
+
+  // Only the flow vector may be NaN: the converter gives such an hour a direction of its own.
+  bool real(float& into, const char* name, int first, int last, int decimals, bool nanAllowed = false) {
+    const auto value = readFixed(columns(line, first, last), decimals);
+    if (!value || std::isinf(*value) || (std::isnan(*value) && !nanAllowed)) {
+      error = describe(name, first, last);
+      return false;
+    }
+    into = *value;
+    return true;
+  }
+};
+
+}  // namespace
+
+bool readMetHourRecord(const std::string& line, MetHourRecord& r, std::string& error) {
+  FieldReader field{line, error};
+  return field.integer(r.year, "year", 1, 2) && field.integer(r.month, "month", 3, 4) &&
+         field.integer(r.day, "day", 5, 6) && field.integer(r.hour, "hour", 7, 8) &&
+         field.real(r.flowVector, "flow vector", 9, 17, 4, true) &&
+         field.real(r.windSpeed, "wind speed", 18, 26, 4) &&
+         field.real(r.temperature, "temperature", 27, 32, 1) &&
+         field.integer(r.stabilityClass, "stability class", 33, 34) &&
+         field.real(r.ruralMixingHeight, "rural mixing height", 35, 41, 1) &&
+         field.real(r.urbanMixingHeight, "urban mixing height", 42, 48, 1) &&
+         field.real(r.frictionVelocity, "friction velocity", 49, 57, 4) &&
+         field.real(r.moninObukhovLength, "Monin-Obukhov length", 58, 67, 1) &&
+         field.real(r.roughnessLength, "surface roughness length", 68, 75, 4) &&
+         field.integer(r.precipitationCode, "precipitation code", 76, 79) &&
+         field.real(r.precipitationRate, "precipitation rate", 80, 86, 2);
+}
+
+}  // namespace met

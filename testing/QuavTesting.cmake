@@ -1,0 +1,31 @@
+# Helpers that register test executables with CTest under the suite's labels.
+
+# Unit tests: no server, no JVM.
+function(quav_add_unit_test target)
+  gtest_discover_tests(${target} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Database tests: all share one throwaway MariaDB server that the `quav_db` fixture starts before
+# the first of them and stops after the last, also when tests fail.
+set(QUAV_TEST_DB_DIR ${CMAKE_BINARY_DIR}/testing/db CACHE INTERNAL "")
+set(QUAV_TEST_DB_USER quav_test CACHE STRING "User of the throwaway test server")
+if(NOT QUAV_TEST_DB_PASSWORD)
+  string(RANDOM LENGTH 24 _quav_password)
+  set(QUAV_TEST_DB_PASSWORD ${_quav_password} CACHE STRING "Password of the throwaway test server")
+endif()
+set(QUAV_TEST_DB_ENV
+    MYSQL_HOME=${QUAV_TEST_DB_DIR}
+    MYSQL_USER=${QUAV_TEST_DB_USER}
+    MYSQL_PASSWORD=${QUAV_TEST_DB_PASSWORD})
+
+function(quav_add_db_test target)
+  cmake_parse_arguments(ARG "" "LABEL" "" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL db)
+  endif()
+  # The server's settings reach the tests through quav_db_testing, which puts them into the
+  # test process's environment (and so into the programs it runs).
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${ARG_LABEL} FIXTURES_REQUIRED quav_db TIMEOUT 1800)
+endfunction()

@@ -1,0 +1,76 @@
+// What database tests share: connections to the throwaway server, scratch databases, SQL fixtures
+// and running a program as a user would.
+#pragma once
+
+#include <mysql++/mysql++.h>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quav::testing {
+
+// A database name no other test of this run uses: the prefix, the process id and a counter.
+std::string unique_db_name(const std::string& prefix);
+
+// Connects as the test user (MYSQL_USER / MYSQL_PASSWORD, server found through MYSQL_HOME) to
+// `database`, or to none when it is empty.
+void connect(mysqlpp::Connection& conn, const std::string& database = "");
+
+// Runs a script of statements separated by ";" at the end of a line; "--" lines are comments.
+void exec_script(mysqlpp::Connection& conn, const std::string& sql);
+void exec_script_file(mysqlpp::Connection& conn, const std::string& path);
+
+// Every row of a query, each field as text ("NULL" for NULL).
+std::vector<std::vector<std::string>> query_rows(mysqlpp::Connection& conn, const std::string& sql);
+// The single value of a query that returns one row of one column.
+std::string query_value(mysqlpp::Connection& conn, const std::string& sql);
+
+bool database_exists(mysqlpp::Connection& conn, const std::string& name);
+
+// A database created for one test and dropped when it ends.
+class ScratchDb {
+ public:
+  explicit ScratchDb(const std::string& prefix);
+  ~ScratchDb();
+  ScratchDb(const ScratchDb&) = delete;
+  ScratchDb& operator=(const ScratchDb&) = delete;
+
+  const std::string& name() const { return name_; }
+  mysqlpp::Connection& conn() { return conn_; }
+
+ private:
+  std::string name_;
+  mysqlpp::Connection conn_{true};
+};
+
+// Drops the named databases when it goes out of scope (for databases a program under test creates).
+class DropOnExit {
+ public:
+  explicit DropOnExit(std::vector<std::string> names) : names_(std::move(names)) {}
+  ~DropOnExit();
+  DropOnExit(const DropOnExit&) = delete;
+  DropOnExit& operator=(const DropOnExit&) = delete;
+
+ private:
+  std::vector<std::string> names_;
+};
+
+struct ProgramRun {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `args` in `cwd` (the current directory when empty), with standard input from
+// `input`. Each entry of `env` sets a variable, or unsets it when its value is empty.
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& cwd = "", const std::string& input = "",
+                       const std::vector<std::pair<std::string, std::optional<std::string>>>& env = {});
+
+// A fresh empty directory under the system's temporary directory.
+std::string make_temp_dir(const std::string& prefix);
+void write_file(const std::string& path, const std::string& text);
+std::string read_file(const std::string& path);
+
+}  // namespace quav::testing

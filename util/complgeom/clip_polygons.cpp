@@ -1,0 +1,295 @@
+// The contour output of the scan-beam clip: opens, grows and joins output contours, then lays them out.
+#include "clip_polygons.h"
+
+#include <cfloat>
+#include <cmath>
+#include <utility>
+
+#include "clip_alloc.h"
+#include "scanbeam_sweep.h"
+
+namespace geomclip {
+
+namespace {
+
+using sweep::EdgeRecord;
+using sweep::kAbove;
+using sweep::kBelow;
+using sweep::OutputContour;
+using sweep::OutputVertex;
+
+class ContourBuilder final : public sweep::SweepActions {
+ public:
+  void startBoundary() override { lastX_ = -DBL_MAX; }
+  void atBoundary(EdgeRecord& edge, int quadrantClass, double yb) override;
+  void atCrossing(EdgeRecord& e0, EdgeRecord& e1, int quadrantClass, double ix, double iy) override;
+  ClipPolygon result();
+
+ private:
+  OutputContour* open(EdgeRecord& edge, double x, double y);
+  void prepend(OutputContour* contour, double x, double y);
+  void append(OutputContour* contour, double x, double y);
+  void joinAtLeft(OutputContour* p, OutputContour* q);
+  void joinAtRight(OutputContour* p, OutputContour* q);
+  void redirect(OutputContour* from, OutputContour* to);
+  bool isNew(double x) const { return std::fabs(x - lastX_) > kTolerance; }
+
+  sweep::OutputStore store_;
+  OutputContour* outputs_ = nullptr;  // newest first
+  OutputContour* inHand_ = nullptr;
+  double lastX_ = -DBL_MAX;
+};
+
+OutputContour* ContourBuilder::open(EdgeRecord& edge, double x, double y) {
+  OutputContour* contour = store_.newContour("polygon node creation");
+  OutputVertex* vertex = store_.newVertex(x, y, "vertex node creation");
+  *contour = OutputContour{1, 0, vertex, vertex, outputs_, contour};
+  outputs_ = contour;
+  edge.output[kAbove] = contour;
+  return contour;
+}
+
+void ContourBuilder::prepend(OutputContour* contour, double x, double y) {
+  if (!contour) return;
+  OutputContour* owner = contour->proxy;
+  OutputVertex* vertex = store_.newVertex(x, y, "vertex node creation");
+  vertex->next = owner->left;
+  owner->left = vertex;
+}
+
+void ContourBuilder::append(OutputContour* contour, double x, double y) {
+  if (!contour) return;
+  OutputContour* owner = contour->proxy;
+  OutputVertex* vertex = store_.newVertex(x, y, "vertex node creation");
+  owner->right->next = vertex;
+  owner->right = vertex;
+}
+
+void ContourBuilder::redirect(OutputContour* from, OutputContour* to) {
+  for (OutputContour* c = outputs_; c; c = c->next) {
+    if (c->proxy == from) {
+      c->active = 0;
+      c->proxy = to;
+    }
+  }
+}
+
+void ContourBuilder::joinAtLeft(OutputContour* p, OutputContour* q) {
+  if (!p || !q) return;
+  OutputContour* from = p->proxy;
+  OutputContour* to = q->proxy;
+  to->hole = 1;
+  if (from == to) return;
+  from->right->next = to->left;
+  to->left = from->left;
+  redirect(from, to);
+}
+
+void ContourBuilder::joinAtRight(OutputContour* p, OutputContour* q) {
+  if (!p || !q) return;
+  OutputContour* from = p->proxy;
+  OutputContour* to = q->proxy;
+  to->hole = 0;
+  if (from == to) return;
+  to->right->next = from->left;
+  to->right = from->right;
+  redirect(from, to);
+}
+
+void ContourBuilder::atBoundary(EdgeRecord& edge, int quadrantClass, double yb) {
+  const double x = edge.xBottom;
+  switch (quadrantClass) {
+    case 7:
+    case 8:
+      inHand_ = open(edge, x, yb);
+      lastX_ = x;
+      break;
+    case 4:
+      if (isNew(x) && inHand_) {
+        append(inHand_, x, yb);
+        lastX_ = x;
+      }
+      edge.output[kAbove] = inHand_;
+      inHand_ = nullptr;
+      break;
+    case 2:
+      prepend(edge.output[kBelow], x, yb);
+      lastX_ = x;
+      inHand_ = edge.output[kBelow];
+      break;
+    case 1:
+      if (isNew(x) && inHand_) {
+        prepend(inHand_, x, yb);
+        lastX_ = x;
+      }
+      joinAtRight(inHand_, edge.output[kBelow]);
+      inHand_ = nullptr;
+      break;
+    case 11:
+      if (isNew(x) && inHand_) {
+        prepend(inHand_, x, yb);
+        lastX_ = x;
+      }
+      edge.output[kAbove] = inHand_;
+      inHand_ = nullptr;
+      break;
+    case 13:
+      append(edge.output[kBelow], x, yb);
+      lastX_ = x;
+      inHand_ = edge.output[kBelow];
+      edge.output[kBelow] = nullptr;
+      break;
+    case 14:
+      if (isNew(x) && inHand_) {
+        append(inHand_, x, yb);
+        lastX_ = x;
+      }
+      joinAtLeft(inHand_, edge.output[kBelow]);
+      inHand_ = nullptr;
+      edge.output[kBelow] = nullptr;
+      break;
+    case 6:
+      if (isNew(x) && inHand_) {
+        append(inHand_, x, yb);
+        lastX_ = x;
+      }
+      joinAtLeft(inHand_, edge.output[kBelow]);
+      edge.output[kBelow] = nullptr;
+      inHand_ = open(edge, x, yb);
+      break;
+    case 9:
+      if (isNew(x) && inHand_) {
+        prepend(inHand_, x, yb);
+        lastX_ = x;
+      }
+      joinAtRight(inHand_, edge.output[kBelow]);
+      edge.output[kBelow] = nullptr;
+      inHand_ = open(edge, x, yb);
+      break;
+    case 10:
+      if (std::fabs(edge.bottom.y - yb) <= kTolerance) prepend(edge.output[kBelow], x, yb);
+      edge.output[kAbove] = edge.output[kBelow];
+      lastX_ = x;
+      break;
+    case 5:
+      if (std::fabs(edge.bottom.y - yb) <= kTolerance) append(edge.output[kBelow], x, yb);
+      edge.output[kAbove] = edge.output[kBelow];
+      lastX_ = x;
+      break;
+    default:
+      break;
+  }
+}
+
+void ContourBuilder::atCrossing(EdgeRecord& e0, EdgeRecord& e1, int quadrantClass, double ix, double iy) {
+  OutputContour* p = e0.output[kAbove];
+  OutputContour* q = e1.output[kAbove];
+  switch (quadrantClass) {
+    case 7:
+    case 8:
+      open(e0, ix, iy);
+      e1.output[kAbove] = e0.output[kAbove];
+      break;
+    case 4:
+      if (p) {
+        append(p, ix, iy);
+        e1.output[kAbove] = p;
+        e0.output[kAbove] = nullptr;
+      }
+      break;
+    case 2:
+      if (q) {
+        prepend(q, ix, iy);
+        e0.output[kAbove] = q;
+        e1.output[kAbove] = nullptr;
+      }
+      break;
+    case 1:
+      if (p && q) {
+        prepend(p, ix, iy);
+        joinAtRight(p, q);
+        e0.output[kAbove] = nullptr;
+        e1.output[kAbove] = nullptr;
+      }
+      break;
+    case 11:
+      if (p) {
+        prepend(p, ix, iy);
+        e1.output[kAbove] = p;
+        e0.output[kAbove] = nullptr;
+      }
+      break;
+    case 13:
+      if (q) {
+        append(q, ix, iy);
+        e0.output[kAbove] = q;
+        e1.output[kAbove] = nullptr;
+      }
+      break;
+    case 14:
+      if (p && q) {
+        append(p, ix, iy);
+        joinAtLeft(p, q);
+        e0.output[kAbove] = nullptr;
+        e1.output[kAbove] = nullptr;
+      }
+      break;
+    case 6:
+      if (p && q) {
+        append(p, ix, iy);
+        joinAtLeft(p, q);
+        open(e0, ix, iy);
+        e1.output[kAbove] = e0.output[kAbove];
+      }
+      break;
+    case 9:
+      if (p && q) {
+        prepend(p, ix, iy);
+        joinAtRight(p, q);
+        open(e0, ix, iy);
+        e1.output[kAbove] = e0.output[kAbove];
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+ClipPolygon ContourBuilder::result() {
+  int count = 0;
+  for (OutputContour* c = outputs_; c; c = c->next) {
+    if (!c->active) continue;
+    int vertices = 0;
+    for (const OutputVertex* v = c->proxy->left; v; v = v->next) ++vertices;
+    c->active = vertices < 3 ? 0 : vertices;
+    if (c->active) ++count;
+  }
+
+  ClipPolygon polygon;
+  if (count == 0) return polygon;
+  allocating("hole flag table creation", [&] { polygon.holeFlags.resize(static_cast<std::size_t>(count)); });
+  allocating("contour creation", [&] { polygon.contours.resize(static_cast<std::size_t>(count)); });
+  std::size_t index = 0;
+  for (OutputContour* c = outputs_; c; c = c->next) {
+    if (c->active <= 0) continue;
+    polygon.holeFlags[index] = c->proxy->hole;
+    std::vector<Vertex>& vertices = polygon.contours[index].vertices;
+    allocating("vertex creation", [&] { vertices.resize(static_cast<std::size_t>(c->active)); });
+    // The chain's left end becomes the last vertex, so the interior lies to the right of travel.
+    std::size_t at = vertices.size();
+    for (const OutputVertex* v = c->proxy->left; v && at > 0; v = v->next) vertices[--at] = Vertex{v->x, v->y};
+    ++index;
+  }
+  return polygon;
+}
+
+}  // namespace
+
+void clipPolygons(ClipOperation operation, const ClipPolygon& subject, const ClipPolygon& clip, ClipPolygon& result) {
+  ContourBuilder builder;
+  ClipPolygon outcome;
+  if (sweep::runSweep(operation, subject, clip, builder)) outcome = builder.result();
+  result = std::move(outcome);
+}
+
+}  // namespace geomclip
