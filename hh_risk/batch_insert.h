@@ -1,0 +1,51 @@
+// Rows written to one table in multi-row insert statements, for runs that write many rows.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace mysqlpp { class Connection; }
+
+namespace quav {
+
+// Collects row tuples ("(1,2,'x')") behind one statement head ("insert into t (a,b,c) values ")
+// and sends them in statements of up to about `max_bytes`. Rows reach the table in the order they
+// were added. When a multi-row statement fails, its rows are sent again one statement each, so
+// that every row before the failing one is written, and the failing row's error is raised (the
+// wrapper's exception with the server's text). Nothing is sent on destruction: call flush().
+class BatchInsert {
+ public:
+  BatchInsert(mysqlpp::Connection& conn, std::string head, std::size_t max_bytes = 512 * 1024);
+
+  void add(const std::string& tuple);
+  void flush();
+  std::size_t rows_written() const { return rows_written_; }
+
+ private:
+  mysqlpp::Connection& conn_;
+  std::string head_;
+  std::size_t max_bytes_;
+  std::vector<std::string> pending_;  // the tuples not yet sent
+  std::size_t pending_bytes_ = 0;
+  std::size_t rows_written_ = 0;
+};
+
+// Runs a transaction around a stretch of writes: "start transaction" when made, "commit" on
+// commit() and also when it goes out of scope without one (a failure path), so that the rows
+// written before a failure stay.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(mysqlpp::Connection& conn);
+  ~WriteTransaction();
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+  void commit();
+
+ private:
+  mysqlpp::Connection& conn_;
+  bool open_ = true;
+};
+
+}  // namespace quav

@@ -1,0 +1,2 @@
+-- Chemical properties of the sample study.
+create table placeholder (id int);
