@@ -1,12 +1,13 @@
-// What database tests share: connections to the throwaway server, scratch databases, SQL fixtures
-// and running a program as a user would.
+// What database tests share: connections to the throwaway server, scratch databases and SQL
+// fixtures.
 #pragma once
 
 #include <mysql++/mysql++.h>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "program_runner.h"
 
 namespace quav::testing {
 
@@ -55,22 +56,5 @@ class DropOnExit {
  private:
   std::vector<std::string> names_;
 };
-
-struct ProgramRun {
-  int status = -1;  // exit status, or -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
-
-// Runs `program` with `args` in `cwd` (the current directory when empty), with standard input from
-// `input`. Each entry of `env` sets a variable, or unsets it when its value is empty.
-ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& cwd = "", const std::string& input = "",
-                       const std::vector<std::pair<std::string, std::optional<std::string>>>& env = {});
-
-// A fresh empty directory under the system's temporary directory.
-std::string make_temp_dir(const std::string& prefix);
-void write_file(const std::string& path, const std::string& text);
-std::string read_file(const std::string& path);
 
 }  // namespace quav::testing

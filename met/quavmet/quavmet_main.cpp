@@ -72,8 +72,8 @@ std::vector<met::SunriseRecord> loadSunriseTable(const std::string& name, size_t
   while (table.size() < days) {
     const auto line = met::readLine(in);
     if (!line)
-      fail("the LUMBRA file " + quoted(name) + " ends after " + std::to_string(table.size()) +
-           " lines, but the input file holds " + std::to_string(days) + " days (records of hour 1)");
+      fail("the LUMBRA file " + quoted(name) + " holds only " + std::to_string(table.size()) +
+           " day lines, but the input file needs " + std::to_string(days) + " (one per record of hour 1)");
     const auto record = met::readSunriseHours(*line);
     if (!record)
       fail(where(name, table.size() + 1) +
@@ -83,12 +83,20 @@ std::vector<met::SunriseRecord> loadSunriseTable(const std::string& name, size_t
   return table;
 }
 
-// The inputs are read in full before anything is written, so writing over one of them would
-// destroy it for nothing.
-void refuseSameFile(const std::string& written, const std::string& read, const char* what) {
+// Whether two names reach one file, also when it does not exist yet.
+bool sameFile(const std::string& a, const std::string& b) {
   std::error_code error;
-  if (std::filesystem::equivalent(written, read, error))
-    fail(quoted(written) + " is the " + what + "; it cannot also be written");
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  const auto pathA = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
+  if (error) return false;
+  const auto pathB = std::filesystem::weakly_canonical(std::filesystem::absolute(b, error), error);
+  return !error && pathA == pathB;
+}
+
+// The inputs are read in full before anything is written, so writing over one of them would
+// destroy it for nothing; and two streams writing one file would mix their lines.
+void refuseSameFile(const std::string& written, const std::string& other, const char* what) {
+  if (sameFile(written, other)) fail(quoted(written) + " is the " + what + "; it cannot also be written");
 }
 
 std::ofstream createForWriting(const std::string& name) {
