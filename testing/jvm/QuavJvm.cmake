@@ -51,7 +51,8 @@ function(quav_add_jvm_test)
   else()
     set(libdir "$<TARGET_FILE_DIR:${ARG_LIBRARY}>")
   endif()
-  set(command "${Java_JAVA_EXECUTABLE}" -Xcheck:jni "-Djava.library.path=${libdir}" -cp "${classes}" ${ARG_MAIN_CLASS})
+  # Native access is granted explicitly: newer JVMs warn on loadLibrary otherwise, and any warning fails.
+  set(command "${Java_JAVA_EXECUTABLE}" --enable-native-access=ALL-UNNAMED -Xcheck:jni "-Djava.library.path=${libdir}" -cp "${classes}" ${ARG_MAIN_CLASS})
 
   set(tests)
   if(ARG_CASES)

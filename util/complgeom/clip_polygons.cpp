@@ -43,7 +43,7 @@ class ContourBuilder final : public sweep::SweepActions {
 OutputContour* ContourBuilder::open(EdgeRecord& edge, double x, double y) {
   OutputContour* contour = store_.newContour("polygon node creation");
   OutputVertex* vertex = store_.newVertex(x, y, "vertex node creation");
-  *contour = OutputContour{1, 0, vertex, vertex, outputs_, contour};
+  *contour = OutputContour{1, 0, vertex, vertex, outputs_, contour, nullptr, nullptr};
   outputs_ = contour;
   edge.output[kAbove] = contour;
   return contour;

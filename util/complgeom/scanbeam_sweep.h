@@ -20,7 +20,9 @@ struct OutputVertex {
   OutputVertex* next;  // towards the right end of the chain
 };
 
-// One output contour (or, for the strip clip, one strip) under construction.
+// One output contour under construction, or for the strip clip one strip: then active counts its
+// vertices, left and right head two separate chains that grow at their tails, and hole and proxy
+// are unused.
 struct OutputContour {
   int active;
   int hole;
@@ -28,6 +30,8 @@ struct OutputContour {
   OutputVertex* right;
   OutputContour* next;
   OutputContour* proxy;  // the record that now holds this one's vertices
+  OutputVertex* leftTail;   // strips only: tails of the two chains, so adding a vertex is O(1)
+  OutputVertex* rightTail;
 };
 
 struct EdgeRecord {

@@ -1,0 +1,164 @@
+// JNI entry points of geomclip: turn the host's coordinate arrays into polygons, intersect them and
+// flatten the result back into the host's arrays.
+#include <jni.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <vector>
+
+#include "clip_alloc.h"
+#include "clip_polygons.h"
+#include "polygon_records.h"
+
+namespace {
+
+// Ends every result contour in the host's output arrays.
+constexpr double kContourSeparator = -99999999.0;
+constexpr jint kFailed = -1;
+
+// ---------------------------------------------------------------------------------------------
+// Host helpers
+
+void throwHost(JNIEnv* env, const char* className, const char* message) {
+  if (env->ExceptionCheck()) return;
+  jclass type = env->FindClass(className);
+  if (!type) return;  // FindClass left its own error pending
+  env->ThrowNew(type, message);
+  env->DeleteLocalRef(type);
+}
+
+template <class Array, class Element, Element* (JNIEnv::*Get)(Array, jboolean*),
+          void (JNIEnv::*Release)(Array, Element*, jint)>
+class PinnedElements {
+ public:
+  PinnedElements(JNIEnv* env, Array array) : env_(env), array_(array), data_((env->*Get)(array, nullptr)) {}
+  ~PinnedElements() {
+    if (data_) (env_->*Release)(array_, data_, 0);
+  }
+  PinnedElements(const PinnedElements&) = delete;
+  PinnedElements& operator=(const PinnedElements&) = delete;
+  const Element* data() const { return data_; }
+
+ private:
+  JNIEnv* env_;
+  Array array_;
+  Element* data_;
+};
+
+using DoubleElements = PinnedElements<jdoubleArray, jdouble, &JNIEnv::GetDoubleArrayElements, &JNIEnv::ReleaseDoubleArrayElements>;
+using IntElements = PinnedElements<jintArray, jint, &JNIEnv::GetIntArrayElements, &JNIEnv::ReleaseIntArrayElements>;
+
+// One polygon of one contour from two coordinate arrays of the same length; false with a host error pending.
+bool readHostPolygon(JNIEnv* env, jdoubleArray xs, jdoubleArray ys, jsize n, geomclip::ClipPolygon& polygon) {
+  geomclip::Contour contour;
+  {
+    // An empty array may come without element storage; only a pending error is a failure.
+    DoubleElements x(env, xs);
+    if (!x.data() && (n > 0 || env->ExceptionCheck())) return false;
+    DoubleElements y(env, ys);
+    if (!y.data() && (n > 0 || env->ExceptionCheck())) return false;
+    if (n > 0) geomclip::allocating("vertex creation", [&] { contour.vertices.resize(static_cast<std::size_t>(n)); });
+    for (jsize i = 0; i < n; ++i) contour.vertices[static_cast<std::size_t>(i)] = geomclip::Vertex{x.data()[i], y.data()[i]};
+  }
+  geomclip::appendContour(polygon, contour, 0);
+  return true;
+}
+
+jint intersect(JNIEnv* env, jdoubleArray xA, jdoubleArray yA, jdoubleArray xB, jdoubleArray yB, jdoubleArray xOut,
+               jdoubleArray yOut) {
+  if (!xA || !yA || !xB || !yB || !xOut || !yOut) {
+    throwHost(env, "java/lang/NullPointerException", "calculateIntersection: array argument is null");
+    return kFailed;
+  }
+  const jsize nA = env->GetArrayLength(xA);
+  if (env->GetArrayLength(yA) != nA) return kFailed;
+  const jsize nB = env->GetArrayLength(xB);
+  if (env->GetArrayLength(yB) != nB) return kFailed;
+
+  geomclip::ClipPolygon subject;
+  geomclip::ClipPolygon clip;
+  geomclip::ClipPolygon result;
+  if (!readHostPolygon(env, xA, yA, nA, subject) || !readHostPolygon(env, xB, yB, nB, clip)) return kFailed;
+  geomclip::clipPolygons(geomclip::ClipOperation::Intersection, subject, clip, result);
+
+  std::int64_t total = result.contourCount();
+  for (const geomclip::Contour& contour : result.contours) total += contour.vertexCount();
+  const jint contourCount = result.contourCount();
+  if (total == 0) return contourCount;
+
+  // Both arrays are checked before either is written, so a short one leaves both as they were.
+  if (total > env->GetArrayLength(xOut) || total > env->GetArrayLength(yOut)) {
+    throwHost(env, "java/lang/ArrayIndexOutOfBoundsException",
+              "calculateIntersection: output arrays are shorter than the result");
+    return contourCount;
+  }
+  std::vector<jdouble> xs;
+  std::vector<jdouble> ys;
+  geomclip::allocating("output buffer creation", [&] {
+    xs.reserve(static_cast<std::size_t>(total));
+    ys.reserve(static_cast<std::size_t>(total));
+  });
+  for (const geomclip::Contour& contour : result.contours) {
+    for (const geomclip::Vertex& v : contour.vertices) {
+      xs.push_back(v.x);
+      ys.push_back(v.y);
+    }
+    xs.push_back(kContourSeparator);
+    ys.push_back(kContourSeparator);
+  }
+  const jsize length = static_cast<jsize>(total);
+  env->SetDoubleArrayRegion(xOut, 0, length, xs.data());
+  if (env->ExceptionCheck()) return contourCount;
+  env->SetDoubleArrayRegion(yOut, 0, length, ys.data());
+  return contourCount;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Exported native methods
+
+extern "C" {
+
+JNIEXPORT jint JNICALL Java_vel_zelk_quav_util_complgeom_Polygon_calculateIntersection(
+    JNIEnv* env, jobject, jdoubleArray xA, jdoubleArray yA, jdoubleArray xB, jdoubleArray yB, jdoubleArray xOut,
+    jdoubleArray yOut) {
+  // No C++ exception may cross into the virtual machine; each becomes the host's own error.
+  try {
+#ifdef GEOMCLIP_FAULT_INJECTION
+    if (const char* failAt = std::getenv("GEOMCLIP_FAIL_ALLOCATION_AT")) {
+      geomclip::testing::failAllocationAt(std::atol(failAt));
+    }
+#endif
+    return intersect(env, xA, yA, xB, yB, xOut, yOut);
+  } catch (const std::bad_alloc& failure) {
+    const geomclip::ClipAllocationError* clipFailure = dynamic_cast<const geomclip::ClipAllocationError*>(&failure);
+    throwHost(env, "java/lang/OutOfMemoryError", clipFailure ? clipFailure->what() : "clip malloc failure: binding");
+  } catch (const std::exception& failure) {
+    throwHost(env, "java/lang/RuntimeException", failure.what());
+  } catch (...) {
+    throwHost(env, "java/lang/RuntimeException", "calculateIntersection: unexpected failure");
+  }
+  return kFailed;
+}
+
+JNIEXPORT void JNICALL Java_vel_zelk_quav_util_complgeom_Polygon_jniTest1(JNIEnv*, jobject) {}
+
+JNIEXPORT jint JNICALL Java_IntArray_sumArray(JNIEnv* env, jobject, jintArray a) {
+  if (!a) {
+    throwHost(env, "java/lang/NullPointerException", "sumArray: array argument is null");
+    return 0;
+  }
+  const jsize n = env->GetArrayLength(a);
+  IntElements elements(env, a);
+  if (!elements.data()) return 0;  // empty, or the host's error is pending
+  // Unsigned arithmetic wraps as Java's int addition does, without undefined behaviour.
+  std::uint32_t sum = 0;
+  for (jsize i = 0; i < n; ++i) sum += static_cast<std::uint32_t>(elements.data()[i]);
+  return sum <= static_cast<std::uint32_t>(INT32_MAX) ? static_cast<jint>(sum)
+                                                      : -static_cast<jint>(~sum) - 1;
+}
+
+}  // extern "C"
