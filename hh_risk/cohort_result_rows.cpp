@@ -1,0 +1,79 @@
+// The result rows of the ingestion run, kept in the order they are computed and written to their
+// tables in multi-row statements.
+#include "cohort_result_rows.h"
+
+#include <mysql++/mysql++.h>
+#include <utility>
+
+#include "batch_insert.h"
+#include "db_connect.h"
+
+namespace quav {
+
+namespace {
+
+constexpr ResultTable kTables[] = {ResultTable::MonteCarlo, ResultTable::Moe,
+                                   ResultTable::CancerRisk, ResultTable::NoncancerRisk};
+
+const char* insert_head(ResultTable table) {
+  switch (table) {
+    case ResultTable::MonteCarlo:
+      return "insert into MonteCarlo (MC_iteration, ED_tag, HE_ing_real_tag, cudral_run_num) "
+             "values ";
+    case ResultTable::Moe:
+      return "insert into MOE (MC_iteration, cohort_num, year_num, VE_num, chemical_num, BM_MOE) "
+             "values ";
+    case ResultTable::CancerRisk:
+      return "insert into cancer_risk (MC_iteration, cohort_num, year_num, VE_num, pathway_num, "
+             "chemical_num, risk_value) values ";
+    case ResultTable::NoncancerRisk:
+      return "insert into noncancer_risk (MC_iteration, cohort_num, year_num, VE_num, "
+             "pathway_num, chemical_num, risk_value) values ";
+  }
+  return "";
+}
+
+}  // namespace
+
+ResultRows::ResultRows(mysqlpp::Connection& risk) : risk_(risk) {}
+
+void ResultRows::add(ResultTable table, std::string tuple) {
+  pending_.push_back({table, std::move(tuple)});
+}
+
+void ResultRows::flush() {
+  if (pending_.empty()) return;
+  std::vector<Row> rows;
+  rows.swap(pending_);
+  WriteTransaction transaction(risk_);
+  mysqlpp::Query control = risk_.query();
+  control.exec("savepoint result_rows");
+  try {
+    for (ResultTable table : kTables) {
+      BatchInsert insert(risk_, insert_head(table));
+      for (const Row& row : rows) {
+        if (row.table == table) insert.add(row.tuple);
+      }
+      insert.flush();
+    }
+  } catch (const mysqlpp::BadQuery&) {
+    // The tables were written one after the other, so rows of one table that come after the
+    // refused row of another may already stand: undo the batch and send it again row by row.
+    control.exec("rollback to savepoint result_rows");
+    send_one_by_one(rows);
+  }
+  transaction.commit();
+}
+
+void ResultRows::send_one_by_one(const std::vector<Row>& rows) {
+  mysqlpp::Query query = risk_.query();
+  for (const Row& row : rows) {
+    try {
+      query.exec(insert_head(row.table) + row.tuple);
+    } catch (const mysqlpp::BadQuery& e) {
+      throw ResultRowRefused(row.table, e.what());
+    }
+  }
+}
+
+}  // namespace quav

@@ -1,0 +1,51 @@
+// The result rows of the ingestion run, kept in the order they are computed and written to their
+// tables in multi-row statements.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mysqlpp { class Connection; }
+
+namespace quav {
+
+enum class ResultTable { MonteCarlo, Moe, CancerRisk, NoncancerRisk };
+
+// A row that the server refused; what() is the server's text.
+class ResultRowRefused : public std::runtime_error {
+ public:
+  ResultRowRefused(ResultTable table, const std::string& server_text)
+      : std::runtime_error(server_text), table(table) {}
+  ResultTable table;
+};
+
+// Collects rows for the four result tables and writes them in one transaction per flush. The rows
+// of each table keep their order. When the server refuses a row, the database ends up as if every
+// row had been sent on its own in the order added: the rows added before the refused one are
+// written (and committed), those after it are not, and ResultRowRefused names the refused row's
+// table.
+class ResultRows {
+ public:
+  explicit ResultRows(mysqlpp::Connection& risk);
+
+  void add(ResultTable table, std::string tuple);
+  bool should_flush() const { return pending_.size() >= kFlushRows; }
+  // Writes and commits every pending row; raises ResultRowRefused, or the wrapper's exception
+  // when the transaction itself fails.
+  void flush();
+
+ private:
+  static constexpr std::size_t kFlushRows = 50000;
+  struct Row {
+    ResultTable table;
+    std::string tuple;
+  };
+  void send_one_by_one(const std::vector<Row>& rows);
+
+  mysqlpp::Connection& risk_;
+  std::vector<Row> pending_;
+};
+
+}  // namespace quav

@@ -1,0 +1,406 @@
+// The ingestion run of hh_risk end to end: small studies loaded into scratch databases, hh_risk run
+// on them as a user runs it, and the risk ingestion database checked against hand calculation.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "db_support.h"
+
+namespace quav {
+namespace {
+
+namespace qt = quav::testing;
+
+const std::string kExe = HH_RISK_EXE;
+const std::string kFixtures = HH_RISK_FIXTURES;
+
+// 350 exposure days a year.
+constexpr double kYearFraction = 1.0 - 15.0 / 365.0;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Compares rows field by field; the last field of each row is a float the server stored, compared
+// to six significant digits.
+void expect_rows(const Rows& actual, const std::vector<std::pair<std::string, double>>& expected,
+                 const std::string& what) {
+  ASSERT_EQ(actual.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    std::string key;
+    for (std::size_t f = 0; f + 1 < actual[i].size(); ++f) key += (f ? "," : "") + actual[i][f];
+    EXPECT_EQ(key, expected[i].first) << what << " row " << i;
+    const double value = std::stod(actual[i].back());
+    EXPECT_NEAR(value, expected[i].second, std::abs(expected[i].second) * 1e-5 + 1e-30)
+        << what << " row " << i << " (" << key << ")";
+  }
+}
+
+// One study: an input ingestion database, a chemical properties database and a residency period
+// database, loaded with the tables of the fixtures and the rows a test gives, and the risk
+// ingestion database that hh_risk makes from them.
+class Study {
+ public:
+  Study()
+      : in_("hh_cin"), props_("hh_cprops"), ed_("hh_ced"), out_(qt::unique_db_name("hh_cout")),
+        drop_({out_}), dir_(qt::make_temp_dir("hh_cohort")) {
+    qt::exec_script_file(in_.conn(), kFixtures + "/cohort_input.sql");
+    qt::exec_script_file(props_.conn(), kFixtures + "/cohort_chemprops.sql");
+    qt::exec_script_file(ed_.conn(), kFixtures + "/cohort_ed.sql");
+  }
+  ~Study() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  void input(const std::string& sql) { qt::exec_script(in_.conn(), sql); }
+  void props(const std::string& sql) { qt::exec_script(props_.conn(), sql); }
+  void ed(const std::string& sql) { qt::exec_script(ed_.conn(), sql); }
+
+  // Runs hh_risk with the run options given as control-file lines.
+  qt::ProgramRun run(const std::string& options = "single timestep=false\ndefault=false\n") {
+    return run_control("chemical properties database=" + props_.name() +
+                       "\ningestion=true\nrisk database cohort=" + out_ + "\ncohort database=" +
+                       in_.name() + "\nED database=" + ed_.name() + "\n" + options);
+  }
+
+  qt::ProgramRun run_control(const std::string& control) {
+    qt::write_file(dir_ + "/control.txt", control);
+    const auto r = qt::run_program(kExe, {"control.txt"}, dir_);
+    qt::connect(out_conn_, out_);
+    return r;
+  }
+
+  const std::string& input_name() const { return in_.name(); }
+  const std::string& output_name() const { return out_; }
+  Rows rows(const std::string& sql) { return qt::query_rows(out_conn_, sql); }
+  std::string value(const std::string& sql) { return qt::query_value(out_conn_, sql); }
+
+ private:
+  qt::ScratchDb in_, props_, ed_;
+  std::string out_;
+  qt::DropOnExit drop_;
+  std::string dir_;
+  mysqlpp::Connection out_conn_{true};
+};
+
+// The rows of one series: `dose` at every time step first..last for one age_group code.
+std::string add_rows(int iteration, int pathway, int chemical, int ve, int age_code, int first,
+                     int last, const std::string& dose) {
+  std::string sql;
+  for (int t = first; t <= last; ++t) {
+    sql += "insert into ADDresults values (" + std::to_string(iteration) + "," +
+           std::to_string(pathway) + "," + std::to_string(chemical) + "," + std::to_string(ve) +
+           "," + std::to_string(age_code) + "," + std::to_string(t) + "," + dose + ");\n";
+  }
+  return sql;
+}
+
+const char* const kCancerRows =
+    "select MC_iteration, cohort_num, year_num, VE_num, pathway_num, chemical_num, risk_value "
+    "from cancer_risk order by recnum";
+const char* const kNoncancerRows =
+    "select MC_iteration, cohort_num, year_num, VE_num, pathway_num, chemical_num, risk_value "
+    "from noncancer_risk order by recnum";
+
+TEST(CohortRun, AdultCohortByHand) {
+  Study study;
+  study.input(
+      "insert into chemical values (1,'50-00-1'),(2,'60-00-2'),(3,'70-00-3');\n"
+      "insert into pathway values (1,'soil ingestion'),(2,'fish ingestion');\n"
+      "insert into cohort values (1, 1, 'adult''s farm', 'A', '95');\n"
+      "insert into cohortpath values (1, 1);\n"
+      "insert into realization values (1, 11, 1234567890123);\n"
+      // Doses of ages 20 and over (code 1) at time steps 1 to 3; pathway 2 is not the cohort's.
+      "insert into ADDresults values (1,1,1,1,1,1,0.001),(1,1,1,1,1,2,0.002),(1,1,1,1,1,3,0.004),"
+      "(1,2,1,1,1,1,0.5),(1,1,2,1,1,1,0.5),(1,1,3,1,1,1,0.5);\n"
+      // The infant of chemical 1, one step past the last time step included; chemical 2 has none.
+      "insert into breastmilk values (1,1,1,1,1,0.1),(1,1,1,1,2,0.3),(1,1,1,1,3,0.2),"
+      "(1,1,1,1,4,0.5);");
+  study.props(
+      "insert into HHBenchmark values ('50-00-1','Formaldehyde',0.5,0.01,2,1),"
+      "('60-00-2','Milk only',0,0,4,1);");
+  study.ed("insert into ED_data values (1,'A','95',100,2),(1,'A','95',19,9),(2,'A','95',100,5);");
+  const auto r = study.run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "Failed to find health benchmark for CAS = 70-00-3\n")) << r.err;
+
+  // ED 2 over time steps 1-3: windows at 1 and 2. D = max(70, 20 + 2 - 1) = 70.
+  // Cancer: (0.001 + 0.002) * 350/365 / 70 * 0.5 = 2.05479e-05,
+  // then (0.002 + 0.004) * 350/365 / 70 * 0.5 = 4.10959e-05.
+  expect_rows(study.rows(kCancerRows),
+              {{"1,1,1,1,1,1", 2.05479e-05}, {"1,1,2,1,1,1", 4.10959e-05}}, "cancer_risk");
+  // Hazard: the larger dose of the window over the reference dose 0.01.
+  expect_rows(study.rows(kNoncancerRows), {{"1,1,1,1,1,1", 0.2}, {"1,1,2,1,1,1", 0.4}},
+              "noncancer_risk");
+  // Margins over ED + 1 steps: max(0.1, 0.3, 0.2) / 2 and max(0.3, 0.2, 0.5) / 2; chemical 2 has
+  // no infant doses and still gets its rows, of 0.
+  expect_rows(study.rows("select MC_iteration, cohort_num, year_num, VE_num, chemical_num, BM_MOE "
+                         "from MOE order by recnum"),
+              {{"1,1,1,1,1", 0.15}, {"1,1,2,1,1", 0.25}, {"1,1,1,1,2", 0}, {"1,1,2,1,2", 0}},
+              "MOE");
+  EXPECT_EQ(study.rows("select MC_iteration, ED_tag, HE_ing_real_tag, cudral_run_num from "
+                       "MonteCarlo"),
+            (Rows{{"1", "1", "11", "1234567890123"}}));
+  EXPECT_EQ(study.rows("select cohort_num, cohort_age, cohort_desc, cohort_type, ED_type from "
+                       "cohort"),
+            (Rows{{"1", "20", "adult's farm", "A", "95"}}));
+  EXPECT_EQ(study.rows("select cohort_num, path_num from cohortpath"), (Rows{{"1", "1"}}));
+  EXPECT_EQ(study.rows("select path_num, path_desc from pathway order by path_num"),
+            (Rows{{"1", "soil ingestion"}, {"2", "fish ingestion"}}));
+  // Chemical 2 has margins only and chemical 3 no benchmark: the purge leaves chemical 1.
+  EXPECT_EQ(study.rows("select chemical_num, CAS, ChemName from chemicals"),
+            (Rows{{"1", "50-00-1", "Formaldehyde"}}));
+  EXPECT_EQ(study.rows("select chemical_num from temp"), (Rows{{"1"}}));
+  for (const char* table : {"cancer_risk", "noncancer_risk", "MOE"}) {
+    EXPECT_EQ(study.value(std::string("select count(*) from information_schema.statistics where "
+                                      "table_schema = database() and table_name = '") +
+                          table + "' and index_name = 'results' and non_unique = 0"),
+              table == std::string("MOE") ? "5" : "6")
+        << table;
+  }
+  EXPECT_EQ(study.value("select count(*) from times where endtime is not null"), "1");
+}
+
+TEST(CohortRun, InfantAndLifelongCohortsAgeThroughTheGroups) {
+  Study study;
+  // Doses by age group: 0.001 infant (code 0), 0.01 ages 1-5 (code 4), 0.1 ages 6-11 (code 3),
+  // 1 ages 12-19 (code 2), 10 ages 20+ (code 1), at time steps 1 to 22.
+  std::string doses;
+  const std::pair<int, const char*> by_code[] = {
+      {0, "0.001"}, {4, "0.01"}, {3, "0.1"}, {2, "1"}, {1, "10"}};
+  for (const auto& [code, dose] : by_code) doses += add_rows(1, 3, 5, 7, code, 1, 22, dose);
+  study.input("insert into chemical values (5,'5-5-5');\n"
+              "insert into pathway values (3,'produce');\n"
+              "insert into cohort values (0,0,'infants','I','95'),(1,0,'lifelong from birth','R',"
+              "'lf'),(2,4,'lifelong from one','R','LF'),(3,2,'lifelong teen','R','lf');\n"
+              "insert into cohortpath values (0,3),(1,3),(2,3),(3,3);\n"
+              "insert into realization values (1, 0, 0);\n" + doses);
+  study.props("insert into HHBenchmark values ('5-5-5','Five',0.001,100,0,0);");
+  // Only the infants need a residency period; the lifelong cohorts have 70 years.
+  study.ed("insert into ED_data values (1,'I','95',100,22);");
+  const auto r = study.run();
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  // The lifelong teenager is dropped; the lifelong child starts at 1.
+  EXPECT_EQ(study.rows("select cohort_num, cohort_age, ED_type from cohort order by cohort_num"),
+            (Rows{{"0", "0", "95"}, {"1", "0", "lf"}, {"2", "1", "LF"}}));
+  // Infants, ED 22 over steps 1-22: one window, ages 0-21: 1 year at 0.001, 5 at 0.01, 6 at 0.1,
+  // 8 at 1, 2 at 10.
+  const double infant = 0.001 + 5 * 0.01 + 6 * 0.1 + 8 * 1 + 2 * 10;
+  // Lifelong from birth, ED 70 from step 1: ages 0-69; the 70 years run past step 22, where the
+  // doses of step 22 stand for steps 23 to 70: 1 + 5 + 6 + 8 years, then 50 at 10.
+  const double from_birth = 0.001 + 5 * 0.01 + 6 * 0.1 + 8 * 1 + 50 * 10;
+  // Lifelong from age 1: ages 1-70: 5 + 6 + 8 years, then 51 at 10. D = max(70, 1 + 70 - 1).
+  const double from_one = 5 * 0.01 + 6 * 0.1 + 8 * 1 + 51 * 10;
+  expect_rows(study.rows(kCancerRows),
+              {{"1,0,1,7,3,5", infant * kYearFraction / 70 * 0.001},
+               {"1,1,1,7,3,5", from_birth * kYearFraction / 70 * 0.001},
+               {"1,2,1,7,3,5", from_one * kYearFraction / 70 * 0.001}},
+              "cancer_risk");
+  // The largest dose of each window is that of the adults: 10 / 100.
+  expect_rows(study.rows(kNoncancerRows),
+              {{"1,0,1,7,3,5", 0.1}, {"1,1,1,7,3,5", 0.1}, {"1,2,1,7,3,5", 0.1}},
+              "noncancer_risk");
+  // Cohorts that do not begin as adults get no margins, and without margins no MOE index.
+  EXPECT_EQ(study.value("select count(*) from MOE"), "0");
+  EXPECT_EQ(study.value("select count(*) from information_schema.statistics where table_schema "
+                        "= database() and table_name = 'MOE' and index_name = 'results'"),
+            "0");
+}
+
+TEST(CohortRun, WindowsOverTheTimeSteps) {
+  struct Case {
+    int first, last;  // the time steps of the doses
+    int ed;
+    bool single;
+    std::vector<int> years;  // the window starts
+    double window_dose;      // the summed dose of each window
+    int divisor;
+  };
+  // An adult cohort with a dose of 0.001 at every time step.
+  const Case cases[] = {
+      {1, 30, 10, false,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}, 0.010, 70},
+      {1, 30, 30, false, {1}, 0.030, 70},
+      // Steps 31 to 40 take the dose of step 30.
+      {1, 30, 40, false, {1}, 0.040, 70},
+      // The cohort is 20 + 60 - 1 = 79 at the window's end.
+      {1, 30, 60, false, {1}, 0.060, 79},
+      {5, 30, 30, false, {}, 0, 70},
+      {1, 30, 10, true, {1}, 0.010, 70},
+      {3, 30, 10, true, {3}, 0.010, 70},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("steps " + std::to_string(c.first) + "-" + std::to_string(c.last) + ", ED " +
+                 std::to_string(c.ed) + (c.single ? ", single timestep" : ""));
+    Study study;
+    study.input("insert into chemical values (1,'1-1-1');\ninsert into pathway values (1,'p');\n"
+                "insert into cohort values (4,1,'adults','A','95');\n"
+                "insert into cohortpath values (4,1);\ninsert into realization values (1,1,1);\n" +
+                add_rows(1, 1, 1, 1, 1, c.first, c.last, "0.001"));
+    study.props("insert into HHBenchmark values ('1-1-1','One',1,0.01,0,0);");
+    study.ed("insert into ED_data values (1,'A','95',100," + std::to_string(c.ed) + ");");
+    const auto r = study.run(c.single ? "single timestep=TRUE\ndefault=no\n"
+                                      : "single timestep=yes\ndefault=no\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::pair<std::string, double>> cancer, hazard;
+    for (int t : c.years) {
+      const std::string key = "1,4," + std::to_string(t) + ",1,1,1";
+      cancer.push_back({key, c.window_dose * kYearFraction / c.divisor});
+      hazard.push_back({key, 0.1});  // 0.001 / 0.01
+    }
+    expect_rows(study.rows(kCancerRows), cancer, "cancer_risk");
+    expect_rows(study.rows(kNoncancerRows), hazard, "noncancer_risk");
+  }
+}
+
+TEST(CohortRun, DefaultAndProbabilisticExposureDurations) {
+  // Three iterations; an adult cohort whose ED type asks for random exposure durations.
+  const std::string input =
+      "insert into chemical values (1,'1-1-1');\ninsert into pathway values (1,'p');\n"
+      "insert into cohort values (1,1,'adults','A','PROB');\ninsert into cohortpath values (1,1);\n"
+      "insert into realization values (1,1,1),(2,2,2),(3,3,3);\n" +
+      add_rows(1, 1, 1, 1, 1, 1, 3, "0.001") + add_rows(2, 1, 1, 1, 1, 1, 3, "0.001") +
+      add_rows(3, 1, 1, 1, 1, 1, 3, "0.001");
+  {
+    SCOPED_TRACE("default");
+    Study study;
+    study.input(input);
+    study.props("insert into HHBenchmark values ('1-1-1','One',1,0,0,0);");
+    study.ed("insert into ED_data values (1,'A','95',100,2);");
+    const auto r = study.run("single timestep=false\ndefault=True\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(study.value("select ED_type from cohort"), "95");
+    EXPECT_EQ(study.rows("select MC_iteration, ED_tag from MonteCarlo order by MC_iteration"),
+              (Rows{{"1", "1"}, {"2", "1"}, {"3", "1"}}));
+    // ED 2 over steps 1-3: two windows an iteration.
+    EXPECT_EQ(study.value("select count(*) from cancer_risk"), "6");
+  }
+  {
+    SCOPED_TRACE("prob");
+    Study study;
+    study.input(input);
+    study.props("insert into HHBenchmark values ('1-1-1','One',1,0,0,0);");
+    // Every tag of 1 to 9999 has a residency period of 1 + tag mod 3 years.
+    study.ed("set max_recursive_iterations = 10000;\n"
+             "insert into ED_data select n, 'A', 'prob', 100, 1 + n % 3 from (with recursive "
+             "s(n) as (select 1 union all select n + 1 from s where n < 9999) select n from s) x;");
+    const auto r = study.run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Rows tags = study.rows("select MC_iteration, ED_tag from MonteCarlo order by "
+                                 "MC_iteration");
+    ASSERT_EQ(tags.size(), 3u);
+    for (const auto& row : tags) {
+      const int tag = std::stoi(row[1]);
+      EXPECT_GE(tag, 1);
+      EXPECT_LE(tag, 9999);
+      // ED 1 + tag mod 3 over steps 1-3 gives 3 - ED + 1 windows.
+      EXPECT_EQ(study.value("select count(*) from cancer_risk where MC_iteration = " + row[0]),
+                std::to_string(3 - tag % 3))
+          << "tag " << tag;
+    }
+  }
+}
+
+TEST(CohortRun, SetUpSkipsNumbersItsTablesCannotHold) {
+  Study study;
+  study.input("insert into chemical values (200,'200-0-0'),(201,'201-0-0');\n"
+              "insert into pathway values (35,'last'),(36,'too high');\n"
+              "insert into cohort values (52,1,'adults','A','95');\n"
+              "insert into cohortpath values (52,35),(52,36);\n"
+              "insert into realization values (1,1,1);\n" +
+              add_rows(1, 35, 200, 1, 1, 1, 2, "0.001"));
+  study.props("insert into HHBenchmark values ('200-0-0','Last',1,0,0,0),"
+              "('201-0-0','Beyond',1,0,0,0);");
+  study.ed("insert into ED_data values (1,'A','95',100,2);");
+  const auto r = study.run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "Too many chemicals.\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "Pathway number 36 too high - skipped.\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "Path specified is greater than 35\n")) << r.err;
+  EXPECT_EQ(study.rows("select chemical_num, ChemName from chemicals"), (Rows{{"200", "Last"}}));
+  EXPECT_EQ(study.rows("select path_num from pathway"), (Rows{{"35"}}));
+  EXPECT_EQ(study.rows("select cohort_num, path_num from cohortpath"), (Rows{{"52", "35"}}));
+  EXPECT_EQ(study.value("select count(*) from cancer_risk where cohort_num = 52 and "
+                        "pathway_num = 35 and chemical_num = 200"),
+            "1");
+}
+
+TEST(CohortRun, FailuresEndTheRunAndKeepTheRowsBeforeThem) {
+  // Cohort 0 always works and writes its two rows first; cohort 1 or the data make the failure.
+  const std::string base =
+      "insert into chemical values (1,'1-1-1');\ninsert into pathway values (1,'p'),(2,'q');\n"
+      "insert into cohortpath values (0,1),(1,1);\ninsert into realization values (1,1,1);\n" +
+      add_rows(1, 1, 1, 1, 1, 1, 3, "0.001");
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string ed_rows;
+    std::string options;
+    std::string message;
+    int cancer_rows;  // rows that stay
+  };
+  const std::string options = "single timestep=false\ndefault=false\n";
+  const Case cases[] = {
+      {"no residency period for cohort 1",
+       base + "insert into cohort values (0,1,'a','A','95'),(1,1,'b','B','95');",
+       "insert into ED_data values (1,'A','95',100,2);", options,
+       "Error reading exposure duration for cohort 1, iteration 1. ", 2},
+      {"an adult of 20 for 82 years",
+       base + "insert into cohort values (0,1,'a','A','95'),(1,1,'b','B','95');",
+       "insert into ED_data values (1,'A','95',100,2),(1,'B','95',100,82);", options,
+       "Age too large: 101\n", 2},
+      {"an age code outside 0 to 4",
+       base + "insert into cohort values (0,1,'a','A','95'),(1,1,'b','B','95');\n"
+              "insert into cohortpath values (1,2);\ninsert into ADDresults values "
+              "(1,2,1,1,7,1,0.001);",
+       "insert into ED_data values (1,'A','95',100,2),(1,'B','95',100,2);", options,
+       "Error reading ADD values for Monte Carlo = 1, pathway = 2, chemical = 1, Volume Element "
+       "= 1. age_group code 7 is outside 0 to 4\n",
+       4},
+      {"a volume element that the results cannot hold",
+       base + "insert into cohort values (0,1,'a','A','95');\ninsert into cohortpath values "
+              "(0,2);\ninsert into ADDresults values (1,2,1,-1,1,1,0.001);",
+       "insert into ED_data values (1,'A','95',100,2);", options,
+       "Error writing cancer results to output database. Out of range value for column 'VE_num'",
+       2},
+      {"no single timestep line", base + "insert into cohort values (0,1,'a','A','95');",
+       "insert into ED_data values (1,'A','95',100,2);", "default=false\n",
+       "Error retrieving single timestep data from ingestion control file.\n", 0},
+      {"no cohort table", base + "drop table cohort;", "", options,
+       "Error reading cohort 0 from ingestion database. ", 0},
+      {"no realization", base + "insert into cohort values (0,1,'a','A','95');\n"
+                                "delete from realization;",
+       "insert into ED_data values (1,'A','95',100,2);", options,
+       "Error reading realization tags from ingestion database. ", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Study study;
+    study.input(c.input);
+    study.props("insert into HHBenchmark values ('1-1-1','One',1,0,0,0);");
+    if (!c.ed_rows.empty()) study.ed(c.ed_rows);
+    const auto r = study.run(c.options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(study.value("select count(*) from cancer_risk"), std::to_string(c.cancer_rows));
+    EXPECT_EQ(study.value("select count(*) from times where endtime is null"), "1");
+  }
+}
+
+TEST(CohortRun, AnInputLineBeforeTheSwitchLeavesTheRunWithoutItsInput) {
+  Study study;
+  const auto r = study.run_control("cohort database=" + study.input_name() +
+                                   "\ningestion=true\nrisk database cohort=" + study.output_name() +
+                                   "\nsingle timestep=false\ndefault=false\n");
+  EXPECT_EQ(r.status, 1);
+  // The step's message runs straight into the wrapper's text.
+  EXPECT_TRUE(
+      contains(r.err, "Error selecting chemical list from ingestion database.Not connected"))
+      << r.err;
+}
+
+}  // namespace
+}  // namespace quav
