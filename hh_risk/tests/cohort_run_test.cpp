@@ -58,11 +58,15 @@ class Study {
   void props(const std::string& sql) { qt::exec_script(props_.conn(), sql); }
   void ed(const std::string& sql) { qt::exec_script(ed_.conn(), sql); }
 
-  // Runs hh_risk with the run options given as control-file lines.
-  qt::ProgramRun run(const std::string& options = "single timestep=false\ndefault=false\n") {
-    return run_control("chemical properties database=" + props_.name() +
-                       "\ningestion=true\nrisk database cohort=" + out_ + "\ncohort database=" +
-                       in_.name() + "\nED database=" + ed_.name() + "\n" + options);
+  // Runs hh_risk with the run options given as control-file lines; the input database's line
+  // comes after the results database's line, or before it.
+  qt::ProgramRun run(const std::string& options = "single timestep=false\ndefault=false\n",
+                     bool input_line_first = false) {
+    const std::string input_line = "cohort database=" + in_.name() + "\n";
+    const std::string results_line = "risk database cohort=" + out_ + "\n";
+    return run_control("chemical properties database=" + props_.name() + "\ningestion=true\n" +
+                       (input_line_first ? input_line + results_line : results_line + input_line) +
+                       "ED database=" + ed_.name() + "\n" + options);
   }
 
   qt::ProgramRun run_control(const std::string& control) {
@@ -388,6 +392,25 @@ TEST(CohortRun, FailuresEndTheRunAndKeepTheRowsBeforeThem) {
     EXPECT_EQ(study.value("select count(*) from cancer_risk"), std::to_string(c.cancer_rows));
     EXPECT_EQ(study.value("select count(*) from times where endtime is null"), "1");
   }
+}
+
+TEST(CohortRun, TheInputLineMayComeBeforeTheResultsLine) {
+  // The existence check of the results database leaves the input connection alone, so this order
+  // works as well as the other one.
+  Study study;
+  study.input("insert into chemical values (1,'50-00-1');\n"
+              "insert into pathway values (1,'soil ingestion');\n"
+              "insert into cohort values (1, 1, 'adults', 'A', '95');\n"
+              "insert into cohortpath values (1, 1);\n"
+              "insert into realization values (1, 11, 1);\n" +
+              add_rows(1, 1, 1, 1, 1, 1, 3, "0.004"));
+  study.props("insert into HHBenchmark values ('50-00-1','Formaldehyde',0.5,0.01,2,1);");
+  study.ed("insert into ED_data values (1,'A','95',100,2);");
+  const auto r = study.run("single timestep=false\ndefault=false\n", true);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Windows at steps 1 and 2, each the larger dose 0.004 over the reference dose 0.01.
+  expect_rows(study.rows(kNoncancerRows), {{"1,1,1,1,1,1", 0.4}, {"1,1,2,1,1,1", 0.4}},
+              "noncancer_risk");
 }
 
 TEST(CohortRun, AnInputLineBeforeTheSwitchLeavesTheRunWithoutItsInput) {
