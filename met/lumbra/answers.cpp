@@ -67,7 +67,7 @@ std::optional<MonthDay> parseDateAnswer(const std::string& answer) {
 
 bool isCalendarDate(const MonthDay& date) {
   if (date.month < 1 || date.month > 12) return false;
-  const int length = date.month == 2 ? 29 : kMonthDays[date.month];
+  const int length = date.month == 2 ? 29 : MonthDays[date.month];
   return date.day >= 1 && date.day <= length;
 }
 

@@ -8,7 +8,7 @@ namespace met {
 
 int JULDAY(int month, int day) {
   int total = 0;
-  for (int m = 0; m < month; ++m) total += kMonthDays[m];
+  for (int m = 0; m < month; ++m) total += MonthDays[m];
   return total + day;
 }
 

@@ -7,7 +7,7 @@ namespace met {
 constexpr float kRad = 57.29578f;
 
 // Days in each month, entry m + 1 for month m; entry 1 (index 0 here) is 0. No leap years.
-constexpr int kMonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr int MonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // Day of the year of a month (1 to 12) and a day of it; 29 February is day 60, like 1 March.
 int JULDAY(int month, int day);

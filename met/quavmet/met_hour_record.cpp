@@ -27,10 +27,24 @@ struct FieldReader {
     return true;
   }
 
-  // Only the flow vector may be NaN: the converter gives such an hour a direction of its own.
+  // Of the fields the converter uses, only the flow vector may be NaN: such an hour gets a
+  // direction of its own.
   bool real(float& into, const char* name, int first, int last, int decimals, bool nanAllowed = false) {
+    float value = 0.0f;
+    if (!unused(value, name, first, last, decimals)) return false;
+    if (std::isinf(value) || (std::isnan(value) && !nanAllowed)) {
+      error = describe(name, first, last);
+      return false;
+    }
+    into = value;
+    return true;
+  }
+
+  // A field the converter never looks at: any number, NaN and infinity included, since its value
+  // cannot reach the output and is no reason to refuse the hour.
+  bool unused(float& into, const char* name, int first, int last, int decimals) {
     const auto value = readFixed(columns(line, first, last), decimals);
-    if (!value || std::isinf(*value) || (std::isnan(*value) && !nanAllowed)) {
+    if (!value) {
       error = describe(name, first, last);
       return false;
     }
@@ -51,9 +65,9 @@ bool readMetHourRecord(const std::string& line, MetHourRecord& r, std::string& e
          field.integer(r.stabilityClass, "stability class", 33, 34) &&
          field.real(r.ruralMixingHeight, "rural mixing height", 35, 41, 1) &&
          field.real(r.urbanMixingHeight, "urban mixing height", 42, 48, 1) &&
-         field.real(r.frictionVelocity, "friction velocity", 49, 57, 4) &&
-         field.real(r.moninObukhovLength, "Monin-Obukhov length", 58, 67, 1) &&
-         field.real(r.roughnessLength, "surface roughness length", 68, 75, 4) &&
+         field.unused(r.frictionVelocity, "friction velocity", 49, 57, 4) &&
+         field.unused(r.moninObukhovLength, "Monin-Obukhov length", 58, 67, 1) &&
+         field.unused(r.roughnessLength, "surface roughness length", 68, 75, 4) &&
          field.integer(r.precipitationCode, "precipitation code", 76, 79) &&
          field.real(r.precipitationRate, "precipitation rate", 80, 86, 2);
 }

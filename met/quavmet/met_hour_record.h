@@ -16,6 +16,7 @@ struct MetHourRecord {
   long stabilityClass = 0;
   float ruralMixingHeight = 0.0f;  // m
   float urbanMixingHeight = 0.0f;  // m
+  // Not used by the converter; read as they stand, NaN and infinity included.
   float frictionVelocity = 0.0f;
   float moninObukhovLength = 0.0f;
   float roughnessLength = 0.0f;

@@ -148,6 +148,24 @@ TEST(Quavmet, YearsImpliedDecimalsAndLargeSpells) {
             " 1/ 1/2005,   1,EST,   3.0000, 270.0000, 271.3,  650.0,  700.0,*******,1.10000, 0\n");
 }
 
+TEST(Quavmet, FieldsItDoesNotUseMayHoldAnyNumber) {
+  // Friction velocity, Monin-Obukhov length and roughness (columns 49-57, 58-67, 68-75) are read
+  // but never used: NaN or an infinite length (neutral air) must not cost the hour or the run.
+  std::string record = halvicRecord(kTwoDays[0]);
+  record.replace(48, 9, "      NaN");
+  record.replace(57, 10, "  Infinity");
+  record.replace(67, 8, "    -Inf");
+  ScratchDir dir;
+  dir.write("met.dat", "HEADER\n" + record);
+  dir.write("lumbra.out", kTwoDayTable);
+  const RunResult run = dir.run(QUAVMET_EXE, dialogueAnswers("met.dat", "lumbra.out", "out.csv"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.read("precip.txt"), "  0.00\n");
+  // The same hour as the first line of the two-day case: flow 90 gives 270, hour 0 is before 7.
+  EXPECT_EQ(dir.read("out.csv"),
+            kHeader + " 1/31/1999,   0,EST,   3.0000, 270.0000, 271.3,  650.0,  700.0,0.00000,0.00000, 0\n");
+}
+
 TEST(Quavmet, RefusesBadInputsBeforeWritingAnything) {
   const std::string good = halvicFile(kTwoDays);
   std::string badSpeed = good;
