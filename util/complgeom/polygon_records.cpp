@@ -20,7 +20,8 @@ void disposePolygon(ClipPolygon& polygon) {
 void disposeStripSet(StripSet& set) { set.strips = {}; }
 
 void appendContour(ClipPolygon& polygon, const Contour& contour, int holeFlag) {
-  // Built aside and swapped in, so a failed request leaves the polygon as it was.
+  // Built aside and swapped in, so a failed request leaves the polygon as it was. The copy is taken
+  // before the old vertex arrays move over: the contour may be one of the polygon's own.
   const std::size_t n = polygon.contours.size();
   std::vector<int> flags;
   allocating("contour hole addition", [&] { flags.reserve(n + 1); });
@@ -29,9 +30,9 @@ void appendContour(ClipPolygon& polygon, const Contour& contour, int holeFlag) {
 
   std::vector<Contour> contours;
   allocating("contour addition", [&] { contours.reserve(n + 1); });
-  for (Contour& old : polygon.contours) contours.push_back(Contour{std::move(old.vertices)});
   Contour copy;
   if (!contour.vertices.empty()) allocating("contour addition", [&] { copy.vertices = contour.vertices; });
+  for (Contour& old : polygon.contours) contours.push_back(Contour{std::move(old.vertices)});
   contours.push_back(std::move(copy));
 
   polygon.contours = std::move(contours);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "clip_alloc.h"
 #include "test_geometry.h"
 
 namespace geomclip {
@@ -32,6 +33,36 @@ TEST(PolygonRecords, AppendContourCopiesTheVertices) {
   EXPECT_TRUE(polygon.holeFlags.empty());
   disposePolygon(polygon);  // an empty polygon is left as it is
   EXPECT_EQ(polygon.contourCount(), 0);
+}
+
+TEST(PolygonRecords, AppendContourOfItsOwnOrFailingKeepsTheVertices) {
+  const Contour triangle = ring({{0, 0}, {1, 0}, {1, 1}});
+  const Contour square = ring({{2, 2}, {3, 2}, {3, 3}, {2, 3}});
+
+  // A polygon's own contour appended to it: a second copy of the triangle's 3 vertices.
+  ClipPolygon own = polygonOf({triangle, square});
+  appendContour(own, own.contours[0], 1);
+  ASSERT_EQ(own.contourCount(), 3);
+  ASSERT_EQ(own.contours[2].vertexCount(), 3);
+  EXPECT_EQ(own.contours[2].vertices[2].x, 1.0);
+  EXPECT_EQ(own.contours[0].vertexCount(), 3);
+
+  // Every request of an append that fails leaves both contours with their vertices.
+  ClipPolygon probe = polygonOf({triangle, square});
+  testing::failAllocationAt(-1);
+  appendContour(probe, triangle, 0);
+  const long requests = testing::allocationsRequested();
+  ASSERT_GT(requests, 0);
+  for (long failAt = 0; failAt < requests; ++failAt) {
+    ClipPolygon polygon = polygonOf({triangle, square});
+    testing::failAllocationAt(failAt);
+    EXPECT_THROW(appendContour(polygon, triangle, 0), ClipAllocationError) << failAt;
+    ASSERT_EQ(polygon.contourCount(), 2) << failAt;
+    EXPECT_EQ(polygon.holeFlags.size(), 2u) << failAt;
+    EXPECT_EQ(polygon.contours[0].vertexCount(), 3) << failAt;
+    EXPECT_EQ(polygon.contours[1].vertexCount(), 4) << failAt;
+  }
+  testing::failAllocationAt(-1);
 }
 
 // Each coordinate is "% .15f": a blank in place of the sign when not negative, and one blank between
