@@ -1,15 +1,21 @@
 // The inhalation run of hh_risk: cancer risks and hazard quotients per exposure record.
 #include "micro_risk.h"
 
-#include <iostream>
-
 namespace quav {
 
 MicroRisk::MicroRisk(const DbCredentials& credentials) : credentials_(credentials) {}
 
-int MicroRisk::run(mysqlpp::Connection&, mysqlpp::Connection&, mysqlpp::Connection&) {
-  std::cerr << "The inhalation run is not available in this build." << std::endl;
-  return 1;
+const MicroChemical* MicroRisk::chemical(long long n) const {
+  if (n < 0 || n >= kChemicalSlots) return nullptr;
+  return &chemicals_[static_cast<std::size_t>(n)];
+}
+
+int MicroRisk::run(mysqlpp::Connection& input, mysqlpp::Connection& output,
+                   mysqlpp::Connection& chem_props) {
+  if (int status = setup(input, output, chem_props); status != 0) return status;
+  if (int status = calc_risk(input, output); status != 0) return status;
+  if (int status = finish(output); status != 0) return status;
+  return purge_chemicals(output);
 }
 
 }  // namespace quav

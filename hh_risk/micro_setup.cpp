@@ -1,0 +1,336 @@
+// Set-up of the inhalation run: exposure model, chemicals and toxicity values, reference tables of
+// the risk inhalation database and, for the Ombrel model, `per_results` in the input database.
+#include <iostream>
+
+#include "control_table.h"
+#include "micro_fields.h"
+#include "micro_risk.h"
+#include "micro_tables.h"
+#include "sql_text.h"
+
+namespace quav {
+
+namespace {
+
+using F = CopiedField;
+
+const char* const kCreateSectors =
+    "create table sectors (hsect int unsigned not null, sectorName varchar(50) not null,"
+    "primary key (hsect) )";
+const char* const kInsertSectors = "insert into sectors (hsect, sectorName) values ";
+const char* const kInsertSourceTypes =
+    "insert into SourceTypes (SourceTypeID, SourceTypeName) values ";
+
+const char* const kCreatePerResults =
+    "create table per_results (recnum int not null auto_increment, RunID int, person int, "
+    "StudyAreaID smallint unsigned, FacilityID smallint unsigned, SourceTypeID smallint unsigned, "
+    "chemical_num smallint, hsect int, risk_timestep smallint, AvgExp float, age smallint, "
+    "gender char(1) not null, RaceID tinyint not null, primary key (recnum) )";
+const char* const kFillPerResults =
+    "insert into per_results (RunID, person, StudyAreaID, FacilityID, "
+    "SourceTypeID, chemical_num, hsect, risk_timestep, "
+    "AvgExp, age, gender, RaceID) "
+    "select persons.RunID, persons.personid, results.StudyAreaID, FacilityID, "
+    "SourceTypeID, chemical_num, sectors.hsectID, risk_timestep, "
+    "AvgExp, age, gender, race from persons, results, sectors "
+    "where results.personID = persons.personID and sectors.sector_num = persons.hsect";
+
+TableCopy races_copy() {
+  TableCopy c;
+  c.select = "select RaceID, RaceDesc, ShortDesc from races";
+  c.select_error = "No races found in input database. Module failed. ";
+  c.select_error_shows_server = false;
+  c.none_message = "No races found in input inhalation database. ";
+  c.insert_head = "insert into Races (RaceID, RaceDesc, ShortDesc) values ";
+  c.insert_error = "Error writing Races table to output database. ";
+  c.fields = {F::kInteger, F::kText, F::kText};
+  return c;
+}
+
+TableCopy sectors_copy(bool ombrel) {
+  TableCopy c;
+  c.select = ombrel ? "select hsectid, sectorname from sectors"
+                    : "select hsect, hsectString from hsectTable";
+  c.select_error = ombrel ? "Error reading sectors from input Ombrel database; "
+                          : "Error reading sectors from input PONDREL database; ";
+  c.insert_head = kInsertSectors;
+  c.insert_error = "Error writing to sectors table; ";
+  c.fields = {F::kInteger, F::kText};
+  return c;
+}
+
+TableCopy source_types_copy(bool ombrel) {
+  TableCopy c;
+  c.create = ombrel ? "create table SourceTypes (SourceTypeID smallint unsigned not null, "
+                      "SourceTypeName varchar(80), primary key (SourceTypeID) )"
+                    : "create table SourceTypes (SourceTypeID tinyint unsigned not null, "
+                      "SourceTypeName varchar(100), primary key (SourceTypeID) )";
+  c.create_error = "Error creating SourceTypes table in output database; ";
+  c.select = ombrel ? "select SourceTypeID, SourceTypeName from SourceTypes"
+                    : "select SourceTypeID, SourceType_name from SourceTypes";
+  c.select_error = "Error reading source types from input database. ";
+  c.none_message = "No source types found in input database. ";
+  c.none_fails = true;
+  c.insert_head = kInsertSourceTypes;
+  c.insert_error = "Error writing SourceTypes table to output database. ";
+  c.fields = {F::kInteger, F::kText};
+  return c;
+}
+
+TableCopy counties_copy() {
+  TableCopy c;
+  c.create = "create table counties (county_id mediumint unsigned not null, county_name "
+             "varchar(75), state_id tinyint unsigned not null, urban_rural_id tinyint unsigned "
+             "not null, primary key (county_id), key state (state_id) )";
+  c.create_error = "Error creating counties table in output database; ";
+  c.select = "select county_id, county_name, state_id, urban_rural_id from counties";
+  c.select_error = "Error reading counties from input database. ";
+  c.none_message = "No counties found in input database. ";
+  c.none_fails = true;
+  c.insert_head = "insert into counties (county_id, county_name, state_id, urban_rural_id) values ";
+  c.insert_error = "Error writing counties table to output database. ";
+  c.fields = {F::kInteger, F::kText, F::kInteger, F::kInteger};
+  return c;
+}
+
+TableCopy states_copy() {
+  TableCopy c;
+  c.create = "create table states (state_id tinyint unsigned not null, state_name varchar(75), "
+             "primary key (state_id) )";
+  c.create_error = "Error creating states table in output database; ";
+  c.select = "select state_id, state_name from states";
+  c.select_error = "Error reading states from input database. ";
+  c.none_message = "No states found in input database. ";
+  c.none_fails = true;
+  c.insert_head = "insert into states (state_id, state_name) values ";
+  c.insert_error = "Error writing states table to output database. ";
+  c.fields = {F::kInteger, F::kText};
+  return c;
+}
+
+TableCopy facilities_copy() {
+  TableCopy c;
+  c.create = "create table Facilities (FacilityID smallint unsigned not null, FacilityName "
+             "varchar(80), LocationDescription varchar(120), Latitude float, Longitude float, "
+             "StudyAreaID smallint unsigned, primary key (FacilityID), key StudyArea "
+             "(StudyAreaID) )";
+  c.create_error = "Error creating Facilities table in output database; ";
+  c.select = "select FacilityID, FacilityName, LocationDescription, "
+             "Latitude, Longitude, StudyAreaID from Facilities";
+  c.select_error = "Error reading facilities from input database. ";
+  c.none_message = "No facilities found in input database. ";
+  c.none_fails = true;
+  c.insert_head = "insert into Facilities (FacilityID, FacilityName, "
+                  "LocationDescription, Latitude, Longitude, StudyAreaID) values ";
+  c.insert_error = "Error writing Facilities table to output database. ";
+  c.fields = {F::kInteger, F::kText, F::kText, F::kReal, F::kReal, F::kIntegerOrNull};
+  return c;
+}
+
+TableCopy study_areas_copy() {
+  TableCopy c;
+  c.create = "create table StudyAreas (StudyAreaID smallint unsigned not null, StudyAreaName "
+             "varchar(80), LocationDescription varchar(120), primary key (StudyAreaID) )";
+  c.create_error = "Error creating StudyAreas table in output database; ";
+  c.select = "select StudyAreaID, StudyAreaName, LocationDescription from StudyAreas";
+  c.select_error = "Error reading study areas from input database. ";
+  c.none_message = "No study areas found in input database. ";
+  c.none_fails = true;
+  c.insert_head =
+      "insert into StudyAreas (StudyAreaID, StudyAreaName, LocationDescription) values ";
+  c.insert_error = "Error writing StudyAreas table to output database. ";
+  c.fields = {F::kInteger, F::kText, F::kText};
+  return c;
+}
+
+}  // namespace
+
+// ---- chemicals and their toxicity values ----
+
+int MicroChemical::read_benchmark(mysqlpp::Connection& chem_props, const std::string& cas) {
+  mysqlpp::StoreQueryResult result;
+  try {
+    require_connected(chem_props);
+    result = chem_props.query().store(
+        "Select ChemURF, ChemRFC, ChemName from HHBenchmark where CAS = " +
+        sql_quote(chem_props, cas));
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error selecting health benchmark for CAS = " << cas << ". " << e.what()
+              << std::endl;
+    return 1;
+  }
+  if (result.num_rows() == 0) {
+    std::cerr << "Error selecting health benchmark for CAS = " << cas << std::endl;
+    CAS = cas;
+    return 0;
+  }
+  const mysqlpp::Row& row = result[0];
+  try {
+    URF = static_cast<float>(real_field(field_text(row[0]), "ChemURF"));
+    RfC = static_cast<float>(real_field(field_text(row[1]), "ChemRFC"));
+  } catch (const FieldError& e) {
+    std::cerr << "Error selecting health benchmark for CAS = " << cas << ". " << e.what()
+              << std::endl;
+    return 1;
+  }
+  CAS = cas;
+  const FieldText name = field_text(row[2]);
+  ChemName = name ? std::string(*name) : std::string();
+  return 0;
+}
+
+int MicroChemical::write_name(mysqlpp::Connection& output, long long chemical_num) const {
+  try {
+    require_connected(output);
+    output.query().exec("Update chemicals set ChemName = " + sql_quote(output, ChemName) +
+                        " where chemical_num = " + std::to_string(chemical_num));
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Failure writing name to output microenvironment risk results database for "
+                 "chemical "
+              << chemical_num << ". " << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+int MicroRisk::load_chemicals(mysqlpp::Connection& input, mysqlpp::Connection& output,
+                              mysqlpp::Connection& chem_props) {
+  mysqlpp::StoreQueryResult result;
+  try {
+    require_connected(input);
+    result = input.query().store("Select * from chemicals");
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error selecting chemical list from inhalation database." << e.what() << std::endl;
+    return 1;
+  }
+  for (const mysqlpp::Row& row : result) {
+    long long n = 0;
+    try {
+      n = integer_field(field_text(row["chemical_num"]), "chemical_num");
+    } catch (const std::exception& e) {  // a missing column raises the wrapper's own exception
+      std::cerr << "Error selecting chemical list from inhalation database." << e.what()
+                << std::endl;
+      return 1;
+    }
+    if (n >= kChemicalSlots) {
+      std::cerr << "Too many chemicals." << std::endl;
+      continue;
+    }
+    if (n < 0) {
+      std::cerr << "Chemical number " << n << " is below 0; the chemical is skipped." << std::endl;
+      continue;
+    }
+    MicroChemical& entry = chemicals_[static_cast<std::size_t>(n)];
+    std::string cas;
+    try {
+      const FieldText cas_field = field_text(row["CAS"]);
+      if (cas_field) cas = std::string(*cas_field);
+      // A NULL CAS number stays NULL, which the not-null column refuses with the server's text.
+      output.query().exec("insert into chemicals set chemical_num= " + std::to_string(n) +
+                          ", CAS=" + (cas_field ? sql_quote(output, cas) : "NULL"));
+    } catch (const mysqlpp::Exception& e) {
+      std::cerr << "Error writing chemical to inhalation results database." << e.what()
+                << std::endl;
+      return 1;
+    }
+    if (int status = entry.read_benchmark(chem_props, cas); status != 0) return status;
+    if (int status = entry.write_name(output, n); status != 0) return status;
+    ++count_;
+  }
+  return 0;
+}
+
+// ---- reference tables and per_results ----
+
+int MicroRisk::build_per_results(mysqlpp::Connection& input) {
+  mysqlpp::Query query = input.query();
+  try {
+    query.exec("drop table if exists per_results");
+    query.exec("drop index idx_person on results");
+  } catch (const mysqlpp::Exception&) {
+    // The index is absent on a database that no earlier run prepared.
+  }
+  try {
+    query.exec(kCreatePerResults);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error creating per_results table in input database. " << e.what() << std::endl;
+    return 1;
+  }
+  try {
+    query.exec("create index idx_person on results (personID)");
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error creating new index on results table in input database. " << e.what()
+              << std::endl;
+  }
+  try {
+    query.exec(kFillPerResults);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error merging persons, results into per_results table in input database. "
+              << e.what() << std::endl;
+    return 1;
+  }
+  try {
+    query.exec("create index idx_person on per_results "
+               "(StudyAreaID, FacilityID, SourceTypeID, person)");
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error creating index on per_results table in input database. " << e.what()
+              << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+int MicroRisk::copy_reference_tables(mysqlpp::Connection& input, mysqlpp::Connection& output) {
+  if (int status = copy_table(input, output, races_copy()); status != 0) return status;
+  try {
+    require_connected(output);
+    output.query().exec(kCreateSectors);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error creating sectors table in output database; " << e.what() << std::endl;
+    return 1;
+  }
+  if (!ombrel_) {
+    for (const TableCopy& copy : {sectors_copy(false), source_types_copy(false), counties_copy(),
+                                  states_copy()}) {
+      if (int status = copy_table(input, output, copy); status != 0) return status;
+    }
+    return 0;
+  }
+  try {
+    require_connected(input);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error creating per_results table in input database. " << e.what() << std::endl;
+    return 1;
+  }
+  if (int status = build_per_results(input); status != 0) return status;
+  for (const TableCopy& copy :
+       {sectors_copy(true), source_types_copy(true), facilities_copy(), study_areas_copy()}) {
+    if (int status = copy_table(input, output, copy); status != 0) return status;
+  }
+  return 0;
+}
+
+int MicroRisk::setup(mysqlpp::Connection& input, mysqlpp::Connection& output,
+                     mysqlpp::Connection& chem_props) {
+  ombrel_ = false;
+  std::string model;
+  try {
+    require_connected(output);
+  } catch (const mysqlpp::Exception&) {
+    std::cerr << "Error retrieving value from control file for micro model" << std::endl;
+    return 1;
+  }
+  mysqlpp::Query control = output.query();
+  if (read_control_string(control, "micro model", model) != 0) return 1;
+  if (model == "ombrel") {
+    ombrel_ = true;
+  } else if (model != "pondrel") {
+    std::cerr << "Need to specify exposure model as 'pondrel' or 'ombrel' in control file. "
+              << std::endl;
+    return 1;
+  }
+  if (int status = load_chemicals(input, output, chem_props); status != 0) return status;
+  return copy_reference_tables(input, output);
+}
+
+}  // namespace quav

@@ -1,0 +1,358 @@
+// The inhalation run of hh_risk end to end: small Ombrel and Pondrel studies in scratch databases,
+// run as a user runs the program, with the risk values checked against hand calculation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "db_support.h"
+
+namespace quav {
+namespace {
+
+namespace qt = quav::testing;
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::string kExe = HH_RISK_EXE;
+const std::string kFixtures = HH_RISK_FIXTURES;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// One study: input inhalation and chemical properties databases loaded from fixtures, and the name
+// of the risk inhalation database that the run creates.
+class MicroStudy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qt::connect(admin_);
+    dir_ = qt::make_temp_dir("hh_micro");
+    qt::exec_script_file(chem_.conn(), kFixtures + "/micro_chemprops.sql");
+  }
+  void TearDown() override {
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  // Empties the input database, for a test that loads it once per case.
+  void clear_input() {
+    for (const auto& row : qt::query_rows(micro_.conn(), "show tables")) {
+      qt::exec_script(micro_.conn(), "drop table `" + row.at(0) + "`");
+    }
+  }
+
+  void load(const std::string& fixture, const std::string& extra = "") {
+    qt::exec_script_file(micro_.conn(), kFixtures + "/" + fixture);
+    if (!extra.empty()) qt::exec_script(micro_.conn(), extra);
+  }
+
+  qt::ProgramRun run(const std::string& model) {
+    const std::string control = "overwrite output database=true\ninhalation=true\nmicro database=" +
+                                micro_.name() + "\nrisk database micro=" + risk_name_ +
+                                "\nchemical properties database=" + chem_.name() +
+                                (model.empty() ? "" : "\nmicro model=" + model) + "\n";
+    qt::write_file(dir_ + "/control.txt", control);
+    auto r = qt::run_program(kExe, {"control.txt"}, dir_);
+    qt::connect(risk_, risk_name_);
+    return r;
+  }
+
+  Rows risk(const std::string& sql) { return qt::query_rows(risk_, sql); }
+  std::string value(const std::string& sql) { return qt::query_value(risk_, sql); }
+  std::vector<std::string> column(const std::string& sql) {
+    std::vector<std::string> out;
+    for (const auto& row : risk(sql)) out.push_back(row.at(0));
+    return out;
+  }
+
+  // Indexes of a risk table, as "name:column,column".
+  std::vector<std::string> indexes(const std::string& table) {
+    return column("select concat(index_name, ':', group_concat(column_name order by seq_in_index)) "
+                  "from information_schema.statistics where table_schema = database() and "
+                  "table_name = '" + table + "' and index_name <> 'PRIMARY' group by index_name "
+                  "order by index_name");
+  }
+
+  // The rows of a risk table in recnum order must follow the order of their exposure records.
+  void expect_record_order(const std::string& table) {
+    EXPECT_EQ(value("select count(*) from " + table + " a join " + table +
+                    " b on a.recnum < b.recnum and a.p_recnum >= b.p_recnum"),
+              "0")
+        << table;
+  }
+
+  mysqlpp::Connection admin_{true};
+  mysqlpp::Connection risk_{true};
+  std::string dir_;
+  qt::ScratchDb micro_{"hh_mi"};
+  qt::ScratchDb chem_{"hh_mc"};
+  std::string risk_name_ = qt::unique_db_name("hh_mr");
+  qt::DropOnExit drop_{{risk_name_}};
+};
+
+// Risk values as the table stores them: the float nearest the six-digit text that the run writes.
+void expect_values(const std::vector<std::string>& stored, const std::vector<float>& expected,
+                   const std::string& what) {
+  ASSERT_EQ(stored.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    EXPECT_FLOAT_EQ(std::strtof(stored[i].c_str(), nullptr), expected[i]) << what << " row " << i;
+  }
+}
+
+TEST_F(MicroStudy, OmbrelRunWritesOneRowPerRecordAndValue) {
+  load("micro_ombrel.sql");
+  const auto r = run("ombrel");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* message :
+       {"Too many chemicals.\n", "Error selecting health benchmark for CAS = 999-99-9\n"}) {
+    EXPECT_TRUE(contains(r.err, message)) << r.err;
+  }
+  EXPECT_FALSE(contains(r.err, "microenvironment concentration record")) << r.err;
+
+  // per_results: person 103's home sector is missing, so only the seven records of 101 and 102.
+  EXPECT_EQ(qt::query_rows(micro_.conn(),
+                           "select RunID, person, hsect, gender, RaceID, count(*) from per_results "
+                           "group by RunID, person, hsect, gender, RaceID order by person"),
+            (Rows{{"7", "101", "1001", "M", "1", "3"}, {"7", "102", "1002", "F", "2", "4"}}));
+  EXPECT_EQ(qt::query_value(micro_.conn(), "select concat(min(recnum), '-', max(recnum)) from "
+                                           "per_results"),
+            "1-7");
+
+  // The rows, with each p_recnum pointing at its own per_results record.
+  const std::string join = " from cancer_risk c join `" + micro_.name() +
+                           "`.per_results p on p.recnum = c.p_recnum and p.person = c.person_num "
+                           "and p.risk_timestep = c.year_num and p.hsect = c.hsect and "
+                           "p.chemical_num = c.chemical_num and p.RunID = c.run_id and "
+                           "p.SourceTypeID <=> c.SourceTypeID and p.FacilityID <=> c.FacilityID "
+                           "and p.StudyAreaID <=> c.StudyAreaID";
+  const std::string order = " order by c.person_num, c.chemical_num, c.year_num desc";
+  const std::string cols =
+      "select c.run_id, c.person_num, c.year_num, c.hsect, c.StudyAreaID, c.FacilityID, "
+      "c.SourceTypeID, c.chemical_num";
+  EXPECT_EQ(risk(cols + join + order),
+            (Rows{{"7", "101", "1", "1001", "1", "10", "1", "1"},
+                  {"7", "102", "2", "1002", "1", "11", "2", "1"},
+                  {"7", "102", "1", "1002", "1", "11", "2", "1"},
+                  {"7", "102", "2", "1002", "NULL", "NULL", "NULL", "4"},
+                  {"7", "102", "1", "1002", "1", "11", "2", "4"}}));
+  // URF x AvgExp / 70: 2.5e-6 x 1.0, 2.5e-6 x 4.0, 2.5e-6 x -2.0, 2.2e-6 x 0.5, 2.2e-6 x 0.
+  expect_values(column("select c.risk_value" + join + order),
+                {3.57143e-08f, 1.42857e-07f, -7.14286e-08f, 1.57143e-08f, 0.0f}, "cancer");
+
+  const std::string hq_join = std::string(join).replace(join.find("cancer_risk"), 11,
+                                                        "noncancer_risk");
+  EXPECT_EQ(risk(cols + hq_join + order),
+            (Rows{{"7", "101", "1", "1001", "1", "10", "1", "1"},
+                  {"7", "101", "1", "1001", "1", "10", "2", "2"},
+                  {"7", "102", "2", "1002", "1", "11", "2", "1"},
+                  {"7", "102", "1", "1002", "1", "11", "2", "1"}}));
+  // AvgExp / RfC x 0.001: 1.0 / 0.02, 4.0 / 2.0, 4.0 / 0.02, -2.0 / 0.02.
+  expect_values(column("select c.risk_value" + hq_join + order), {0.05f, 0.002f, 0.2f, -0.1f},
+                "hazard");
+  EXPECT_EQ(value("select count(*) from cancer_risk"), "5");
+  EXPECT_EQ(value("select count(*) from noncancer_risk"), "4");
+  expect_record_order("cancer_risk");
+  expect_record_order("noncancer_risk");
+
+  EXPECT_EQ(column("select column_name from information_schema.columns where table_schema = "
+                   "database() and table_name = 'cancer_risk' order by ordinal_position"),
+            (std::vector<std::string>{"recnum", "p_recnum", "run_id", "person_num", "year_num",
+                                      "hsect", "StudyAreaID", "FacilityID", "SourceTypeID",
+                                      "chemical_num", "risk_value"}));
+  for (const char* table : {"cancer_risk", "noncancer_risk"}) {
+    EXPECT_EQ(indexes(table),
+              (std::vector<std::string>{
+                  "geo:year_num,StudyAreaID,FacilityID,SourceTypeID,person_num",
+                                        "person:person_num,year_num"}))
+        << table;
+  }
+
+  // Chemicals 3 (no benchmark) and 5 (no record) are purged; 200 never had a row.
+  EXPECT_EQ(risk("select chemical_num, CAS, ChemName from chemicals order by chemical_num"),
+            (Rows{{"1", "71-43-2", "Benzene"},
+                  {"2", "50-00-0", "Formaldehyde"},
+                  {"4", "75-07-0", "Acetaldehyde"}}));
+  EXPECT_EQ(column("select chemical_num from temp order by chemical_num"),
+            (std::vector<std::string>{"1", "2", "4"}));
+  EXPECT_EQ(value("select control_value from control where control_info = 'model name'"),
+            "ombrel");
+  EXPECT_EQ(risk("select Output, Units from OutputUnits order by Output"),
+            (Rows{{"cancer_risk", "CR per year exposure"},
+                  {"noncancer_risk", "chronic HQ per yr exposure"}}));
+  EXPECT_EQ(value("select count(*) from times where endtime is not null"), "1");
+
+  // Reference tables, texts escaped and NULLs kept.
+  EXPECT_EQ(risk("select RaceID, RaceDesc, ShortDesc from races order by RaceID"),
+            (Rows{{"1", "White", "W"}, {"2", "NULL", "B"}}));
+  EXPECT_EQ(risk("select hsect, sectorName from sectors order by hsect"),
+            (Rows{{"1001", "North"}, {"1002", "South's end"}}));
+  EXPECT_EQ(risk("select SourceTypeID, SourceTypeName from SourceTypes order by SourceTypeID"),
+            (Rows{{"1", "Major"}, {"2", "Area"}}));
+  EXPECT_EQ(risk("select FacilityID, FacilityName, LocationDescription, Latitude, Longitude, "
+                 "StudyAreaID from Facilities order by FacilityID"),
+            (Rows{{"10", "Plant A", "Main street", "38.5", "-121.25", "1"},
+                  {"11", "O'Brien Works", "NULL", "NULL", "NULL", "NULL"}}));
+  EXPECT_EQ(risk("select StudyAreaID, StudyAreaName, LocationDescription from StudyAreas"),
+            (Rows{{"1", "Delta", "River delta"}}));
+
+  // A second run rebuilds per_results from scratch and the risk database anew.
+  const auto again = run("ombrel");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(qt::query_value(micro_.conn(), "select concat(min(recnum), '-', max(recnum)) from "
+                                           "per_results"),
+            "1-7");
+  EXPECT_EQ(value("select count(*) from cancer_risk"), "5");
+  EXPECT_EQ(column("select chemical_num from temp order by chemical_num"),
+            (std::vector<std::string>{"1", "2", "4"}));
+}
+
+TEST_F(MicroStudy, PondrelRunReportsGapsAndUnknownChemicals) {
+  load("micro_pondrel.sql");
+  const auto r = run("pondrel");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* message : {"No races found in input inhalation database. \n",
+                              "Too many chemicals.\n",
+                              "Error selecting health benchmark for CAS = 999-99-9\n",
+                              "Error reading microenvironment concentration record # 3\n",
+                              "Chemical number 200 of record # 5 has no entry (0 to 199); its "
+                              "records get no risk rows.\n"}) {
+    EXPECT_TRUE(contains(r.err, message)) << message << "\n" << r.err;
+  }
+  EXPECT_FALSE(contains(r.err, "record # 2")) << r.err;
+
+  // Chemical 2 has only a reference concentration of 2.0: AvgExp / 2.0 x 0.001 for records 1, 4, 6.
+  EXPECT_EQ(value("select count(*) from cancer_risk"), "0");
+  EXPECT_EQ(risk("select p_recnum, run_id, person_num, demo_grp, year_num, hsect, state_id, "
+                 "county_id, urban_rural_id, SourceTypeID, chemical_num from noncancer_risk "
+                 "order by recnum"),
+            (Rows{{"1", "3", "11", "1", "1", "6001", "6", "6001", "1", "1", "2"},
+                  {"4", "3", "11", "2", "2", "6001", "6", "6001", "1", "NULL", "2"},
+                  {"6", "3", "12", "3", "2", "6003", "6", "6003", "2", "2", "2"}}));
+  expect_values(column("select risk_value from noncancer_risk order by recnum"),
+                {0.002f, 0.00015f, 0.0005f}, "hazard");
+  EXPECT_EQ(column("select column_name from information_schema.columns where table_schema = "
+                   "database() and table_name = 'noncancer_risk' order by ordinal_position"),
+            (std::vector<std::string>{"recnum", "p_recnum", "run_id", "person_num", "demo_grp",
+                                      "year_num", "hsect", "state_id", "county_id",
+                                      "urban_rural_id", "SourceTypeID", "chemical_num",
+                                      "risk_value"}));
+  for (const char* table : {"cancer_risk", "noncancer_risk"}) {
+    EXPECT_EQ(indexes(table),
+              (std::vector<std::string>{"geo:year_num,state_id,county_id,demo_grp,person_num",
+                                        "person:year_num,person_num,SourceTypeID"}))
+        << table;
+  }
+  // Only the hazard units; every chemical without a hazard row is purged.
+  EXPECT_EQ(risk("select Output, Units from OutputUnits"),
+            (Rows{{"noncancer_risk", "chronic HQ per yr exposure"}}));
+  EXPECT_EQ(column("select chemical_num from chemicals"), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(value("select control_value from control where control_info = 'model name'"),
+            "pondrel");
+  EXPECT_EQ(value("select count(*) from races"), "0");
+  EXPECT_EQ(risk("select * from demo_grp order by demo_grp"),
+            (Rows{{"1", "M", "1", "0"}, {"2", "F", "1", "0"}, {"3", "M", "2", "4"}}));
+  EXPECT_EQ(risk("select hsect, sectorName from sectors order by hsect"),
+            (Rows{{"6001", "Alameda 4001"}, {"6003", "Alpine 0100"}}));
+  EXPECT_EQ(risk("select * from counties order by county_id"),
+            (Rows{{"6001", "Alameda", "6", "1"}, {"6003", "Alpine", "6", "2"}}));
+  EXPECT_EQ(risk("select * from states"), (Rows{{"6", "California"}}));
+  EXPECT_EQ(risk("select * from SourceTypes order by SourceTypeID"),
+            (Rows{{"1", "Point"}, {"2", "Mobile"}}));
+}
+
+TEST_F(MicroStudy, ModelNameMustBeExactlyOmbrelOrPondrel) {
+  load("micro_ombrel.sql");
+  struct Case {
+    std::string model;  // empty: no "micro model" line
+    std::string message;
+  };
+  const Case cases[] = {
+      {"Ombrel", "Need to specify exposure model as 'pondrel' or 'ombrel' in control file. \n"},
+      {"ombrel ", "Need to specify exposure model as 'pondrel' or 'ombrel' in control file. \n"},
+      {"", "Failed to find value in control file for micro model\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run(c.model);
+    EXPECT_EQ(r.status, 1) << c.model;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(value("select count(*) from chemicals"), "0") << c.model;
+    EXPECT_EQ(value("select count(*) from times where endtime is null"), "1") << c.model;
+  }
+}
+
+TEST_F(MicroStudy, AFailingRowEndsTheRunAndKeepsTheRowsBeforeIt) {
+  // Record 5 cannot be stored: a negative year does not fit year_num. Record 6 after it is fine.
+  struct Case {
+    int chemical;  // of record 5: 2 has only a hazard row, 1 both rows
+    const char* message;
+    Rows cancer;     // p_recnum of the cancer rows left
+    Rows noncancer;  // p_recnum of the hazard rows left
+  };
+  const Case cases[] = {
+      {2, "Error writing to output microenvironment database for noncancer_risk. Out of range",
+       {{"1"}}, {{"1"}, {"4"}}},
+      {1, "Error writing to output microenvironment database for cancer_risk. Out of range",
+       {{"1"}}, {{"1"}, {"4"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chemical);
+    clear_input();
+    load("micro_pondrel.sql",
+         "update chemicals set chemical_num = 1, CAS = '71-43-2' where chemical_num = 3;\n"
+         "update persons set chemical_num = 1 where recnum = 1;\n"
+         "update persons set chemical_num = " + std::to_string(c.chemical) +
+             ", risk_timestep = -1 where recnum = 5;\n"
+             "update persons set chemical_num = 1 where recnum = 6;");
+    const auto r = run("pondrel");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_TRUE(contains(r.err, "concentration record # 3\n")) << r.err;
+    EXPECT_EQ(risk("select p_recnum from cancer_risk order by recnum"), c.cancer);
+    EXPECT_EQ(risk("select p_recnum from noncancer_risk order by recnum"), c.noncancer);
+    EXPECT_TRUE(indexes("cancer_risk").empty());
+    EXPECT_EQ(value("select count(*) from control where control_info = 'model name'"), "0");
+    EXPECT_EQ(value("select count(*) from OutputUnits"), "0");
+    EXPECT_EQ(value("select count(*) from times where endtime is null"), "1");
+  }
+}
+
+TEST_F(MicroStudy, RecordsWithoutANumberEndTheRunWithAClearMessage) {
+  struct Case {
+    const char* change;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"update persons set AvgExp = NULL where recnum = 4",
+       "Error reading microenvironment concentration record # 4; AvgExp holds no number (NULL)\n"},
+      {"update persons set chemical_num = NULL where recnum = 4",
+       "Error reading microenvironment concentration record # 4; chemical_num holds no number "
+       "(NULL)\n"},
+      {"update persons set county_id = NULL where recnum = 4",
+       "Error reading microenvironment concentration record # 4; county_id holds no number "
+       "(NULL)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    clear_input();
+    load("micro_pondrel.sql", c.change);
+    const auto r = run("pondrel");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    // Record 1 before it is kept.
+    EXPECT_EQ(risk("select p_recnum from noncancer_risk"), (Rows{{"1"}}));
+  }
+}
+
+TEST_F(MicroStudy, EmptyCountiesEndTheSetUpAfterSectorsAndSourceTypes) {
+  load("micro_pondrel.sql", "delete from counties");
+  const auto r = run("pondrel");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "No counties found in input database. \n")) << r.err;
+  EXPECT_EQ(value("select count(*) from sectors"), "2");
+  EXPECT_EQ(value("select count(*) from SourceTypes"), "2");
+  EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema = database() "
+                  "and table_name in ('states', 'cancer_risk')"),
+            "0");
+}
+
+}  // namespace
+}  // namespace quav
