@@ -22,7 +22,7 @@ T field_number_or_zero(const mysqlpp::String& field) {
 }
 
 // A text field; NULL reads as the empty text.
-inline std::string field_text(const mysqlpp::String& field) {
+inline std::string field_string(const mysqlpp::String& field) {
   return field.is_null() ? std::string() : std::string(field.data(), field.length());
 }
 

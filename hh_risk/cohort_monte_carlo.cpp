@@ -123,7 +123,7 @@ int CohortRisk::open_ed_database(mysqlpp::Connection& risk) {
                 << std::endl;
       return 1;
     }
-    name = field_text(result[0][0]);
+    name = field_string(result[0][0]);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "ED database not specified in control file. " << e.what() << std::endl;
     return 1;

@@ -40,7 +40,7 @@ bool control_value(mysqlpp::Connection& risk, const char* key, std::string& valu
     mysqlpp::StoreQueryResult result = query.store(
         std::string("Select control_value from control where control_info = '") + key + "' ");
     if (!result || result.num_rows() == 0) return false;
-    value = field_text(result[0][0]);
+    value = field_string(result[0][0]);
     return true;
   } catch (const mysqlpp::Exception&) {
     return false;
@@ -155,7 +155,7 @@ int CohortChemical::read_benchmark(mysqlpp::Connection& props, const std::string
     ChemBM = field_number_or_zero<float>(row["ChemBM"]);
     breast_milk = field_number_or_zero<int>(row["ChemBreastMilkExp"]) == 1;
     ChemCSF = field_number_or_zero<float>(row["ChemCSF"]);
-    ChemName = field_text(row["ChemName"]);
+    ChemName = field_string(row["ChemName"]);
     ChemRFD = field_number_or_zero<float>(row["ChemRFD"]);
     in_use = true;
   } catch (const mysqlpp::Exception& e) {

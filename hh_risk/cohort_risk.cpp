@@ -45,7 +45,7 @@ int CohortRisk::load_chemicals(mysqlpp::Connection& in, mysqlpp::Connection& ris
     std::string cas;
     try {
       number = field_number<long long>(row["chemical_num"]);
-      cas = field_text(row["CAS"]);
+      cas = field_string(row["CAS"]);
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error selecting chemical list from ingestion database." << e.what()
                 << std::endl;
@@ -103,7 +103,7 @@ int CohortRisk::load_pathways(mysqlpp::Connection& in, mysqlpp::Connection& risk
     std::string name;
     try {
       number = field_number<long long>(row["pathway_num"]);
-      name = field_text(row["pathway_desc"]);
+      name = field_string(row["pathway_desc"]);
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error reading pathways from input database. " << e.what() << std::endl;
       return 1;
@@ -155,12 +155,12 @@ int CohortRisk::load_cohorts(mysqlpp::Connection& in, mysqlpp::Connection& risk)
       }
       const mysqlpp::Row& row = result[0];
       age_code = field_number<long long>(row["cohort_age"]);
-      cohort.ED_type = settings_.use_default_ed ? "95" : field_text(row["ED_type"]);
+      cohort.ED_type = settings_.use_default_ed ? "95" : field_string(row["ED_type"]);
       if (!settings_.use_default_ed && strcasecmp(cohort.ED_type.c_str(), "prob") == 0) {
         settings_.random_ed = true;
       }
-      type = field_text(row["cohort_type"]);
-      desc = field_text(row["cohort_desc"]);
+      type = field_string(row["cohort_type"]);
+      desc = field_string(row["cohort_desc"]);
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error reading cohort " << n << " from ingestion database. " << e.what()
                 << std::endl;
