@@ -69,8 +69,8 @@ const RecordLayout kOmbrel = {
      {7, "StudyAreaID", true},
      {8, "FacilityID", true},
      {9, "SourceTypeID", true}},
-    " (p_recnum, run_id, person_num, year_num, hsect, StudyAreaID, FacilityID, SourceTypeID, "
-    "chemical_num, risk_value) values ",
+    " (recnum, p_recnum, run_id, person_num, year_num, hsect, StudyAreaID, FacilityID, "
+    "SourceTypeID, chemical_num, risk_value) values ",
     "create table cancer_risk (recnum int not null auto_increment, p_recnum int not null, run_id "
     "int not null, person_num int unsigned not null, year_num smallint unsigned not null, hsect "
     "int unsigned not null, StudyAreaID smallint unsigned, FacilityID smallint unsigned, "
@@ -107,7 +107,7 @@ const RecordLayout kPondrel = {
      {6, "county_id", false},
      {7, "urban_rural_id", false},
      {8, "SourceTypeID", true}},
-    " (p_recnum, run_id, person_num, demo_grp, year_num, hsect, state_id, county_id, "
+    " (recnum, p_recnum, run_id, person_num, demo_grp, year_num, hsect, state_id, county_id, "
     "urban_rural_id, SourceTypeID, chemical_num, risk_value) values ",
     "create table cancer_risk (recnum int not null auto_increment, p_recnum int not null, run_id "
     "int not null, person_num int unsigned not null, demo_grp tinyint not null, year_num smallint "
@@ -159,7 +159,10 @@ class RecordFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Risk rows of one table waiting to be written, each with its exposure record's number.
+// Risk rows of one table waiting to be written, each with its exposure record's number. The rows
+// carry their own recnum, counted from 1 in the freshly made table: the server does not reuse the
+// numbers of a refused multi-row statement, so leaving them to it would open a gap before the rows
+// that are then written one at a time.
 class PendingRows {
  public:
   PendingRows(const std::string& table, const char* columns)
@@ -168,7 +171,13 @@ class PendingRows {
   const std::string& table() const { return table_; }
   std::size_t bytes() const { return bytes_; }
 
-  void add(long long record, std::string tuple) {
+  // `values` are the row's columns after recnum, without the parentheses.
+  void add(long long record, const std::string& values) {
+    std::string tuple = "(";
+    append_integer(tuple, ++last_recnum_);
+    tuple += ',';
+    tuple += values;
+    tuple += ')';
     bytes_ += tuple.size() + 1;
     tuples_.push_back(std::move(tuple));
     records_.push_back(record);
@@ -202,6 +211,7 @@ class PendingRows {
   std::vector<std::string> tuples_;
   std::vector<long long> records_;
   std::size_t bytes_ = 0;
+  long long last_recnum_ = 0;
   long long failed_record_ = kNoRecord;
 };
 
@@ -218,9 +228,14 @@ class RiskWriter {
 
   PendingRows& cancer() { return cancer_; }
   PendingRows& noncancer() { return noncancer_; }
-  void note(long long record, std::string text) { notes_.push_back({record, std::move(text)}); }
+  void note(long long record, std::string text) {
+    notes_bytes_ += text.size();
+    notes_.push_back({record, std::move(text)});
+  }
+  // A long gap in the record numbers fills the notes alone.
   bool full() const {
-    return cancer_.bytes() > kStretchBytes || noncancer_.bytes() > kStretchBytes;
+    return cancer_.bytes() > kStretchBytes || noncancer_.bytes() > kStretchBytes ||
+           notes_bytes_ > kStretchBytes;
   }
 
   // Writes what is pending in one transaction and prints the notes of its records. Returns 0, or 1
@@ -254,6 +269,7 @@ class RiskWriter {
       if (n.record < failed) std::cerr << n.text << std::endl;
     }
     notes_.clear();
+    notes_bytes_ = 0;
     if (failed == kNoRecord) return 0;
     std::cerr << message << std::endl;
     return 1;
@@ -274,6 +290,7 @@ class RiskWriter {
   PendingRows cancer_;
   PendingRows noncancer_;
   std::vector<Note> notes_;
+  std::size_t notes_bytes_ = 0;
 };
 
 // Risk value of a row, as six significant digits; a value that is not finite fails the record.
@@ -310,8 +327,10 @@ class RecordPass {
       while (MYSQL_ROW row = stream.fetch_raw_row()) {
         const unsigned long* lengths = stream.fetch_lengths();
         const long long record = integer_field(field_text(row[0], lengths[0]), "recnum");
+        // A record number held by more than one row is one record: its first row.
+        if (record < expected) continue;
         for (; expected < record; ++expected) {
-          writer_.note(expected, kReadError + std::to_string(expected));
+          if (note_gap(expected) != 0) return 1;
         }
         expected = record + 1;
         add_record(record, row, lengths);
@@ -326,12 +345,17 @@ class RecordPass {
       return fail(e.what());
     }
     for (; expected <= last; ++expected) {
-      writer_.note(expected, kReadError + std::to_string(expected));
+      if (note_gap(expected) != 0) return 1;
     }
     return writer_.write();
   }
 
  private:
+  int note_gap(long long record) {
+    writer_.note(record, kReadError + std::to_string(record));
+    return writer_.full() ? writer_.write() : 0;
+  }
+
   int fail(const std::string& message) {
     if (writer_.write() != 0) return 1;  // a row before this record failed first
     std::cerr << message << std::endl;
@@ -352,7 +376,7 @@ class RecordPass {
     }
     if (!(chemical->URF > 0) && !(chemical->RfC > 0)) return;
 
-    std::string prefix = "(";
+    std::string prefix;
     append_integer(prefix, record);
     for (const RiskColumn& column : layout_.columns) {
       prefix += ',';
@@ -372,13 +396,13 @@ class RecordPass {
       const float risk = static_cast<float>(static_cast<double>(chemical->URF) *
                                             static_cast<double>(exposure) *
                                             static_cast<double>(kCancerFactor));
-      writer_.cancer().add(record, prefix + risk_text(risk, "cancer_risk", record) + ")");
+      writer_.cancer().add(record, prefix + risk_text(risk, "cancer_risk", record));
     }
     if (chemical->RfC > 0) {
       const float quotient =
           static_cast<float>((static_cast<double>(exposure) / static_cast<double>(chemical->RfC)) *
                              static_cast<double>(kHazardFactor));
-      writer_.noncancer().add(record, prefix + risk_text(quotient, "noncancer_risk", record) + ")");
+      writer_.noncancer().add(record, prefix + risk_text(quotient, "noncancer_risk", record));
     }
   }
 

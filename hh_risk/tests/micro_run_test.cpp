@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sys/resource.h>
 
 #include "db_support.h"
 
@@ -284,14 +285,15 @@ TEST_F(MicroStudy, AFailingRowEndsTheRunAndKeepsTheRowsBeforeIt) {
   struct Case {
     int chemical;  // of record 5: 2 has only a hazard row, 1 both rows
     const char* message;
-    Rows cancer;     // p_recnum of the cancer rows left
-    Rows noncancer;  // p_recnum of the hazard rows left
+    Rows cancer;     // recnum, p_recnum of the cancer rows left
+    Rows noncancer;  // recnum, p_recnum of the hazard rows left
   };
+  // recnum counts the rows written, with no gap where a refused statement was.
   const Case cases[] = {
       {2, "Error writing to output microenvironment database for noncancer_risk. Out of range",
-       {{"1"}}, {{"1"}, {"4"}}},
+       {{"1", "1"}}, {{"1", "1"}, {"2", "4"}}},
       {1, "Error writing to output microenvironment database for cancer_risk. Out of range",
-       {{"1"}}, {{"1"}, {"4"}}},
+       {{"1", "1"}}, {{"1", "1"}, {"2", "4"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chemical);
@@ -306,13 +308,95 @@ TEST_F(MicroStudy, AFailingRowEndsTheRunAndKeepsTheRowsBeforeIt) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     EXPECT_TRUE(contains(r.err, "concentration record # 3\n")) << r.err;
-    EXPECT_EQ(risk("select p_recnum from cancer_risk order by recnum"), c.cancer);
-    EXPECT_EQ(risk("select p_recnum from noncancer_risk order by recnum"), c.noncancer);
+    EXPECT_EQ(risk("select recnum, p_recnum from cancer_risk order by recnum"), c.cancer);
+    EXPECT_EQ(risk("select recnum, p_recnum from noncancer_risk order by recnum"), c.noncancer);
     EXPECT_TRUE(indexes("cancer_risk").empty());
     EXPECT_EQ(value("select count(*) from control where control_info = 'model name'"), "0");
     EXPECT_EQ(value("select count(*) from OutputUnits"), "0");
     EXPECT_EQ(value("select count(*) from times where endtime is null"), "1");
   }
+}
+
+TEST_F(MicroStudy, AFailureFarIntoALargeStudyKeepsExactlyTheRowsBeforeIt) {
+  // 60000 records, far more than one multi-row statement holds: odd records have chemical 1 (both
+  // values), even ones chemical 2 (hazard only). The failing record's year does not fit year_num.
+  struct Case {
+    int failing;
+    const char* message;
+    int cancer_rows;     // odd records before the failing one, and the failing one itself when
+    int noncancer_rows;  // only its hazard row failed; hazard rows: every record before it
+  };
+  const Case cases[] = {
+      {50001, "for cancer_risk. Out of range", 25000, 50000},
+      {50002, "for noncancer_risk. Out of range", 25001, 50001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    clear_input();
+    load("micro_pondrel.sql",
+         "update chemicals set chemical_num = 1, CAS = '71-43-2' where chemical_num = 3;\n"
+         "delete from persons;\n"
+         "insert into persons select seq, 3, seq, if(seq % 2, 1, 2), 6001, 6, 6001, 1, 1, 1, 1.0, "
+         "1 from seq_1_to_60000;\n"
+         "update persons set risk_timestep = -1 where recnum = " + std::to_string(c.failing) + ";");
+    const auto r = run("pondrel");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    const int last = c.failing - 1;
+    const int last_cancer = c.cancer_rows * 2 - 1;
+    EXPECT_EQ(risk("select count(*), min(p_recnum), max(p_recnum), max(recnum) from cancer_risk"),
+              (Rows{{std::to_string(c.cancer_rows), "1", std::to_string(last_cancer),
+                     std::to_string(c.cancer_rows)}}));
+    EXPECT_EQ(risk("select count(*), min(p_recnum), max(p_recnum), max(recnum) from "
+                   "noncancer_risk"),
+              (Rows{{std::to_string(c.noncancer_rows), "1", std::to_string(last),
+                     std::to_string(c.noncancer_rows)}}));
+    EXPECT_EQ(value("select count(*) from cancer_risk where p_recnum % 2 = 0"), "0");
+    // recnum runs 1 to the count, so each row need only follow the one before it.
+    for (const char* table : {"cancer_risk", "noncancer_risk"}) {
+      EXPECT_EQ(value(std::string("select count(*) from ") + table + " a join " + table +
+                      " b on b.recnum = a.recnum + 1 where b.p_recnum <= a.p_recnum"),
+                "0")
+          << table;
+    }
+  }
+}
+
+TEST_F(MicroStudy, ARecordNumberHeldTwiceIsOneRecord) {
+  // The exposure record is read by its number, so a second row under number 4 is never read.
+  load("micro_pondrel.sql",
+       "alter table persons drop primary key;\n"
+       "insert into persons values (4, 3, 11, 2, 6001, 6, 6001, 1, NULL, 2, 0.3, 2);");
+  const auto r = run("pondrel");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(risk("select recnum, p_recnum from noncancer_risk order by recnum"),
+            (Rows{{"1", "1"}, {"2", "4"}, {"3", "6"}}));
+}
+
+TEST_F(MicroStudy, ALongGapInTheRecordNumbersIsReportedWithFlatMemory) {
+  // Records 7 to 399999 are missing: every number is reported, in order, and the messages do not
+  // pile up in memory (a run of the fixture alone stays near 10 MB).
+  load("micro_pondrel.sql",
+       "insert into persons values (400000, 3, 11, 2, 6001, 6, 6001, 1, 1, 2, 0.3, 2);");
+  const auto r = run("pondrel");
+  ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  std::size_t gaps = 0;
+  std::size_t at = 0;
+  std::size_t previous = 0;
+  for (long long n : {3LL, 7LL, 200000LL, 399999LL}) {
+    at = r.err.find("Error reading microenvironment concentration record # " + std::to_string(n) +
+                    "\n");
+    ASSERT_NE(at, std::string::npos) << n;
+    EXPECT_GT(at, previous) << n;
+    previous = at;
+  }
+  for (at = 0; (at = r.err.find("concentration record # ", at)) != std::string::npos; ++at) ++gaps;
+  EXPECT_EQ(gaps, 1u + (399999u - 7u + 1u));
+  EXPECT_EQ(column("select p_recnum from noncancer_risk order by recnum"),
+            (std::vector<std::string>{"1", "4", "6", "400000"}));
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 30 * 1024) << "peak kB of hh_risk";
 }
 
 TEST_F(MicroStudy, RecordsWithoutANumberEndTheRunWithAClearMessage) {
