@@ -3,6 +3,8 @@
 #include "cohort_result_rows.h"
 
 #include <mysql++/mysql++.h>
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "batch_insert.h"
@@ -21,13 +23,13 @@ const char* insert_head(ResultTable table) {
       return "insert into MonteCarlo (MC_iteration, ED_tag, HE_ing_real_tag, cudral_run_num) "
              "values ";
     case ResultTable::Moe:
-      return "insert into MOE (MC_iteration, cohort_num, year_num, VE_num, chemical_num, BM_MOE) "
+      return "insert into MOE (recnum, MC_iteration, cohort_num, year_num, VE_num, chemical_num, BM_MOE) "
              "values ";
     case ResultTable::CancerRisk:
-      return "insert into cancer_risk (MC_iteration, cohort_num, year_num, VE_num, pathway_num, "
+      return "insert into cancer_risk (recnum, MC_iteration, cohort_num, year_num, VE_num, pathway_num, "
              "chemical_num, risk_value) values ";
     case ResultTable::NoncancerRisk:
-      return "insert into noncancer_risk (MC_iteration, cohort_num, year_num, VE_num, "
+      return "insert into noncancer_risk (recnum, MC_iteration, cohort_num, year_num, VE_num, "
              "pathway_num, chemical_num, risk_value) values ";
   }
   return "";
@@ -38,6 +40,11 @@ const char* insert_head(ResultTable table) {
 ResultRows::ResultRows(mysqlpp::Connection& risk) : risk_(risk) {}
 
 void ResultRows::add(ResultTable table, std::string tuple) {
+  // The row tables are numbered here rather than by auto_increment: a refused multi-row statement
+  // uses up the numbers it was given, so the rows sent again after it would leave a gap.
+  if (table != ResultTable::MonteCarlo) {
+    tuple.insert(1, std::to_string(++last_recnum_[static_cast<int>(table)]) + ",");
+  }
   pending_.push_back({table, std::move(tuple)});
 }
 
@@ -63,6 +70,7 @@ void ResultRows::flush() {
     send_one_by_one(rows);
   }
   transaction.commit();
+  std::copy(std::begin(last_recnum_), std::end(last_recnum_), std::begin(written_));
 }
 
 void ResultRows::send_one_by_one(const std::vector<Row>& rows) {
@@ -70,7 +78,10 @@ void ResultRows::send_one_by_one(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     try {
       query.exec(insert_head(row.table) + row.tuple);
+      ++written_[static_cast<int>(row.table)];
     } catch (const mysqlpp::BadQuery& e) {
+      // The rows after the refused one are dropped, and so are the numbers they were given.
+      std::copy(std::begin(written_), std::end(written_), std::begin(last_recnum_));
       throw ResultRowRefused(row.table, e.what());
     }
   }

@@ -46,6 +46,10 @@ class ResultRows {
 
   mysqlpp::Connection& risk_;
   std::vector<Row> pending_;
+  // By ResultTable: the last number given to a row, and the last number written. The tables start
+  // empty in this run.
+  long long last_recnum_[4] = {};
+  long long written_[4] = {};
 };
 
 }  // namespace quav

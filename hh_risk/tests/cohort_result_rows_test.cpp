@@ -69,6 +69,12 @@ TEST(CohortResultRows, ARefusedRowKeepsExactlyTheRowsAddedBeforeIt) {
   EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(year_num order by recnum) from "
                                        "noncancer_risk"),
             "1,4");
+  // The rows are numbered as if each had been sent on its own: no gap where the refused
+  // statement's numbers were used up.
+  EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(recnum order by recnum) from "
+                                       "noncancer_risk"),
+            "1,2");
+  EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(recnum) from cancer_risk"), "1");
 }
 
 }  // namespace
