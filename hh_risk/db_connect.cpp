@@ -40,16 +40,23 @@ void require_connected(mysqlpp::Connection& conn) {
   if (!conn.connected()) throw mysqlpp::ConnectionFailed("Not connected to a database server");
 }
 
-int open_chemical_properties_db(mysqlpp::Connection& conn, const DbCredentials& credentials,
-                                const std::string& name) {
+int open_input_database(mysqlpp::Connection& conn, const DbCredentials& credentials,
+                        const std::string& name, const char* success, const char* error) {
   try {
     connect_to(conn, credentials, name);
   } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error opening chemical properties database. " << e.what() << std::endl;
+    std::cerr << error << e.what() << std::endl;
     return 1;
   }
-  std::cerr << "Connection to chemical properties database succeeded." << std::endl;
+  std::cerr << success << std::endl;
   return 0;
+}
+
+int open_chemical_properties_db(mysqlpp::Connection& conn, const DbCredentials& credentials,
+                                const std::string& name) {
+  return open_input_database(conn, credentials, name,
+                             "Connection to chemical properties database succeeded.",
+                             "Error opening chemical properties database. ");
 }
 
 }  // namespace quav

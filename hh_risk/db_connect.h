@@ -27,6 +27,11 @@ void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
 // database server") for a connection that is not connected.
 void require_connected(mysqlpp::Connection& conn);
 
+// Attaches `conn` to the input database `name` and prints `success`, or `error` followed by the
+// server's text. Returns 0 / 1.
+int open_input_database(mysqlpp::Connection& conn, const DbCredentials& credentials,
+                        const std::string& name, const char* success, const char* error);
+
 // Attaches `conn` to the chemical properties database `name`; prints the outcome on standard error.
 // Returns 0 / 1.
 int open_chemical_properties_db(mysqlpp::Connection& conn, const DbCredentials& credentials,

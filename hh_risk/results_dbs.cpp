@@ -56,19 +56,6 @@ struct ResultsDb {
   const char* create_error;  // "Error creating risk ... database. "
 };
 
-// Opens an input database on `conn`; the texts are the routine's success and error messages.
-int open_input_db(mysqlpp::Connection& conn, const std::string& name, const char* success,
-                  const char* error) {
-  try {
-    connect_to(conn, g_credentials, name);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << error << e.what() << std::endl;
-    return 1;
-  }
-  std::cerr << success << std::endl;
-  return 0;
-}
-
 // Whether `name` is also named for another database in the control file; the server compares
 // database names without regard to case here, so neither does this check.
 bool named_elsewhere(const std::string& name) {
@@ -129,13 +116,15 @@ int create_results_db(const ResultsDb& db, const std::string& name, const char* 
 }  // namespace
 
 int open_cohort_db(const std::string& name) {
-  return open_input_db(g_cohort_conn, name, "Connection to input ingestion database succeeded.",
-                       "Error opening ingestion database. ");
+  return open_input_database(g_cohort_conn, g_credentials, name,
+                             "Connection to input ingestion database succeeded.",
+                             "Error opening ingestion database. ");
 }
 
 int open_micro_db(const std::string& name) {
-  if (open_input_db(g_micro_conn, name, "Connection to input inhalation database succeeded.",
-                    "Error opening inhalation database. ") != 0) {
+  if (open_input_database(g_micro_conn, g_credentials, name,
+                          "Connection to input inhalation database succeeded.",
+                          "Error opening inhalation database. ") != 0) {
     return 1;
   }
   std::string units;

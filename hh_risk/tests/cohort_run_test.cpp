@@ -47,12 +47,11 @@ class Study {
  public:
   Study()
       : in_("hh_cin"), props_("hh_cprops"), ed_("hh_ced"), out_(qt::unique_db_name("hh_cout")),
-        drop_({out_}), dir_(qt::make_temp_dir("hh_cohort")) {
+        drop_({out_}) {
     qt::exec_script_file(in_.conn(), kFixtures + "/cohort_input.sql");
     qt::exec_script_file(props_.conn(), kFixtures + "/cohort_chemprops.sql");
     qt::exec_script_file(ed_.conn(), kFixtures + "/cohort_ed.sql");
   }
-  ~Study() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
   void input(const std::string& sql) { qt::exec_script(in_.conn(), sql); }
   void props(const std::string& sql) { qt::exec_script(props_.conn(), sql); }
@@ -70,8 +69,8 @@ class Study {
   }
 
   qt::ProgramRun run_control(const std::string& control) {
-    qt::write_file(dir_ + "/control.txt", control);
-    const auto r = qt::run_program(kExe, {"control.txt"}, dir_);
+    dir_.write("control.txt", control);
+    const auto r = dir_.run(kExe, "", {"control.txt"});
     qt::connect(out_conn_, out_);
     return r;
   }
@@ -85,7 +84,7 @@ class Study {
   qt::ScratchDb in_, props_, ed_;
   std::string out_;
   qt::DropOnExit drop_;
-  std::string dir_;
+  qt::ScratchDir dir_;
   mysqlpp::Connection out_conn_{true};
 };
 

@@ -19,20 +19,16 @@ bool contains(const std::string& text, const std::string& part) {
 
 class DriverTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    qt::connect(admin_);
-    dir_ = qt::make_temp_dir("hh_risk");
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void SetUp() override { qt::connect(admin_); }
 
   // Writes the control file under `name` in the run's directory and runs hh_risk on it there.
   qt::ProgramRun run(const std::string& control, const std::string& name = "control.txt") {
-    qt::write_file(dir_ + "/" + name, control);
-    return qt::run_program(kExe, {name}, dir_);
+    dir_.write(name, control);
+    return dir_.run(kExe, "", {name});
   }
 
   mysqlpp::Connection admin_{true};
-  std::string dir_;
+  qt::ScratchDir dir_;
 };
 
 TEST(DriverEnvironment, MissingCredentialsEndTheRunBeforeTheControlFile) {
@@ -56,7 +52,7 @@ TEST(DriverEnvironment, MissingCredentialsEndTheRunBeforeTheControlFile) {
 }
 
 TEST_F(DriverTest, ControlFileProblemsTouchNoDatabase) {
-  auto r = qt::run_program(kExe, {dir_ + "/missing.txt"});
+  auto r = qt::run_program(kExe, {(dir_.work() / "missing.txt").string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "ERROR! Could not open control file.\n");
 

@@ -27,13 +27,8 @@ class MicroStudy : public ::testing::Test {
  protected:
   void SetUp() override {
     qt::connect(admin_);
-    dir_ = qt::make_temp_dir("hh_micro");
     qt::exec_script_file(chem_.conn(), kFixtures + "/micro_chemprops.sql");
   }
-  void TearDown() override {
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-
   // Empties the input database, for a test that loads it once per case.
   void clear_input() {
     for (const auto& row : qt::query_rows(micro_.conn(), "show tables")) {
@@ -51,8 +46,8 @@ class MicroStudy : public ::testing::Test {
                                 micro_.name() + "\nrisk database micro=" + risk_name_ +
                                 "\nchemical properties database=" + chem_.name() +
                                 (model.empty() ? "" : "\nmicro model=" + model) + "\n";
-    qt::write_file(dir_ + "/control.txt", control);
-    auto r = qt::run_program(kExe, {"control.txt"}, dir_);
+    dir_.write("control.txt", control);
+    auto r = dir_.run(kExe, "", {"control.txt"});
     qt::connect(risk_, risk_name_);
     return r;
   }
@@ -83,7 +78,7 @@ class MicroStudy : public ::testing::Test {
 
   mysqlpp::Connection admin_{true};
   mysqlpp::Connection risk_{true};
-  std::string dir_;
+  qt::ScratchDir dir_;
   qt::ScratchDb micro_{"hh_mi"};
   qt::ScratchDb chem_{"hh_mc"};
   std::string risk_name_ = qt::unique_db_name("hh_mr");
