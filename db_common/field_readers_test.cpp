@@ -1,12 +1,12 @@
 // Field texts of the inhalation run: only whole decimal numbers pass; NULL and text are refused.
-#include "micro_fields.h"
+#include "field_readers.h"
 
 #include <gtest/gtest.h>
 
 namespace quav {
 namespace {
 
-TEST(MicroFields, IntegersAndRealsMustBeWholeNumbers) {
+TEST(FieldReaders, IntegersAndRealsMustBeWholeNumbers) {
   struct Case {
     std::string text;
     std::optional<long long> integer;
@@ -31,7 +31,7 @@ TEST(MicroFields, IntegersAndRealsMustBeWholeNumbers) {
   }
 }
 
-TEST(MicroFields, LiteralsKeepNullsAndNameTheColumnOfAMissingNumber) {
+TEST(FieldReaders, LiteralsKeepNullsAndNameTheColumnOfAMissingNumber) {
   EXPECT_EQ(integer_literal(std::nullopt, "StudyAreaID", true), "NULL");
   EXPECT_EQ(integer_literal(std::string_view("17"), "StudyAreaID", true), "17");
   EXPECT_EQ(real_literal(std::nullopt, "Latitude"), "NULL");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "batch_insert.h"
-#include "micro_fields.h"
+#include "field_readers.h"
 #include "micro_risk.h"
 #include "micro_tables.h"
 #include "sql_text.h"

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "control_table.h"
-#include "micro_fields.h"
+#include "field_readers.h"
 #include "micro_risk.h"
 #include "micro_tables.h"
 #include "sql_text.h"

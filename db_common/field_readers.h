@@ -1,4 +1,4 @@
-// Result fields of the inhalation run turned into the numbers and literals of its statements.
+// Result fields turned into the numbers and SQL literals of the statements that copy them.
 #pragma once
 
 #include <optional>

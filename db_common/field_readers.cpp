@@ -1,5 +1,5 @@
-// Result fields of the inhalation run turned into the numbers and literals of its statements.
-#include "micro_fields.h"
+// Result fields turned into the numbers and SQL literals of the statements that copy them.
+#include "field_readers.h"
 
 #include <charconv>
 #include <cmath>

@@ -7,7 +7,7 @@
 
 #include "batch_insert.h"
 #include "db_connect.h"
-#include "micro_fields.h"
+#include "field_readers.h"
 
 namespace quav {
 
