@@ -1,0 +1,20 @@
+// Storage requests of the linear-algebra layer: a failed request returns nullptr, never throws, so
+// each caller can raise the layer's memory error and leave its object consistent.
+#pragma once
+
+#include <cstddef>
+
+// count x size bytes, not initialised; nullptr when the product overflows or no memory is left.
+void* LAAlloc(size_t count, size_t size);
+// The same, every byte zero (so pointers read as absent, counts and doubles as 0).
+void* LAAllocZeroed(size_t count, size_t size);
+void LAFree(void* block);
+// A heap copy of text (an empty text for nullptr); nullptr when no memory is left.
+char* LACopyText(const char* text);
+// A heap text composed printf-style; nullptr when no memory is left.
+char* LAComposeText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Test hooks: make the request with the given 0-based number (counted from this call) fail; a
+// negative number turns failures off. LAAllocationsRequested counts requests since that call.
+void LAFailAllocationAt(long index);
+long LAAllocationsRequested();
