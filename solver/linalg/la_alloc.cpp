@@ -9,12 +9,14 @@
 
 namespace {
 
-long requestsSinceReset = 0;
+// Unsigned, so that the count of a long-running process wraps instead of overflowing.
+unsigned long requestsSinceReset = 0;
 long failingRequest = -1;
 
 // True when this request is the one a test asked to fail.
 bool InjectedFailure() {
-  return requestsSinceReset++ == failingRequest;
+  unsigned long request = requestsSinceReset++;
+  return failingRequest >= 0 && request == static_cast<unsigned long>(failingRequest);
 }
 
 }  // namespace
@@ -24,7 +26,7 @@ void LAFailAllocationAt(long index) {
   requestsSinceReset = 0;
 }
 
-long LAAllocationsRequested() { return requestsSinceReset; }
+long LAAllocationsRequested() { return static_cast<long>(requestsSinceReset); }
 
 void* LAAlloc(size_t count, size_t size) {
   if (InjectedFailure()) return nullptr;
