@@ -163,6 +163,18 @@ class MetricsGenerator {
   int setup_chemicals(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                       mysqlpp::Connection& chem_props);
   int setup_geography(mysqlpp::Connection& results, mysqlpp::Connection& metrics);
+  int setup_source_types(mysqlpp::Connection& results, mysqlpp::Connection& metrics);
+  int setup_races(mysqlpp::Connection& results, mysqlpp::Query& writes, mysqlpp::Query& control);
+  int setup_ombrel_geography(mysqlpp::Connection& results, mysqlpp::Connection& metrics);
+  int setup_pondrel_geography(mysqlpp::Connection& results, mysqlpp::Connection& metrics);
+  int setup_demographic_groups(mysqlpp::Connection& results);
+  // Connects `residency` to the residency percentile database `name`. 0 / 1 after its message.
+  int open_residency_database(mysqlpp::Connection& residency, const std::string& name);
+  // The periods of one percentile for the five bins of `bins`, appended to `periods`, and the
+  // percentile added to `label`.
+  int residency_periods(mysqlpp::Connection& residency, const std::string& percentile,
+                        bool start_at_minimum, const AgeBinSet& bins,
+                        std::vector<ResidencyPeriod>& periods, std::string& label);
 
   DbCredentials credentials_;
 };

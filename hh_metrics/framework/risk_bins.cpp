@@ -3,6 +3,7 @@
 
 #include <mysql++/mysql++.h>
 
+#include <cmath>
 #include <iostream>
 
 #include "control_readers.h"
@@ -52,7 +53,7 @@ int RiskBinSet::read_maxima(mysqlpp::Connection& metrics, bool cancer) {
       return 1;
     }
     const auto limit = parse_control_real(text);
-    if (!limit) {
+    if (!limit || !std::isfinite(static_cast<float>(*limit))) {
       std::cerr << "Maximum value for bin #" << n << " in control file is not a number: " << text
                 << std::endl;
       return 1;
