@@ -13,7 +13,7 @@ namespace {
 namespace qt = quav::testing;
 using Rows = std::vector<std::vector<std::string>>;
 
-class Bins : public ::testing::Test {
+class MetricsBins : public ::testing::Test {
  protected:
   void SetUp() override {
     create_times_and_control(db_.conn());
@@ -28,7 +28,7 @@ class Bins : public ::testing::Test {
   qt::ScratchDb db_{"hhm_bins"};
 };
 
-TEST_F(Bins, AgeBinsFromTheirMaximumAgesWithTheLastResetTo69) {
+TEST_F(MetricsBins, AgeBinsFromTheirMaximumAgesWithTheLastResetTo69) {
   const char* ages[] = {"4", "17", "39", "59", "75"};
   for (int n = 1; n <= 5; ++n) control("max age " + std::to_string(n), ages[n - 1]);
   AgeBinSet set;
@@ -55,7 +55,7 @@ TEST_F(Bins, AgeBinsFromTheirMaximumAgesWithTheLastResetTo69) {
   EXPECT_EQ(err.rfind("Failure to write age bin#0 to database; Duplicate entry", 0), 0) << err;
 }
 
-TEST_F(Bins, MaxAge69ForTheLastBinPrintsNothing) {
+TEST_F(MetricsBins, MaxAge69ForTheLastBinPrintsNothing) {
   const char* ages[] = {"4", "17", "29", "49", "69"};
   for (int n = 1; n <= 5; ++n) control("max age " + std::to_string(n), ages[n - 1]);
   AgeBinSet set;
@@ -65,7 +65,7 @@ TEST_F(Bins, MaxAge69ForTheLastBinPrintsNothing) {
   EXPECT_EQ(set.bin(2).min_age(), 18);
 }
 
-TEST_F(Bins, AgeBinReadStopsAtAMissingOrUnusableMaximum) {
+TEST_F(MetricsBins, AgeBinReadStopsAtAMissingOrUnusableMaximum) {
   control("max age 1", "4");
   control("max age 2", "17");
   AgeBinSet set;
@@ -83,7 +83,7 @@ TEST_F(Bins, AgeBinReadStopsAtAMissingOrUnusableMaximum) {
             "Maximum age for bin #3 in control file is not a whole number: ten\n");
 }
 
-TEST_F(Bins, AgeBinsMustAscend) {
+TEST_F(MetricsBins, AgeBinsMustAscend) {
   // A fourth maximum of 70 would leave the last bin (reset to 69) a negative duration.
   const char* ages[] = {"4", "17", "39", "70", "69"};
   for (int n = 1; n <= 5; ++n) control("max age " + std::to_string(n), ages[n - 1]);
@@ -95,7 +95,7 @@ TEST_F(Bins, AgeBinsMustAscend) {
             "ascend from age 0 to 69.\n");
 }
 
-TEST_F(Bins, RiskBinsReadAndWrittenWithSixSignificantDigits) {
+TEST_F(MetricsBins, RiskBinsReadAndWrittenWithSixSignificantDigits) {
   const char* limits[] = {"0.000001", "1e-5", "0.0001", "0.001", "0.01", "0.1234567", "1"};
   for (int n = 1; n <= 7; ++n) control("noncancer bin " + std::to_string(n), limits[n - 1]);
   RiskBinSet set;

@@ -17,7 +17,7 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-class Entry : public ::testing::Test {
+class MetricsEntry : public ::testing::Test {
  protected:
   void SetUp() override { qt::connect(admin_); }
 
@@ -44,7 +44,7 @@ class Entry : public ::testing::Test {
   std::vector<std::string> names_;
 };
 
-TEST(EntryEnvironment, MissingCredentialsEndTheRunBeforeTheControlFile) {
+TEST(MetricsEntryEnvironment, MissingCredentialsEndTheRunBeforeTheControlFile) {
   const struct {
     qt::EnvChanges env;
     std::string message;
@@ -62,7 +62,7 @@ TEST(EntryEnvironment, MissingCredentialsEndTheRunBeforeTheControlFile) {
   }
 }
 
-TEST_F(Entry, NoControlFile) {
+TEST_F(MetricsEntry, NoControlFile) {
   auto r = qt::run_program(kExe, {(dir_.work() / "missing.txt").string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kBanner);
@@ -73,7 +73,7 @@ TEST_F(Entry, NoControlFile) {
   EXPECT_EQ(r.err, "Usage: hh_metrics <control file>\n");
 }
 
-TEST_F(Entry, InhalationSwitchedOffOrNeverOnEndsAfterTheDatabaseKeysActed) {
+TEST_F(MetricsEntry, InhalationSwitchedOffOrNeverOnEndsAfterTheDatabaseKeysActed) {
   for (const std::string switch_line :
        {"", "inhalation=yes\n", "inhalation=true\ninhalation=1\n", "inhalation=true \n"}) {
     const std::string out = metrics_name();
@@ -88,7 +88,7 @@ TEST_F(Entry, InhalationSwitchedOffOrNeverOnEndsAfterTheDatabaseKeysActed) {
   }
 }
 
-TEST_F(Entry, MicroDatabaseCountsOnlyAfterTheSwitch) {
+TEST_F(MetricsEntry, MicroDatabaseCountsOnlyAfterTheSwitch) {
   const std::string out = metrics_name();
   auto r =
       run("micro database=" + results_.name() + "\nInhalation=TRUE\nrisk metrics database=" + out +
@@ -113,7 +113,7 @@ TEST_F(Entry, MicroDatabaseCountsOnlyAfterTheSwitch) {
       << r.err;
 }
 
-TEST_F(Entry, RiskMetricsDatabaseIsMadeAfreshWithItsFixedTables) {
+TEST_F(MetricsEntry, RiskMetricsDatabaseIsMadeAfreshWithItsFixedTables) {
   const std::string out = metrics_name();
   qt::query_rows(admin_, "create database `" + out + "`");
   qt::query_rows(admin_, "create table `" + out + "`.old_results (x int)");
@@ -156,7 +156,7 @@ TEST_F(Entry, RiskMetricsDatabaseIsMadeAfreshWithItsFixedTables) {
       "00");
 }
 
-TEST_F(Entry, NamesTheRunReadsAreNeverReplaced) {
+TEST_F(MetricsEntry, NamesTheRunReadsAreNeverReplaced) {
   // The results database names its own microenvironmental and population databases.
   qt::ScratchDb micro("hhm_micro");
   qt::ScratchDb pop("hhm_pop");
@@ -202,13 +202,13 @@ TEST_F(Entry, NamesTheRunReadsAreNeverReplaced) {
   }
 }
 
-TEST_F(Entry, EmptyMetricsDatabaseName) {
+TEST_F(MetricsEntry, EmptyMetricsDatabaseName) {
   const auto r = run("inhalation=true\nrisk metrics database=\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error opening output risk metrics database: database name not supplied\n");
 }
 
-TEST_F(Entry, ControlFileIsCopiedWithTheSimDescFilePathRule) {
+TEST_F(MetricsEntry, ControlFileIsCopiedWithTheSimDescFilePathRule) {
   // A path with a back-slash, as on the original platform, and lines ended by CR LF.
   const std::string head =
       "# metrics of a study\ninhalation=true\r\nmicro database=" + results_.name() +
@@ -236,7 +236,7 @@ TEST_F(Entry, ControlFileIsCopiedWithTheSimDescFilePathRule) {
   }
 }
 
-TEST_F(Entry, DuplicateKeyEndsTheLoad) {
+TEST_F(MetricsEntry, DuplicateKeyEndsTheLoad) {
   const std::string out = metrics_name();
   const auto r = run("inhalation=true\nrisk metrics database=" + out + "\nrbf=true\nRBF=false\n");
   EXPECT_EQ(r.status, 1);
@@ -246,12 +246,13 @@ TEST_F(Entry, DuplicateKeyEndsTheLoad) {
       << r.err;
 }
 
-TEST_F(Entry, RunWithoutItsStepsFailsAndLeavesNoEndStamp) {
+TEST_F(MetricsEntry, FailingSetUpLeavesNoEndStamp) {
   const std::string out = metrics_name();
   const auto r =
       run("inhalation=true\nmicro database=" + results_.name() + "\nrisk metrics database=" + out +
           "\nchemical properties database=" + chem_.name() + "\n");
   EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "\nFailed to find value in control file for micro model\n")) << r.err;
   EXPECT_EQ(qt::query_value(admin_, "select endtime is null from `" + out + "`.times"), "1");
 }
 
