@@ -18,6 +18,12 @@ std::string sql_quote(mysqlpp::Connection& conn, const std::string& value) {
   return "'" + escaped + "'";
 }
 
+std::string sql_quote(mysqlpp::Query& query, const std::string& value) {
+  std::string escaped;
+  query.escape_string(&escaped, value.data(), value.size());
+  return "'" + escaped + "'";
+}
+
 std::string quote_identifier(const std::string& name) {
   std::string quoted = "`";
   for (char c : name) {

@@ -3,13 +3,20 @@
 
 #include <string>
 
-namespace mysqlpp { class Connection; }
+namespace mysqlpp {
+class Connection;
+class Query;
+}  // namespace mysqlpp
 
 namespace quav {
 
 // A string value as a single-quoted SQL literal, escaped by the connection's client library.
 // Raises the wrapper's exception when `conn` is not connected.
 std::string sql_quote(mysqlpp::Connection& conn, const std::string& value);
+
+// The same through a query object, for the steps that are handed a query rather than a connection;
+// the query's connection must be connected.
+std::string sql_quote(mysqlpp::Query& query, const std::string& value);
 
 // A database or table name as a back-quoted identifier (a back-quote inside is doubled).
 std::string quote_identifier(const std::string& name);

@@ -1,0 +1,200 @@
+// The five age bins of a lifetime and the sums and window averages over their values.
+#include "age_bins.h"
+
+#include <mysql++/mysql++.h>
+
+#include <iostream>
+#include <optional>
+
+#include "control_readers.h"
+#include "sql_text.h"
+
+namespace quav {
+
+namespace {
+
+// 1/70 as the single-precision constant the 70-year average multiplies by.
+constexpr float kOneSeventieth = 1.0f / 70.0f;
+
+}  // namespace
+
+void AgeBin::set(int agebin_num, int max_age, int duration) {
+  agebin_num_ = agebin_num;
+  max_age_ = max_age;
+  duration_ = duration;
+  value_ = -1.0f;
+}
+
+int AgeBin::write(mysqlpp::Query& query, const std::string& rtype) const {
+  try {
+    query.reset();
+    query.exec("insert into agebins (agebin_num, max_age, duration, RType) values (" +
+               std::to_string(agebin_num_) + ", " + std::to_string(max_age_) + ", " +
+               std::to_string(duration_) + ", " + sql_quote(query, rtype) + ")");
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Failure to write age bin#" << agebin_num_ << " to database; " << e.what()
+              << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+int AgeBinSet::read_max_ages(mysqlpp::Connection& metrics, const std::string& suffix) {
+  int previous_max = -1;
+  for (int n = 1; n <= kBins; ++n) {
+    const std::string key = "max age " + std::to_string(n) + suffix;
+    std::string text;
+    try {
+      mysqlpp::Query query = metrics.query();
+      mysqlpp::StoreQueryResult result = query.store(
+          "Select control_value from control where control_info = " + sql_quote(query, key) + " ");
+      if (!result || result.num_rows() == 0) {
+        std::cerr << "Failed to find max age for bin #" << n << " in control file." << std::endl;
+        return 1;
+      }
+      text.assign(result[0][0].data(), result[0][0].length());
+    } catch (const mysqlpp::Exception&) {
+      std::cerr << "Error retrieving ages for bins from control file." << std::endl;
+      return 1;
+    }
+    const auto max_age = parse_whole_number(text);
+    if (!max_age) {
+      std::cerr << "Maximum age for bin #" << n
+                << " in control file is not a whole number: " << text << std::endl;
+      return 1;
+    }
+    int m = *max_age;
+    if (n == kBins && m != kLastAge) {
+      std::cerr << "Resetting maximum age for last age bin to 69 years." << std::endl;
+      m = kLastAge;
+    }
+    // Bins that overlap or leave a gap would weigh ages twice or not at all in every lifetime sum.
+    if (m <= previous_max) {
+      std::cerr << "Maximum age for bin #" << n << " (" << m
+                << ") must be above the one before it (" << previous_max
+                << "): the age bins must ascend from age 0 to 69." << std::endl;
+      return 1;
+    }
+    bins_[n - 1].set(n - 1, m, m - previous_max);
+    previous_max = m;
+  }
+  return 0;
+}
+
+int AgeBinSet::write(mysqlpp::Query& query, const std::string& rtype) const {
+  for (const AgeBin& b : bins_) {
+    if (int status = b.write(query, rtype); status != 0) return status;
+  }
+  return 0;
+}
+
+int AgeBinSet::bin_for_age(int age) const {
+  for (const AgeBin& b : bins_) {
+    if (b.max_age() >= age) return b.agebin_num();
+  }
+  return kBins - 1;
+}
+
+void AgeBinSet::clear_values() {
+  for (AgeBin& b : bins_) b.set_value(-1.0f);
+}
+
+void AgeBinSet::fill_missing() {
+  std::array<bool, kBins> valid{};
+  for (int i = 0; i < kBins; ++i) valid[i] = bins_[i].value() >= 0.0f;
+
+  auto first_valid_after = [&](int i) {
+    for (int j = i + 1; j < kBins; ++j) {
+      if (valid[j]) return j;
+    }
+    return -1;
+  };
+  for (int i = 0; i < kBins; ++i) {
+    if (valid[i]) continue;
+    if (i == 0) {
+      if (const int j = first_valid_after(0); j >= 0) bins_[0].set_value(bins_[j].value());
+    } else if (i == kBins - 1) {
+      bins_[i].set_value(bins_[i - 1].value());
+    } else if (const int j = first_valid_after(i); j >= 0) {
+      const float mid = (bins_[i - 1].value() + bins_[j].value()) * 0.5f;
+      bins_[i].set_value(mid);
+    } else {
+      bins_[i].set_value(bins_[i - 1].value());
+    }
+  }
+}
+
+float AgeBinSet::weighted_sum() const {
+  float sum = 0.0f;
+  for (const AgeBin& b : bins_) {
+    const float term = b.value() * static_cast<float>(b.duration());
+    sum += term;
+  }
+  return sum;
+}
+
+float AgeBinSet::lifetime_average() const {
+  const float average = weighted_sum() * kOneSeventieth;
+  return average;
+}
+
+std::optional<float> AgeBinSet::window_walk(int start_position, int& start_age, int years,
+                                            bool start_at_minimum) const {
+  if (start_position < 0 || start_position >= kBins) {
+    std::cerr << "Age bin #" << start_position << " does not exist; a window must start in bin #0 "
+              << "to #4." << std::endl;
+    return std::nullopt;
+  }
+  float sum = 0.0f;
+  int age = start_age;
+  int remaining = years;
+  for (int i = start_position; i < kBins; ++i) {
+    const int max = bins_[i].max_age();
+    if (age + remaining - 1 <= max) {
+      const float term = bins_[i].value() * static_cast<float>(remaining);
+      sum += term;
+      return sum;
+    }
+    const int taken = max - age + 1;
+    const float term = bins_[i].value() * static_cast<float>(taken);
+    sum += term;
+    remaining -= taken;
+    age = max + 1;
+  }
+  // The window runs past the last age: the years still to place are counted below its start.
+  int highest = start_age - 1;
+  for (int j = start_at_minimum ? start_position - 1 : start_position; j >= 0; --j) {
+    const int lowest = bins_[j].min_age();
+    if (highest - remaining + 1 >= lowest) {
+      const float term = bins_[j].value() * static_cast<float>(remaining);
+      sum += term;
+      start_age = highest - remaining + 1;
+      return sum;
+    }
+    const int taken = highest - lowest + 1;
+    const float term = bins_[j].value() * static_cast<float>(taken);
+    sum += term;
+    remaining -= taken;
+    highest = lowest - 1;
+  }
+  std::cerr << "Went below age bin #0 when calculating less-than-lifetime cancer risk."
+            << std::endl;
+  return std::nullopt;
+}
+
+float AgeBinSet::window_sum(int start_position, int start_age, int years,
+                            bool start_at_minimum) const {
+  return window_walk(start_position, start_age, years, start_at_minimum).value_or(-1.0f);
+}
+
+float AgeBinSet::window_average(int start_position, int& start_age, int years,
+                                bool start_at_minimum) const {
+  int first_age = start_age;
+  const auto sum = window_walk(start_position, first_age, years, start_at_minimum);
+  if (!sum) return -1.0f;
+  start_age = first_age;
+  const float average = *sum / static_cast<float>(years);
+  return average;
+}
+
+}  // namespace quav

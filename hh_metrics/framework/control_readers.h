@@ -1,0 +1,28 @@
+// Typed readers of one value of a database's `control` table, and the conversions they use.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace mysqlpp {
+class Query;
+}
+
+namespace quav {
+
+// A control value as a whole number: every blank removed, then an optionally signed decimal
+// integer, which may end in "." followed only by zeros ("12.00", " 1 2"). nullopt for anything
+// else, also for a number outside the range of int.
+std::optional<int> parse_whole_number(const std::string& text);
+
+// A control value as a finite real number, blanks around it allowed; nullopt for anything else.
+std::optional<double> parse_control_real(const std::string& text);
+
+// Each reads the value of `key` from the `control` table of the database that `query`'s connection
+// is attached to, and returns 0, or 1 after its message (the output left as it was).
+int read_control_int(mysqlpp::Query& query, const std::string& key, int& value);
+int read_control_chars(mysqlpp::Query& query, const std::string& key, std::string& text);
+// true only for "true" in any letter case.
+int read_control_bool(mysqlpp::Query& query, const std::string& key, bool& flag);
+
+}  // namespace quav

@@ -1,0 +1,152 @@
+// The metric dispatch of the run: the microenvironmental database, the cancer and noncancer
+// drivers of the run's exposure model (for Pondrel around the temporary table `pondrel_people`),
+// the names of the home sectors, and the export of the `metrics` list.
+#include <iostream>
+#include <set>
+
+#include "batch_insert.h"
+#include "control_readers.h"
+#include "control_table.h"
+#include "metrics_generator.h"
+#include "result_fields.h"
+#include "sql_text.h"
+
+namespace quav {
+
+namespace {
+
+const char* const kCreatePondrelPeople =
+    "create table if not exists pondrel_people (person int not null, hsect int not null, gender "
+    "char(1) not null, RaceID tinyint not null, agebin tinyint, pop_factor float, primary key "
+    "(person), index demo (hsect, gender, RaceID, agebin), index demo2 (hsect, RaceID, agebin) )";
+
+int open_micro_database(mysqlpp::Connection& micro, const DbCredentials& credentials,
+                        const std::string& name) {
+  return open_input_database(micro, credentials, name,
+                             "Connection to microenvironmental database succeeded.",
+                             "Error opening microenvironmental database. ");
+}
+
+// One person of the exposure model per row, joined to the person's demographic group; its age bin
+// counted from 0.
+std::string fill_pondrel_people(const std::string& micro_name) {
+  const std::string m = quote_identifier(micro_name);
+  return "insert into pondrel_people (person, hsect, gender, RaceID, agebin, pop_factor) "
+         "select distinct person, hsect, gender, persons.RaceID, agebin - 1, pop_factor from " +
+         m + ".persons, " + m + ".demo_grp where " + m + ".persons.demo_grp = " + m +
+         ".demo_grp.demo_grp";
+}
+
+// Gives the home sectors of the risk metrics database the names that `select` reads (hsect, name)
+// on `source`. A name that cannot be written is passed over.
+void name_sectors(mysqlpp::Connection& metrics, mysqlpp::Connection& source,
+                  const std::string& select) {
+  mysqlpp::StoreQueryResult names;
+  try {
+    mysqlpp::Query query = source.query();
+    names = query.store(select);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error getting sector list to update sector names in output database." << std::endl
+              << e.what() << std::endl;
+    return;
+  }
+  // A name list may hold every sector of a study region (10^4 - 10^5 rows) while the metrics name
+  // far fewer: only the sectors present are updated, each through the table's key.
+  std::set<long long> present;
+  bool know_present = true;
+  try {
+    mysqlpp::Query query = metrics.query();
+    const mysqlpp::StoreQueryResult rows = query.store("select distinct hsect from sectors");
+    for (std::size_t i = 0; i < rows.num_rows(); ++i) present.insert(int_of(rows[i][0], "hsect"));
+  } catch (const std::exception&) {
+    know_present = false;
+  }
+  WriteTransaction transaction(metrics);
+  for (std::size_t i = 0; i < names.num_rows(); ++i) {
+    try {
+      const int hsect = int_of(names[i][0], "hsect");
+      if (know_present && present.count(hsect) == 0) continue;
+      execute(metrics,
+              "update sectors set sectorName = " + text_literal(metrics, field_text(names[i][1])) +
+                  " where RType in ('C', 'NC') and hsect = " + std::to_string(hsect));
+    } catch (const std::exception&) {
+      // The sector keeps its empty name.
+    }
+  }
+  transaction.commit();
+}
+
+// Writes the `metrics` table as a tab-separated file with CR LF line ends, through the server's
+// file export, to the "sim desc file" of the run; the server refuses an existing file.
+void export_metrics(mysqlpp::Connection& metrics) {
+  std::string file;
+  mysqlpp::Query control = metrics.query();
+  read_control_string(control, "sim desc file", file);  // a missing key leaves the name empty
+  try {
+    execute(metrics, "select * into outfile " + sql_quote(metrics, file) +
+                         " fields terminated by '\t' optionally enclosed by '' lines terminated "
+                         "by '\r\n' from metrics order by metric_num");
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error writing metrics text file. " << e.what() << std::endl;
+  }
+}
+
+}  // namespace
+
+int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
+                                mysqlpp::Connection& /*chem_props*/) {
+  std::string micro_name;
+  mysqlpp::Query results_control = results.query();
+  if (read_control_chars(results_control, "micro database", micro_name) != 0) {
+    std::cerr << "Error getting name of microenvironmental database from risk results database."
+              << std::endl;
+    return 1;
+  }
+  // Open from the moment the drivers (Ombrel) or the sector names (Pondrel) need it until the
+  // dispatch returns.
+  mysqlpp::Connection micro(true);
+
+  if (model_ombrel) {
+    if (open_micro_database(micro, credentials_, micro_name) != 0) return 1;
+    if (calc_cancer) {
+      if (int status = acr_ombrel(results, metrics, micro); status != 0) return status;
+    }
+    if (calc_noncancer) {
+      if (int status = ahq_ombrel(results, metrics, micro); status != 0) return status;
+    }
+    name_sectors(metrics, results, "select hsect, sectorName from sectors");
+  } else if (model_pondrel) {
+    try {
+      execute(metrics, kCreatePondrelPeople);
+      execute(metrics, "truncate table pondrel_people");
+    } catch (const mysqlpp::Exception& e) {
+      std::cerr << "Error creating temporary table in output database. " << e.what() << std::endl;
+      return 1;
+    }
+    try {
+      execute(metrics, fill_pondrel_people(micro_name));
+    } catch (const mysqlpp::Exception& e) {
+      std::cerr << "Error merging into pondrel_people file; " << e.what() << std::endl;
+      return 1;
+    }
+    if (calc_cancer) {
+      if (int status = acr_pondrel(results, metrics); status != 0) return status;
+    }
+    if (calc_noncancer) {
+      if (int status = ahq_pondrel(results, metrics); status != 0) return status;
+    }
+    try {
+      execute(metrics, "drop table if exists pondrel_people");
+    } catch (const mysqlpp::Exception& e) {
+      std::cerr << "Error dropping temporary table pondrel_people; " << e.what() << std::endl;
+    }
+    if (open_micro_database(micro, credentials_, micro_name) != 0) return 1;
+    name_sectors(metrics, micro, "select hsect, hsectString from hsecttable");
+  }
+
+  export_metrics(metrics);
+  micro.disconnect();
+  return 0;
+}
+
+}  // namespace quav

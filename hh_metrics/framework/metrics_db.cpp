@@ -1,0 +1,169 @@
+// The databases of a run: the risk inhalation results database opened, the risk metrics database
+// created afresh with its fixed tables, the control file copied into it, the connections closed.
+#include "metrics_db.h"
+
+#include <mysql++/mysql++.h>
+#include <strings.h>
+
+#include <iostream>
+
+#include "control_table.h"
+#include "metrics_state.h"
+#include "sql_text.h"
+
+namespace quav {
+
+const char* const kMetricsTables[] = {
+    "create table chemicals (chemical_num smallint unsigned not null, CAS varchar(20) not null, "
+    "ChemName varchar(80), isCancer bool not null default false, isNoncancer bool not null "
+    "default false, Woe_id smallint unsigned not null, TargetOrgan_ID smallint unsigned not null, "
+    "primary key (chemical_num,TargetOrgan_ID))",
+    "create table years (year_num smallint unsigned not null, primary key (year_num))",
+    "create table races (RType char(2) not null, RaceID tinyint not null, RaceDesc varchar(20), "
+    "ShortDesc char(6), primary key (RType,RaceID))",
+    "create table genders (RType char(2) not null, GenderID char(1) not null, primary key "
+    "(RType,GenderID))",
+    "create table agebins (agebin_num tinyint unsigned not null, max_age tinyint unsigned not "
+    "null, "
+    "duration tinyint unsigned not null, RType char(2) not null, primary key (RType,agebin_num))",
+    "create table riskbins (RType char(2) not null, bin_num tinyint unsigned not null, max_value "
+    "float unsigned not null, primary key (RType,bin_num))",
+    // The drivers add home sectors naming only `hsect`; the other two start empty.
+    "create table sectors (RType char(2) not null default '', hsect int unsigned not null, "
+    "sectorName varchar(50) not null default '', primary key (RType, hsect))",
+    "create table metrics (metric_num tinyint not null, metric_desc varchar(9) not null, genders "
+    "char(4), races text, chemicals text, units varchar(30), description text, primary key "
+    "(metric_num))",
+    "create table critical_effects (CAS varchar(20) not null, ChemName varchar(80), BenchmarkType "
+    "varchar(4) not null, TargetOrgan_ID smallint unsigned not null, Critical_Effect varchar(100), "
+    "Benchmark_Src varchar(20), primary key (CAS, BenchmarkType, TargetOrgan_ID))",
+};
+const std::size_t kMetricsTableCount = sizeof kMetricsTables / sizeof kMetricsTables[0];
+
+namespace {
+
+const char* const kOpenError = "Error opening output risk metrics database: ";
+
+bool same_database(const std::string& a, const std::string& b) {
+  return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+// Keys of both programs that name a database end in "database" ("micro database", "ed database",
+// "ombrel pop database", "chemical properties database", ...).
+bool names_a_database(const std::string& key) {
+  static const std::string kSuffix = "database";
+  return key.size() >= kSuffix.size() &&
+         strcasecmp(key.c_str() + key.size() - kSuffix.size(), kSuffix.c_str()) == 0;
+}
+
+// Why the run may not drop `name`, or an empty text. The risk results databases that the control
+// file names tell, in their own `control` tables, which further databases the run reads (the
+// microenvironmental, Ombrel population and residency percentile databases).
+std::string protected_reason(mysqlpp::Connection& server, const std::string& name,
+                             const std::vector<ControlEntry>& entries) {
+  for (const char* system : {"mysql", "information_schema", "performance_schema", "sys"}) {
+    if (same_database(name, system)) return "a system database";
+  }
+  for (const ControlEntry& e : entries) {
+    if (key_is(e.key, "risk metrics database") || !names_a_database(e.key)) continue;
+    if (same_database(name, e.value)) return "also named for another database in the control file";
+  }
+  for (const ControlEntry& e : entries) {
+    if (!key_is(e.key, "micro database")) continue;
+    try {
+      mysqlpp::Query query = server.query();
+      mysqlpp::StoreQueryResult rows = query.store("select control_info, control_value from " +
+                                                   quote_identifier(e.value) + ".control");
+      for (std::size_t i = 0; i < rows.num_rows(); ++i) {
+        const std::string key(rows[i][0].data(), rows[i][0].length());
+        if (!names_a_database(key) || rows[i][1].is_null()) continue;
+        if (same_database(name, std::string(rows[i][1].data(), rows[i][1].length()))) {
+          return "named for a database that the risk results database " + e.value + " uses";
+        }
+      }
+    } catch (const mysqlpp::Exception&) {
+      // A results database that cannot be read protects nothing; the run fails when it opens it.
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+int open_results_db(const std::string& name) {
+  return open_input_database(g_results_conn, g_credentials, name,
+                             "Connection to inhalation risk results database succeeded.",
+                             "Error opening inhalation risk results database. ");
+}
+
+int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& entries) {
+  try {
+    connect_to(g_metrics_conn, g_credentials, "");
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error connecting to MySQL server process; " << e.what() << std::endl;
+    return 1;
+  }
+  if (name.empty()) {
+    std::cerr << kOpenError << "database name not supplied" << std::endl;
+    return 1;
+  }
+  if (const std::string reason = protected_reason(g_metrics_conn, name, entries); !reason.empty()) {
+    std::cerr << kOpenError << name << " is " << reason << "; it is not replaced." << std::endl;
+    return 1;
+  }
+  const std::string id = quote_identifier(name);
+  try {
+    mysqlpp::Query query = g_metrics_conn.query();
+    query.exec("drop database if exists " + id);
+    query.exec("create database " + id);
+    connect_to(g_metrics_conn, g_credentials, name);
+    create_times_and_control(g_metrics_conn);
+    mysqlpp::Query tables = g_metrics_conn.query();
+    for (const char* statement : kMetricsTables) tables.exec(statement);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error creating risk metrics database. " << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+int load_control_file(const std::string& path, const std::vector<ControlEntry>& entries,
+                      bool inhalation) {
+  if (!inhalation) return 0;
+  try {
+    insert_control_row(g_metrics_conn, "Control File", control_file_row_path(path));
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Inserting control file name into risk metrics database failed. " << e.what()
+              << std::endl;
+    return 1;
+  }
+  for (const ControlEntry& entry : entries) {
+    if (entry.key == "sim desc file") {
+      try {
+        insert_control_row(g_metrics_conn, entry.key, control_file_row_path(entry.value));
+      } catch (const mysqlpp::Exception&) {
+        std::cerr << "Error saving sim desc file to control file; " << std::endl;
+      }
+      continue;
+    }
+    try {
+      insert_control_row(g_metrics_conn, entry.key, entry.value);
+    } catch (const mysqlpp::Exception& e) {
+      std::cerr << "Loading control file into risk metrics database failed. " << e.what()
+                << std::endl;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int close_databases(bool inhalation) {
+  g_chem_props_conn.disconnect();
+  if (inhalation) {
+    g_results_conn.disconnect();
+    g_metrics_conn.disconnect();
+  }
+  return 0;
+}
+
+}  // namespace quav

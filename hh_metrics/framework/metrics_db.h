@@ -1,0 +1,33 @@
+// The databases of a run: the risk inhalation results database opened, the risk metrics database
+// created afresh with its fixed tables, the control file copied into it, the connections closed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "control_file.h"
+
+namespace quav {
+
+// The statements of the fixed tables of the risk metrics database after `times` and `control`, in
+// the order they run.
+extern const char* const kMetricsTables[];
+extern const std::size_t kMetricsTableCount;
+
+// Connects g_results_conn to the database `name`. Returns 0 / 1 after its message.
+int open_results_db(const std::string& name);
+
+// Creates the risk metrics database `name` on g_metrics_conn (an existing database of that name is
+// dropped first) with its fixed tables, and leaves the connection attached to it. `entries` is the
+// whole control file: a name that the run also reads, or a system database, is refused before
+// anything is dropped. Returns 0 / 1 after its message.
+int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& entries);
+
+// Copies the control file's path and lines into the `control` table of the risk metrics database.
+// Returns 0 / 1 after its message.
+int load_control_file(const std::string& path, const std::vector<ControlEntry>& entries,
+                      bool inhalation);
+
+int close_databases(bool inhalation);
+
+}  // namespace quav

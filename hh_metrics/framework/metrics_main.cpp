@@ -1,0 +1,75 @@
+// Entry of hh_metrics: reads the control file, opens the databases, creates the risk metrics
+// database and runs the metrics of the inhalation risk results.
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "control_file.h"
+#include "control_table.h"
+#include "metrics_db.h"
+#include "metrics_generator.h"
+#include "metrics_state.h"
+
+namespace quav {
+namespace {
+
+int run_program(int argc, char** argv) {
+  std::cout << "Quav.Risk-HH inhalation risk metrics generator module version " << g_version
+            << std::endl;
+  if (credentials_from_env(g_credentials) != 0) return 1;
+  if (argc < 2) {
+    std::cerr << "Usage: hh_metrics <control file>" << std::endl;
+    return 1;
+  }
+  const std::string path = argv[1];
+
+  // The whole file is read first, so that the risk metrics database can be checked against every
+  // database the file names, whatever the order of the lines.
+  std::vector<ControlEntry> entries;
+  std::string error;
+  if (read_control_file(path, entries, error) != 0) {
+    std::cerr << error << std::endl;
+    return 1;
+  }
+
+  bool inhalation = false;
+  for (const ControlEntry& entry : entries) {
+    const std::string& key = entry.key;
+    int status = 0;
+    if (key_is(key, "inhalation")) {
+      inhalation = value_is_true(entry.value);
+    } else if (key_is(key, "micro database")) {
+      if (inhalation) status = open_results_db(entry.value);
+    } else if (key_is(key, "risk metrics database")) {
+      status = create_metrics_db(entry.value, entries);
+    } else if (key_is(key, "chemical properties database")) {
+      status = open_chemical_properties_db(g_chem_props_conn, g_credentials, entry.value);
+    }
+    if (status != 0) return status;
+  }
+  if (!inhalation) {
+    std::cerr << "User selected to not calculate inhalation metrics. Exiting program." << std::endl;
+    return 1;
+  }
+  if (int status = load_control_file(path, entries, inhalation); status != 0) return status;
+
+  auto generator = std::make_unique<MetricsGenerator>(g_credentials);
+  if (int status = generator->run(g_results_conn, g_metrics_conn, g_chem_props_conn); status != 0) {
+    return status;
+  }
+  if (int status = stamp_end_time(g_metrics_conn); status != 0) return status;
+  return close_databases(inhalation);
+}
+
+}  // namespace
+}  // namespace quav
+
+int main(int argc, char** argv) {
+  try {
+    return quav::run_program(argc, argv);
+  } catch (const std::exception& e) {
+    // A step that meets data it cannot use ends here with a message instead of aborting.
+    std::cerr << "hh_metrics failed: " << e.what() << std::endl;
+    return 1;
+  }
+}

@@ -1,0 +1,190 @@
+// Population lookups against the throwaway server: people of a home sector in the Ombrel
+// population database (all ages and an age window), the temporary population tables, and the
+// people behind the persons of a Pondrel home sector. Expected counts are worked by hand from the
+// fixture.
+#include <gtest/gtest.h>
+
+#include "db_support.h"
+#include "metrics_generator.h"
+
+namespace quav {
+namespace {
+
+namespace qt = quav::testing;
+
+const std::string kFixtures = HH_METRICS_FIXTURES;
+
+class Populations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qt::exec_script_file(population_.conn(), kFixtures + "/ombrel_population.sql");
+    qt::exec_script(metrics_.conn(), R"(
+      create table ombrel_pop_c (sector int unsigned not null, gender char(1) not null,
+        RaceID tinyint not null, population int not null, primary key (sector, gender, RaceID));
+      create table ombrel_pop_agebin_c (agebin_num tinyint unsigned not null,
+        sector int unsigned not null, gender char(1) not null, RaceID tinyint not null,
+        population int not null, primary key (agebin_num, sector, gender, RaceID));
+      create table pondrel_people (person int not null, hsect int not null, gender char(1) not null,
+        RaceID tinyint not null, agebin tinyint, pop_factor float, primary key (person));
+      insert into pondrel_people values (1, 6001, 'M', 1, 0, 0.25), (2, 6001, 'F', 1, 0, 0.15),
+        (3, 6003, 'M', 2, 2, 2.5), (4, 6003, 'F', 2, 4, 1.25), (5, 6003, 'F', 1, 4, NULL);
+    )");
+  }
+
+  // The lookup and what it printed.
+  std::pair<int, std::string> window(int a, int b, const std::string& gender, int race, int hsect,
+                                     qt::ScratchDb* population = nullptr) {
+    qt::ScratchDb& db = population != nullptr ? *population : population_;
+    mysqlpp::Query agepop = db.conn().query();
+    mysqlpp::Query ages = db.conn().query();
+    ::testing::internal::CaptureStderr();
+    const int people = run_.agebin_population(a, b, gender, race, hsect, agepop, ages);
+    return {people, ::testing::internal::GetCapturedStderr()};
+  }
+
+  MetricsGenerator run_{DbCredentials{}};
+  qt::ScratchDb population_{"hhm_pop"};
+  qt::ScratchDb metrics_{"hhm_popm"};
+};
+
+TEST_F(Populations, PeopleInAnAgeWindow) {
+  const struct {
+    int a, b;
+    const char* gender;
+    int race, hsect, people;
+    const char* why;
+  } cases[] = {
+      {0, 4, " ", 0, 4001, 8, "half of bin 0-9: 15 x 0.5 = 7.5, rounded up; 10-14 and 70-79 add 0"},
+      {50, 69, " ", 0, 4001, 35, "65-74 counts in full (10 + 20), so does 70-79 (5)"},
+      {66, 69, " ", 0, 4001, 29, "4/5 of 65-74: 8 + 16; 70-79 in full: 5"},
+      {50, 69, "M", 0, 4001, 15, "the men: 10 + 5"},
+      {0, 69, " ", 0, 4001, 90, "every bin in full"},
+  };
+  for (const auto& c : cases) {
+    const auto [people, err] = window(c.a, c.b, c.gender, c.race, c.hsect);
+    EXPECT_EQ(people, c.people) << c.why;
+    EXPECT_EQ(err, "") << c.why;
+  }
+  // Two rows of 3 x 0.5, each rounded: 2 + 2, not 3. The sector has no one in the other bins.
+  const auto [people, err] = window(0, 4, " ", 0, 4002);
+  EXPECT_EQ(people, 4);
+  EXPECT_EQ(err,
+            "No population records found for sector 4002\n"
+            "No population records found for sector 4002\n"
+            "No population records found for sector 4002\n");
+}
+
+TEST_F(Populations, AgeWindowMessages) {
+  auto [people, err] = window(50, 69, " ", 2, 4001);
+  EXPECT_EQ(people, 20);  // bin 70-79 holds no one of race 2
+  EXPECT_EQ(err, "No population records found for sector 4001 and RaceID 2\n");
+
+  std::tie(people, err) = window(50, 69, "F", 2, 4001);
+  EXPECT_EQ(people, 20);
+  EXPECT_EQ(err,
+            "No population records found for sector 4001 and age bin 4 and Gender F and "
+            "RaceID 2\n");
+
+  std::tie(people, err) = window(80, 85, " ", 0, 4001);
+  EXPECT_EQ(people, -1);
+  EXPECT_EQ(err, "No Ages records found for age range 80 - 85\n");
+}
+
+TEST_F(Populations, FailingReadOfOneBinLeavesTheOthers) {
+  // AgePop as a view whose rows of bin 3 cannot be read.
+  qt::ScratchDb db("hhm_pop");
+  qt::exec_script_file(db.conn(), kFixtures + "/ombrel_population.sql");
+  mysqlpp::Query query = db.conn().query();
+  query.exec("rename table AgePop to AgePopData");
+  query.exec(
+      "create function readable(bin int, n int) returns int deterministic begin if bin = 3 then "
+      "signal sqlstate '45000' set message_text = 'bin 3 is unreadable'; end if; return n; end");
+  query.exec(
+      "create view AgePop as select HSectID, AgeBin, Gender, RaceID, readable(AgeBin, PopCnt) as "
+      "PopCnt from AgePopData");
+  const auto [people, err] = window(50, 69, " ", 0, 4001, &db);
+  EXPECT_EQ(people, 5);  // bin 70-79 only
+  EXPECT_EQ(err, "Error reading population count for sector 4001. bin 3 is unreadable\n");
+}
+
+TEST_F(Populations, PeopleOfASector) {
+  mysqlpp::Query query = population_.conn().query();
+  const struct {
+    const char* gender;
+    int race, hsect, people;
+    const char* message;
+  } cases[] = {
+      {" ", 0, 4001, 250, ""},
+      {"F", 0, 4001, 150, ""},
+      {" ", 2, 4001, 30, ""},
+      {"F", 1, 4001, 120, ""},
+      {"M", 2, 4001, -1, "No population records found for sector 4001 and Gender M and RaceID 2\n"},
+      {" ", 0, 4009, -1, "No population records found for sector 4009\n"},
+  };
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_.sector_population(c.gender, c.race, c.hsect, query), c.people);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+  }
+}
+
+TEST_F(Populations, StoredPopulationsRoundTrip) {
+  mysqlpp::Query query = metrics_.conn().query();
+  EXPECT_EQ(run_.write_population("_c", " ", 0, 4001, 250, query), 0);
+  EXPECT_EQ(run_.write_population("_c", "F", 2, 4001, 30, query), 0);
+  EXPECT_EQ(run_.write_agebin_population("_c", 3, "F", 2, 4001, 77, query), 0);
+  EXPECT_EQ(run_.stored_population("_c", " ", 0, 4001, query), 250);
+  EXPECT_EQ(run_.stored_population("_c", "F", 2, 4001, query), 30);
+  EXPECT_EQ(run_.stored_agebin_population("_c", 3, "F", 2, 4001, query), 77);
+  EXPECT_EQ(qt::query_value(metrics_.conn(),
+                            "select concat('[', gender, ']', RaceID) from "
+                            "ombrel_pop_c where population = 250"),
+            "[]0");  // totals are kept under gender " " and RaceID 0
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_.stored_agebin_population("_c", 2, "F", 2, 4001, query), -1);
+  EXPECT_EQ(run_.stored_population("_c", "M", 0, 4001, query), -1);
+  EXPECT_EQ(run_.write_population("_c", "F", 2, 4001, 31, query), 1);
+  EXPECT_EQ(run_.stored_population("_nc", " ", 0, 4001, query), -1);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.substr(0, err.find("Duplicate")),
+            "Failed to find population data in stored temporary table. \n"
+            "Error saving to temporary population table. ");
+  EXPECT_NE(err.find("Error reading population data from stored temporary table. Table"),
+            std::string::npos)
+      << err;
+}
+
+TEST_F(Populations, PondrelPopulationOfASector) {
+  mysqlpp::Query query = metrics_.conn().query();
+  const struct {
+    int hsect;
+    const char* gender;
+    int race, people;
+  } cases[] = {
+      {6001, " ", 0, 0},   // 0.25 + 0.15 = 0.4, above 0, rounded to 0
+      {6003, " ", 0, 4},   // 2.5 + 1.25 (and a person without a weight) = 3.75
+      {6003, "F", 0, 1},   // 1.25
+      {6003, " ", 2, 4},   // 3.75
+      {6003, "F", 2, 1},   // 1.25
+      {6003, "M", 1, -1},  // no one
+      {6009, " ", 0, -1},
+  };
+  ::testing::internal::CaptureStderr();
+  for (const auto& c : cases) {
+    EXPECT_EQ(run_.pondrel_population(c.hsect, c.gender, c.race, query), c.people)
+        << c.hsect << c.gender << c.race;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  qt::query_rows(metrics_.conn(), "drop table pondrel_people");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_.pondrel_population(6003, "F", 2, query), -1);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("Error retrieving population data for sector 6003, gender F, RaceID 2; ", 0),
+            0u)
+      << err;
+}
+
+}  // namespace
+}  // namespace quav

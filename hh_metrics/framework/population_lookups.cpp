@@ -1,0 +1,255 @@
+// Population lookups of the run object: the people of a home sector in the Ombrel population
+// database (all ages, or an age window), the same numbers kept in the temporary population tables
+// of the risk metrics database, the people behind the modelled persons of a Pondrel home sector;
+// and the sum and reset of the chemical values.
+#include <mysql++/mysql++.h>
+
+#include <iostream>
+
+#include "metrics_generator.h"
+#include "result_fields.h"
+#include "sql_text.h"
+
+namespace quav {
+
+namespace {
+
+// The four statement forms chosen by the gender and race selectors.
+struct Selectors {
+  bool gender;  // a single gender is asked for
+  bool race;    // a single race is asked for
+};
+
+Selectors selectors_of(const std::string& gender, int race) { return {gender != " ", race != 0}; }
+
+// The condition that a statement on the population tables appends; `column` is the name of the
+// gender column of the table.
+std::string selector_condition(mysqlpp::Query& query, Selectors s, const std::string& gender,
+                               int race, const char* column) {
+  std::string condition;
+  if (s.gender) condition += std::string(" and ") + column + " = " + sql_quote(query, gender);
+  if (s.race) condition += " and RaceID = " + std::to_string(race);
+  return condition;
+}
+
+// The selectors as the messages of the Ombrel lookups show them.
+std::string selector_text(Selectors s, const std::string& gender, int race) {
+  std::string text;
+  if (s.gender) text += " and Gender " + gender;
+  if (s.race) text += " and RaceID " + std::to_string(race);
+  return text;
+}
+
+// The selectors as the messages of the Pondrel lookup show them.
+std::string pondrel_selector_text(Selectors s, const std::string& gender, int race) {
+  if (s.gender && s.race) return ", gender " + gender + ", RaceID " + std::to_string(race);
+  if (s.gender) return " and gender = " + gender;
+  if (s.race) return " and RaceID = " + std::to_string(race);
+  return "";
+}
+
+// The share of an `Ages` bin (lo to hi, hi already at most 69) that lies in the window A to B, as a
+// real quotient stored in single precision.
+float window_share(int lo, int hi, int a, int b) {
+  const double width = hi - lo + 1;
+  if (a > lo && b < hi) return static_cast<float>((b - a + 1) / width);
+  if (a > lo) return static_cast<float>((hi - a + 1) / width);
+  if (b >= hi) return 1.0f;
+  if (b >= lo) return static_cast<float>((b - lo + 1) / width);
+  return 0.0f;  // the bin lies above the window
+}
+
+}  // namespace
+
+int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::string gender,
+                                        int race, int hsect, mysqlpp::Query& agepop,
+                                        mysqlpp::Query& ages) {
+  const Selectors s = selectors_of(gender, race);
+  const std::string sector = std::to_string(hsect);
+  struct Bin {
+    int id, lo, hi;
+  };
+  std::vector<Bin> bins;
+  try {
+    ages.reset();
+    const mysqlpp::StoreQueryResult rows = ages.store(
+        "select AgeBin, MinAge, MaxAge from Ages where MaxAge >= " + std::to_string(lowest_age));
+    for (std::size_t i = 0; i < rows.num_rows(); ++i) {
+      bins.push_back({int_of(rows[i][0], "AgeBin"), int_of(rows[i][1], "MinAge"),
+                      int_of(rows[i][2], "MaxAge")});
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "Error reading AgeBin from Ombrel population database. " << e.what() << std::endl;
+    return -1;
+  }
+  if (bins.empty()) {
+    std::cerr << "No Ages records found for age range " << lowest_age << " - " << highest_age
+              << std::endl;
+    return -1;
+  }
+
+  int sum = 0;
+  for (const Bin& bin : bins) {
+    const int hi = bin.hi > 69 ? 69 : bin.hi;  // ages above 69 count as 69
+    if (hi < lowest_age) continue;
+    const float share = window_share(bin.lo, hi, lowest_age, highest_age);
+    int bin_sum = 0;
+    try {
+      agepop.reset();
+      const mysqlpp::StoreQueryResult rows =
+          agepop.store("select PopCnt from AgePop where HSectID = " + sector +
+                       " and AgeBin = " + std::to_string(bin.id) +
+                       selector_condition(agepop, s, gender, race, "Gender"));
+      if (rows.num_rows() == 0) {
+        std::cerr << "No population records found for sector " << hsect
+                  << (s.gender && s.race ? " and age bin " + std::to_string(bin.id) : "")
+                  << selector_text(s, gender, race) << std::endl;
+        continue;
+      }
+      for (std::size_t i = 0; i < rows.num_rows(); ++i) {
+        const int count = int_of(rows[i][0], "PopCnt");
+        if (share == 1.0f) {
+          bin_sum += count;  // a whole bin adds its count exactly
+        } else {
+          // Each row's share is formed in single precision and rounded before the rows are summed.
+          const float people = static_cast<float>(count) * share;
+          bin_sum += round_half_up(people);
+        }
+      }
+    } catch (const std::exception& e) {
+      std::cerr << "Error reading population count for sector " << hsect
+                << selector_text(s, gender, race) << ". " << e.what() << std::endl;
+      continue;  // the bin adds nothing
+    }
+    sum += bin_sum;
+  }
+  return sum;
+}
+
+int MetricsGenerator::sector_population(std::string gender, int race, int hsect,
+                                        mysqlpp::Query& population) {
+  const Selectors s = selectors_of(gender, race);
+  try {
+    population.reset();
+    const mysqlpp::StoreQueryResult rows =
+        population.store("select PopCnt from TotPop where HSectID = " + std::to_string(hsect) +
+                         selector_condition(population, s, gender, race, "Gender"));
+    if (rows.num_rows() == 0) {
+      std::cerr << "No population records found for sector " << hsect
+                << selector_text(s, gender, race) << std::endl;
+      return -1;
+    }
+    int sum = 0;
+    for (std::size_t i = 0; i < rows.num_rows(); ++i) sum += int_of(rows[i][0], "PopCnt");
+    return sum;
+  } catch (const std::exception& e) {
+    std::cerr << "Error reading population count for sector " << hsect
+              << selector_text(s, gender, race) << ". " << e.what() << std::endl;
+    return -1;
+  }
+}
+
+int MetricsGenerator::stored_population(std::string suffix, std::string gender, int race,
+                                        int sector, mysqlpp::Query& metrics) {
+  try {
+    metrics.reset();
+    const mysqlpp::StoreQueryResult rows = metrics.store(
+        "Select population from ombrel_pop" + suffix + " where sector = " + std::to_string(sector) +
+        " and gender = " + sql_quote(metrics, gender) + " and RaceID = " + std::to_string(race));
+    if (rows.num_rows() == 0) {
+      std::cerr << "Failed to find population data in stored temporary table. " << std::endl;
+      return -1;
+    }
+    return int_of(rows[0][0], "population");
+  } catch (const std::exception& e) {
+    std::cerr << "Error reading population data from stored temporary table. " << e.what()
+              << std::endl;
+    return -1;
+  }
+}
+
+int MetricsGenerator::stored_agebin_population(std::string suffix, int agebin, std::string gender,
+                                               int race, int sector, mysqlpp::Query& metrics) {
+  try {
+    metrics.reset();
+    const mysqlpp::StoreQueryResult rows = metrics.store(
+        "Select population from ombrel_pop_agebin" + suffix + " where agebin_num = " +
+        std::to_string(agebin) + " and sector = " + std::to_string(sector) +
+        " and gender = " + sql_quote(metrics, gender) + " and RaceID = " + std::to_string(race));
+    if (rows.num_rows() == 0) return -1;
+    return int_of(rows[0][0], "population");
+  } catch (const std::exception& e) {
+    std::cerr << "Error reading population data from stored temporary table. " << e.what()
+              << std::endl;
+    return -1;
+  }
+}
+
+int MetricsGenerator::pondrel_population(int hsect, std::string gender, int race,
+                                         mysqlpp::Query& metrics) {
+  const Selectors s = selectors_of(gender, race);
+  float sum = 0.0f;
+  try {
+    metrics.reset();
+    const mysqlpp::StoreQueryResult rows = metrics.store(
+        "select pop_factor from pondrel_people where hsect = " + std::to_string(hsect) +
+        selector_condition(metrics, s, gender, race, "gender"));
+    for (std::size_t i = 0; i < rows.num_rows(); ++i) {
+      if (rows[i][0].is_null()) continue;  // a person without a weight stands for no one
+      const float factor = static_cast<float>(real_of(rows[i][0], "pop_factor"));
+      sum += factor;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "Error retrieving population data for sector " << hsect
+              << pondrel_selector_text(s, gender, race) << "; " << e.what() << std::endl;
+    return -1;
+  }
+  if (sum > 0.0f) return round_half_up(sum);
+  return -1;
+}
+
+int MetricsGenerator::write_population(std::string suffix, std::string gender, int race, int sector,
+                                       int population, mysqlpp::Query& metrics) {
+  try {
+    metrics.reset();
+    metrics.exec("insert into ombrel_pop" + suffix +
+                 " (sector, gender, RaceID, population) values (" + std::to_string(sector) + ", " +
+                 sql_quote(metrics, gender) + ", " + std::to_string(race) + ", " +
+                 std::to_string(population) + ")");
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error saving to temporary population table. " << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+int MetricsGenerator::write_agebin_population(std::string suffix, int agebin, std::string gender,
+                                              int race, int sector, int population,
+                                              mysqlpp::Query& metrics) {
+  try {
+    metrics.reset();
+    metrics.exec("insert into ombrel_pop_agebin" + suffix +
+                 " (agebin_num, sector, gender, RaceID, population) values (" +
+                 std::to_string(agebin) + ", " + std::to_string(sector) + ", " +
+                 sql_quote(metrics, gender) + ", " + std::to_string(race) + ", " +
+                 std::to_string(population) + ")");
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error saving to temporary population table. " << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+float MetricsGenerator::sum_chemical_values() const {
+  float sum = 0.0f;
+  for (const ChemicalRecord& c : chemical_list) {
+    if (c.value() > 0.0f) sum += c.value();
+  }
+  return sum;
+}
+
+void MetricsGenerator::reset_chemical_values() {
+  for (ChemicalRecord& c : chemical_list) c.unset();
+}
+
+}  // namespace quav

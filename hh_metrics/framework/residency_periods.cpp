@@ -1,0 +1,65 @@
+// Residency periods of the age bins: how long a person who starts in each bin stays at the home
+// address, at a chosen residency percentile, from the residency percentile database.
+#include <iostream>
+
+#include "metrics_generator.h"
+#include "result_fields.h"
+#include "sql_text.h"
+
+namespace quav {
+
+int MetricsGenerator::residency_periods(mysqlpp::Connection& residency,
+                                        const std::string& percentile, bool start_at_minimum,
+                                        const AgeBinSet& bins,
+                                        std::vector<ResidencyPeriod>& periods, std::string& label) {
+  for (int i = 0; i < AgeBinSet::kBins; ++i) {
+    const AgeBin bin = bins.bin(i);
+    // The lowest age of the bin, or its median age with halves rounded up.
+    const float half_duration = static_cast<float>(bin.duration()) * 0.5f;
+    const int start_age = start_at_minimum ? bin.max_age() + 1 - bin.duration()
+                                           : bin.max_age() + 1 - round_half_up(half_duration);
+    try {
+      mysqlpp::Query query = residency.query();
+      const std::string age = std::to_string(start_age);
+      const mysqlpp::StoreQueryResult rows = query.store(
+          "select res_per from res_period where percentile = " + sql_quote(query, percentile) +
+          " and beg_age <= " + age + " and end_age >= " + age + " order by beg_age, end_age");
+      if (rows.num_rows() == 0) {
+        std::cerr << "Residency period data not found. " << std::endl;
+        return 1;
+      }
+      ResidencyPeriod period;
+      period.percentile_text = percentile;
+      period.agebin_index = i;
+      period.res_per = int_of(rows[0][0], "res_per");
+      period.start_age = start_age;
+      periods.push_back(period);
+    } catch (const mysqlpp::Exception& e) {
+      std::cerr << "Error reading residency period from database. " << e.what() << std::endl;
+      return 1;
+    } catch (const FieldError& e) {
+      std::cerr << "Error reading residency period from database. " << e.what() << std::endl;
+      return 1;
+    }
+  }
+  if (label.size() > 1) label += ", ";
+  label += percentile;
+  if (percentile != "mean") label += "th%";
+  return 0;
+}
+
+int MetricsGenerator::residency_periods_cancer(mysqlpp::Connection& residency,
+                                               const std::string& percentile,
+                                               bool start_at_minimum) {
+  return residency_periods(residency, percentile, start_at_minimum, age_bins_c, res_periods_c,
+                           res_percentile_label_c);
+}
+
+int MetricsGenerator::residency_periods_hazard(mysqlpp::Connection& residency,
+                                               const std::string& percentile,
+                                               bool start_at_minimum) {
+  return residency_periods(residency, percentile, start_at_minimum, age_bins_nc, res_periods_nc,
+                           res_percentile_label_nc);
+}
+
+}  // namespace quav

@@ -1,0 +1,23 @@
+// Fields of stored result rows as the run object reads them: numbers that must be numbers (a NULL
+// or a text raises FieldError naming the column), and texts with NULL read as empty.
+#pragma once
+
+#include <string>
+
+#include "field_readers.h"
+
+namespace mysqlpp {
+class Connection;
+class String;
+}  // namespace mysqlpp
+
+namespace quav {
+
+int int_of(const mysqlpp::String& field, const char* column);
+double real_of(const mysqlpp::String& field, const char* column);
+std::string text_of(const mysqlpp::String& field);
+
+// Runs one statement on `conn`; the wrapper's exception propagates.
+void execute(mysqlpp::Connection& conn, const std::string& statement);
+
+}  // namespace quav

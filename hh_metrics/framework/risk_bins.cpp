@@ -1,0 +1,84 @@
+// The seven risk (or hazard) bins against which population counts are accumulated.
+#include "risk_bins.h"
+
+#include <mysql++/mysql++.h>
+
+#include <cmath>
+#include <iostream>
+
+#include "control_readers.h"
+#include "sql_text.h"
+
+namespace quav {
+
+void RiskBin::set(int bin_num, float max_value) {
+  bin_num_ = bin_num;
+  max_value_ = max_value;
+  count_ = 0.0f;
+}
+
+int RiskBin::write(mysqlpp::Query& query, const std::string& rtype) const {
+  try {
+    query.reset();
+    query.exec("insert into riskbins (RType, bin_num, max_value) values (" +
+               sql_quote(query, rtype) + ", " + std::to_string(bin_num_) + ", " +
+               sql_real(max_value_) + ")");
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Failure to write risk bin#" << bin_num_ << " to database; " << e.what()
+              << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+RiskBinSet::RiskBinSet() {
+  for (int position = 0; position < kBins; ++position) bins_[position].set(position + 1, 0.0f);
+}
+
+int RiskBinSet::read_maxima(mysqlpp::Connection& metrics, bool cancer) {
+  for (int n = 1; n <= kBins; ++n) {
+    const std::string key = (cancer ? "cancer bin " : "noncancer bin ") + std::to_string(n);
+    std::string text;
+    try {
+      mysqlpp::Query query = metrics.query();
+      mysqlpp::StoreQueryResult result = query.store(
+          "Select control_value from control where control_info = " + sql_quote(query, key) + " ");
+      if (!result || result.num_rows() == 0) {
+        std::cerr << "Failed to find max value for bin #" << n << std::endl;
+        return 1;
+      }
+      text.assign(result[0][0].data(), result[0][0].length());
+    } catch (const mysqlpp::Exception&) {
+      std::cerr << "Error retrieving values for bins from control file." << std::endl;
+      return 1;
+    }
+    const auto limit = parse_control_real(text);
+    if (!limit || !std::isfinite(static_cast<float>(*limit))) {
+      std::cerr << "Maximum value for bin #" << n << " in control file is not a number: " << text
+                << std::endl;
+      return 1;
+    }
+    bins_[n - 1].set(n, static_cast<float>(*limit));
+  }
+  return 0;
+}
+
+int RiskBinSet::write(mysqlpp::Query& query, const std::string& rtype) const {
+  for (const RiskBin& b : bins_) {
+    if (int status = b.write(query, rtype); status != 0) return status;
+  }
+  return 0;
+}
+
+void RiskBinSet::clear_counts() {
+  for (RiskBin& b : bins_) b.clear();
+}
+
+int RiskBinSet::find_bin(float value) const {
+  for (const RiskBin& b : bins_) {
+    if (b.max_value() >= value) return b.bin_num();
+  }
+  return kBins;
+}
+
+}  // namespace quav

@@ -1,0 +1,105 @@
+// Stand-ins for the four metric drivers in the tests of the run framework: each records its call
+// in `driver_calls` (with the database its micro connection is on, for Ombrel), adds the home
+// sectors of its risk table to `sectors` and writes fixed `metrics` rows, or fails when the
+// environment variable HH_METRICS_TEST_FAIL names it. The Pondrel cancer driver keeps a copy of
+// `pondrel_people` as it found it, in `seen_pondrel_people`.
+#include <cstdlib>
+#include <iostream>
+
+#include "metrics_generator.h"
+#include "sql_text.h"
+
+namespace quav {
+
+namespace {
+
+bool fails(const char* driver) {
+  const char* failing = std::getenv("HH_METRICS_TEST_FAIL");
+  if (failing == nullptr || std::string(failing) != driver) return false;
+  std::cerr << driver << " fails in this test" << std::endl;
+  return true;
+}
+
+void exec(mysqlpp::Connection& conn, const std::string& statement) {
+  mysqlpp::Query query = conn.query();
+  query.exec(statement);
+}
+
+void record(mysqlpp::Connection& metrics, const std::string& driver, const std::string& detail) {
+  exec(metrics,
+       "create table if not exists driver_calls (n int auto_increment primary key, driver "
+       "varchar(20), detail varchar(100))");
+  exec(metrics, "insert into driver_calls (driver, detail) values (" + sql_quote(metrics, driver) +
+                    ", " + sql_quote(metrics, detail) + ")");
+}
+
+std::string database_of(mysqlpp::Connection& conn) {
+  mysqlpp::Query query = conn.query();
+  const mysqlpp::StoreQueryResult rows = query.store("select database()");
+  return std::string(rows[0][0].data(), rows[0][0].length());
+}
+
+void add_sectors(mysqlpp::Connection& results, mysqlpp::Connection& metrics, const char* table,
+                 const char* rtype) {
+  mysqlpp::Query query = results.query();
+  const mysqlpp::StoreQueryResult rows =
+      query.store(std::string("select distinct hsect from ") + table);
+  for (std::size_t i = 0; i < rows.num_rows(); ++i) {
+    exec(metrics, std::string("insert into sectors (RType, hsect) values ('") + rtype + "', " +
+                      std::string(rows[i][0].data(), rows[i][0].length()) + ")");
+  }
+}
+
+void cancer_rows(mysqlpp::Connection& metrics) {
+  exec(metrics,
+       "insert into metrics (metric_num, metric_desc, genders, races, chemicals, units, "
+       "description) values (1, 'acr', ' ', ' ', '71-43-2', 'CR per year exposure', 'excess "
+       "lifetime cancer risk; total races; total genders; each chemical'), (3, 'lcr', 'M,F', "
+       "'1,2', ' ', 'CR', 'lifetime cancer risk; 90th% age group averaging; each race')");
+}
+
+void noncancer_rows(mysqlpp::Connection& metrics) {
+  exec(metrics,
+       "insert into metrics (metric_num, metric_desc, genders, races, chemicals, units, "
+       "description) values (2, 'ahq', 'F', '4', ' ', 'chronic HI per yr exposure', 'chronic "
+       "noncancer HI; Pacific ''Isl''; females; , cumulative all chemicals')");
+}
+
+}  // namespace
+
+int MetricsGenerator::acr_ombrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
+                                 mysqlpp::Connection& micro) {
+  if (fails("acr_ombrel")) return 1;
+  record(metrics, "acr_ombrel", database_of(micro));
+  add_sectors(results, metrics, "cancer_risk", "C");
+  cancer_rows(metrics);
+  return 0;
+}
+
+int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
+                                 mysqlpp::Connection& micro) {
+  if (fails("ahq_ombrel")) return 1;
+  record(metrics, "ahq_ombrel", database_of(micro));
+  add_sectors(results, metrics, "noncancer_risk", "NC");
+  noncancer_rows(metrics);
+  return 0;
+}
+
+int MetricsGenerator::acr_pondrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics) {
+  if (fails("acr_pondrel")) return 1;
+  record(metrics, "acr_pondrel", "");
+  exec(metrics, "create table seen_pondrel_people select * from pondrel_people");
+  add_sectors(results, metrics, "cancer_risk", "C");
+  cancer_rows(metrics);
+  return 0;
+}
+
+int MetricsGenerator::ahq_pondrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics) {
+  if (fails("ahq_pondrel")) return 1;
+  record(metrics, "ahq_pondrel", "");
+  add_sectors(results, metrics, "noncancer_risk", "NC");
+  noncancer_rows(metrics);
+  return 0;
+}
+
+}  // namespace quav

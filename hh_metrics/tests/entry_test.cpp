@@ -1,0 +1,260 @@
+// hh_metrics run as a user runs it: environment, control file, the databases it opens, the risk
+// metrics database it creates afresh and the control file copied into it.
+#include <gtest/gtest.h>
+
+#include "db_support.h"
+
+namespace quav {
+namespace {
+
+namespace qt = quav::testing;
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::string kExe = HH_METRICS_EXE;
+const std::string kBanner = "Quav.Risk-HH inhalation risk metrics generator module version 1.1g\n";
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class MetricsEntry : public ::testing::Test {
+ protected:
+  void SetUp() override { qt::connect(admin_); }
+
+  qt::ProgramRun run(const std::string& control) {
+    dir_.write("control.txt", control);
+    return dir_.run(kExe, "", {"control.txt"});
+  }
+
+  // A metrics database name this test owns, dropped when the test ends.
+  std::string metrics_name(const std::string& prefix = "hhm_out") {
+    names_.push_back(qt::unique_db_name(prefix));
+    return names_.back();
+  }
+
+  void TearDown() override {
+    for (const auto& name : names_)
+      qt::query_rows(admin_, "drop database if exists `" + name + "`");
+  }
+
+  mysqlpp::Connection admin_{true};
+  qt::ScratchDir dir_;
+  qt::ScratchDb results_{"hhm_results"};
+  qt::ScratchDb chem_{"hhm_chem"};
+  std::vector<std::string> names_;
+};
+
+TEST(MetricsEntryEnvironment, MissingCredentialsEndTheRunBeforeTheControlFile) {
+  const struct {
+    qt::EnvChanges env;
+    std::string message;
+  } cases[] = {
+      {{{"MYSQL_USER", std::nullopt}},
+       "No database user name in environment. Please set value for MYSQL_USER.\n"},
+      {{{"MYSQL_PASSWORD", std::nullopt}},
+       "No database password in environment. Please set value for MYSQL_PASSWORD.\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = qt::run_program(kExe, {"/nonexistent/control.txt"}, "", "", c.env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, kBanner);
+  }
+}
+
+TEST_F(MetricsEntry, NoControlFile) {
+  auto r = qt::run_program(kExe, {(dir_.work() / "missing.txt").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(r.err, "ERROR! Could not open control file.\n");
+
+  r = qt::run_program(kExe, {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Usage: hh_metrics <control file>\n");
+}
+
+TEST_F(MetricsEntry, InhalationSwitchedOffOrNeverOnEndsAfterTheDatabaseKeysActed) {
+  for (const std::string switch_line :
+       {"", "inhalation=yes\n", "inhalation=true\ninhalation=1\n", "inhalation=true \n"}) {
+    const std::string out = metrics_name();
+    const auto r = run(switch_line + "risk metrics database=" + out +
+                       "\nchemical properties database=" + chem_.name() + "\n");
+    EXPECT_EQ(r.status, 1) << switch_line;
+    EXPECT_EQ(r.err,
+              "Connection to chemical properties database succeeded.\n"
+              "User selected to not calculate inhalation metrics. Exiting program.\n");
+    // The risk metrics database was made when its line was read, and holds no control rows.
+    EXPECT_EQ(qt::query_value(admin_, "select count(*) from `" + out + "`.control"), "0");
+  }
+}
+
+TEST_F(MetricsEntry, MicroDatabaseCountsOnlyAfterTheSwitch) {
+  const std::string out = metrics_name();
+  auto r =
+      run("micro database=" + results_.name() + "\nInhalation=TRUE\nrisk metrics database=" + out +
+          "\nchemical properties database=" + chem_.name() + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Connection to chemical properties database succeeded.\n"
+            "No risk inhalation results database is open: the control file needs a \"micro "
+            "database\" line after \"inhalation=true\".\n");
+
+  r = run("Inhalation=TRUE\nmicro database=" + results_.name() + "\nrisk metrics database=" + out +
+          "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Connection to inhalation risk results database succeeded.\n"
+            "No chemical properties database is open: the control file needs a \"chemical "
+            "properties database\" line.\n");
+
+  r = run("inhalation=true\nmicro database=no_such_database_hhm\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "Error opening inhalation risk results database. Unknown database"))
+      << r.err;
+}
+
+TEST_F(MetricsEntry, RiskMetricsDatabaseIsMadeAfreshWithItsFixedTables) {
+  const std::string out = metrics_name();
+  qt::query_rows(admin_, "create database `" + out + "`");
+  qt::query_rows(admin_, "create table `" + out + "`.old_results (x int)");
+
+  const auto r =
+      run("inhalation=true\nmicro database=" + results_.name() + "\nrisk metrics database=" + out +
+          "\nchemical properties database=" + chem_.name() + "\n");
+  EXPECT_EQ(r.status, 1);  // the run itself fails: the results database here is empty
+  EXPECT_EQ(qt::query_rows(admin_,
+                           "select table_name from information_schema.tables where "
+                           "table_schema = '" +
+                               out + "' order by table_name"),
+            (Rows{{"agebins"},
+                  {"chemicals"},
+                  {"control"},
+                  {"critical_effects"},
+                  {"genders"},
+                  {"metrics"},
+                  {"races"},
+                  {"riskbins"},
+                  {"sectors"},
+                  {"times"},
+                  {"years"}}));
+  // Row 1 of `times` holds the start; the end is stamped only after a successful run.
+  EXPECT_EQ(qt::query_value(admin_,
+                            "select concat(recnum, ':', begtime is not null, ':', "
+                            "endtime is null) from `" +
+                                out + "`.times"),
+            "1:1:1");
+  // Inserts that leave out columns work under the server's strict mode.
+  qt::query_rows(admin_, "insert into `" + out + "`.sectors (hsect) values (4001)");
+  qt::query_rows(admin_, "insert into `" + out +
+                             "`.chemicals (chemical_num, CAS, Woe_id, "
+                             "TargetOrgan_ID) values (1, '71-43-2', 0, 0)");
+  EXPECT_EQ(qt::query_value(admin_, "select concat('[', RType, '][', sectorName, ']') from `" +
+                                        out + "`.sectors where RType = ' '"),
+            "[][]");
+  EXPECT_EQ(
+      qt::query_value(admin_, "select concat(isCancer, isNoncancer) from `" + out + "`.chemicals"),
+      "00");
+}
+
+TEST_F(MetricsEntry, NamesTheRunReadsAreNeverReplaced) {
+  // The results database names its own microenvironmental and population databases.
+  qt::ScratchDb micro("hhm_micro");
+  qt::ScratchDb pop("hhm_pop");
+  qt::exec_script(results_.conn(),
+                  "create table control (control_info varchar(40) not null primary key, "
+                  "control_value varchar(190));\n"
+                  "insert into control values ('micro database', '" +
+                      micro.name() + "'), ('Ombrel Pop Database', '" + pop.name() + "');");
+  for (const qt::ScratchDb* db : {&results_, &chem_, &micro, &pop}) {
+    qt::query_rows(admin_, "create table `" + db->name() + "`.keep_me (x int)");
+  }
+  const struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {
+      {chem_.name(), "also named for another database in the control file"},
+      {results_.name(), "also named for another database in the control file"},
+      {micro.name(),
+       "named for a database that the risk results database " + results_.name() + " uses"},
+      {pop.name(),
+       "named for a database that the risk results database " + results_.name() + " uses"},
+      {"MySQL", "a system database"},
+      {"information_schema", "a system database"},
+  };
+  for (const auto& c : cases) {
+    // The metrics line comes first: the check does not wait for the lines that name the others.
+    std::string upper = c.name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const auto r = run("risk metrics database=" + upper + "\ninhalation=true\nmicro database=" +
+                       results_.name() + "\nchemical properties database=" + chem_.name() + "\n");
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.err, "Error opening output risk metrics database: " + upper + " is " + c.reason +
+                         "; it is not replaced.\n");
+  }
+  for (const qt::ScratchDb* db : {&results_, &chem_, &micro, &pop}) {
+    EXPECT_EQ(qt::query_value(admin_,
+                              "select count(*) from information_schema.tables where "
+                              "table_schema = '" +
+                                  db->name() +
+                                  "' and table_name = "
+                                  "'keep_me'"),
+              "1");
+  }
+}
+
+TEST_F(MetricsEntry, EmptyMetricsDatabaseName) {
+  const auto r = run("inhalation=true\nrisk metrics database=\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error opening output risk metrics database: database name not supplied\n");
+}
+
+TEST_F(MetricsEntry, ControlFileIsCopiedWithTheSimDescFilePathRule) {
+  // A path with a back-slash, as on the original platform, and lines ended by CR LF.
+  const std::string head =
+      "# metrics of a study\ninhalation=true\r\nmicro database=" + results_.name() +
+      "\nnote=it's = fine\r\n";
+  const struct {
+    std::string line;
+    std::string key, stored;
+  } cases[] = {
+      {"sim desc file=C:\\out\\desc.txt", "sim desc file", "C:/out/desc.txt"},
+      {"Sim Desc File=C:\\x", "Sim Desc File", "C:\\x"},  // only the exact key is converted
+  };
+  for (const auto& c : cases) {
+    const std::string out = metrics_name();
+    dir_.write("sub\\control.txt", head + "risk metrics database=" + out + "\n" + c.line + "\n");
+    const auto r = dir_.run(kExe, "", {"sub\\control.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(qt::query_rows(admin_, "select control_info, control_value from `" + out +
+                                         "`.control order by control_info"),
+              (Rows{{"Control File", "sub/control.txt"},
+                    {"inhalation", "true"},
+                    {"micro database", results_.name()},
+                    {"note", "it's = fine"},
+                    {"risk metrics database", out},
+                    {c.key, c.stored}}));
+  }
+}
+
+TEST_F(MetricsEntry, DuplicateKeyEndsTheLoad) {
+  const std::string out = metrics_name();
+  const auto r = run("inhalation=true\nrisk metrics database=" + out + "\nrbf=true\nRBF=false\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err,
+                       "Loading control file into risk metrics database failed. Duplicate "
+                       "entry 'RBF' for key"))
+      << r.err;
+}
+
+TEST_F(MetricsEntry, FailingSetUpLeavesNoEndStamp) {
+  const std::string out = metrics_name();
+  const auto r =
+      run("inhalation=true\nmicro database=" + results_.name() + "\nrisk metrics database=" + out +
+          "\nchemical properties database=" + chem_.name() + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "\nFailed to find value in control file for micro model\n")) << r.err;
+  EXPECT_EQ(qt::query_value(admin_, "select endtime is null from `" + out + "`.times"), "1");
+}
+
+}  // namespace
+}  // namespace quav

@@ -1,0 +1,123 @@
+// hh_metrics run from end to end as a user runs it, on a small Ombrel study: with stand-in metric
+// drivers it succeeds, stamps the end time and exports the metrics list; a failing driver ends the
+// run with status 1 and no end stamp, as the program's own drivers do until they are built.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "control_table.h"
+#include "db_support.h"
+
+namespace quav {
+namespace {
+
+namespace qt = quav::testing;
+
+const std::string kExe = HH_METRICS_EXE;
+const std::string kTestDriversExe = HH_METRICS_TEST_DRIVERS_EXE;
+const std::string kFixtures = HH_METRICS_FIXTURES;
+
+class MetricsRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qt::connect(admin_);
+    qt::exec_script_file(results_.conn(), kFixtures + "/results_ombrel.sql");
+    insert_control_row(results_.conn(), "micro database", micro_.name());
+    qt::exec_script_file(chem_.conn(), kFixtures + "/chemprops.sql");
+  }
+
+  void TearDown() override {
+    for (const auto& name : outputs_) {
+      qt::query_rows(admin_, "drop database if exists `" + name + "`");
+      std::error_code ignored;
+      std::filesystem::remove(export_file(name), ignored);
+    }
+  }
+
+  static std::string export_file(const std::string& out) {
+    return std::string(std::getenv("MYSQL_HOME")) + "/files/" + out + ".txt";
+  }
+
+  // Runs `program` on a control file for a new risk metrics database, whose name it returns.
+  std::string run(const std::string& program, qt::ProgramRun& result,
+                  const qt::EnvChanges& env = {}) {
+    const std::string out = qt::unique_db_name("hhm_run");
+    outputs_.push_back(out);
+    std::string control =
+        "# A small Ombrel study\ninhalation=true\nmicro database=" + results_.name() +
+        "\nrisk metrics database=" + out + "\nchemical properties database=" + chem_.name() +
+        "\nsim desc file=" + export_file(out) +
+        "\nmicro model=Ombrel\nmax age 1=4\nmax age 2=17\nmax age 3=29\nmax age 4=49\n"
+        "max age 5=69\nindividual percentile=mean\nchemical aggregation_none=true\n"
+        "chemical aggregation_organ=true\nchemical aggregation_woe=true\n"
+        "chemical aggregation_all=true\ngender=each\nrace=all\n"
+        "individual res_percentile_lifetime=true\nrbf=false\nprd=false\nsci=false\nhbf=false\n"
+        "phd=false\nanalysis year=each\nmulti aggregate only=false\n";
+    for (int n = 1; n <= 7; ++n) {
+      control += "cancer bin " + std::to_string(n) + "=1e-0" + std::to_string(8 - n) + "\n";
+      control += "noncancer bin " + std::to_string(n) + "=" + std::to_string(n) + "\n";
+    }
+    for (const char* p : {"mean", "median", "75", "90", "95", "99"}) {
+      control += std::string("individual res_percentile_") + p + "=false\n";
+    }
+    dir_.write("control.txt", control);
+    result = qt::run_program(program, {"control.txt"}, dir_.work().string(), "", env);
+    return out;
+  }
+
+  std::string value(const std::string& out, const std::string& sql) {
+    qt::query_rows(admin_, "use `" + out + "`");
+    return qt::query_value(admin_, sql);
+  }
+
+  mysqlpp::Connection admin_{true};
+  qt::ScratchDir dir_;
+  qt::ScratchDb results_{"hhm_rres"};
+  qt::ScratchDb chem_{"hhm_rchem"};
+  qt::ScratchDb micro_{"hhm_rmic"};
+  std::vector<std::string> outputs_;
+};
+
+TEST_F(MetricsRun, CompleteRunStampsTheEndAndExportsTheMetricsList) {
+  qt::ProgramRun r;
+  const std::string out = run(kTestDriversExe, r);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Quav.Risk-HH inhalation risk metrics generator module version 1.1g\n");
+  EXPECT_EQ(r.err,
+            "Connection to inhalation risk results database succeeded.\n"
+            "Connection to chemical properties database succeeded.\n"
+            "Connection to microenvironmental database succeeded.\n");
+  EXPECT_EQ(value(out, "select endtime >= begtime from times where recnum = 1"), "1");
+  EXPECT_EQ(value(out, "select group_concat(driver order by n) from driver_calls"),
+            "acr_ombrel,ahq_ombrel");
+  EXPECT_EQ(value(out, "select sectorName from sectors where RType = 'C' and hsect = 4002"),
+            "O'Neil tract");
+  // The stand-in drivers' three rows, one line each.
+  const std::string exported = qt::read_file(export_file(out));
+  EXPECT_EQ(exported.substr(0, exported.find('\n') + 1),
+            "1\tacr\t\t \t71-43-2\tCR per year exposure\texcess lifetime cancer risk; total "
+            "races; total genders; each chemical\r\n");
+  EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), 3);
+}
+
+TEST_F(MetricsRun, FailingDriverEndsTheRunWithoutTheEndStamp) {
+  qt::ProgramRun r;
+  std::string out = run(kTestDriversExe, r, {{"HH_METRICS_TEST_FAIL", "acr_ombrel"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1),
+            "acr_ombrel fails in this test\n");
+  EXPECT_EQ(value(out, "select endtime is null from times"), "1");
+  EXPECT_FALSE(std::filesystem::exists(export_file(out)));
+
+  // The program's own drivers fail the same way until the calculators are built.
+  out = run(kExe, r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1),
+            "The cancer metrics of the Ombrel model (acr_ombrel) are not built into this "
+            "hh_metrics yet.\n");
+  EXPECT_EQ(value(out, "select endtime is null from times"), "1");
+}
+
+}  // namespace
+}  // namespace quav
