@@ -1,4 +1,4 @@
-// Bridge outcomes: composing failure texts and taking over the pending linear-algebra error.
+// Bridge outcomes: composing failure texts and stopping at a pending linear-algebra error.
 #include "bridge_status.h"
 
 #include <cstdarg>
@@ -28,11 +28,15 @@ BridgeStatus BridgeStatus::failuref(const char* format, ...) {
   return failure(std::move(text));
 }
 
-BridgeStatus takePendingLAError() {
-  int code = LAResult();
-  if (code == LANoError) return BridgeStatus();
-  ClearLAResult();
-  return BridgeStatus::failure(LAExceptionText(code));
+BridgeStatus BridgeStatus::linearAlgebraError() {
+  BridgeStatus status;
+  status.failed_ = true;
+  status.pending_ = true;
+  return status;
+}
+
+BridgeStatus pendingLAError() {
+  return LAResult() == LANoError ? BridgeStatus() : BridgeStatus::linearAlgebraError();
 }
 
 BridgeStatus invalidHandle(HandleKind kind, int64_t handle, const char* operation) {

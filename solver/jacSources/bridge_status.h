@@ -1,5 +1,6 @@
-// The outcome of a bridge call as the plain C++ core reports it: success, or the text of the
-// QUAVException the host is to receive. The JNI files turn a failure into that exception.
+// The outcome of a bridge call as the plain C++ core reports it: success, a failure with the text of
+// the QUAVException the host is to receive, or a stop at a linear-algebra error that is left
+// pending for checkAndHandleError. The JNI files turn a failure into that exception.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +16,17 @@ class BridgeStatus {
   static BridgeStatus failure(std::string text);
   // A failure whose text is composed printf-style.
   static BridgeStatus failuref(const char* format, ...) __attribute__((format(printf, 1, 2)));
+  // The call stopped at the linear-algebra error now pending; its text is the layer's.
+  static BridgeStatus linearAlgebraError();
 
   bool failed() const { return failed_; }
+  bool linearAlgebraErrorPending() const { return failed_ && pending_; }
+  // The bridge's own text; empty for a pending linear-algebra error.
   const std::string& text() const { return text_; }
 
  private:
   bool failed_ = false;
+  bool pending_ = false;
   std::string text_;
 };
 
@@ -31,9 +37,8 @@ struct BridgeResult {
   T value{};
 };
 
-// The pending linear-algebra error as a failure with its exception text, cleared so that the next
-// call starts with none; success when no error is pending.
-BridgeStatus takePendingLAError();
+// A stop at the pending linear-algebra error, left pending; success when none is pending.
+BridgeStatus pendingLAError();
 
 // The failure for a handle that is not a live one of the kind an operation needs.
 BridgeStatus invalidHandle(HandleKind kind, int64_t handle, const char* operation);

@@ -34,7 +34,7 @@ using VectorRecord = std::unique_ptr<Vector, VectorRecordDeleter>;
 template <class Record>
 BridgeResult<int64_t> registered(Record record, HandleKind kind) {
   BridgeResult<int64_t> result;
-  result.status = takePendingLAError();
+  result.status = pendingLAError();
   if (result.status.failed()) return result;
   try {
     result.value = registerHandle(kind, record.get());
@@ -49,7 +49,7 @@ BridgeResult<int64_t> registered(Record record, HandleKind kind) {
 // The result of a getter: the value, or 0.0 with the pending error's failure.
 BridgeResult<double> readBack(double value) {
   BridgeResult<double> result;
-  result.status = takePendingLAError();
+  result.status = pendingLAError();
   result.value = result.status.failed() ? 0.0 : value;
   return result;
 }
@@ -83,7 +83,7 @@ BridgeStatus releaseMatrix(int64_t matrix) {
   auto* record = static_cast<QMatrix*>(unregisterHandle(matrix, HandleKind::Matrix));
   if (record == nullptr) return invalidHandle(HandleKind::Matrix, matrix, "releaseMatrix");
   MatrixRecordDeleter()(record);
-  return takePendingLAError();
+  return pendingLAError();
 }
 
 BridgeStatus setColumnLength(int64_t matrix, int64_t column, int64_t length) {
@@ -91,7 +91,7 @@ BridgeStatus setColumnLength(int64_t matrix, int64_t column, int64_t length) {
   QMatrix* q = liveMatrix(matrix, "setColumnLength", status);
   if (q == nullptr) return status;
   Q_SetLen(q, column + 1, length);
-  return takePendingLAError();
+  return pendingLAError();
 }
 
 BridgeStatus setEntryRow(int64_t matrix, int64_t column, int64_t entry, int64_t row) {
@@ -99,7 +99,7 @@ BridgeStatus setEntryRow(int64_t matrix, int64_t column, int64_t entry, int64_t 
   QMatrix* q = liveMatrix(matrix, "setEntryRow", status);
   if (q == nullptr) return status;
   Q_SetEntry(q, column + 1, entry, row + 1, 0.0);
-  return takePendingLAError();
+  return pendingLAError();
 }
 
 BridgeStatus setMatrixValue(int64_t matrix, int64_t column, int64_t row, double value) {
@@ -109,7 +109,7 @@ BridgeStatus setMatrixValue(int64_t matrix, int64_t column, int64_t row, double 
   const LAIndex c = column + 1;
   const LAIndex r = row + 1;
   const LAIndex len = Q_GetLen(q, c);
-  status = takePendingLAError();
+  status = pendingLAError();
   if (status.failed()) return status;
   if (len == 0) {
     return BridgeStatus::failuref("In empty column %lld tried to set value in row %lld", static_cast<long long>(c),
@@ -161,7 +161,7 @@ BridgeStatus releaseVector(int64_t vector) {
   auto* record = static_cast<Vector*>(unregisterHandle(vector, HandleKind::Vector));
   if (record == nullptr) return invalidHandle(HandleKind::Vector, vector, "releaseVector");
   VectorRecordDeleter()(record);
-  return takePendingLAError();
+  return pendingLAError();
 }
 
 BridgeStatus setSourceValue(int64_t vector, int64_t index, double value) {
@@ -169,7 +169,7 @@ BridgeStatus setSourceValue(int64_t vector, int64_t index, double value) {
   Vector* v = liveVector(vector, "setSourceValue", status);
   if (v == nullptr) return status;
   V_SetCmp(v, index + 1, value);
-  return takePendingLAError();
+  return pendingLAError();
 }
 
 BridgeResult<double> getSourceValue(int64_t vector, int64_t index) {
@@ -184,7 +184,7 @@ BridgeStatus zeroSources(int64_t vector) {
   Vector* v = liveVector(vector, "zeroSources", status);
   if (v == nullptr) return status;
   V_SetAllCmp(v, 0.0);
-  return takePendingLAError();
+  return pendingLAError();
 }
 
 }  // namespace quav_bridge

@@ -212,7 +212,7 @@ TEST_F(HostHandles, AllocationFailuresLeaveNoObjectBehind) {
         break;
       }
       ++failures;
-      EXPECT_EQ(created.status.text(), at == 0 ? c.recordText : OutOfMemory) << at;
+      EXPECT_EQ(hostText(created.status), at == 0 ? c.recordText : OutOfMemory) << at;
       EXPECT_EQ(created.value, 0);
       EXPECT_EQ(liveHandleCount(), live);
       ASSERT_LT(at, 50);

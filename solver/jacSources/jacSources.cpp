@@ -19,14 +19,17 @@ using quav_bridge::BridgeStatus;
 // ---------------------------------------------------------------------------------------------
 // Delivering an outcome
 
-// A failure becomes the host's exception; success still ends with the shared pending-error check.
-// True when the host is to see the call's value.
+// A linear-algebra error left pending reaches the host through the shared pending-error check,
+// which also ends every successful call; a failure of the bridge's own throws its text. True when
+// the host is to see the call's value.
 bool deliver(JNIEnv* env, const BridgeStatus& status) {
+  if (checkAndHandleError(env) != 0) return false;
   if (status.failed()) {
-    quav_bridge::throwQuavException(env, status.text().c_str());
+    quav_bridge::throwQuavException(env, status.linearAlgebraErrorPending() ? "Internal error in the solver library."
+                                                                            : status.text().c_str());
     return false;
   }
-  return checkAndHandleError(env) == 0 && !env->ExceptionCheck();
+  return !env->ExceptionCheck();
 }
 
 // No C++ exception may cross into the virtual machine: each becomes a QUAVException.

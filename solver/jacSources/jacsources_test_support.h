@@ -17,18 +17,32 @@
 
 namespace jacsources_test {
 
+// The text the host receives for a status: the bridge's own, or that of the linear-algebra error
+// left pending, which is cleared as checkAndHandleError clears it. Empty for success.
+inline std::string hostText(const quav_bridge::BridgeStatus& status) {
+  if (!status.failed()) return "";
+  if (!status.linearAlgebraErrorPending()) return status.text();
+  int code = LAResult();
+  EXPECT_NE(code, 0) << "a linear-algebra stop without a pending error";
+  ClearLAResult();
+  return LAExceptionText(code);
+}
+
+inline void expectOk(const quav_bridge::BridgeStatus& status) {
+  EXPECT_FALSE(status.failed()) << hostText(status);
+  EXPECT_EQ(LAResult(), 0);
+}
+
 // Expects success and returns the value.
 template <class T>
 T ok(const quav_bridge::BridgeResult<T>& result) {
-  EXPECT_FALSE(result.status.failed()) << result.status.text();
+  expectOk(result.status);
   return result.value;
 }
 
-inline void expectOk(const quav_bridge::BridgeStatus& status) { EXPECT_FALSE(status.failed()) << status.text(); }
-
 inline void expectFailure(const quav_bridge::BridgeStatus& status, const std::string& text) {
   EXPECT_TRUE(status.failed());
-  EXPECT_EQ(status.text(), text);
+  EXPECT_EQ(hostText(status), text);
 }
 
 class BridgeTest : public ::testing::Test {

@@ -53,7 +53,7 @@ BridgeStatus reduceJacobian(QMatrix* J, LAIndex n, const CompartmentMap& m, QMat
       if (row != 0) Q_SetEntry(reduced, column, j++, row, Q_GetVal(J, c, e));
     }
     // Once an error is pending every call above does nothing, so one test per column suffices.
-    BridgeStatus status = takePendingLAError();
+    BridgeStatus status = pendingLAError();
     if (status.failed()) return status;
   }
   return BridgeStatus();
@@ -95,24 +95,24 @@ BridgeStatus solveSteadyState(int64_t jacobian, int64_t source, double accuracy,
   const LAIndex k = m.kept;
 
   WorkMatrix reduced("reduced jacobian", k);
-  if ((status = takePendingLAError()).failed()) return status;
+  if ((status = pendingLAError()).failed()) return status;
   if ((status = reduceJacobian(J, n, m, reduced.get())).failed()) return status;
 
   WorkVector reducedSource("reduced source vector", k);
   reduceSource(s, n, m, reducedSource.get());
-  if ((status = takePendingLAError()).failed()) return status;
+  if ((status = pendingLAError()).failed()) return status;
 
   WorkVector mass("mass", k);
   V_SetAllCmp(mass.get(), 0.0);
-  if ((status = takePendingLAError()).failed()) return status;
+  if ((status = pendingLAError()).failed()) return status;
 
   SORForwIter(reduced.get(), mass.get(), reducedSource.get(), maxIter, nullptr, omega);
-  if ((status = takePendingLAError()).failed()) return status;
+  if ((status = pendingLAError()).failed()) return status;
   // Without a single permitted update nothing was solved, whatever the residual test said.
   if (maxIter <= 0 || GetLastNoIter() == maxIter) return BridgeStatus::failure(NoSolution);
 
   for (LAIndex r = k; r >= 1; --r) masses[m.unmap[r] - 1] = V_GetCmp(mass.get(), r);
-  if ((status = takePendingLAError()).failed()) return status;
+  if ((status = pendingLAError()).failed()) return status;
   solution.kept = k;
   solution.masses = std::move(masses);
   return BridgeStatus();

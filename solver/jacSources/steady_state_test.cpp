@@ -18,8 +18,9 @@ const char* const NoSolution = "No solution was found within the specified numbe
 
 class SteadyState : public BridgeTest {
  protected:
+  // What the host sees of a solve: the exception text (empty on success), the count kept, the masses.
   struct Outcome {
-    BridgeStatus status;
+    std::string error;
     int64_t kept;
     std::vector<double> masses;
   };
@@ -33,18 +34,21 @@ class SteadyState : public BridgeTest {
       EXPECT_EQ(solution.kept, -7);
       EXPECT_TRUE(masses.empty());
     }
+    std::string error = hostText(status);
     EXPECT_EQ(LAResult(), 0);
-    return {status, solution.kept, masses};
+    return {error, solution.kept, masses};
   }
 
   // Solved with enough room and iterations; expects success.
   std::vector<double> masses(int64_t J, int64_t s, int64_t n, int64_t kept, double omega = 1.0,
                              double accuracy = 1e-12) {
     Outcome o = solve(J, s, accuracy, 1000, omega, n);
-    expectOk(o.status);
+    EXPECT_EQ(o.error, "");
     EXPECT_EQ(o.kept, kept);
     return o.masses;
   }
+
+  static void expectError(const Outcome& o, const std::string& text) { EXPECT_EQ(o.error, text); }
 };
 
 // Forward SOR written out element by element on a dense system (x_i += omega (b_i - sum_j
@@ -86,7 +90,7 @@ TEST_F(SteadyState, LowerTriangularChainIsSolvedExactlyInOneSweep) {
   // test after it passes, so two permitted iterations suffice.
   for (int maxIter : {2, 100}) {
     Outcome o = solve(J, s, 1e-8, maxIter, 1.0, 4);
-    expectOk(o.status);
+    EXPECT_EQ(o.error, "");
     EXPECT_EQ(o.kept, 4);
     EXPECT_EQ(o.masses, (std::vector<double>{4.0, 2.0, 16.0, 8.0}));
     EXPECT_EQ(GetLastNoIter(), 1);
@@ -110,11 +114,11 @@ TEST_F(SteadyState, OneCompartmentNeedsTheTestAfterItsUpdate) {
     SCOPED_TRACE(c.maxIter);
     Outcome o = solve(J, s, 1e-8, c.maxIter, 1.0, 1);
     if (c.solved) {
-      expectOk(o.status);
+      EXPECT_EQ(o.error, "");
       EXPECT_EQ(o.kept, 1);
       EXPECT_EQ(o.masses, std::vector<double>{2.0});
     } else {
-      expectFailure(o.status, NoSolution);
+      EXPECT_EQ(o.error, NoSolution);
     }
   }
 }
@@ -123,12 +127,12 @@ TEST_F(SteadyState, ZeroSourceGivesZeroMassesAndNoIterationIsNeeded) {
   int64_t J = matrix({{{0, -1.0}, {1, 1.0}}, {{1, -3.0}}});
   int64_t s = vector({0.0, 0.0});
   Outcome o = solve(J, s, 1e-8, 1, 1.0, 2);
-  expectOk(o.status);
+  EXPECT_EQ(o.error, "");
   EXPECT_EQ(o.kept, 2);
   EXPECT_EQ(o.masses, (std::vector<double>{0.0, 0.0}));
   // Without a permitted iteration even the zero source is refused.
-  expectFailure(solve(J, s, 1e-8, 0, 1.0, 2).status, NoSolution);
-  expectFailure(solve(J, s, 1e-8, -5, 1.0, 2).status, NoSolution);
+  expectError(solve(J, s, 1e-8, 0, 1.0, 2), NoSolution);
+  expectError(solve(J, s, 1e-8, -5, 1.0, 2), NoSolution);
 }
 
 TEST_F(SteadyState, CoupledPairFollowsForwardSORForEachRelaxationFactor) {
@@ -176,7 +180,7 @@ TEST_F(SteadyState, CompartmentsWithoutDiagonalAreDroppedAndReceiveZero) {
   int64_t s = vector({8.0, 5.0, 0.0});
   // A longer result array is fine; the solution covers the three compartments only.
   Outcome o = solve(J, s, 1e-12, 100, 1.0, 5);
-  expectOk(o.status);
+  EXPECT_EQ(o.error, "");
   EXPECT_EQ(o.kept, 2);
   EXPECT_EQ(o.masses, (std::vector<double>{2.0, 0.0, 1.0}));
 }
@@ -201,7 +205,7 @@ TEST_F(SteadyState, SystemsThatCannotBeReducedAreRefusedWithTheirText) {
     SCOPED_TRACE(c.what);
     int64_t J = matrix(c.columns);
     int64_t s = vector(std::vector<double>(c.columns.size(), 1.0));
-    expectFailure(solve(J, s, 1e-8, 100, 1.0, static_cast<int64_t>(c.columns.size())).status, c.text);
+    expectError(solve(J, s, 1e-8, 100, 1.0, static_cast<int64_t>(c.columns.size())), c.text);
   }
 }
 
@@ -209,16 +213,16 @@ TEST_F(SteadyState, LinearAlgebraErrorsReachTheCallerWithTheirText) {
   // A source with fewer components than the Jacobian has compartments.
   int64_t J = matrix({{{0, -1.0}}, {{1, -1.0}}});
   int64_t s = vector({1.0});
-  expectFailure(solve(J, s, 1e-8, 100, 1.0, 2).status, "Indices are out of range");
+  expectError(solve(J, s, 1e-8, 100, 1.0, 2), "Indices are out of range");
 }
 
 TEST_F(SteadyState, ResultArrayMustHoldEveryCompartment) {
   int64_t J = matrix({{{0, -1.0}}, {{1, -1.0}}, {{2, -1.0}}});
   int64_t s = vector({1.0, 1.0, 1.0});
-  expectFailure(solve(J, s, 1e-8, 100, 1.0, NoResultArray).status, "The result array is null.");
-  expectFailure(solve(J, s, 1e-8, 100, 1.0, 2).status,
+  expectError(solve(J, s, 1e-8, 100, 1.0, NoResultArray), "The result array is null.");
+  expectError(solve(J, s, 1e-8, 100, 1.0, 2),
                 "The result array has 2 elements, fewer than the 3 compartments of the Jacobian.");
-  expectFailure(solve(J, s, 1e-8, 100, 1.0, 0).status,
+  expectError(solve(J, s, 1e-8, 100, 1.0, 0),
                 "The result array has 0 elements, fewer than the 3 compartments of the Jacobian.");
   EXPECT_EQ(masses(J, s, 3, 3), (std::vector<double>{1.0, 1.0, 1.0}));
 }
@@ -231,11 +235,11 @@ TEST_F(SteadyState, RefusesHandlesThatAreNotALiveJacobianAndSource) {
   auto text = [](const char* kind, int64_t h) {
     return std::string("Invalid ") + kind + " handle " + std::to_string(h) + " in solve.";
   };
-  expectFailure(solve(0, s, 1e-8, 10, 1.0, 1).status, text("matrix", 0));
-  expectFailure(solve(released, s, 1e-8, 10, 1.0, 1).status, text("matrix", released));
-  expectFailure(solve(s, s, 1e-8, 10, 1.0, 1).status, text("matrix", s));
-  expectFailure(solve(J, J, 1e-8, 10, 1.0, 1).status, text("vector", J));
-  expectFailure(solve(J, 0, 1e-8, 10, 1.0, 1).status, text("vector", 0));
+  expectError(solve(0, s, 1e-8, 10, 1.0, 1), text("matrix", 0));
+  expectError(solve(released, s, 1e-8, 10, 1.0, 1), text("matrix", released));
+  expectError(solve(s, s, 1e-8, 10, 1.0, 1), text("matrix", s));
+  expectError(solve(J, J, 1e-8, 10, 1.0, 1), text("vector", J));
+  expectError(solve(J, 0, 1e-8, 10, 1.0, 1), text("vector", 0));
 }
 
 TEST_F(SteadyState, EveryAllocationFailureIsReportedAndLeavesNothingBehind) {
@@ -247,14 +251,14 @@ TEST_F(SteadyState, EveryAllocationFailureIsReportedAndLeavesNothingBehind) {
     LAFailAllocationAt(at);
     Outcome o = solve(J, s, 1e-12, 1000, 1.1, 3);
     LAFailAllocationAt(-1);
-    if (!o.status.failed()) {
+    if (o.error.empty()) {
       EXPECT_GT(at, 20);
       EXPECT_NEAR(o.masses[0], 0.6, 1e-11);
       EXPECT_NEAR(o.masses[1], 0.8, 1e-11);
       EXPECT_EQ(o.masses[2], 0.0);
       break;
     }
-    EXPECT_EQ(o.status.text(), at < 3 ? "Cannot allocate work arrays." : "Not enough memory is available") << at;
+    EXPECT_EQ(o.error, at < 3 ? "Cannot allocate work arrays." : "Not enough memory is available") << at;
     ASSERT_LT(at, 5000);
   }
 }
