@@ -20,7 +20,7 @@ class BridgeStatus {
   static BridgeStatus linearAlgebraError();
 
   bool failed() const { return failed_; }
-  bool linearAlgebraErrorPending() const { return failed_ && pending_; }
+  bool linearAlgebraErrorPending() const { return pending_; }
   // The bridge's own text; empty for a pending linear-algebra error.
   const std::string& text() const { return text_; }
 
