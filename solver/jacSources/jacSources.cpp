@@ -1,0 +1,151 @@
+// JNI entry points of vel.zelk.quav.cudral.JacSources and JacSourcesSteadyState: each passes the
+// host's arguments to the plain C++ core and turns its outcome into a return value or a
+// QUAVException. Host indices arrive 0-based; the core converts them.
+#include <jni.h>
+
+#include <cstdint>
+#include <new>
+
+#include "host_exception.h"
+#include "host_handles.h"
+#include "linalg/errhandl.h"
+#include "steady_state.h"
+
+namespace {
+
+using quav_bridge::BridgeResult;
+using quav_bridge::BridgeStatus;
+
+// ---------------------------------------------------------------------------------------------
+// Delivering an outcome
+
+// A linear-algebra error left pending reaches the host through the shared pending-error check,
+// which also ends every successful call; a failure of the bridge's own throws its text. True when
+// the host is to see the call's value.
+bool deliver(JNIEnv* env, const BridgeStatus& status) {
+  if (checkAndHandleError(env) != 0) return false;
+  if (status.failed()) {
+    quav_bridge::throwQuavException(env, status.linearAlgebraErrorPending() ? "Internal error in the solver library."
+                                                                            : status.text().c_str());
+    return false;
+  }
+  return !env->ExceptionCheck();
+}
+
+// No C++ exception may cross into the virtual machine: each becomes a QUAVException.
+void deliverFailure(JNIEnv* env, bool outOfMemory) noexcept {
+  ClearLAResult();
+  quav_bridge::throwQuavException(env, outOfMemory ? LAExceptionText(LAOutOfMemory)
+                                                   : "Internal error in the solver library.");
+}
+
+template <class Call>
+void hostCall(JNIEnv* env, Call call) noexcept {
+  try {
+    deliver(env, call());
+  } catch (const std::bad_alloc&) {
+    deliverFailure(env, true);
+  } catch (...) {
+    deliverFailure(env, false);
+  }
+}
+
+// The value the host receives, or `failed` after an exception.
+template <class T, class Call>
+T hostValue(JNIEnv* env, T failed, Call call) noexcept {
+  try {
+    auto result = call();
+    return deliver(env, result.status) ? static_cast<T>(result.value) : failed;
+  } catch (const std::bad_alloc&) {
+    deliverFailure(env, true);
+  } catch (...) {
+    deliverFailure(env, false);
+  }
+  return failed;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// JacSources: the Jacobian and the source vector held by handle
+
+extern "C" {
+
+JNIEXPORT jlong JNICALL Java_vel_zelk_quav_cudral_JacSources_createMatrix(JNIEnv* env, jobject, jint dim) {
+  return hostValue(env, jlong{0}, [&] { return quav_bridge::createMatrix(dim); });
+}
+
+JNIEXPORT void JNICALL Java_vel_zelk_quav_cudral_JacSources_releaseMatrix(JNIEnv* env, jobject, jlong matrix) {
+  hostCall(env, [&] { return quav_bridge::releaseMatrix(matrix); });
+}
+
+JNIEXPORT void JNICALL Java_vel_zelk_quav_cudral_JacSources_setColumnLength(JNIEnv* env, jobject, jlong matrix,
+                                                                            jint column, jint length) {
+  hostCall(env, [&] { return quav_bridge::setColumnLength(matrix, column, length); });
+}
+
+JNIEXPORT void JNICALL Java_vel_zelk_quav_cudral_JacSources_setEntryRow(JNIEnv* env, jobject, jlong matrix,
+                                                                        jint column, jint entry, jint row) {
+  hostCall(env, [&] { return quav_bridge::setEntryRow(matrix, column, entry, row); });
+}
+
+JNIEXPORT void JNICALL Java_vel_zelk_quav_cudral_JacSources_setMatrixValue(JNIEnv* env, jobject, jlong matrix,
+                                                                           jint column, jint row, jdouble value) {
+  hostCall(env, [&] { return quav_bridge::setMatrixValue(matrix, column, row, value); });
+}
+
+JNIEXPORT jdouble JNICALL Java_vel_zelk_quav_cudral_JacSources_getEntryValue(JNIEnv* env, jobject, jlong matrix,
+                                                                             jint column, jint entry) {
+  return hostValue(env, jdouble{0.0}, [&] { return quav_bridge::getEntryValue(matrix, column, entry); });
+}
+
+JNIEXPORT jdouble JNICALL Java_vel_zelk_quav_cudral_JacSources_getElement(JNIEnv* env, jobject, jlong matrix,
+                                                                          jint column, jint row) {
+  return hostValue(env, jdouble{0.0}, [&] { return quav_bridge::getElement(matrix, column, row); });
+}
+
+JNIEXPORT jlong JNICALL Java_vel_zelk_quav_cudral_JacSources_createVector(JNIEnv* env, jobject, jint dim) {
+  return hostValue(env, jlong{0}, [&] { return quav_bridge::createVector(dim); });
+}
+
+JNIEXPORT void JNICALL Java_vel_zelk_quav_cudral_JacSources_releaseVector(JNIEnv* env, jobject, jlong vector) {
+  hostCall(env, [&] { return quav_bridge::releaseVector(vector); });
+}
+
+// The host class overloads setSourceValue and getSourceValue, hence the long names.
+JNIEXPORT void JNICALL Java_vel_zelk_quav_cudral_JacSources_setSourceValue__JID(JNIEnv* env, jobject, jlong vector,
+                                                                                jint index, jdouble value) {
+  hostCall(env, [&] { return quav_bridge::setSourceValue(vector, index, value); });
+}
+
+JNIEXPORT jdouble JNICALL Java_vel_zelk_quav_cudral_JacSources_getSourceValue__JI(JNIEnv* env, jobject, jlong vector,
+                                                                                  jint index) {
+  return hostValue(env, jdouble{0.0}, [&] { return quav_bridge::getSourceValue(vector, index); });
+}
+
+JNIEXPORT void JNICALL Java_vel_zelk_quav_cudral_JacSources_zeroSources(JNIEnv* env, jobject, jlong vector) {
+  hostCall(env, [&] { return quav_bridge::zeroSources(vector); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// JacSourcesSteadyState: the masses at steady state into the host's array
+
+JNIEXPORT jint JNICALL Java_vel_zelk_quav_cudral_JacSourcesSteadyState_solve(JNIEnv* env, jobject, jlong jacobian,
+                                                                             jlong source, jdouble accuracy,
+                                                                             jint maxIter, jdouble omega,
+                                                                             jdoubleArray result) {
+  return hostValue(env, jint{0}, [&] {
+    const int64_t length = result != nullptr ? env->GetArrayLength(result) : quav_bridge::NoResultArray;
+    quav_bridge::SteadyStateSolution solution;
+    BridgeResult<jint> outcome;
+    outcome.status = quav_bridge::solveSteadyState(jacobian, source, accuracy, maxIter, omega, length, solution);
+    if (!outcome.status.failed()) {
+      // The core checked the array's length: elements 0..n-1 are written, nothing beyond.
+      env->SetDoubleArrayRegion(result, 0, static_cast<jsize>(solution.masses.size()), solution.masses.data());
+      outcome.value = static_cast<jint>(solution.kept);
+    }
+    return outcome;
+  });
+}
+
+}  // extern "C"
