@@ -56,8 +56,8 @@ TEST(Integrator, FirstStepSizeOfExponentialDecay) {
   struct Case {
     double rtol, atol, tol, hmax;
   };
-  for (const Case& k : {Case{1e-6, 1e-6, 1e-6, 0}, Case{0, 1e-4, 1e-4, 0}, Case{0.1, 0, 1e-3, 0},
-                        Case{1e-6, 1e-6, 1e-6, 1e-4}}) {
+  for (const Case& k : {Case{1e-6, 1e-6, 1e-6, 0}, Case{0, 1e-4, 1e-4, 0}, Case{0, 0.5, 1e-3, 0},
+                        Case{0.1, 0, 1e-3, 0}, Case{1e-6, 1e-6, 1e-6, 1e-4}}) {
     Call c(1);
     c.rtol = {k.rtol};
     c.atol = {k.atol};
@@ -72,6 +72,46 @@ TEST(Integrator, FirstStepSizeOfExponentialDecay) {
     EXPECT_DOUBLE_EQ(c.rout(11), h0) << "rtol " << k.rtol << " atol " << k.atol;
     EXPECT_DOUBLE_EQ(c.t, h0);
   }
+}
+
+TEST(Integrator, StepSizeGrowsBy10000AtFirstAndBy10Later) {
+  // A constant solution has no error to limit the step: the first change of size takes the full
+  // factor 10000 (after the 2 steps the first size is kept), later ones 10 (each after q+1 = 2
+  // steps at order 1).
+  LinearOde ode(1);
+  ode_test::current_ode = &ode;
+  Call c(1);
+  c.itask = 2;
+  c.tout = 1e9;
+  c.option(5, 1e-6);
+  const double expected[] = {1e-6, 1e-6, 1e-2, 1e-2, 1e-1, 1e-1, 1, 1};
+  for (double h : expected) {
+    c.run();
+    ASSERT_EQ(c.istate, 2) << messages();
+    EXPECT_NEAR(c.rout(11), h, 1e-12 * h);
+    c.istate = 2;
+  }
+}
+
+TEST(Integrator, ZeroPivotRetriesTheStepAtAQuarter) {
+  // y' = y with a first step of exactly 1 at order 1: P = 1 − h·l0·1 = 0, an exactly zero pivot.
+  // The step is tried again at h/4, where P = 3/4, and passes the loose error test.
+  LinearOde ode(1);
+  ode.at(1, 1) = 1;
+  ode_test::current_ode = &ode;
+  Call c(1);
+  c.itask = 2;
+  c.tout = 10;
+  c.rtol = {1};
+  c.atol = {1};
+  c.option(5, 1.0);
+  c.run();
+  ASSERT_EQ(c.istate, 2) << messages();
+  EXPECT_EQ(c.rout(11), 0.25);
+  EXPECT_EQ(c.out(11), 1) << "steps";
+  EXPECT_EQ(c.out(21), 2) << "factorisations: the singular one and the good one";
+  EXPECT_EQ(c.out(13), 2) << "the Jacobian is formed afresh after the failure";
+  EXPECT_DOUBLE_EQ(c.y[0], 1 / (1 - 0.25)) << "one backward Euler step";
 }
 
 TEST(Integrator, TwoCompartmentDecayIsAsAccurateAsAsked) {
@@ -144,6 +184,26 @@ TEST(Integrator, StopsAtTheStepLimitWithTheValuesReached) {
                        "       taken on this call before reaching tout\n"
                        "      in above message,  i1 =         5\n"
                        "      in above message,  r1 = ", 0), 0u) << text;
+}
+
+TEST(Integrator, StepLimitDefaultsTo500) {
+  // x'' = −x by Adams at a tight tolerance needs well over 500 steps to t = 100.
+  LinearOde ode(2);
+  ode.at(1, 2) = 1;
+  ode.at(2, 1) = -1;
+  ode_test::current_ode = &ode;
+  for (bool given_as_zero : {false, true}) {
+    Call c(2, {0, 1});
+    c.mf = 10;
+    c.tout = 100;
+    c.rtol = {1e-8};
+    if (given_as_zero) c.ioption(6, 0);
+    c.run();
+    EXPECT_EQ(c.istate, -1);
+    EXPECT_EQ(c.out(11), 500);
+    EXPECT_NE(messages().find("in above message,  i1 =       500"), std::string::npos);
+    EXPECT_NEAR(c.y[0], std::sin(c.t), 1e-5);
+  }
 }
 
 // Every method and iteration kind, with the structure found through jac (1xx), through f (2xx) or
@@ -405,25 +465,34 @@ TEST(Integrator, ErrorWeightThatBecomesZero) {
 }
 
 TEST(Integrator, WarnsWhenTheStepNoLongerMovesTime) {
-  // Near t = 1e16 a step of 0.5 leaves t unchanged; hmax keeps it there until the step limit.
+  // Near t = 1e16 a step of 0.5 leaves t unchanged; hmax keeps it there until the step limit. The
+  // warning comes at most mxhnil times, the last time followed by another.
   LinearOde ode(1);
   ode_test::current_ode = &ode;
-  Call c(1);
-  c.t = 1e16;
-  c.tout = 1e16 + 64;
-  c.option(5, 0.5);
-  c.option(6, 0.5);
-  c.ioption(6, 6);
-  c.ioption(7, 3);
-  c.run();
-  EXPECT_EQ(c.istate, -1);
+  auto run = [](int mxhnil) {
+    Call c(1);
+    c.t = 1e16;
+    c.tout = 1e16 + 64;
+    c.option(5, 0.5);
+    c.option(6, 0.5);
+    c.ioption(6, 14);
+    c.ioption(7, mxhnil);
+    c.run();
+    EXPECT_EQ(c.istate, -1);
+  };
+  run(3);
   const std::string text = messages();
   EXPECT_EQ(count_of(text, "sodint-- warning..internal t (=r1) and h (=r2) are"), 3);
   EXPECT_EQ(count_of(text, "sodint-- above warning has been issued i1 times."), 1);
   EXPECT_NE(text.find("issued i1 times.\n       it will not be issued again for this problem\n"
                       "      in above message,  i1 =         3"),
-            std::string::npos);
+            std::string::npos)
+      << text;
   EXPECT_EQ(count_of(text, "mxstep (=i1) steps"), 1);
+  // Ten warnings by default: more than the 1000 characters the collector keeps.
+  run(0);
+  EXPECT_EQ(LS0001.mxhnil, 10);
+  EXPECT_EQ(std::string(errorMessage).size(), 1000u);
 }
 
 }  // namespace

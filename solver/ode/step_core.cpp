@@ -2,6 +2,7 @@
 // iteration, local error test, and the choice of the next step size and order.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "step_core.h"
@@ -15,7 +16,7 @@ void stode(int* neq, double* y, double* yh, int nyh, double* ewt, double* savf, 
            double* wm, int* iwm, sodint_f f, sodint_jac jac, sodint_pjac pjac, sodint_slvs slvs) {
   auto& ls = LS0001;
   const int n = ls.n;
-  auto z = [yh, nyh](int j) { return yh + static_cast<long>(j) * nyh; };
+  auto z = [yh, nyh](int j) { return yh + static_cast<std::ptrdiff_t>(j) * nyh; };
   auto tesco = [&ls](int k, int q) { return ls.tesco[q - 1][k - 1]; };
   auto evaluate_f = [&] {
     double tn = ls.tn;
@@ -60,9 +61,10 @@ void stode(int* neq, double* y, double* yh, int nyh, double* ewt, double* savf, 
   };
   // Multiplies the history by the Pascal triangle matrix (direction +1) or undoes it (-1).
   auto shift_history = [&](double direction) {
-    const long end = ls.nqnyh;
+    const std::ptrdiff_t end = ls.nqnyh;
     for (int jb = 1; jb <= ls.nq; ++jb)
-      for (long i = end - static_cast<long>(jb) * nyh; i < end; ++i) yh[i] += direction * yh[i + nyh];
+      for (std::ptrdiff_t i = end - static_cast<std::ptrdiff_t>(jb) * nyh; i < end; ++i)
+        yh[i] += direction * yh[i + nyh];
   };
   auto finish = [&] {
     ls.hold = ls.h;

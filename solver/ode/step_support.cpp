@@ -1,5 +1,6 @@
 // Error weights (ewset), the weighted norm (vnorm) and interpolation of the history (intdy).
 #include <cmath>
+#include <cstddef>
 
 #include "messages.h"
 #include "step_core.h"
@@ -45,11 +46,11 @@ void intdy(double t, int k, const double* yh, int nyh, double* dky, int& iflag) 
     for (int jj = j - k + 1; jj <= j; ++jj) c *= jj;
     return c;
   };
-  const double* zq = yh + static_cast<long>(q) * nyh;
+  const double* zq = yh + static_cast<std::ptrdiff_t>(q) * nyh;
   const double cq = falling(q);
   for (int i = 0; i < n; ++i) dky[i] = cq * zq[i];
   for (int j = q - 1; j >= k; --j) {
-    const double* zj = yh + static_cast<long>(j) * nyh;
+    const double* zj = yh + static_cast<std::ptrdiff_t>(j) * nyh;
     const double c = falling(j);
     for (int i = 0; i < n; ++i) dky[i] = c * zj[i] + s * dky[i];
   }
