@@ -2,6 +2,7 @@
 // size of the symmetrised structure (cntnzu) and the storage adjustment for one int to a double
 // (adjlr).
 #include <algorithm>
+#include <cstdint>
 
 #include "structure_prep.h"
 
@@ -60,12 +61,13 @@ int cntnzu(int n, IntView ia, IntView ja) {
 // The sparse solver's integer space starts with the L starts (n+1), the L list starts (n), the U
 // starts (n+1) and the U list starts (n); the list lengths sit in the last list-start entries.
 int adjlr(int n, IntView isp) {
-  const int ip = 2 * n + 1;  // the last L list start; the U starts follow it
-  const int jlmax = isp(ip), jumax = isp(2 * ip);
-  const int nzlu = isp(n + 1) - isp(1) + isp(ip + n + 1) - isp(ip + 1);
-  const int need = 12 * n + 3 + 2 * std::max(jlmax, jumax);
-  const int have = 9 * n + 2 + jlmax + jumax + nzlu;
-  return std::max(0, need - have);
+  using i64 = std::int64_t;
+  const i64 ip = 2 * static_cast<i64>(n) + 1;  // the last L list start; the U starts follow it
+  const i64 jlmax = isp(ip), jumax = isp(2 * ip);
+  const i64 nzlu = isp(n + 1) - isp(1) + isp(ip + n + 1) - isp(ip + 1);
+  const i64 need = 12 * static_cast<i64>(n) + 3 + 2 * std::max(jlmax, jumax);
+  const i64 have = 9 * static_cast<i64>(n) + 2 + jlmax + jumax + nzlu;
+  return static_cast<int>(std::clamp<i64>(need - have, 0, INT32_MAX));
 }
 
 }  // namespace quav::ode

@@ -131,6 +131,28 @@ TEST(Integrator, TwoCompartmentDecayIsAsAccurateAsAsked) {
   EXPECT_LE(tight_error * 100, loose_error) << "loose " << loose_error << ", tight " << tight_error;
 }
 
+TEST(Integrator, ToleranceArraysAreReadPerComponent) {
+  // Two equal decays share their steps, so the tighter of two per-component tolerances (itol 4)
+  // governs both: far more accurate than the looser one alone (itol 1).
+  LinearOde ode(2);
+  ode.at(1, 1) = -1;
+  ode.at(2, 2) = -1;
+  ode_test::current_ode = &ode;
+  auto error = [](int itol, std::vector<double> rtol, std::vector<double> atol) {
+    Call c(2);
+    c.itol = itol;
+    c.rtol = rtol;
+    c.atol = atol;
+    c.tout = 3;
+    c.run();
+    EXPECT_EQ(c.istate, 2) << messages();
+    return std::fabs(c.y[0] - std::exp(-3.0));
+  };
+  EXPECT_LT(error(4, {1e-3, 1e-9}, {1e-6, 1e-12}) * 100, error(1, {1e-3}, {1e-6}));
+  EXPECT_LT(error(3, {1e-3, 1e-9}, {1e-12}) * 100, error(1, {1e-3}, {1e-12}));
+  EXPECT_LT(error(2, {1e-12}, {1e-3, 1e-12}) * 100, error(1, {1e-12}, {1e-3}));
+}
+
 TEST(Integrator, StiffDecayWithinTheDefaultStepLimit) {
   // Rates 1e4 and 1: y1' = -1e4·y1, y2' = 1e4·y1 − y2 from (1, 0) to t = 10.
   const TwoCompartments p(1e4, 1.0);

@@ -45,6 +45,8 @@ void prep(int* neq, double* y, const double* yh, double* savf, const double* ewt
   if (ss.ipjan + static_cast<i64>(n) - 1 > liwk) return no_room_for_structure();
 
   // ---- the structure, column by column -----------------------------------------------------
+  // Each column is read whole (n values from jac, or one evaluation of f), so finding the structure
+  // costs n² on every problem start; the sparse steps after it depend on the non-zeros only.
   bool perturbed = false;
   if (ss.moss != 0) {
     if (ss.istatc == 3) {
@@ -62,10 +64,12 @@ void prep(int* neq, double* y, const double* yh, double* savf, const double* ewt
   i64 rows = 0;
   bool fits = true;
   auto enter = [&](int row) {
-    if (ss.ipjan + rows > liwk) return fits = false;
+    if (ss.ipjan + rows > liwk) {
+      fits = false;
+      return;
+    }
     iwk.set(ss.ipjan + rows, row);
     ++rows;
-    return true;
   };
   double tn = ls.tn;
   if (ss.moss == 0) {
