@@ -3,6 +3,7 @@
 // ending the process.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <set>
@@ -205,58 +206,72 @@ TEST(IllegalInput, TroubleFromInterpolationNamesTheTask) {
             std::string::npos);
 }
 
-// Work space too short for the structure preparation: the message names the step that ran short
-// and the length needed, and with that length (a lower bound) the problem runs after a few rounds.
-TEST(IllegalInput, StructurePreparationShortOfSpace) {
-  const int n = 24;
+// Jacobians for the preparation tests: a weight on the diagonal and ones where `on` says.
+LinearOde pattern(int n, const std::function<bool(int, int)>& on) {
   LinearOde ode(n);
   for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) ode.at(i, j) = i == j ? -n : ((i * 7 + j * 3) % 5 == 0 ? 1.0 : 0.0);
+    for (int j = 1; j <= n; ++j) ode.at(i, j) = i == j ? -2.0 * n : (on(i, j) ? 1.0 : 0.0);
+  return ode;
+}
+
+// At the least lrw a call accepts (20 + the minimum matrix space + (maxord+1)·n + 3n), each step of
+// the preparation in turn runs short: the message names it, and gives lrw and a longer length.
+TEST(IllegalInput, StructurePreparationShortOfSpace) {
+  struct Case {
+    const char* step;
+    int n, mf, maxord;
+    std::function<bool(int, int)> on;
+  };
+  const std::vector<Case> cases = {
+      // 400 rows of a full structure cannot fit the 20n ints left beside two history columns.
+      {"prep", 20, 121, 1, [](int, int) { return true; }},
+      // 356 rows fit, the column groups after them (4n + 1 ints) do not.
+      {"jgroup", 20, 122, 1, [](int i, int j) { return (i + j) % 8 != 0; }},
+      // A band of half-width 6: the ordering's graph needs 3n + 4·(edges) ints.
+      {"odrv", 24, 121, 5, [](int i, int j) { return std::abs(i - j) <= 6; }},
+      // The ordering fits, the fill-in of the factors does not.
+      {"cdrv", 24, 121, 5, [](int i, int j) { return (i * 7 + j * 3) % 5 == 0; }},
+  };
+  for (const Case& k : cases) {
+    LinearOde ode = pattern(k.n, k.on);
+    ode_test::current_ode = &ode;
+    Call c(k.n);
+    c.mf = k.mf;
+    c.ioption(5, k.maxord);
+    const int lwmin = 4 * k.n + (k.mf % 10 == 1 ? 10 : 11) * k.n / 2;
+    const int lrw = 20 + lwmin + (k.maxord + 1) * k.n + 3 * k.n;
+    c.rwork.assign(lrw, 0.0);
+    LS0001.illin = 0;
+    c.run();
+    EXPECT_EQ(c.istate, -3) << k.step;
+    const std::string first = std::string("\n sodint-- rwork length insufficient (for subroutine ") + k.step + ").";
+    EXPECT_EQ(messages().rfind(first, 0), 0u) << k.step << messages();
+    EXPECT_NE(messages().find("exceeds lrw (=i2)\n      in above message,  i1 =" + std::string(7, ' ') +
+                              std::to_string(c.out(17)) + "   i2 =" + std::string(7, ' ') + std::to_string(lrw)),
+              std::string::npos)
+        << messages();
+    EXPECT_GT(c.out(17), lrw) << k.step;
+  }
+}
+
+// The length reported is a lower bound; asking again with it, a problem runs after a few rounds.
+TEST(IllegalInput, ReportedLengthLeadsToARun) {
+  const int n = 24;
+  LinearOde ode = pattern(n, [](int i, int j) { return (i * 7 + j * 3) % 5 == 0; });
   ode_test::current_ode = &ode;
-  std::set<std::string> seen;
-  int lrw = 20 + 9 * n + 9 * n;  // the least any call accepts with iteration kind 1 (maxord 5)
-  for (int round = 0; round < 8; ++round) {
+  int lrw = 20 + 18 * n;
+  int rounds = 0;
+  for (;; ++rounds) {
+    ASSERT_LT(rounds, 6);
     Call c(n);
     c.rwork.assign(lrw, 0.0);
     c.run();
     if (c.istate == 2) break;
     ASSERT_EQ(c.istate, -3) << messages();
-    const std::string text = messages();
-    for (const char* step : {"(for subroutine prep)", "(for subroutine odrv)", "(for subroutine cdrv)",
-                             "rwork length is insufficient to proceed"})
-      if (text.find(step) != std::string::npos) seen.insert(step);
-    ASSERT_GT(c.out(17), lrw) << text;
-    EXPECT_NE(text.find("i2 =" + std::string(10 - std::to_string(lrw).size(), ' ') + std::to_string(lrw)),
-              std::string::npos)
-        << text;
+    ASSERT_GT(c.out(17), lrw) << messages();
     lrw = c.out(17);
   }
-  Call c(n);
-  c.rwork.assign(lrw, 0.0);
-  c.run();
-  EXPECT_EQ(c.istate, 2);
-  EXPECT_TRUE(seen.count("(for subroutine cdrv)")) << "the fill-in is what runs short";
-}
-
-TEST(IllegalInput, NoRoomForTheStructure) {
-  // A full structure of order 20 (400 rows) with maxord 1: the least lrw, 20 + 9n + 2n + 3n, leaves
-  // the preparation lrw − 20 − 4n = 200 doubles, 400 ints, short of the 4 + 21 + 400 it needs.
-  const int n = 20;
-  LinearOde ode(n);
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) ode.at(i, j) = i == j ? -50.0 : 1.0;
-  ode_test::current_ode = &ode;
-  Call c(n);
-  c.ioption(5, 1);
-  c.rwork.resize(20 + 14 * n);
-  c.run();
-  EXPECT_EQ(c.istate, -3);
-  EXPECT_EQ(messages().rfind("\n sodint-- rwork length insufficient (for subroutine prep).\n"
-                             "         length needed is .ge. lenrw (=i1), exceeds lrw (=i2)\n",
-                             0),
-            0u)
-      << messages();
-  EXPECT_GT(c.out(17), 20 + 14 * n);
+  EXPECT_GE(rounds, 1);
 }
 
 TEST(IllegalInput, DuplicateEntryOfAGivenStructure) {

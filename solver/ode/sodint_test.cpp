@@ -342,7 +342,7 @@ TEST(Integrator, TasksStopWhereAsked) {
 
 TEST(Integrator, ChangedOptionsContinueTheProblem) {
   // Up to t = 1 at tight tolerances (the order rises), then istate 3 with maxord 2 and a looser
-  // tolerance, on to t = 3.
+  // tolerance, on to t = 3, then istate 3 with another method.
   const TwoCompartments p(1.0, 0.5);
   Call c(2, {1, 0});
   c.rtol = {1e-10};
@@ -358,6 +358,15 @@ TEST(Integrator, ChangedOptionsContinueTheProblem) {
   ASSERT_EQ(c.istate, 2) << messages();
   EXPECT_LE(c.out(15), 2);
   EXPECT_EQ(c.t, 3);
+  EXPECT_LT(p.error(c), 1e-5);
+  // Then Adams with functional iteration (no matrix at all) on to t = 4.
+  c.istate = 3;
+  c.tout = 4;
+  c.mf = 10;
+  c.ioption(5, 0);
+  c.run();
+  ASSERT_EQ(c.istate, 2) << messages();
+  EXPECT_EQ(c.t, 4);
   EXPECT_LT(p.error(c), 1e-5);
 }
 
