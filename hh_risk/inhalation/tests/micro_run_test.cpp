@@ -255,6 +255,45 @@ TEST_F(MicroStudy, PondrelRunReportsGapsAndUnknownChemicals) {
             (Rows{{"1", "Point"}, {"2", "Mobile"}}));
 }
 
+TEST_F(MicroStudy, ANullToxicityValueMeansTheChemicalHasNone) {
+  // Benzene (chemical 1 here) for record 1, AvgExp 4.0: cancer 2.5e-6 x 4.0 / 70 = 1.42857e-07,
+  // hazard 4.0 / 0.02 x 0.001 = 0.2. Records 4 and 6 are chemical 2, hazard only: 0.3 / 2.0 x 0.001
+  // and 1.0 / 2.0 x 0.001.
+  struct Case {
+    const char* urf;
+    const char* rfc;
+    Rows cancer;     // p_recnum of the cancer rows
+    Rows noncancer;  // p_recnum of the hazard rows
+    std::vector<float> hazard_values;
+    std::vector<std::string> chemicals;  // left after the purge
+  };
+  const Case cases[] = {
+      {"NULL", "0.02", {}, {{"1"}, {"4"}, {"6"}}, {0.2f, 0.00015f, 0.0005f}, {"1", "2"}},
+      {"2.5e-6", "NULL", {{"1"}}, {{"4"}, {"6"}}, {0.00015f, 0.0005f}, {"1", "2"}},
+      {"NULL", "NULL", {}, {{"4"}, {"6"}}, {0.00015f, 0.0005f}, {"2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.urf) + ", " + c.rfc);
+    clear_input();
+    load("micro_pondrel.sql",
+         "update chemicals set chemical_num = 1, CAS = '71-43-2' where chemical_num = 3;\n"
+         "update persons set chemical_num = 1 where recnum = 1;");
+    qt::exec_script(chem_.conn(), std::string("update HHBenchmark set ChemURF = ") + c.urf +
+                                      ", ChemRFC = " + c.rfc + " where CAS = '71-43-2';");
+    const auto r = run("pondrel");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(risk("select p_recnum from cancer_risk order by recnum"), c.cancer);
+    if (!c.cancer.empty()) {
+      expect_values(column("select risk_value from cancer_risk"), {1.42857e-07f}, "cancer");
+    }
+    EXPECT_EQ(risk("select p_recnum from noncancer_risk order by recnum"), c.noncancer);
+    expect_values(column("select risk_value from noncancer_risk order by recnum"), c.hazard_values,
+                  "hazard");
+    EXPECT_EQ(column("select chemical_num from chemicals order by chemical_num"), c.chemicals);
+    EXPECT_EQ(value("select ChemName from chemicals where chemical_num = 2"), "Formaldehyde");
+  }
+}
+
 TEST_F(MicroStudy, ModelNameMustBeExactlyOmbrelOrPondrel) {
   load("micro_ombrel.sql");
   struct Case {
