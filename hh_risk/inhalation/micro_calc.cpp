@@ -324,7 +324,9 @@ int MicroRisk::calc_risk(mysqlpp::Connection& input, mysqlpp::Connection& output
   RiskWriter writer(output, layout.risk_columns);
   try {
     const mysqlpp::StoreQueryResult database = output.query().store("select database()");
-    writer.open_loads(credentials_, std::string(database[0][0].data(), database[0][0].length()));
+    if (const FieldText name = field_text(database[0][0])) {
+      writer.open_loads(credentials_, std::string(*name));
+    }
   } catch (const mysqlpp::Exception&) {
     // Without loading connections the rows go by statements on the run's own connection.
   }

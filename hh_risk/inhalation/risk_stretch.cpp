@@ -67,8 +67,8 @@ Failure insert_rows(mysqlpp::Connection& output, RiskTable table, const StretchR
     batch.flush();
   } catch (const mysqlpp::Exception& e) {
     Failure failure;
-    failure.record =
-        batch.rows_written() < rows.count() ? rows.records[batch.rows_written()] : rows.records.back();
+    const std::size_t written = batch.rows_written();
+    failure.record = written < rows.count() ? rows.records[written] : rows.records.back();
     failure.message = risk_write_error(table, e.what());
     failure.lost = connection_lost(error_number(e));
     return failure;

@@ -34,8 +34,8 @@ class MicroStudy : public ::testing::Test {
   // Empties the input database, for a test that loads it once per case.
   void clear_input() {
     for (const auto& row : qt::query_rows(micro_.conn(), "show full tables")) {
-      qt::exec_script(micro_.conn(), std::string(row.at(1) == "VIEW" ? "drop view `" : "drop table `") +
-                                         row.at(0) + "`");
+      const char* drop = row.at(1) == "VIEW" ? "drop view `" : "drop table `";
+      qt::exec_script(micro_.conn(), drop + row.at(0) + "`");
     }
   }
 
@@ -356,14 +356,15 @@ TEST_F(MicroStudy, AConnectionLostWhileWritingIsReportedOnceForTheStatementThatM
                                          "' and table_name = 'cancer_risk'") == "1";
     }));
     qt::exec_script(blocker, "start transaction;\ninsert into `" + risk_name_ +
-                                 "`.cancer_risk values (1, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL, 0, 0);");
+                                 "`.cancer_risk values (1, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL, 0, "
+                                 "0);");
     qt::query_value(holder, "select release_lock('" + lock + "')");
     // The statement that writes cancer_risk, whichever way it is written, waits behind the row.
     Rows waiting;
     ASSERT_TRUE(wait_until([&] {
-      waiting = qt::query_rows(admin_, "select id from information_schema.processlist where db = '" +
-                                           risk_name_ + "' and (info like 'load data%cancer_risk%' "
-                                           "or info like 'insert into cancer_risk%')");
+      waiting = qt::query_rows(admin_, "select id from information_schema.processlist where db = "
+                                       "'" + risk_name_ + "' and (info like 'load data%cancer_risk%' "
+                                       "or info like 'insert into cancer_risk%')");
       return !waiting.empty();
     }));
     qt::exec_script(admin_, "kill connection " + waiting.at(0).at(0) + ";");

@@ -1,6 +1,6 @@
 // The risk row writer against the throwaway server: loads and insert statements store the same
-// rows, a load the server refuses falls back to statements, and a row a statement refuses ends the writing
-// with exactly the rows before it, whichever way the stretch went first.
+// rows, a load the server refuses falls back to statements, and a row a statement refuses ends
+// the writing with exactly the rows before it, whichever way the stretch went first.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
