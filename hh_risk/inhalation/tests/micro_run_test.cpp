@@ -359,12 +359,14 @@ TEST_F(MicroStudy, AConnectionLostWhileWritingIsReportedOnceForTheStatementThatM
                                  "`.cancer_risk values (1, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL, 0, "
                                  "0);");
     qt::query_value(holder, "select release_lock('" + lock + "')");
-    // The statement that writes cancer_risk, whichever way it is written, waits behind the row.
+    // The statement that writes cancer_risk, whichever way it is written, waits behind the row
+    // (a load the client refuses passes in an instant).
     Rows waiting;
     ASSERT_TRUE(wait_until([&] {
       waiting = qt::query_rows(admin_, "select id from information_schema.processlist where db = "
-                                       "'" + risk_name_ + "' and (info like 'load data%cancer_risk%' "
-                                       "or info like 'insert into cancer_risk%')");
+                                       "'" + risk_name_ + "' and time_ms > 200 and (info like "
+                                       "'load data%cancer_risk%' or info like 'insert into "
+                                       "cancer_risk%')");
       return !waiting.empty();
     }));
     qt::exec_script(admin_, "kill connection " + waiting.at(0).at(0) + ";");
