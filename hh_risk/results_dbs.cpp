@@ -74,7 +74,7 @@ std::vector<std::string> server_folded(mysqlpp::Connection& conn,
   std::vector<std::string> folded;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const mysqlpp::String& field = result.at(0).at(i);
-    folded.emplace_back(field.data(), field.length());
+    folded.push_back(field.is_null() ? std::string() : std::string(field.data(), field.length()));
   }
   return folded;
 }
