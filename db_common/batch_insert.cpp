@@ -34,8 +34,10 @@ void BatchInsert::flush() {
     query.exec(statement);
     rows_written_ += rows.size();
     return;
-  } catch (const mysqlpp::BadQuery&) {
-    if (rows.size() == 1) throw;
+  } catch (const mysqlpp::BadQuery& e) {
+    // Over a lost connection the rows cannot go one at a time either, and the error that counts is
+    // the one of the statement that met the loss.
+    if (rows.size() == 1 || connection_lost(e.errnum())) throw;
   }
   // A refused multi-row statement writes none of its rows: send them one at a time so that the
   // rows before the refused one are written and its own error is the one reported.
@@ -57,6 +59,12 @@ WriteTransaction::~WriteTransaction() {
   } catch (const mysqlpp::Exception&) {
     // Already on a failure path; the failure being reported is the one that counts.
   }
+}
+
+void WriteTransaction::rollback() {
+  if (!open_) return;
+  open_ = false;
+  conn_.query().exec("rollback");
 }
 
 void WriteTransaction::commit() {

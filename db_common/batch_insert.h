@@ -13,7 +13,8 @@ namespace quav {
 // and sends them in statements of up to about `max_bytes`. Rows reach the table in the order they
 // were added. When a multi-row statement fails, its rows are sent again one statement each, so
 // that every row before the failing one is written, and the failing row's error is raised (the
-// wrapper's exception with the server's text). Nothing is sent on destruction: call flush().
+// wrapper's exception with the server's text); over a lost connection the multi-row statement's own
+// error is raised. Nothing is sent on destruction: call flush().
 class BatchInsert {
  public:
   BatchInsert(mysqlpp::Connection& conn, std::string head, std::size_t max_bytes = 512 * 1024);
@@ -42,6 +43,8 @@ class WriteTransaction {
   WriteTransaction& operator=(const WriteTransaction&) = delete;
 
   void commit();
+  // Takes back what the transaction wrote, for a failure that leaves its rows wrong.
+  void rollback();
 
  private:
   mysqlpp::Connection& conn_;

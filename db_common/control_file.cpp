@@ -2,9 +2,14 @@
 #include "control_file.h"
 
 #include <fstream>
+#include <string_view>
 #include <strings.h>
 
 namespace quav {
+
+namespace {
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+}
 
 bool parse_control_line(const std::string& line, ControlEntry& entry) {
   if (line.size() < 2 || line[0] == '#') return false;
@@ -26,6 +31,10 @@ int read_control_file(const std::string& path, std::vector<ControlEntry>& entrie
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Editors that save UTF-8 may put a byte-order mark first; like the CR it is not data.
+    if (number == 1 && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+      line.erase(0, kByteOrderMark.size());
+    }
     ControlEntry entry;
     if (!parse_control_line(line, entry)) continue;
     const std::string where = "ERROR! Control file line " + std::to_string(number) + " ";

@@ -22,7 +22,8 @@ struct ControlEntry {
 // Nothing is trimmed: blanks around the key or value are part of them.
 bool parse_control_line(const std::string& line, ControlEntry& entry);
 
-// Reads every taken line of a control file in file order. A trailing CR (CR LF files) is not data.
+// Reads every taken line of a control file in file order. A trailing CR (CR LF files) and a UTF-8
+// byte-order mark at the start of the file are not data.
 // Returns 0, or 1 after putting a message into `error`: the file cannot be opened, or a taken line,
 // key or value is longer than the limits above (such a line is refused rather than cut, since a cut
 // database name would silently address another database).

@@ -76,6 +76,31 @@ TEST_F(ControlFileTest, ReadsTakenLinesInOrderAndDropsTheCarriageReturn) {
   EXPECT_EQ(entries[2].value, "no line end");
 }
 
+TEST_F(ControlFileTest, ALeadingByteOrderMarkIsNotData) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string text;
+    std::vector<std::string> keys;  // of the taken lines, in order
+  };
+  const Case cases[] = {
+      {bom + "inhalation=true\r\nmicro database=m1\r\n", {"inhalation", "micro database"}},
+      // The mark before a comment leaves a comment.
+      {bom + "# study\ningestion=true\n", {"ingestion"}},
+      // Only the start of the file can hold the mark; elsewhere the bytes belong to the key.
+      {"a=1\n" + bom + "b=2\n", {"a", bom + "b"}},
+      // The mark takes no room of the 199 characters a line may hold.
+      {bom + std::string(39, 'k') + "=" + std::string(159, 'v') + "\n", {std::string(39, 'k')}},
+  };
+  for (const auto& c : cases) {
+    std::vector<ControlEntry> entries;
+    std::string error;
+    ASSERT_EQ(read_control_file(write(c.text), entries, error), 0) << error;
+    std::vector<std::string> keys;
+    for (const auto& e : entries) keys.push_back(e.key);
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
 TEST_F(ControlFileTest, RefusesWhatDoesNotFitTheControlTable) {
   struct Case {
     std::string text;

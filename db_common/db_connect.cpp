@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <errmsg.h>
 #include <mysql++/mysql++.h>
+#include <mysqld_error.h>
 
 namespace quav {
 
@@ -38,6 +40,18 @@ void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
 
 void require_connected(mysqlpp::Connection& conn) {
   if (!conn.connected()) throw mysqlpp::ConnectionFailed("Not connected to a database server");
+}
+
+bool connection_lost(int errnum) {
+  switch (errnum) {
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case ER_SERVER_SHUTDOWN:
+    case ER_CONNECTION_KILLED:
+      return true;
+    default:
+      return false;
+  }
 }
 
 int open_input_database(mysqlpp::Connection& conn, const DbCredentials& credentials,

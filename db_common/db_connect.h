@@ -27,6 +27,10 @@ void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
 // database server") for a connection that is not connected.
 void require_connected(mysqlpp::Connection& conn);
 
+// Whether a statement's error number says that its connection is gone (the server went away or
+// shut down, or the connection was killed), so that no further statement can be sent on it.
+bool connection_lost(int errnum);
+
 // Attaches `conn` to the input database `name` and prints `success`, or `error` followed by the
 // server's text. Returns 0 / 1.
 int open_input_database(mysqlpp::Connection& conn, const DbCredentials& credentials,

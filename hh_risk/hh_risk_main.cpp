@@ -69,12 +69,25 @@ int close_databases(bool ingestion, bool inhalation) {
   return 0;
 }
 
+// Whether a line names a database that the run opens or reads: the driver's own keys, and the
+// residency period database that the ingestion run finds under "ED database" in the `control`
+// table, where the server's comparison ignores trailing blanks.
 bool is_database_key(const std::string& key) {
   for (const char* name : {"cohort database", "risk database cohort", "micro database",
                            "risk database micro", "chemical properties database"}) {
     if (key_is(key, name)) return true;
   }
-  return false;
+  const auto end = key.find_last_not_of(' ');
+  return end != std::string::npos && key_is(key.substr(0, end + 1), "ED database");
+}
+
+// The switch a run ends up with: the last of its lines decides, as the copy into `control` does.
+bool final_switch(const std::vector<ControlEntry>& entries, const char* key) {
+  bool on = false;
+  for (const ControlEntry& entry : entries) {
+    if (key_is(entry.key, key)) on = value_is_true(entry.value);
+  }
+  return on;
 }
 
 int run_program(int argc, char** argv) {
@@ -93,6 +106,14 @@ int run_program(int argc, char** argv) {
   std::string error;
   if (read_control_file(path, entries, error) != 0) {
     std::cerr << error << std::endl;
+    return 1;
+  }
+  // The path goes into the `control` table of each results database; refuse it before the lines
+  // below drop or make any database, as an over-long line is refused.
+  if ((final_switch(entries, "ingestion") || final_switch(entries, "inhalation")) &&
+      control_file_row_path(path).size() > kMaxControlValue) {
+    std::cerr << "ERROR! The control file's path is longer than " << kMaxControlValue
+              << " characters, more than the control table holds." << std::endl;
     return 1;
   }
   for (const ControlEntry& entry : entries) {

@@ -1,6 +1,7 @@
 // Opening the input databases of hh_risk and creating its two results databases.
 #include "results_dbs.h"
 
+#include <algorithm>
 #include <iostream>
 #include <mysql++/mysql++.h>
 #include <strings.h>
@@ -56,14 +57,44 @@ struct ResultsDb {
   const char* create_error;  // "Error creating risk ... database. "
 };
 
-// Whether `name` is also named for another database in the control file; the server compares
-// database names without regard to case here, so neither does this check.
-bool named_elsewhere(const std::string& name) {
-  int count = 0;
-  for (const auto& other : g_named_databases) {
-    if (strcasecmp(other.c_str(), name.c_str()) == 0) ++count;
+// Databases that belong to the server itself; replacing one can leave it unable to restart.
+const char* const kSystemSchemas[] = {"mysql", "sys", "information_schema", "performance_schema"};
+
+// Database names as the server takes them: under lower_case_table_names it folds every letter of
+// Unicode, not only ASCII ones ("CHEMÄ" is the database "chemä"), so the folding is left to it.
+// Names the server cannot hold fold to "?" and may then match each other, which only refuses more.
+std::vector<std::string> server_folded(mysqlpp::Connection& conn,
+                                       const std::vector<std::string>& names) {
+  std::string select = "select ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) select += ", ";
+    select += "lower(convert(" + sql_quote(conn, names[i]) + " using utf8mb3))";
   }
-  return count > 1;
+  const mysqlpp::StoreQueryResult result = conn.query().store(select);
+  std::vector<std::string> folded;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const mysqlpp::String& field = result.at(0).at(i);
+    folded.push_back(field.is_null() ? std::string() : std::string(field.data(), field.length()));
+  }
+  return folded;
+}
+
+// Why `name` may not be made a results database, or an empty text when it may: a database of the
+// server itself, or one that the control file also names for another database (one the run reads,
+// or the other results database), compared as the server compares database names.
+std::string refusal_reason(mysqlpp::Connection& conn, const std::string& name) {
+  std::vector<std::string> names = g_named_databases;
+  names.push_back(name);
+  const std::vector<std::string> folded = server_folded(conn, names);
+  const std::string& wanted = folded.back();
+  for (const char* schema : kSystemSchemas) {
+    if (wanted == schema) return " is a system database of the server";
+  }
+  // The file's own line for `name` is among the named databases, so a second match is another key.
+  if (std::count(folded.begin(), folded.end() - 1, wanted) > 1) {
+    return " is also named for another database in the control file";
+  }
+  return "";
 }
 
 template <std::size_t N>
@@ -78,9 +109,14 @@ int create_results_db(const ResultsDb& db, const std::string& name, const char* 
     std::cerr << db.open_error << "database name not supplied" << std::endl;
     return 1;
   }
-  if (named_elsewhere(name)) {
-    std::cerr << db.open_error << name
-              << " is also named for another database in the control file" << std::endl;
+  try {
+    const std::string reason = refusal_reason(db.conn, name);
+    if (!reason.empty()) {
+      std::cerr << db.open_error << name << reason << std::endl;
+      return 1;
+    }
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << db.open_error << e.what() << std::endl;
     return 1;
   }
   if (!g_overwrite_output && database_exists(db.conn, name)) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -17,7 +18,14 @@ namespace fs = std::filesystem;
 
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& cwd, const std::string& input, const EnvChanges& env) {
-  const fs::path dir = make_temp_dir("run");
+  return BackgroundProgram(program, args, cwd, input, env).wait();
+}
+
+BackgroundProgram::BackgroundProgram(const std::string& program,
+                                     const std::vector<std::string>& args, const std::string& cwd,
+                                     const std::string& input, const EnvChanges& env)
+    : dir_(make_temp_dir("run")) {
+  const fs::path dir = dir_;
   const std::string in_path = dir / "stdin", out_path = dir / "stdout", err_path = dir / "stderr";
   write_file(in_path, input);
   std::vector<char*> argv;
@@ -43,17 +51,32 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  pid_ = pid;
+}
+
+ProgramRun BackgroundProgram::wait() {
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0) {
+  while (waitpid(pid_, &wstatus, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
+  pid_ = -1;
+  const fs::path dir = dir_;
   ProgramRun run;
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  run.out = read_file(out_path);
-  run.err = read_file(err_path);
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
+  run.out = read_file(dir / "stdout");
+  run.err = read_file(dir / "stderr");
   return run;
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    int wstatus = 0;
+    while (waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
 }
 
 std::string make_temp_dir(const std::string& prefix) {

@@ -24,6 +24,25 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
                        const std::string& cwd = "", const std::string& input = "",
                        const EnvChanges& env = {});
 
+// A program started in the background, for a test that acts on the databases or files the program
+// uses while it runs. The program is killed if the test ends without waiting for it.
+class BackgroundProgram {
+ public:
+  BackgroundProgram(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& cwd = "", const std::string& input = "",
+                    const EnvChanges& env = {});
+  ~BackgroundProgram();
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+  // Waits for the program to end and returns what run_program() returns.
+  ProgramRun wait();
+
+ private:
+  std::string dir_;
+  int pid_ = -1;
+};
+
 // A fresh empty directory under the system's temporary directory.
 std::string make_temp_dir(const std::string& prefix);
 void write_file(const std::string& path, const std::string& text);

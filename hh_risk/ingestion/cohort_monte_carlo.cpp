@@ -190,6 +190,8 @@ int CohortRisk::exposure_duration(int n, long long iteration, int ed_tag, int& e
   } catch (const mysqlpp::Exception& e) {
     return fail(error + e.what());
   }
+  // A window must span at least one year; a shorter one would give margins but never a risk.
+  if (ed < 1) return fail(error + "ED_cancer_value " + text_of(ed) + " is below 1 year.");
   ed_cache_.emplace(key, ed);
   return 0;
 }

@@ -196,7 +196,24 @@ int CohortRisk::load_cohorts(mysqlpp::Connection& in, mysqlpp::Connection& risk)
     }
     if (n > highest_cohort_) highest_cohort_ = n;
   }
+  if (int status = refuse_cohorts_outside_slots(in); status != 0) return status;
   return write_cohorts(risk);
+}
+
+int CohortRisk::refuse_cohorts_outside_slots(mysqlpp::Connection& in) {
+  // The slots are read by number, so a cohort numbered outside them would get no rows unnoticed.
+  try {
+    mysqlpp::StoreQueryResult outside = in.query().store(
+        "select cohort_num from cohort where cohort_num < 0 or cohort_num >= " +
+        std::to_string(kCohortSlots) + " order by cohort_num");
+    if (outside.num_rows() == 0) return 0;
+    std::cerr << "Cohort number " << field_string(outside[0][0])
+              << " of the ingestion database is outside 0 to " << kCohortSlots - 1 << "."
+              << std::endl;
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error reading cohort numbers from ingestion database. " << e.what() << std::endl;
+  }
+  return 1;
 }
 
 int CohortRisk::write_cohorts(mysqlpp::Connection& risk) {

@@ -33,6 +33,8 @@ class CohortRisk {
   int write_pathway(mysqlpp::Connection& risk, int number, const std::string& name);
   int load_cohorts(mysqlpp::Connection& in, mysqlpp::Connection& risk);
   int write_cohorts(mysqlpp::Connection& risk);
+  // Fails, naming the first, when the cohort table holds a number that no slot stands for.
+  int refuse_cohorts_outside_slots(mysqlpp::Connection& in);
   int write_chemical_names(mysqlpp::Connection& risk, long long first, long long last);
 
   // ---- Monte Carlo loop and what follows it ----

@@ -1,17 +1,15 @@
 // Calculation of the inhalation run: the risk tables filled from the exposure records, their
 // indexes and units, and the purge of chemicals without results.
-#include <climits>
 #include <cmath>
 #include <iostream>
-#include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "batch_insert.h"
 #include "field_readers.h"
 #include "micro_risk.h"
 #include "micro_tables.h"
+#include "risk_writer.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -22,11 +20,9 @@ namespace {
 constexpr float kCancerFactor = static_cast<float>(1.0 / 70.0);
 constexpr float kHazardFactor = 0.001f;
 
-// Rows of a stretch of records are held until this many bytes of either table are pending, then
-// both tables are written in one transaction.
-constexpr std::size_t kStretchBytes = 1 << 20;
-
-constexpr long long kNoRecord = LLONG_MAX;
+// The writer is given a chance to move its loads on every this many records: often enough that a
+// stretch is sent while the next one is read, seldom enough to cost nothing.
+constexpr long long kPumpEvery = 64;
 
 const char* const kReadError = "Error reading microenvironment concentration record # ";
 
@@ -46,7 +42,7 @@ struct RecordLayout {
   int chemical;
   int exposure;
   std::vector<RiskColumn> columns;  // between p_recnum and chemical_num
-  const char* insert_columns;
+  const char* risk_columns;  // of both risk tables, in the order of their layout
   const char* create_cancer;
   const char* create_noncancer;
   const char* model_row;
@@ -69,8 +65,8 @@ const RecordLayout kOmbrel = {
      {7, "StudyAreaID", true},
      {8, "FacilityID", true},
      {9, "SourceTypeID", true}},
-    " (recnum, p_recnum, run_id, person_num, year_num, hsect, StudyAreaID, FacilityID, "
-    "SourceTypeID, chemical_num, risk_value) values ",
+    "(recnum, p_recnum, run_id, person_num, year_num, hsect, StudyAreaID, FacilityID, "
+    "SourceTypeID, chemical_num, risk_value)",
     "create table cancer_risk (recnum int not null auto_increment, p_recnum int not null, run_id "
     "int not null, person_num int unsigned not null, year_num smallint unsigned not null, hsect "
     "int unsigned not null, StudyAreaID smallint unsigned, FacilityID smallint unsigned, "
@@ -107,8 +103,8 @@ const RecordLayout kPondrel = {
      {6, "county_id", false},
      {7, "urban_rural_id", false},
      {8, "SourceTypeID", true}},
-    " (recnum, p_recnum, run_id, person_num, demo_grp, year_num, hsect, state_id, county_id, "
-    "urban_rural_id, SourceTypeID, chemical_num, risk_value) values ",
+    "(recnum, p_recnum, run_id, person_num, demo_grp, year_num, hsect, state_id, county_id, "
+    "urban_rural_id, SourceTypeID, chemical_num, risk_value)",
     "create table cancer_risk (recnum int not null auto_increment, p_recnum int not null, run_id "
     "int not null, person_num int unsigned not null, demo_grp tinyint not null, year_num smallint "
     "unsigned not null, hsect int unsigned not null, state_id tinyint not null, county_id "
@@ -151,146 +147,12 @@ TableCopy demo_groups_copy() {
   return c;
 }
 
-// ---- writing the risk rows ----
+// ---- the calculation ----
 
 // A record the run cannot go past; the text is the whole message.
 class RecordFailure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// Risk rows of one table waiting to be written, each with its exposure record's number. The rows
-// carry their own recnum, counted from 1 in the freshly made table: the server does not reuse the
-// numbers of a refused multi-row statement, so leaving them to it would open a gap before the rows
-// that are then written one at a time.
-class PendingRows {
- public:
-  PendingRows(const std::string& table, const char* columns)
-      : table_(table), head_("insert into " + table + columns) {}
-
-  const std::string& table() const { return table_; }
-  std::size_t bytes() const { return bytes_; }
-
-  // `values` are the row's columns after recnum, without the parentheses.
-  void add(long long record, const std::string& values) {
-    std::string tuple = "(";
-    append_integer(tuple, ++last_recnum_);
-    tuple += ',';
-    tuple += values;
-    tuple += ')';
-    bytes_ += tuple.size() + 1;
-    tuples_.push_back(std::move(tuple));
-    records_.push_back(record);
-  }
-
-  // Writes, in order, the rows of the records before `limit` and forgets every pending row. A
-  // refused row raises the wrapper's exception after the rows before it were written; its record
-  // is then failed_record().
-  void write(mysqlpp::Connection& output, long long limit) {
-    std::vector<std::string> tuples;
-    std::vector<long long> records;
-    tuples.swap(tuples_);
-    records.swap(records_);
-    bytes_ = 0;
-    BatchInsert batch(output, head_);
-    try {
-      for (std::size_t i = 0; i < tuples.size() && records[i] < limit; ++i) batch.add(tuples[i]);
-      batch.flush();
-    } catch (const mysqlpp::Exception&) {
-      failed_record_ = batch.rows_written() < records.size() ? records[batch.rows_written()]
-                                                              : records.back();
-      throw;
-    }
-  }
-
-  long long failed_record() const { return failed_record_; }
-
- private:
-  std::string table_;
-  std::string head_;
-  std::vector<std::string> tuples_;
-  std::vector<long long> records_;
-  std::size_t bytes_ = 0;
-  long long last_recnum_ = 0;
-  long long failed_record_ = kNoRecord;
-};
-
-// The risk rows and the messages of the records read so far, written a stretch at a time. After a
-// failed row each table holds exactly the rows of the records before it, the cancer row of the
-// failing record included when only its hazard row failed, as if every row had been written on
-// its own in record order.
-class RiskWriter {
- public:
-  RiskWriter(mysqlpp::Connection& output, const RecordLayout& layout)
-      : output_(output),
-        cancer_("cancer_risk", layout.insert_columns),
-        noncancer_("noncancer_risk", layout.insert_columns) {}
-
-  PendingRows& cancer() { return cancer_; }
-  PendingRows& noncancer() { return noncancer_; }
-  void note(long long record, std::string text) {
-    notes_bytes_ += text.size();
-    notes_.push_back({record, std::move(text)});
-  }
-  // A long gap in the record numbers fills the notes alone.
-  bool full() const {
-    return cancer_.bytes() > kStretchBytes || noncancer_.bytes() > kStretchBytes ||
-           notes_bytes_ > kStretchBytes;
-  }
-
-  // Writes what is pending in one transaction and prints the notes of its records. Returns 0, or 1
-  // after the message of the failing row.
-  int write() {
-    long long failed = kNoRecord;
-    std::string message;
-    try {
-      WriteTransaction transaction(output_);
-      try {
-        cancer_.write(output_, kNoRecord);
-      } catch (const mysqlpp::Exception& e) {
-        failed = cancer_.failed_record();
-        message = failure_text(cancer_, e);
-      }
-      try {
-        noncancer_.write(output_, failed);
-      } catch (const mysqlpp::Exception& e) {
-        // The hazard row of an earlier record failed first: the cancer rows after it go again.
-        failed = noncancer_.failed_record();
-        message = failure_text(noncancer_, e);
-        output_.query().exec("delete from cancer_risk where p_recnum > " + std::to_string(failed));
-      }
-      transaction.commit();
-    } catch (const mysqlpp::Exception& e) {
-      if (message.empty()) message = "Error writing to output microenvironment database. ";
-      message += std::string(" ") + e.what();
-      if (failed == kNoRecord) failed = LLONG_MIN;
-    }
-    for (const Note& n : notes_) {
-      if (n.record < failed) std::cerr << n.text << std::endl;
-    }
-    notes_.clear();
-    notes_bytes_ = 0;
-    if (failed == kNoRecord) return 0;
-    std::cerr << message << std::endl;
-    return 1;
-  }
-
- private:
-  struct Note {
-    long long record;
-    std::string text;
-  };
-
-  static std::string failure_text(const PendingRows& rows, const mysqlpp::Exception& e) {
-    return "Error writing to output microenvironment database for " + rows.table() + ". " +
-           e.what();
-  }
-
-  mysqlpp::Connection& output_;
-  PendingRows cancer_;
-  PendingRows noncancer_;
-  std::vector<Note> notes_;
-  std::size_t notes_bytes_ = 0;
 };
 
 // Risk value of a row, as six significant digits; a value that is not finite fails the record.
@@ -302,12 +164,6 @@ std::string risk_text(float value, const char* table, long long record) {
   }
   return sql_real(value);
 }
-
-}  // namespace
-
-// ---- the calculation ----
-
-namespace {
 
 // Reads the records of one range in order and passes them to the writer.
 class RecordPass {
@@ -334,7 +190,11 @@ class RecordPass {
         }
         expected = record + 1;
         add_record(record, row, lengths);
-        if (writer_.full() && writer_.write() != 0) return 1;
+        if (writer_.full()) {
+          if (writer_.write() != 0) return 1;
+        } else if (record % kPumpEvery == 0) {
+          writer_.pump();
+        }
       }
       if (input.errnum() != 0) throw mysqlpp::BadQuery(input.error(), input.errnum());
     } catch (const mysqlpp::Exception& e) {
@@ -347,7 +207,7 @@ class RecordPass {
     for (; expected <= last; ++expected) {
       if (note_gap(expected) != 0) return 1;
     }
-    return writer_.write();
+    return writer_.finish();
   }
 
  private:
@@ -357,7 +217,7 @@ class RecordPass {
   }
 
   int fail(const std::string& message) {
-    if (writer_.write() != 0) return 1;  // a row before this record failed first
+    if (writer_.finish() != 0) return 1;  // a row before this record failed first
     std::cerr << message << std::endl;
     return 1;
   }
@@ -382,7 +242,7 @@ class RecordPass {
       prefix += ',';
       const FieldText value = field(column.source);
       if (!value && column.nullable) {
-        prefix += "NULL";
+        prefix += kNullValue;
       } else {
         append_integer(prefix, integer_field(value, column.input));
       }
@@ -396,13 +256,14 @@ class RecordPass {
       const float risk = static_cast<float>(static_cast<double>(chemical->URF) *
                                             static_cast<double>(exposure) *
                                             static_cast<double>(kCancerFactor));
-      writer_.cancer().add(record, prefix + risk_text(risk, "cancer_risk", record));
+      writer_.add(RiskTable::kCancer, record, prefix + risk_text(risk, "cancer_risk", record));
     }
     if (chemical->RfC > 0) {
       const float quotient =
           static_cast<float>((static_cast<double>(exposure) / static_cast<double>(chemical->RfC)) *
                              static_cast<double>(kHazardFactor));
-      writer_.noncancer().add(record, prefix + risk_text(quotient, "noncancer_risk", record));
+      writer_.add(RiskTable::kNoncancer, record,
+                  prefix + risk_text(quotient, "noncancer_risk", record));
     }
   }
 
@@ -460,7 +321,15 @@ int MicroRisk::calc_risk(mysqlpp::Connection& input, mysqlpp::Connection& output
     return 1;
   }
 
-  RiskWriter writer(output, layout);
+  RiskWriter writer(output, layout.risk_columns);
+  try {
+    const mysqlpp::StoreQueryResult database = output.query().store("select database()");
+    if (const FieldText name = field_text(database[0][0])) {
+      writer.open_loads(credentials_, std::string(*name));
+    }
+  } catch (const mysqlpp::Exception&) {
+    // Without loading connections the rows go by statements on the run's own connection.
+  }
   RecordPass pass(*this, layout, writer);
   return pass.read(input, first, last);
 }

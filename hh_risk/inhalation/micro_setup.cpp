@@ -165,9 +165,14 @@ int MicroChemical::read_benchmark(mysqlpp::Connection& chem_props, const std::st
     return 0;
   }
   const mysqlpp::Row& row = result[0];
+  // Toxicity tables say "this chemical has no such benchmark" with NULL: it counts as 0, no value,
+  // as in the ingestion run. Text that is not a number is still an error.
+  const auto toxicity_value = [](FieldText field, const char* column) {
+    return field ? static_cast<float>(real_field(field, column)) : 0.0f;
+  };
   try {
-    URF = static_cast<float>(real_field(field_text(row[0]), "ChemURF"));
-    RfC = static_cast<float>(real_field(field_text(row[1]), "ChemRFC"));
+    URF = toxicity_value(field_text(row[0]), "ChemURF");
+    RfC = toxicity_value(field_text(row[1]), "ChemRFC");
   } catch (const FieldError& e) {
     std::cerr << "Error selecting health benchmark for CAS = " << cas << ". " << e.what()
               << std::endl;

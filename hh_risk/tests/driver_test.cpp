@@ -194,6 +194,97 @@ TEST_F(DriverTest, AResultsDatabaseNeverReplacesADatabaseTheFileAlsoNames) {
   EXPECT_EQ(qt::query_value(micro.conn(), "select units from OutputUnits"), "ug/m3");
 }
 
+TEST_F(DriverTest, ResultsDatabasesNeverReplaceWhatTheRunOrTheServerNeeds) {
+  // A database with a precious table, named by the cases below as the one the run reads.
+  qt::ScratchDb kept("hh_keep");
+  qt::exec_script(kept.conn(), "create table precious (v int);\ninsert into precious values (7);");
+  // A name with a letter outside ASCII: the server folds "Ä" to "ä" as it folds "A" to "a".
+  const std::string suffix = qt::unique_db_name("");
+  const std::string chem = "hh_chem\xC3\xA4" + suffix;   // hh_chemä...
+  const std::string chem_upper = "HH_CHEM\xC3\x84" + suffix;  // HH_CHEMÄ...
+  qt::exec_script(admin_, "create database `" + chem + "`;\ncreate table `" + chem +
+                              "`.HHBenchmark (CAS varchar(20));");
+  qt::DropOnExit drop_chem({chem});
+  const std::string head = "overwrite output database=true\n";
+
+  struct Case {
+    std::string what;
+    std::string control;
+    std::string message;
+    std::string file_name = "control.txt";
+  };
+  std::vector<Case> cases = {
+      {"the residency period database, ingestion",
+       head + "ingestion=true\nED database=" + kept.name() + "\nrisk database cohort=" +
+           kept.name() + "\n",
+       "Error opening output risk ingestion database: " + kept.name() +
+           " is also named for another database in the control file"},
+      // The run finds the key in `control` as the server compares it: any case, trailing blanks.
+      {"the residency period database, inhalation, named later",
+       head + "inhalation=true\nrisk database micro=" + kept.name() + "\ned DATABASE  =" +
+           kept.name() + "\n",
+       "Error opening output risk inhalation database: " + kept.name() +
+           " is also named for another database in the control file"},
+      {"an input database named with letters the server folds",
+       head + "inhalation=true\nchemical properties database=" + chem +
+           "\nrisk database micro=" + chem_upper + "\n",
+       "Error opening output risk inhalation database: " + chem_upper +
+           " is also named for another database in the control file"},
+      {"a path longer than the control table holds",
+       head + "inhalation=true\nrisk database micro=" + kept.name() + "\n",
+       "ERROR! The control file's path is longer than 190 characters",
+       std::string(187, 'c') + ".txt"},
+  };
+  for (const char* schema : {"mysql", "SYS", "information_schema", "Performance_Schema"}) {
+    cases.push_back({std::string("the server's ") + schema,
+                     head + "inhalation=true\nrisk database micro=" + schema + "\n",
+                     std::string("Error opening output risk inhalation database: ") + schema +
+                         " is a system database of the server"});
+  }
+  cases.push_back({"the server's mysql as the ingestion results",
+                   head + "ingestion=true\nrisk database cohort=MySQL\n",
+                   "Error opening output risk ingestion database: MySQL is a system database of "
+                   "the server"});
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = run(c.control, c.file_name);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(qt::query_value(admin_, "select v from `" + kept.name() + "`.precious"), "7");
+    EXPECT_EQ(qt::query_value(admin_, "select count(*) from information_schema.tables where "
+                                      "table_schema = '" + chem + "' and table_name = "
+                                      "'HHBenchmark'"),
+              "1");
+    EXPECT_EQ(qt::query_value(admin_, "select count(*) from information_schema.tables where "
+                                      "(table_schema, table_name) in (('mysql', 'global_priv'), "
+                                      "('sys', 'sys_config'))"),
+              "2");
+  }
+  // At 190 characters the path fits and the run goes on to replace the database it was told to.
+  const auto r = run(head + "inhalation=true\nrisk database micro=" + kept.name() + "\n",
+                     std::string(186, 'c') + ".txt");
+  EXPECT_FALSE(contains(r.err, "path is longer")) << r.err;
+  EXPECT_EQ(qt::query_value(admin_, "select count(*) from information_schema.tables where "
+                                    "table_schema = '" + kept.name() + "' and table_name = "
+                                    "'precious'"),
+            "0");
+}
+
+TEST_F(DriverTest, AByteOrderMarkBeforeTheFirstLineIsNotData) {
+  const std::string db = qt::unique_db_name("hh_bom");
+  qt::DropOnExit drop({db});
+  const auto r = run("\xEF\xBB\xBFinhalation=true\r\nrisk database micro=" + db + "\r\n");
+  // No "micro model" row: the run itself stops after the set-up that counts here.
+  EXPECT_EQ(r.status, 1);
+  ASSERT_TRUE(qt::database_exists(admin_, db)) << r.err;
+  mysqlpp::Connection out(true);
+  qt::connect(out, db);
+  EXPECT_EQ(qt::query_value(out, "select control_value from control where control_info = "
+                                 "'inhalation' and length(control_info) = 10"),
+            "true");
+}
+
 TEST_F(DriverTest, EmptyResultsNameIsRefused) {
   const auto r = run("inhalation=true\nrisk database micro=\n");
   EXPECT_EQ(r.status, 1);

@@ -56,6 +56,12 @@ int main() {
     fail(text.str());
   }
   const float longitude = askDecimal(" Input location longitude (decimal e.g. 74.123): ", "longitude");
+  // A longitude beyond a full turn either way is no place; it would only fill the table with asterisks.
+  if (longitude < -360.0f || longitude > 360.0f) {
+    std::ostringstream text;
+    text << "the longitude must lie between -360 and 360 degrees, not " << longitude;
+    fail(text.str());
+  }
   const float zoneHours = met::timeZoneHours(ask(" Input location time zone (E,C,M,P): ", "time zone"));
   const met::MonthDay first = askDate(" Input Beginning Date (Month,day) : ", "beginning date");
   const met::MonthDay last = askDate(" Input Ending Date: ", "ending date");

@@ -5,6 +5,9 @@
 
 namespace met {
 
+// A record fills columns 1 to 86; a shorter line reads as if it went on in blanks.
+constexpr size_t kMetHourRecordColumns = 86;
+
 struct MetHourRecord {
   long year = 0;  // last two digits
   long month = 0;

@@ -1,5 +1,6 @@
 // Quavmet: turns a Halvic-format hourly met file and a sunrise table into the hourly CSV met file.
 #include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,9 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "fixed_writer.h"
 #include "hourly_csv.h"
@@ -24,6 +28,11 @@ const char* const kPrecipFile = "precip.txt";
   std::cout.flush();
   std::cerr << "Quavmet: " << message << '\n';
   std::exit(1);
+}
+
+void warn(const std::string& message) {
+  std::cout.flush();
+  std::cerr << "Quavmet: warning: " << message << '\n';
 }
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
@@ -59,6 +68,11 @@ std::vector<met::MetHourRecord> loadHourRecords(const std::string& name) {
     met::MetHourRecord record;
     std::string error;
     if (!met::readMetHourRecord(*line, record, error)) fail(where(name, lineNumber) + ": " + error);
+    // Trimmed trailing blanks read the same as blanks, but a record cut short (a partly written
+    // last line) would pass for a calm, dry hour at the lowest mixing height: say so, go on.
+    if (line->size() < met::kMetHourRecordColumns)
+      warn(where(name, lineNumber) + ": the record ends at column " + std::to_string(line->size()) +
+           " of " + std::to_string(met::kMetHourRecordColumns) + "; the missing columns are read as blank");
     records.push_back(record);
   }
   if (in.bad()) fail("cannot read the input file " + quoted(name));
@@ -97,6 +111,18 @@ bool sameFile(const std::string& a, const std::string& b) {
 // destroy it for nothing; and two streams writing one file would mix their lines.
 void refuseSameFile(const std::string& written, const std::string& other, const char* what) {
   if (sameFile(written, other)) fail(quoted(written) + " is the " + what + "; it cannot also be written");
+}
+
+// Opens `name` for writing without emptying it, creating it when it is absent, so that a run
+// that cannot write one of its outputs leaves the other as an earlier run left it. Returns false
+// (errno set) when the file cannot be written; `created` tells whether this call made it.
+bool claimForWriting(const std::string& name, bool& created) {
+  std::error_code error;
+  created = !std::filesystem::exists(name, error);
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 std::ofstream createForWriting(const std::string& name) {
@@ -153,8 +179,18 @@ int main() {
     if (!std::isfinite(totals[i]))
       fail(where(inputName, i + 2) + ": the precipitation total of the wet spell is beyond the float range");
 
-  std::ofstream precip = createForWriting(kPrecipFile);
+  // Both outputs are claimed before either is emptied: the output first, then the work file.
+  bool outputCreated = false;
+  bool precipCreated = false;
+  if (!claimForWriting(outputName, outputCreated))
+    fail("cannot create " + quoted(outputName) + ": " + std::strerror(errno));
+  if (!claimForWriting(kPrecipFile, precipCreated)) {
+    const int error = errno;
+    if (outputCreated) std::remove(outputName.c_str());
+    fail("cannot create " + quoted(kPrecipFile) + ": " + std::strerror(error));
+  }
   std::ofstream output = createForWriting(outputName);
+  std::ofstream precip = createForWriting(kPrecipFile);
   for (float total : totals) precip << met::formatPrecipLine(total) << '\n';
   finish(precip, kPrecipFile);
   std::cout << " Precip file successfully written\n";

@@ -83,6 +83,10 @@ TEST(Lumbra, TablesOfSitesAndDates) {
        " Julian Day= 172  Sunrise=  0.02  Sunset= 24.02\n", "the north pole itself"},
       {answers("-90", "0", "X", "6,21", "6,21"),
        " Julian Day= 172  Sunrise= 12.02  Sunset= 12.02\n", "the south pole in June: polar night"},
+      {answers("40.245", "360", "X", "1,1", "1,1"),
+       " Julian Day= 001  Sunrise= 31.47  Sunset= 40.65\n",
+       "the edge of the longitudes: offset 360 / 15 = 24 hours on the example's day 1, whose "
+       "Eastern hours 7.407322 and 16.588736 hold 74.123 / 15 - 5 = -0.058467 (31.465789, 40.647203)"},
       {answers("40.245", "74.123", "E", "12,31", "1,1"), "",
        "an ending date before the beginning date: no record, and the old table is emptied"},
   };
@@ -108,6 +112,9 @@ TEST(Lumbra, RefusesBadAnswersBeforeTouchingTheTable) {
       {answers("91", "74", "E", "1,1", "1,2"), "latitude"},
       {answers("-90.5", "74", "E", "1,1", "1,2"), "latitude"},
       {answers("40", "west", "E", "1,1", "1,2"), "longitude"},
+      {answers("40", "1e30", "E", "1,1", "1,2"), "longitude must lie between -360 and 360"},
+      {answers("40", "360.5", "E", "1,1", "1,2"), "longitude must lie between -360 and 360"},
+      {answers("40", "-361", "E", "1,1", "1,2"), "longitude must lie between -360 and 360"},
       {answers("40", "74", "E", "13,1", "1,2"), "beginning date"},
       {answers("40", "74", "E", "0,5", "1,2"), "beginning date"},
       {answers("40", "74", "E", "1,32", "1,2"), "beginning date"},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -211,6 +212,76 @@ TEST(Quavmet, RefusesBadInputsBeforeWritingAnything) {
     EXPECT_FALSE(dir.exists("out.csv")) << c.what;
     if (c.input) {
       EXPECT_EQ(dir.read("met.dat"), *c.input) << c.what;
+    }
+  }
+}
+
+TEST(Quavmet, RecordsCutShortAreReadAsBlanksWithAWarning) {
+  // Line 3 (the hour-7 record) stops before its precipitation rate, line 4 (the last, hour 8) in
+  // the middle of its rural mixing height: "  65" with one implied decimal is 6.5.
+  std::string text = halvicFile({kTwoDays[0], kTwoDays[1], kTwoDays[2]});
+  const size_t line3 = text.find('\n', text.find('\n') + 1) + 1;
+  const size_t line4 = text.find('\n', line3) + 1;
+  text = text.substr(0, line3) + halvicRecord(kTwoDays[1]).substr(0, 79) + "\n" +
+         halvicRecord(kTwoDays[2]).substr(0, 38);
+  ASSERT_EQ(line4, line3 + 87);
+  ScratchDir dir;
+  dir.write("met.dat", text);
+  dir.write("lumbra.out", kTwoDayTable);
+  const RunResult run = dir.run(QUAVMET_EXE, dialogueAnswers("met.dat", "lumbra.out", "out.csv"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "Quavmet: warning: \"met.dat\", line 3: the record ends at column 79 of 86; the missing "
+            "columns are read as blank\n"
+            "Quavmet: warning: \"met.dat\", line 4: the record ends at column 38 of 86; the missing "
+            "columns are read as blank\n");
+  EXPECT_EQ(run.out, kDialogue + " Precip file successfully written\n"
+                                 " Sunrise=   7.0  Sunset=  18.0\n");
+  EXPECT_EQ(dir.read("precip.txt"), "  0.00\n  0.00\n  0.00\n");
+  // The blanks read as they always did: 6.5 m and a blank urban height are raised to 20.
+  EXPECT_EQ(dir.read("out.csv"),
+            kHeader +
+            " 1/31/1999,   0,EST,   3.0000, 270.0000, 271.3,  650.0,  700.0,0.00000,0.00000, 0\n"
+            " 1/31/1999,   6,EST,   0.7500,   0.0000, 270.9,   20.0,   20.0,0.00000,0.00000, 0\n"
+            " 1/31/1999,   7,EST,   0.7500,  90.0000, 272.4,   20.0,   20.0,0.00000,0.00000, 1\n");
+}
+
+TEST(Quavmet, AnOutputItCannotWriteLeavesTheEarlierFilesAsTheyWere) {
+  const std::string earlierPrecip = "  9.99\n";
+  const std::string earlierOutput = "an earlier run's output\n";
+  struct Case {
+    const char* what;
+    std::string outputName;
+    bool precipIsDirectory;
+    bool outputExists;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {"the output's directory is missing", "nodir/out.csv", false, false, "nodir/out.csv"},
+      {"precip.txt is a directory", "out.csv", true, true, "precip.txt"},
+      {"precip.txt is a directory and the output is new", "out.csv", true, false, "precip.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("met.dat", halvicFile(kTwoDays));
+    dir.write("lumbra.out", kTwoDayTable);
+    if (c.precipIsDirectory) {
+      std::filesystem::create_directory(dir.work() / "precip.txt");
+    } else {
+      dir.write("precip.txt", earlierPrecip);
+    }
+    if (c.outputExists) dir.write(c.outputName, earlierOutput);
+    const RunResult run = dir.run(QUAVMET_EXE, dialogueAnswers("met.dat", "lumbra.out", c.outputName));
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+    if (!c.precipIsDirectory) {
+      EXPECT_EQ(dir.read("precip.txt"), earlierPrecip);
+    }
+    if (c.outputExists) {
+      EXPECT_EQ(dir.read(c.outputName), earlierOutput);
+    } else {
+      EXPECT_FALSE(dir.exists(c.outputName));
     }
   }
 }

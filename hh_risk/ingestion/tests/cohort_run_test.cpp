@@ -369,6 +369,28 @@ TEST(CohortRun, FailuresEndTheRunAndKeepTheRowsBeforeThem) {
        "insert into ED_data values (1,'A','95',100,2);", options,
        "Error writing cancer results to output database. Out of range value for column 'VE_num'",
        2},
+      {"an exposure duration below one year",
+       base + "insert into cohort values (0,1,'a','A','95'),(1,1,'b','B','95');",
+       "insert into ED_data values (1,'A','95',100,2),(1,'B','95',100,0);", options,
+       "Error reading exposure duration for cohort 1, iteration 1. ED_cancer_value 0 is below 1 "
+       "year.\n",
+       2},
+      {"a negative exposure duration",
+       base + "insert into cohort values (0,1,'a','A','95'),(1,1,'b','B','95');",
+       "insert into ED_data values (1,'A','95',100,2),(1,'B','95',100,-3);", options,
+       "Error reading exposure duration for cohort 1, iteration 1. ED_cancer_value -3 is below 1 "
+       "year.\n",
+       2},
+      // The run has 53 cohort slots, numbered 0 to 52.
+      {"a cohort numbered past the slots",
+       base + "insert into cohort values (0,1,'a','A','95'),(53,1,'b','A','95'),"
+              "(60,1,'c','A','95');",
+       "insert into ED_data values (1,'A','95',100,2);", options,
+       "Cohort number 53 of the ingestion database is outside 0 to 52.\n", 0},
+      {"a negative cohort number",
+       base + "insert into cohort values (0,1,'a','A','95'),(-1,1,'b','A','95');",
+       "insert into ED_data values (1,'A','95',100,2);", options,
+       "Cohort number -1 of the ingestion database is outside 0 to 52.\n", 0},
       {"no single timestep line", base + "insert into cohort values (0,1,'a','A','95');",
        "insert into ED_data values (1,'A','95',100,2);", "default=false\n",
        "Error retrieving single timestep data from ingestion control file.\n", 0},

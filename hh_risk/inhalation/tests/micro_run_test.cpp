@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include "db_support.h"
@@ -31,8 +33,9 @@ class MicroStudy : public ::testing::Test {
   }
   // Empties the input database, for a test that loads it once per case.
   void clear_input() {
-    for (const auto& row : qt::query_rows(micro_.conn(), "show tables")) {
-      qt::exec_script(micro_.conn(), "drop table `" + row.at(0) + "`");
+    for (const auto& row : qt::query_rows(micro_.conn(), "show full tables")) {
+      const char* drop = row.at(1) == "VIEW" ? "drop view `" : "drop table `";
+      qt::exec_script(micro_.conn(), drop + row.at(0) + "`");
     }
   }
 
@@ -253,6 +256,138 @@ TEST_F(MicroStudy, PondrelRunReportsGapsAndUnknownChemicals) {
   EXPECT_EQ(risk("select * from states"), (Rows{{"6", "California"}}));
   EXPECT_EQ(risk("select * from SourceTypes order by SourceTypeID"),
             (Rows{{"1", "Point"}, {"2", "Mobile"}}));
+}
+
+TEST_F(MicroStudy, ANullToxicityValueMeansTheChemicalHasNone) {
+  // Benzene (chemical 1 here) for record 1, AvgExp 4.0: cancer 2.5e-6 x 4.0 / 70 = 1.42857e-07,
+  // hazard 4.0 / 0.02 x 0.001 = 0.2. Records 4 and 6 are chemical 2, hazard only: 0.3 / 2.0 x 0.001
+  // and 1.0 / 2.0 x 0.001.
+  struct Case {
+    const char* urf;
+    const char* rfc;
+    Rows cancer;     // p_recnum of the cancer rows
+    Rows noncancer;  // p_recnum of the hazard rows
+    std::vector<float> hazard_values;
+    std::vector<std::string> chemicals;  // left after the purge
+  };
+  const Case cases[] = {
+      {"NULL", "0.02", {}, {{"1"}, {"4"}, {"6"}}, {0.2f, 0.00015f, 0.0005f}, {"1", "2"}},
+      {"2.5e-6", "NULL", {{"1"}}, {{"4"}, {"6"}}, {0.00015f, 0.0005f}, {"1", "2"}},
+      {"NULL", "NULL", {}, {{"4"}, {"6"}}, {0.00015f, 0.0005f}, {"2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.urf) + ", " + c.rfc);
+    clear_input();
+    load("micro_pondrel.sql",
+         "update chemicals set chemical_num = 1, CAS = '71-43-2' where chemical_num = 3;\n"
+         "update persons set chemical_num = 1 where recnum = 1;");
+    qt::exec_script(chem_.conn(), std::string("update HHBenchmark set ChemURF = ") + c.urf +
+                                      ", ChemRFC = " + c.rfc + " where CAS = '71-43-2';");
+    const auto r = run("pondrel");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(risk("select p_recnum from cancer_risk order by recnum"), c.cancer);
+    if (!c.cancer.empty()) {
+      expect_values(column("select risk_value from cancer_risk"), {1.42857e-07f}, "cancer");
+    }
+    EXPECT_EQ(risk("select p_recnum from noncancer_risk order by recnum"), c.noncancer);
+    expect_values(column("select risk_value from noncancer_risk order by recnum"), c.hazard_values,
+                  "hazard");
+    EXPECT_EQ(column("select chemical_num from chemicals order by chemical_num"), c.chemicals);
+    EXPECT_EQ(value("select ChemName from chemicals where chemical_num = 2"), "Formaldehyde");
+  }
+}
+
+// Asks `done` every 20 ms for up to 30 s.
+template <typename Done>
+bool wait_until(Done done) {
+  for (int i = 0; i < 1500; ++i) {
+    if (done()) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(MicroStudy, AConnectionLostWhileWritingIsReportedOnceForTheStatementThatMetIt) {
+  // The run is held at its first record, whose RunID waits for a lock the test holds, while the
+  // test takes recnum 1 of cancer_risk in a transaction of its own: the cancer row of record 2,
+  // which comes after the hazard row of record 1. The run's write of that row then waits, and the
+  // test kills the connection that waits, as a server going away would. Both
+  // ways of writing meet it: loading (the default) and insert statements, which the run uses when
+  // the client's option file refuses local infile.
+  const std::string lock = risk_name_;
+  const std::string no_infile = (dir_.work() / "no_infile").string();
+  std::filesystem::create_directory(no_infile);
+  qt::write_file(no_infile + "/my.cnf",
+                 qt::read_file(std::string(std::getenv("MYSQL_HOME")) + "/my.cnf") +
+                     "\nlocal-infile=0\n");
+  for (const bool statements : {false, true}) {
+    SCOPED_TRACE(statements ? "insert statements" : "loads");
+    clear_input();
+    load("micro_pondrel.sql",
+         "update chemicals set chemical_num = 1, CAS = '71-43-2' where chemical_num = 3;\n"
+         "update persons set chemical_num = 1 where recnum = 2;\n"
+         "rename table persons to persons_data;\n"
+         "create view persons as select recnum, case when recnum = 1 and get_lock('" + lock +
+             "', 60) = 1 and release_lock('" + lock + "') = 1 then RunID else RunID end as RunID, "
+             "person, chemical_num, hsect, state_id, county_id, urban_rural_id, SourceTypeID, "
+             "risk_timestep, AvgExp, demo_grp from persons_data;");
+    qt::exec_script(admin_, "drop database if exists `" + risk_name_ + "`;");
+    mysqlpp::Connection holder(true), blocker(true);
+    qt::connect(holder);
+    qt::connect(blocker);
+    ASSERT_EQ(qt::query_value(holder, "select get_lock('" + lock + "', 0)"), "1");
+    dir_.write("control.txt", "overwrite output database=true\ninhalation=true\nmicro database=" +
+                                  micro_.name() + "\nrisk database micro=" + risk_name_ +
+                                  "\nchemical properties database=" + chem_.name() +
+                                  "\nmicro model=pondrel\n");
+    qt::EnvChanges env;
+    if (statements) env.push_back({"MYSQL_HOME", no_infile});
+    qt::BackgroundProgram program(kExe, {"control.txt"}, dir_.work().string(), "", env);
+
+    ASSERT_TRUE(wait_until([&] {
+      return qt::query_value(admin_, "select count(*) from information_schema.tables where "
+                                     "table_schema = '" + risk_name_ +
+                                         "' and table_name = 'cancer_risk'") == "1";
+    }));
+    qt::exec_script(blocker, "start transaction;\ninsert into `" + risk_name_ +
+                                 "`.cancer_risk values (1, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL, 0, "
+                                 "0);");
+    qt::query_value(holder, "select release_lock('" + lock + "')");
+    // The statement that writes cancer_risk, whichever way it is written, waits behind the row
+    // (a load the client refuses passes in an instant).
+    Rows waiting;
+    ASSERT_TRUE(wait_until([&] {
+      waiting = qt::query_rows(admin_, "select id from information_schema.processlist where db = "
+                                       "'" + risk_name_ + "' and time_ms > 200 and (info like "
+                                       "'load data%cancer_risk%' or info like 'insert into "
+                                       "cancer_risk%')");
+      return !waiting.empty();
+    }));
+    qt::exec_script(admin_, "kill connection " + waiting.at(0).at(0) + ";");
+    qt::exec_script(blocker, "rollback;");
+    const auto r = program.wait();
+
+    EXPECT_EQ(r.status, 1);
+    const std::string head = "Error writing to output microenvironment database for cancer_risk. ";
+    ASSERT_TRUE(contains(r.err, head)) << r.err;
+    EXPECT_EQ(occurrences(r.err, "Error writing"), 1u) << r.err;
+    EXPECT_FALSE(contains(r.err, "noncancer_risk")) << r.err;
+    // One error text follows the statement's message: the connection's loss, told once.
+    std::size_t texts = 0;
+    for (const char* text : {"Lost connection to server during query", "Server has gone away",
+                             "server has gone away", "Connection was killed"}) {
+      texts += occurrences(r.err, text);
+    }
+    EXPECT_EQ(texts, 1u) << r.err;
+    qt::connect(risk_, risk_name_);
+    EXPECT_EQ(value("select count(*) from times where endtime is null"), "1");
+  }
 }
 
 TEST_F(MicroStudy, ModelNameMustBeExactlyOmbrelOrPondrel) {
