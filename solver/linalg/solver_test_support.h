@@ -91,9 +91,16 @@ inline DenseMatrix Read(QMatrix* q) {
   return a;
 }
 
+// The largest difference of two vectors; infinite when any component is not a number (so that
+// a NaN never passes a "smaller than" check).
 inline double MaxDifference(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return HUGE_VAL;
   double d = 0.0;
-  for (size_t i = 0; i < a.size(); ++i) d = std::max(d, std::fabs(a[i] - b[i]));
+  for (size_t i = 0; i < a.size(); ++i) {
+    double diff = std::fabs(a[i] - b[i]);
+    if (std::isnan(diff)) return HUGE_VAL;
+    d = std::max(d, diff);
+  }
   return d;
 }
 
