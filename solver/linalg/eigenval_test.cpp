@@ -87,6 +87,10 @@ TEST_F(EigenvalueEstimates, ANonSymmetricMatrixGivesItsSingularValues) {
     OwnedQMatrix a("A", 2, false, order, {{1, 1, 2}, {1, 2, 1}, {2, 2, 3}});
     EXPECT_NEAR(GetMinEigenval(&a.q, nullptr, 1.0), std::sqrt(7.0 - std::sqrt(13.0)), 1e-8);
     EXPECT_NEAR(GetMaxEigenval(&a.q, nullptr, 1.0), std::sqrt(7.0 + std::sqrt(13.0)), 1e-8);
+    // SSOR with omega 1 of an upper triangular matrix is the matrix itself, (D+0)·D^-1·(D+U):
+    // M^-1·A = I, whose singular values are 1 (the normal matrix needs M^-T, not M^-1, to see it).
+    EXPECT_NEAR(GetMinEigenval(&a.q, SSORPrecond, 1.0), 1.0, 1e-8);
+    EXPECT_NEAR(GetMaxEigenval(&a.q, SSORPrecond, 1.0), 1.0, 1e-8);
   }
 }
 
