@@ -24,7 +24,9 @@ const char* const ProcName = "GMRESIter";
 
 // Everything one restart cycle needs: the Hessenberg matrix h(i, j) (i = 1..m+1, j = 1..m), the
 // right-hand side g and the rotations c, s of the least-squares problem, its solution y, and the
-// basis vectors v[1..m+1]. All or nothing: ok() is false when any part could not be had.
+// basis vectors v[1..m+1]. All or nothing: ok() is false when any part could not be had. With the
+// restart length m (10 by default) it holds (m+2)^2 + 5·(m+2) doubles and m+1 vectors of A's
+// dimension, made once per solve.
 class Workspace {
  public:
   Workspace(int m, LAIndex n) : m_(static_cast<size_t>(m)) {
@@ -132,6 +134,7 @@ Vector* GMRESIter(QMatrix* A, Vector* x, Vector* b, int maxIter, PrecondProcType
       OrthoRightKer_VQ(w.v(1), A);
     }
     w.g(1) = l2Norm_V(w.v(1));
+    if (Vanishes(w.g(1))) break;  // what is left of the residual lies in the kernel
     MulAsgn_VS(w.v(1), 1.0 / w.g(1));
     int j = 0;
     if (preconditioned || !RTCResult(count, std::fabs(w.g(1)), start.bNorm, GMRESIterId)) {
