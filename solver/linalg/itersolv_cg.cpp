@@ -37,7 +37,7 @@ Vector* CGIter(QMatrix* A, Vector* x, Vector* b, int maxIter, PrecondProcType pr
   while (!RTCResult(iter, l2Norm_V(r), start.bNorm, CGIterId) && iter < maxIter) {
     ++iter;
     Vector* zr = Precondition(A, precondProc, omega, kernel, z, r);
-    double rho = zr == r ? Mul_VV(r, r) : Mul_VV(r, zr);
+    double rho = Mul_VV(r, zr);
     NextDirection(p, zr, iter, rho, rhoOld);
     Asgn_VV(q, Mul_QV(A, p));
     double alpha = rho / Mul_VV(p, q);

@@ -93,7 +93,9 @@ struct TwoLevels {
 
 const std::vector<double> Solution = {1, 2, 3, 4, 3, 2, 1.5};
 
-std::vector<double> FineRightHandSide() { return DenseTimes(Dense(Fine, TridiagonalUpper(Fine, 2, -1), true), Solution); }
+std::vector<double> FineRightHandSide() {
+  return DenseTimes(Dense(Fine, TridiagonalUpper(Fine, 2, -1), true), Solution);
+}
 
 TEST_F(Multigrid, TwoLevelCyclesSolveThePoissonProblem) {
   // A cycle with two Gauss-Seidel sweeps either side and an exact coarse solve (CG, three steps on
@@ -124,7 +126,9 @@ TEST_F(Multigrid, TwoLevelCyclesSolveThePoissonProblem) {
 // Full weighting of a fine vector: 1/4, 1/2, 1/4 around fine points 2, 4, 6.
 std::vector<double> Restricted(const std::vector<double>& fine) {
   std::vector<double> coarse;
-  for (size_t j = 1; j <= Coarse; ++j) coarse.push_back(0.25 * fine[2 * j - 2] + 0.5 * fine[2 * j - 1] + 0.25 * fine[2 * j]);
+  for (size_t j = 1; j <= Coarse; ++j) {
+    coarse.push_back(0.25 * fine[2 * j - 2] + 0.5 * fine[2 * j - 1] + 0.25 * fine[2 * j]);
+  }
   return coarse;
 }
 
@@ -137,7 +141,8 @@ TEST_F(Multigrid, TheNestedIterationRecordsTheAccuracyOfOnePass) {
   h.setFine(Restricted(b), &h.b[0]);
   RecordedTests().clear();
   SetRTCAuxProc(RecordTest);
-  Vector* result = NestedMGIter(2, h.A, h.x, h.b, h.R, h.P, 1, SORForwIter, 2, 2, nullptr, 1.0, CGIter, 3, nullptr, 1.0);
+  Vector* result =
+      NestedMGIter(2, h.A, h.x, h.b, h.R, h.P, 1, SORForwIter, 2, 2, nullptr, 1.0, CGIter, 3, nullptr, 1.0);
   SetRTCAuxProc(nullptr);
   EXPECT_EQ(result, &h.x[1]);
   ASSERT_EQ(LAResult(), 0);
@@ -248,7 +253,8 @@ TEST_F(Multigrid, LevelsOutOfRangeAndFailuresInsideAreReported) {
     EXPECT_EQ(Raised(), "in MGStep:");
   }
   ClearLAResult();
-  EXPECT_EQ(MGIter(0, h.A, h.x, h.b, h.R, h.P, 5, 1, SORForwIter, 1, 1, nullptr, 1.0, CGIter, 3, nullptr, 1.0), nullptr);
+  EXPECT_EQ(MGIter(0, h.A, h.x, h.b, h.R, h.P, 5, 1, SORForwIter, 1, 1, nullptr, 1.0, CGIter, 3, nullptr, 1.0),
+            nullptr);
   EXPECT_EQ(LAResult(), LAIndexOutOfRange);
 
   // A failure inside the preconditioning cycle: the error stays pending, and the caller gets the

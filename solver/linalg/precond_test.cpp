@@ -162,7 +162,10 @@ TEST_F(Preconditioners, WhereMEqualsAOneIterationSolves) {
   const Case cases[] = {
       {"tridiagonal, ILU", 5, true, TridiagonalUpper(5, 2, -1), ILUPrecond},
       {"diagonal, Jacobi", 5, true, {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}}, JacobiPrecond},
-      {"lower triangular, SSOR", 4, false, {{1, 1, 2}, {2, 1, 1}, {2, 2, 3}, {3, 2, -1}, {3, 3, 4}, {4, 1, 2}, {4, 4, 5}},
+      {"lower triangular, SSOR",
+       4,
+       false,
+       {{1, 1, 2}, {2, 1, 1}, {2, 2, 3}, {3, 2, -1}, {3, 3, 4}, {4, 1, 2}, {4, 4, 5}},
        SSORPrecond},
   };
   const struct {
