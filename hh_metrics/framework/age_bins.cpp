@@ -189,6 +189,11 @@ float AgeBinSet::window_sum(int start_position, int start_age, int years,
 
 float AgeBinSet::window_average(int start_position, int& start_age, int years,
                                 bool start_at_minimum) const {
+  // A residency of no years sums to 0 and has no average; 0 / 0 would reach the tables as NaN.
+  if (years <= 0) {
+    std::cerr << "A window of " << years << " years has no average value." << std::endl;
+    return -1.0f;
+  }
   int first_age = start_age;
   const auto sum = window_walk(start_position, first_age, years, start_at_minimum);
   if (!sum) return -1.0f;
