@@ -68,10 +68,11 @@ int AgeBinSet::read_max_ages(mysqlpp::Connection& metrics, const std::string& su
       std::cerr << "Resetting maximum age for last age bin to 69 years." << std::endl;
       m = kLastAge;
     }
-    // Bins that overlap or leave a gap would weigh ages twice or not at all in every lifetime sum.
-    if (m <= previous_max) {
+    // A bin that ends below the one before it would have a negative duration and weigh ages twice
+    // in every lifetime sum; one that ends at the same age holds no year and weighs nothing.
+    if (m < previous_max) {
       std::cerr << "Maximum age for bin #" << n << " (" << m
-                << ") must be above the one before it (" << previous_max
+                << ") must not be below the one before it (" << previous_max
                 << "): the age bins must ascend from age 0 to 69." << std::endl;
       return 1;
     }
