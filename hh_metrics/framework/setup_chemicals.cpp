@@ -125,8 +125,8 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
                                       mysqlpp::Connection& chem_props) {
   mysqlpp::Query writes = metrics.query();
 
-  // The selected chemicals, in the order of their numbers, each once: the selection is made by hand,
-  // and a chemical listed twice would add its risks twice to every sum over the chemicals.
+  // The selected chemicals, in the order of their numbers, each once: the selection is made by
+  // hand, and a chemical listed twice would add its risks twice to every sum over the chemicals.
   mysqlpp::StoreQueryResult selected;
   std::vector<int> numbers;
   try {

@@ -436,8 +436,9 @@ TEST_F(OmbrelSetup, AChemicalSelectedTwiceCountsOnce) {
   std::vector<int> numbers;
   for (const ChemicalRecord& c : r.run->chemical_list) numbers.push_back(c.number());
   EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(entries_of(r.run->chemical_groups_c),
-            (std::vector<std::vector<int>>{{1, 0}, {2, 0}, {6, 0}, {0, 1}, {0, 2}, {0, 4}, {0, 0}}));
+  EXPECT_EQ(
+      entries_of(r.run->chemical_groups_c),
+      (std::vector<std::vector<int>>{{1, 0}, {2, 0}, {6, 0}, {0, 1}, {0, 2}, {0, 4}, {0, 0}}));
   EXPECT_EQ(r.value("select cas_list from Woes where Woe_ID = 1"), "71-43-2");
 }
 
