@@ -68,10 +68,11 @@ int AgeBinSet::read_max_ages(mysqlpp::Connection& metrics, const std::string& su
       std::cerr << "Resetting maximum age for last age bin to 69 years." << std::endl;
       m = kLastAge;
     }
-    // Bins that overlap or leave a gap would weigh ages twice or not at all in every lifetime sum.
-    if (m <= previous_max) {
+    // A bin that ends below the one before it would have a negative duration and weigh ages twice
+    // in every lifetime sum; one that ends at the same age holds no year and weighs nothing.
+    if (m < previous_max) {
       std::cerr << "Maximum age for bin #" << n << " (" << m
-                << ") must be above the one before it (" << previous_max
+                << ") must not be below the one before it (" << previous_max
                 << "): the age bins must ascend from age 0 to 69." << std::endl;
       return 1;
     }
@@ -189,6 +190,11 @@ float AgeBinSet::window_sum(int start_position, int start_age, int years,
 
 float AgeBinSet::window_average(int start_position, int& start_age, int years,
                                 bool start_at_minimum) const {
+  // A residency of no years sums to 0 and has no average; 0 / 0 would reach the tables as NaN.
+  if (years <= 0) {
+    std::cerr << "A window of " << years << " years has no average value." << std::endl;
+    return -1.0f;
+  }
   int first_age = start_age;
   const auto sum = window_walk(start_position, first_age, years, start_at_minimum);
   if (!sum) return -1.0f;

@@ -80,7 +80,7 @@ class AgeBinSet {
   // not fit in ages 0 to 69.
   float window_sum(int start_position, int start_age, int years, bool start_at_minimum) const;
   // window_sum / years; when the window had to be completed below its start, `start_age` becomes
-  // the first age of the window summed.
+  // the first age of the window summed. -1 (after a message) also for a window of no years.
   float window_average(int start_position, int& start_age, int years, bool start_at_minimum) const;
 
  private:

@@ -104,6 +104,19 @@ TEST(AgeBins, WindowThatNeedsAgesBelow0DoesNotFit) {
             "Went below age bin #0 when calculating less-than-lifetime cancer risk.\n");
 }
 
+TEST(AgeBins, WindowOfNoYearsHasNoAverage) {
+  // A residency of 0 years sums to 0, and 0 / 0 is no number: it gives no value, as a window that
+  // does not fit does, so that nothing but a number or -1 reaches a metric table.
+  const AgeBinSet set = example_bins();
+  EXPECT_EQ(set.window_sum(2, 25, 0, false), 0.0f);
+  ::testing::internal::CaptureStderr();
+  int start = 25;
+  EXPECT_EQ(set.window_average(2, start, 0, false), -1.0f);
+  EXPECT_EQ(start, 25);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "A window of 0 years has no average value.\n");
+}
+
 TEST(AgeBins, WindowAverageMovesTheStartOnlyWhenTheWindowIsCompletedBelowIt) {
   const AgeBinSet set = example_bins();
   int start = 60;

@@ -91,8 +91,27 @@ TEST_F(MetricsBins, AgeBinsMustAscend) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(set.read_max_ages(db_.conn(), ""), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Maximum age for bin #5 (69) must be above the one before it (70): the age bins must "
-            "ascend from age 0 to 69.\n");
+            "Maximum age for bin #5 (69) must not be below the one before it (70): the age bins "
+            "must ascend from age 0 to 69.\n");
+}
+
+TEST_F(MetricsBins, AnAgeBinOfNoYearsWeighsNothing) {
+  // Four age groups: the fourth already ends at 69, so the fifth holds no year.
+  const char* ages[] = {"4", "17", "39", "69", "69"};
+  for (int n = 1; n <= 5; ++n) control("max age " + std::to_string(n), ages[n - 1]);
+  AgeBinSet set;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(set.read_max_ages(db_.conn(), ""), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(set.bin(3).duration(), 30);
+  EXPECT_EQ(set.bin(4).duration(), 0);
+  EXPECT_EQ(set.bin_for_age(69), 3);
+  for (int i = 0; i < 5; ++i) set.set_value(i, static_cast<float>(i + 1));
+  EXPECT_EQ(set.weighted_sum(), 217.0f);  // 1x5 + 2x13 + 3x22 + 4x30 + 5x0
+  EXPECT_EQ(set.window_sum(3, 60, 15, false), 60.0f);  // ages 60-69 and 55-59, all of bin 3
+  mysqlpp::Query query = db_.conn().query();
+  EXPECT_EQ(set.write(query, "C"), 0);
+  EXPECT_EQ(qt::query_value(db_.conn(), "select duration from agebins where agebin_num = 4"), "0");
 }
 
 TEST_F(MetricsBins, RiskBinsReadAndWrittenWithSixSignificantDigits) {

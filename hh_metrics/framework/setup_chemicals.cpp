@@ -125,12 +125,13 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
                                       mysqlpp::Connection& chem_props) {
   mysqlpp::Query writes = metrics.query();
 
-  // The selected chemicals, in the order of their numbers.
+  // The selected chemicals, in the order of their numbers, each once: the selection is made by
+  // hand, and a chemical listed twice would add its risks twice to every sum over the chemicals.
   mysqlpp::StoreQueryResult selected;
   std::vector<int> numbers;
   try {
     mysqlpp::Query query = results.query();
-    selected = query.store("Select chemical_num from sel_chemicals order by chemical_num");
+    selected = query.store("Select distinct chemical_num from sel_chemicals order by chemical_num");
     for (std::size_t i = 0; i < selected.num_rows(); ++i) {
       numbers.push_back(int_of(selected[i][0], "chemical_num"));
     }

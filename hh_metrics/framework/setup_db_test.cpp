@@ -426,6 +426,22 @@ TEST_F(OmbrelSetup, ChemicalGroupsUnderEachAggregationOption) {
   }
 }
 
+TEST_F(OmbrelSetup, AChemicalSelectedTwiceCountsOnce) {
+  // The selection is made by hand outside the system; a chemical listed twice is still one
+  // chemical, and a second entry would add its risk twice to every sum over the chemicals.
+  qt::query_rows(results_.conn(), "insert into sel_chemicals values (1), (6)");
+  SetupRun r = setup(ombrel_options(), {{"chemical aggregation_woe", "true"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<int> numbers;
+  for (const ChemicalRecord& c : r.run->chemical_list) numbers.push_back(c.number());
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(
+      entries_of(r.run->chemical_groups_c),
+      (std::vector<std::vector<int>>{{1, 0}, {2, 0}, {6, 0}, {0, 1}, {0, 2}, {0, 4}, {0, 0}}));
+  EXPECT_EQ(r.value("select cas_list from Woes where Woe_ID = 1"), "71-43-2");
+}
+
 TEST_F(OmbrelSetup, ChemicalFailures) {
   const struct {
     std::string sql;
