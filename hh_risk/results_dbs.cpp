@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "control_table.h"
+#include "database_names.h"
 #include "program_state.h"
 #include "sql_text.h"
 
@@ -57,28 +58,6 @@ struct ResultsDb {
   const char* create_error;  // "Error creating risk ... database. "
 };
 
-// Databases that belong to the server itself; replacing one can leave it unable to restart.
-const char* const kSystemSchemas[] = {"mysql", "sys", "information_schema", "performance_schema"};
-
-// Database names as the server takes them: under lower_case_table_names it folds every letter of
-// Unicode, not only ASCII ones ("CHEMÄ" is the database "chemä"), so the folding is left to it.
-// Names the server cannot hold fold to "?" and may then match each other, which only refuses more.
-std::vector<std::string> server_folded(mysqlpp::Connection& conn,
-                                       const std::vector<std::string>& names) {
-  std::string select = "select ";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) select += ", ";
-    select += "lower(convert(" + sql_quote(conn, names[i]) + " using utf8mb3))";
-  }
-  const mysqlpp::StoreQueryResult result = conn.query().store(select);
-  std::vector<std::string> folded;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const mysqlpp::String& field = result.at(0).at(i);
-    folded.push_back(field.is_null() ? std::string() : std::string(field.data(), field.length()));
-  }
-  return folded;
-}
-
 // Why `name` may not be made a results database, or an empty text when it may: a database of the
 // server itself, or one that the control file also names for another database (one the run reads,
 // or the other results database), compared as the server compares database names.
@@ -87,9 +66,7 @@ std::string refusal_reason(mysqlpp::Connection& conn, const std::string& name) {
   names.push_back(name);
   const std::vector<std::string> folded = server_folded(conn, names);
   const std::string& wanted = folded.back();
-  for (const char* schema : kSystemSchemas) {
-    if (wanted == schema) return " is a system database of the server";
-  }
+  if (is_system_schema(wanted)) return " is a system database of the server";
   // The file's own line for `name` is among the named databases, so a second match is another key.
   if (std::count(folded.begin(), folded.end() - 1, wanted) > 1) {
     return " is also named for another database in the control file";

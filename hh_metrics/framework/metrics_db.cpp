@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "control_table.h"
+#include "database_names.h"
 #include "metrics_state.h"
 #include "sql_text.h"
 
@@ -44,10 +45,6 @@ namespace {
 
 const char* const kOpenError = "Error opening output risk metrics database: ";
 
-bool same_database(const std::string& a, const std::string& b) {
-  return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
 // Keys of both programs that name a database end in "database" ("micro database", "ed database",
 // "ombrel pop database", "chemical properties database", ...).
 bool names_a_database(const std::string& key) {
@@ -58,15 +55,16 @@ bool names_a_database(const std::string& key) {
 
 // Why the run may not drop `name`, or an empty text. The risk results databases that the control
 // file names tell, in their own `control` tables, which further databases the run reads (the
-// microenvironmental, Ombrel population and residency percentile databases).
+// microenvironmental, Ombrel population and residency percentile databases). Names are compared as
+// the server compares database names.
 std::string protected_reason(mysqlpp::Connection& server, const std::string& name,
                              const std::vector<ControlEntry>& entries) {
-  for (const char* system : {"mysql", "information_schema", "performance_schema", "sys"}) {
-    if (same_database(name, system)) return "a system database";
-  }
+  std::vector<std::string> names;
+  std::vector<std::string> reasons;
   for (const ControlEntry& e : entries) {
     if (key_is(e.key, "risk metrics database") || !names_a_database(e.key)) continue;
-    if (same_database(name, e.value)) return "also named for another database in the control file";
+    names.push_back(e.value);
+    reasons.push_back("also named for another database in the control file");
   }
   for (const ControlEntry& e : entries) {
     if (!key_is(e.key, "micro database")) continue;
@@ -77,13 +75,20 @@ std::string protected_reason(mysqlpp::Connection& server, const std::string& nam
       for (std::size_t i = 0; i < rows.num_rows(); ++i) {
         const std::string key(rows[i][0].data(), rows[i][0].length());
         if (!names_a_database(key) || rows[i][1].is_null()) continue;
-        if (same_database(name, std::string(rows[i][1].data(), rows[i][1].length()))) {
-          return "named for a database that the risk results database " + e.value + " uses";
-        }
+        names.emplace_back(rows[i][1].data(), rows[i][1].length());
+        reasons.push_back("named for a database that the risk results database " + e.value +
+                          " uses");
       }
     } catch (const mysqlpp::Exception&) {
       // A results database that cannot be read protects nothing; the run fails when it opens it.
     }
+  }
+  names.push_back(name);
+  const std::vector<std::string> folded = server_folded(server, names);
+  const std::string& wanted = folded.back();
+  if (is_system_schema(wanted)) return "a system database";
+  for (std::size_t i = 0; i + 1 < folded.size(); ++i) {
+    if (folded[i] == wanted) return reasons[i];
   }
   return "";
 }
@@ -107,8 +112,14 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
     std::cerr << kOpenError << "database name not supplied" << std::endl;
     return 1;
   }
-  if (const std::string reason = protected_reason(g_metrics_conn, name, entries); !reason.empty()) {
-    std::cerr << kOpenError << name << " is " << reason << "; it is not replaced." << std::endl;
+  try {
+    if (const std::string reason = protected_reason(g_metrics_conn, name, entries);
+        !reason.empty()) {
+      std::cerr << kOpenError << name << " is " << reason << "; it is not replaced." << std::endl;
+      return 1;
+    }
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << kOpenError << e.what() << std::endl;
     return 1;
   }
   const std::string id = quote_identifier(name);

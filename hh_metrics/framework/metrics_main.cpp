@@ -32,6 +32,18 @@ int run_program(int argc, char** argv) {
     return 1;
   }
 
+  // The path goes into the `control` table of the risk metrics database: refuse it before any
+  // database is dropped, as an over-long line is refused.
+  bool switched_on = false;
+  for (const ControlEntry& entry : entries) {
+    if (key_is(entry.key, "inhalation")) switched_on = value_is_true(entry.value);
+  }
+  if (switched_on && control_file_row_path(path).size() > kMaxControlValue) {
+    std::cerr << "ERROR! The control file's path is longer than " << kMaxControlValue
+              << " characters, more than the control table holds." << std::endl;
+    return 1;
+  }
+
   bool inhalation = false;
   for (const ControlEntry& entry : entries) {
     const std::string& key = entry.key;

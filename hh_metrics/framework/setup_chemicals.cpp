@@ -192,9 +192,11 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
                                 [&](const WoeGroup& g) { return g.number() == c.woe_id(); });
       if (group != woe_groups.end()) group->append_cas(c.CAS());
     }
+    // The descriptions are kept whole: under the server's strict mode a description longer than
+    // the customary 30 characters ("Likely to be carcinogenic to humans") would end set-up.
     try {
       execute(metrics,
-              "create table Woes (Woe_ID tinyint unsigned not null,Woe_descrp varchar(30), "
+              "create table Woes (Woe_ID tinyint unsigned not null,Woe_descrp varchar(255), "
               "cas_list text, primary key (Woe_ID))");
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error creating woe table in output database. " << e.what() << std::endl;
@@ -236,9 +238,11 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
       });
       if (group != organ_groups.end()) group->append_cas(c.CAS());
     }
+    // Organ names are kept whole: under the server's strict mode a name longer than the
+    // customary 20 characters ("Central nervous system") would end set-up.
     try {
       execute(metrics,
-              "create table organs (organ_num tinyint unsigned not null, organ_name varchar(20), "
+              "create table organs (organ_num tinyint unsigned not null, organ_name varchar(255), "
               "cas_list text, primary key (organ_num))");
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error creating organs table in output database. " << e.what() << std::endl;

@@ -393,6 +393,27 @@ TEST_F(OmbrelSetup, ChemicalsBenchmarksWeightsOfEvidenceOrgansAndEffects) {
   EXPECT_EQ(g.woe_groups[2].value(), -1.0f);
 }
 
+TEST_F(OmbrelSetup, LongDescriptionsAndANegativeWeightOfEvidenceAreKept) {
+  // Descriptions as real toxicity tables hold them, longer than the customary 30 and 20 characters,
+  // and a cancer chemical whose weight of evidence is negative (it joins no group).
+  qt::exec_script(chem_.conn(),
+                  "alter table woe_codes modify WOE_Desc varchar(100);\n"
+                  "alter table organ_codes modify TargetOrgan_Desc varchar(100);\n"
+                  "update woe_codes set WOE_Desc = 'Likely to be carcinogenic to humans' "
+                  "where WOE_ID = 1;\n"
+                  "update organ_codes set TargetOrgan_Desc = 'Central nervous system' "
+                  "where TargetOrgan_ID = 3;\n"
+                  "update hhbenchmark set WOE_Inh = -2 where CAS = '50-00-0';");
+  SetupRun r = setup(ombrel_options(), {{"chemical aggregation_organ", "true"},
+                                        {"chemical aggregation_woe", "true"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("Error writing chemical"), std::string::npos) << r.err;
+  EXPECT_EQ(r.value("select Woe_id from chemicals where chemical_num = 2"), "0");
+  EXPECT_EQ(r.rows("select Woe_ID, Woe_descrp, cas_list from Woes order by Woe_ID"),
+            (Rows{{"1", "Likely to be carcinogenic to humans", "71-43-2"}, {"4", "", "106-99-0"}}));
+  EXPECT_EQ(r.value("select organ_name from organs where organ_num = 3"), "Central nervous system");
+}
+
 TEST_F(OmbrelSetup, ChemicalGroupsUnderEachAggregationOption) {
   using Entries = std::vector<std::vector<int>>;
   const struct {

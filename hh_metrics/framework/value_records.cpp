@@ -3,6 +3,7 @@
 
 #include <mysql++/mysql++.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -52,11 +53,16 @@ void ChemicalRecord::reset() {
 }
 
 int ChemicalRecord::write(mysqlpp::Query& query) const {
+  // The id columns are unsigned: a negative id (a chemical in no weight-of-evidence group) is
+  // stored as 0, which is what a server that is not strict stores for it, rather than losing the
+  // chemical's row.
+  const int woe_id = std::max(woe_id_, 0);
+  const int organ_id = std::max(TargetOrgan_ID_, 0);
   const std::string statement =
       "insert into chemicals set chemical_num= " + std::to_string(number()) +
       ", CAS=" + sql_quote(query, CAS_) + ", ChemName=" + sql_quote(query, ChemName_) +
       ", isCancer=" + (isCancer ? "1" : "0") + ", isNoncancer=" + (isNoncancer ? "1" : "0") +
-      ", Woe_id=" + std::to_string(woe_id_) + ", TargetOrgan_ID=" + std::to_string(TargetOrgan_ID_);
+      ", Woe_id=" + std::to_string(woe_id) + ", TargetOrgan_ID=" + std::to_string(organ_id);
   return execute_write(query, statement, "Error writing chemical to post-processing database.");
 }
 

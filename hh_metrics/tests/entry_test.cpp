@@ -202,6 +202,39 @@ TEST_F(MetricsEntry, NamesTheRunReadsAreNeverReplaced) {
   }
 }
 
+TEST_F(MetricsEntry, NamesAreComparedAsTheServerFoldsThemAndLongPathsAreRefusedFirst) {
+  // The server folds "\xC3\x84" (A with diaeresis) to "\xC3\xA4" as it folds "A" to "a".
+  const std::string suffix = qt::unique_db_name("");
+  const std::string chem = "hhm_chem\xC3\xA4" + suffix;
+  const std::string chem_upper = "HHM_CHEM\xC3\x84" + suffix;
+  qt::exec_script(admin_, "create database `" + chem + "`;\ncreate table `" + chem +
+                              "`.keep_me (x int);");
+  qt::DropOnExit drop_chem({chem});
+  auto r = run("inhalation=true\nrisk metrics database=" + chem_upper +
+               "\nchemical properties database=" + chem + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error opening output risk metrics database: " + chem_upper +
+                       " is also named for another database in the control file; it is not "
+                       "replaced.\n");
+  EXPECT_EQ(qt::query_value(admin_, "select count(*) from information_schema.tables where "
+                                    "table_schema = '" + chem + "' and table_name = 'keep_me'"),
+            "1");
+
+  // A path the `control` table cannot hold is refused before the old metrics database is dropped.
+  const std::string out = metrics_name();
+  qt::exec_script(admin_, "create database `" + out + "`;\ncreate table `" + out +
+                              "`.keep_me (x int);");
+  const std::string long_name = std::string(187, 'c') + ".txt";  // 191 characters
+  dir_.write(long_name, "inhalation=true\nrisk metrics database=" + out + "\n");
+  r = dir_.run(kExe, "", {long_name});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ERROR! The control file's path is longer than 190 characters, more than the "
+                   "control table holds.\n");
+  EXPECT_EQ(qt::query_value(admin_, "select count(*) from information_schema.tables where "
+                                    "table_schema = '" + out + "' and table_name = 'keep_me'"),
+            "1");
+}
+
 TEST_F(MetricsEntry, EmptyMetricsDatabaseName) {
   const auto r = run("inhalation=true\nrisk metrics database=\n");
   EXPECT_EQ(r.status, 1);
