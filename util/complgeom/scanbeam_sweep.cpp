@@ -1,13 +1,23 @@
 // The scan-beam sweep: builds bounds and beams from both polygons and walks them bottom to top,
 // classing the quadrants around every boundary point and every edge crossing.
+//
+// Sizes it meets: polygons of 10^3 to 10^6 vertices whose outlines come as long y-monotone runs
+// (tracts, buffers, grid cells), with a handful of active edges per beam, and combs or stars with
+// up to n/2 active edges and as many crossings in one beam. Every structure is therefore sorted
+// once or walked once per beam: the beam and minima levels are sorted (sweep_order), the bounds of
+// a minimum are merged into the active list in one walk, each beam's crossings are sorted once,
+// and output contours are joined through a union-find forest (clip_polygons).
 #include "scanbeam_sweep.h"
 
-#include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "clip_alloc.h"
+#include "sweep_band.h"
+#include "sweep_order.h"
 
 namespace geomclip::sweep {
 
@@ -22,18 +32,6 @@ constexpr int kNextHorizontalState[3][6] = {
     {1, 2, 2, 1, 0, 0},
     {0, 0, 0, 0, 2, 2},
     {0, 0, 0, 0, 1, 1},
-};
-
-struct MinimaNode {
-  double y;
-  EdgeRecord* firstBound;
-  MinimaNode* next;
-};
-
-struct BeamTreeNode {
-  double y;
-  BeamTreeNode* less;
-  BeamTreeNode* more;
 };
 
 struct CrossingRecord {
@@ -67,38 +65,58 @@ class SweepRun {
  public:
   SweepRun(ClipOperation operation, SweepActions& actions) : operation_(operation), actions_(actions) {}
 
-  void buildMinimaTable(const ClipPolygon& polygon, const std::vector<char>* ignored, int type);
-  bool hasMinima() const { return minimaHead_ != nullptr; }
+  // Edges, bounds, minima and beams of both polygons within the band. False when a restricted band
+  // turns out not to be safe; the run must then be built again from scratch without it.
+  bool build(const ClipPolygon& subject, const ClipPolygon& clip, const IgnoredContours& ignored,
+             const SweepBand& band);
+  bool hasMinima() const { return !minimaLevels_.empty(); }
   void sweep();
 
  private:
-  static int countKeptVertices(const Contour& contour);
-  MinimaNode* minimaNodeForY(double y);
-  static void linkBoundByX(MinimaNode& node, EdgeRecord* bound);
-  void addBeamY(double y);
-  std::vector<double> flattenBeamTree();
-  void insertActiveEdge(EdgeRecord* edge);
+  struct KeptRange {
+    const std::vector<Vertex>* vertices;
+    std::size_t begin;  // into kept_
+    std::size_t end;
+  };
+  template <class Visit>
+  void forEachBound(const KeptRange& range, Visit&& visit) const;
+  void buildPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored, int type);
+  bool orderMinima();
+  bool enterBand();
+
+  void insertBounds(std::size_t level);
   void formBundles(double yb);
   void classifyBoundary(double yb);
   void endEdges(double yb, double yt);
   void collectCrossings(double dy);
   void sortEdgeWithCrossings(EdgeRecord* edge, double dy);
-  void insertCrossing(EdgeRecord* left, EdgeRecord* right, double x, double y);
+  void orderCrossings();
   void processCrossings(double yb);
-  bool standsRightOf(const EdgeRecord* e0, const EdgeRecord* e1) const;
+  static bool standsRightOf(const EdgeRecord* e0, const EdgeRecord* e1);
   void moveBeforeBundle(EdgeRecord* e0, EdgeRecord* e1);
   void prepareNextBeam(double yt);
 
   ClipOperation operation_;
   SweepActions& actions_;
+  SweepBand band_;
+
+  // Build scratch: kept vertex indices of the polygon being built, and what every bound gives.
+  std::vector<std::uint32_t> kept_;
+  std::vector<double> beamArrivals_;
+  std::vector<EdgeRecord*> minimaArrivals_;  // first edge of each bound, in the order bounds are built
+  std::vector<EdgeRecord*> entering_;        // restricted band: edges already under way at its bottom
+
   std::vector<EdgeRecord> edges_[2];  // by polygon type; sized once, so edge pointers stay valid
-  std::deque<MinimaNode> minimaNodes_;
-  MinimaNode* minimaHead_ = nullptr;
-  std::deque<BeamTreeNode> beamNodes_;
-  BeamTreeNode* beamRoot_ = nullptr;
-  std::size_t beamCount_ = 0;
+  std::vector<double> beams_;
+  std::vector<double> minimaLevels_;
+  std::vector<std::size_t> levelStart_;  // bounds of level l are levelBounds_[levelStart_[l] ..]
+  std::vector<EdgeRecord*> levelBounds_;
+
   EdgeRecord* active_ = nullptr;
-  std::vector<CrossingRecord> crossings_;
+  std::vector<CrossingRecord> found_;      // a beam's crossings in the order found
+  std::vector<CrossingRecord> crossings_;  // ... and in the order they are taken
+  std::vector<TolerantKey> crossingKeys_;
+  std::vector<std::uint32_t> crossingOrder_;
   std::vector<SortedEdgeRecord> sorted_;
   int sortedHead_ = -1;
   int parity_[2] = {0, 0};
@@ -107,180 +125,264 @@ class SweepRun {
 // ---------------------------------------------------------------------------------------------
 // Edges, bounds, minima and beams
 
-int SweepRun::countKeptVertices(const Contour& contour) {
-  const std::size_t n = contour.vertices.size();
-  int kept = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double y = contour.vertices[i].y;
-    if (differs(contour.vertices[(i + n - 1) % n].y, y) || differs(contour.vertices[(i + 1) % n].y, y)) ++kept;
-  }
-  return kept;
-}
-
-MinimaNode* SweepRun::minimaNodeForY(double y) {
-  MinimaNode** link = &minimaHead_;
-  while (*link) {
-    if (equals((*link)->y, y)) return *link;
-    if (exceeds((*link)->y, y)) break;
-    link = &(*link)->next;
-  }
-  MinimaNode* node = allocating("LMT insertion", [&] { return &minimaNodes_.emplace_back(); });
-  node->y = y;
-  node->firstBound = nullptr;
-  node->next = *link;
-  *link = node;
-  return node;
-}
-
-void SweepRun::linkBoundByX(MinimaNode& node, EdgeRecord* bound) {
-  EdgeRecord** link = &node.firstBound;
-  while (*link) {
-    const EdgeRecord* other = *link;
-    if (exceeds(other->bottom.x, bound->bottom.x) ||
-        (equals(other->bottom.x, bound->bottom.x) && exceeds(other->slope, bound->slope))) {
-      break;
-    }
-    link = &(*link)->nextBound;
-  }
-  bound->nextBound = *link;
-  *link = bound;
-}
-
-void SweepRun::addBeamY(double y) {
-  BeamTreeNode** link = &beamRoot_;
-  while (*link) {
-    if (exceeds((*link)->y, y)) {
-      link = &(*link)->less;
-    } else if (exceeds(y, (*link)->y)) {
-      link = &(*link)->more;
-    } else {
-      return;
+// Calls visit(first kept index i, direction, edge count) for each bound of a contour: the contour's
+// forward bounds in the order of their minima, then its reverse bounds.
+template <class Visit>
+void SweepRun::forEachBound(const KeptRange& range, Visit&& visit) const {
+  const std::vector<Vertex>& vertices = *range.vertices;
+  const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(range.end - range.begin);
+  const auto y = [&](std::ptrdiff_t i) {
+    return vertices[kept_[range.begin + static_cast<std::size_t>(((i % m) + m) % m)]].y;
+  };
+  for (int direction : {1, -1}) {
+    for (std::ptrdiff_t i = 0; i < m; ++i) {
+      const bool minimum = direction > 0 ? (y(i) - y(i - 1) <= kTolerance && y(i + 1) - y(i) > kTolerance)
+                                         : (y(i - 1) - y(i) > kTolerance && y(i) - y(i + 1) <= kTolerance);
+      if (!minimum) continue;
+      std::ptrdiff_t edgeCount = 1;
+      // A bound cannot rise all the way round; the cap only keeps the walk finite.
+      for (std::ptrdiff_t j = i + direction; edgeCount < m && y(j + direction) - y(j) > kTolerance; j += direction) {
+        ++edgeCount;
+      }
+      visit(i, direction, edgeCount);
     }
   }
-  BeamTreeNode* node = allocating("scanbeam tree insertion", [&] { return &beamNodes_.emplace_back(); });
-  node->y = y;
-  node->less = nullptr;
-  node->more = nullptr;
-  *link = node;
-  ++beamCount_;
 }
 
-// In-order walk with an explicit stack: the tree is unbalanced, so its depth can reach the vertex count.
-std::vector<double> SweepRun::flattenBeamTree() {
-  std::vector<double> table;
-  std::vector<BeamTreeNode*> pending;
-  allocating("sbt creation", [&] {
-    table.reserve(beamCount_);
-    pending.reserve(beamCount_);
-  });
-  BeamTreeNode* node = beamRoot_;
-  while (node || !pending.empty()) {
-    while (node) {
-      pending.push_back(node);
-      node = node->less;
-    }
-    node = pending.back();
-    pending.pop_back();
-    table.push_back(node->y);
-    node = node->more;
-  }
-  beamNodes_.clear();
-  beamRoot_ = nullptr;
-  return table;
-}
+void SweepRun::buildPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored, int type) {
+  const auto isIgnored = [&](std::size_t c) { return c < ignored.size() && ignored[c]; };
+  const auto inBand = [&](double y) { return !(y < band_.low) && !(y > band_.high); };
 
-void SweepRun::buildMinimaTable(const ClipPolygon& polygon, const std::vector<char>* ignored, int type) {
-  const auto isIgnored = [&](std::size_t c) { return ignored && c < ignored->size() && (*ignored)[c]; };
-  std::size_t total = 0;
+  // Kept vertices: those whose y differs from a neighbour's. Their y are the beam values.
+  kept_.clear();
+  std::vector<KeptRange> ranges;
   for (std::size_t c = 0; c < polygon.contours.size(); ++c) {
-    if (!isIgnored(c)) total += static_cast<std::size_t>(countKeptVertices(polygon.contours[c]));
+    if (isIgnored(c)) continue;
+    const std::vector<Vertex>& v = polygon.contours[c].vertices;
+    const std::size_t n = v.size();
+    if (n == 0) continue;
+    const std::size_t begin = kept_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const double y = v[i].y;
+      if (differs(v[i == 0 ? n - 1 : i - 1].y, y) || differs(v[i + 1 == n ? 0 : i + 1].y, y)) {
+        allocating("edge table creation", [&] { kept_.push_back(static_cast<std::uint32_t>(i)); });
+        if (inBand(y)) allocating("scanbeam tree insertion", [&] { beamArrivals_.push_back(y); });
+      }
+    }
+    if (kept_.size() > begin) {
+      allocating("edge table creation", [&] { ranges.push_back(KeptRange{&v, begin, kept_.size()}); });
+    }
+  }
+
+  // The part of each bound inside the band: its edges are monotone in y, so that part is one run.
+  const auto bandPart = [&](const KeptRange& range, std::ptrdiff_t i, int direction, std::ptrdiff_t count,
+                            std::ptrdiff_t& first, std::ptrdiff_t& last) {
+    const std::vector<Vertex>& vertices = *range.vertices;
+    const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(range.end - range.begin);
+    const auto y = [&](std::ptrdiff_t k) {
+      return vertices[kept_[range.begin + static_cast<std::size_t>(((k % m) + m) % m)]].y;
+    };
+    first = 0;
+    while (first < count && y(i + (first + 1) * direction) < band_.low) ++first;
+    last = first;
+    while (last < count && !(y(i + last * direction) > band_.high)) ++last;
+  };
+
+  std::size_t total = 0;
+  for (const KeptRange& range : ranges) {
+    forEachBound(range, [&](std::ptrdiff_t i, int direction, std::ptrdiff_t count) {
+      std::ptrdiff_t first, last;
+      bandPart(range, i, direction, count, first, last);
+      total += static_cast<std::size_t>(last - first);
+    });
   }
   if (total == 0) return;
   std::vector<EdgeRecord>& edges = edges_[type];
   allocating("edge table creation", [&] { edges.assign(total, EdgeRecord{}); });
 
   std::size_t nextEdge = 0;
-  for (std::size_t c = 0; c < polygon.contours.size(); ++c) {
-    if (isIgnored(c)) continue;
-    const std::vector<Vertex>& vertices = polygon.contours[c].vertices;
-    const std::size_t n = vertices.size();
-
-    // The kept vertices go into the scratch field of the edges this contour will use.
-    const std::size_t base = nextEdge;
-    std::size_t m = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double y = vertices[i].y;
-      if (differs(vertices[(i + n - 1) % n].y, y) || differs(vertices[(i + 1) % n].y, y)) {
-        edges[base + m].vertex = vertices[i];
-        addBeamY(y);
-        ++m;
-      }
-    }
-    if (m == 0) continue;
-    const auto kept = [&](std::ptrdiff_t i) -> const Vertex& {
-      const std::ptrdiff_t mm = static_cast<std::ptrdiff_t>(m);
-      return edges[base + static_cast<std::size_t>(((i % mm) + mm) % mm)].vertex;
+  for (const KeptRange& range : ranges) {
+    const std::vector<Vertex>& vertices = *range.vertices;
+    const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(range.end - range.begin);
+    const auto vertex = [&](std::ptrdiff_t k) -> const Vertex& {
+      return vertices[kept_[range.begin + static_cast<std::size_t>(((k % m) + m) % m)]];
     };
+    forEachBound(range, [&](std::ptrdiff_t i, int direction, std::ptrdiff_t count) {
+      std::ptrdiff_t first, last;
+      bandPart(range, i, direction, count, first, last);
+      if (first == last) return;
+      EdgeRecord* bound = &edges[nextEdge];
+      for (std::ptrdiff_t t = first; t < last; ++t) {
+        EdgeRecord& e = edges[nextEdge++];
+        e.bottom = vertex(i + t * direction);
+        e.top = vertex(i + (t + 1) * direction);
+        e.xBottom = e.bottom.x;
+        e.slope = (e.top.x - e.bottom.x) / (e.top.y - e.bottom.y);
+        e.polygonType = type;
+        e.succ = t + 1 < last ? &e + 1 : nullptr;
+        e.bundleSide[kClip] = operation_ == ClipOperation::Difference ? 1 : 0;
+        e.bundleSide[kSubject] = 0;
+      }
+      if (first == 0 && !(bound->bottom.y < band_.low)) {
+        allocating("LMT insertion", [&] { minimaArrivals_.push_back(bound); });
+      } else {
+        allocating("LMT insertion", [&] { entering_.push_back(bound); });
+      }
+    });
+  }
+}
 
-    // direction +1 builds the forward bounds, -1 the reverse ones.
-    for (int direction : {1, -1}) {
-      for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(m); ++i) {
-        const bool minimum = direction > 0 ? (kept(i).y - kept(i - 1).y <= kTolerance && kept(i + 1).y - kept(i).y > kTolerance)
-                                           : (kept(i - 1).y - kept(i).y > kTolerance && kept(i).y - kept(i + 1).y <= kTolerance);
-        if (!minimum) continue;
-        std::size_t edgeCount = 1;
-        for (std::ptrdiff_t j = i + direction; kept(j + direction).y - kept(j).y > kTolerance; j += direction) ++edgeCount;
-        // Each rising or falling step between kept vertices belongs to exactly one bound.
-        if (nextEdge + edgeCount > total) return;
+// Groups the bounds by minimum level and orders each level's bounds by bottom x, then slope.
+bool SweepRun::orderMinima() {
+  std::vector<double> ys;
+  std::vector<std::uint32_t> levelOf;
+  allocating("LMT insertion", [&] { ys.resize(minimaArrivals_.size()); });
+  for (std::size_t i = 0; i < ys.size(); ++i) ys[i] = minimaArrivals_[i]->bottom.y;
+  minimaLevels(ys, minimaLevels_, levelOf);
 
-        EdgeRecord* bound = &edges[nextEdge];
-        for (std::size_t t = 0; t < edgeCount; ++t) {
-          EdgeRecord& e = edges[nextEdge + t];
-          const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(t) * direction;
-          e.bottom = kept(i + step);
-          e.top = kept(i + step + direction);
-          e.xBottom = e.bottom.x;
-          e.xTop = 0.0;
-          e.slope = (e.top.x - e.bottom.x) / (e.top.y - e.bottom.y);
-          e.polygonType = type;
-          e.output[kAbove] = e.output[kBelow] = nullptr;
-          e.prev = e.next = nullptr;
-          e.pred = t > 0 ? &edges[nextEdge + t - 1] : nullptr;
-          e.succ = t + 1 < edgeCount ? &edges[nextEdge + t + 1] : nullptr;
-          e.nextBound = nullptr;
-          e.bundleSide[kClip] = operation_ == ClipOperation::Difference ? 1 : 0;
-          e.bundleSide[kSubject] = 0;
-        }
-        bound->bundleState[kBelow] = kUnbundled;
-        bound->bundle[kBelow][kClip] = 0;
-        bound->bundle[kBelow][kSubject] = 0;
-        nextEdge += edgeCount;
-        linkBoundByX(*minimaNodeForY(kept(i).y), bound);
+  allocating("LMT insertion", [&] {
+    levelStart_.assign(minimaLevels_.size() + 1, 0);
+    levelBounds_.resize(minimaArrivals_.size());
+  });
+  for (std::uint32_t l : levelOf) ++levelStart_[l + 1];
+  for (std::size_t l = 1; l < levelStart_.size(); ++l) levelStart_[l] += levelStart_[l - 1];
+  std::vector<std::size_t> fill(levelStart_.begin(), levelStart_.end() - 1);
+  for (std::size_t i = 0; i < minimaArrivals_.size(); ++i) levelBounds_[fill[levelOf[i]]++] = minimaArrivals_[i];
+
+  std::vector<TolerantKey> keys;
+  std::vector<std::uint32_t> order;
+  std::vector<EdgeRecord*> placed;
+  for (std::size_t l = 0; l < minimaLevels_.size(); ++l) {
+    const std::size_t begin = levelStart_[l];
+    const std::size_t count = levelStart_[l + 1] - begin;
+    if (count < 2) continue;
+    keys.clear();
+    for (std::size_t k = 0; k < count; ++k) {
+      const EdgeRecord* b = levelBounds_[begin + k];
+      keys.push_back(TolerantKey{b->bottom.x, b->slope});
+    }
+    tolerantInsertionOrder(keys, order);
+    placed.clear();
+    for (std::uint32_t k : order) placed.push_back(levelBounds_[begin + k]);
+    std::copy(placed.begin(), placed.end(), levelBounds_.begin() + static_cast<std::ptrdiff_t>(begin));
+  }
+  return true;
+}
+
+// Sets up the active list at the band's first boundary E as the full sweep would have it: the edges
+// under way there, ordered by x at E. Two edges that meet at E came from below in the order of their
+// slopes, the steeper rightward one on the left. Returns false where that order is not certain:
+// edges that meet at E without sharing their top, or two edges so nearly parallel that the full
+// sweep may have treated them as coinciding somewhere below.
+bool SweepRun::enterBand() {
+  if (entering_.empty()) return true;
+  if (beams_.empty()) return false;
+  const double e = beams_.front();
+  struct Entry {
+    EdgeRecord* edge;
+    double x;
+  };
+  std::vector<Entry> entries;
+  allocating("edge table creation", [&] { entries.reserve(entering_.size()); });
+  for (EdgeRecord* edge : entering_) {
+    const double x = equals(edge->top.y, e) ? edge->top.x : edge->bottom.x + (e - edge->bottom.y) * edge->slope;
+    entries.push_back(Entry{edge, x});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.x != b.x) return a.x < b.x;
+    return a.edge->slope > b.edge->slope;
+  });
+
+  const double height = std::max(1.0, e - band_.lowestY);
+  const double parallelWindow = kTolerance * (height + 2.0);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t j = i + 1; j < entries.size() && entries[j].x - entries[i].x <= parallelWindow; ++j) {
+      const EdgeRecord* a = entries[i].edge;
+      const EdgeRecord* b = entries[j].edge;
+      if (equals(a->slope, b->slope)) return false;
+      if (entries[j].x - entries[i].x <= kTolerance) {
+        const bool sameTop = a->top.x == b->top.x && a->top.y == b->top.y && equals(a->top.y, e);
+        if (!sameTop) return false;
       }
     }
   }
+
+  EdgeRecord* last = nullptr;
+  for (const Entry& entry : entries) {
+    EdgeRecord* edge = entry.edge;
+    const int own = edge->polygonType;
+    if (equals(edge->top.y, e) && edge->succ) {
+      edge = edge->succ;  // it took its predecessor's place at the end of the beam below
+    } else {
+      edge->xBottom = entry.x;
+    }
+    edge->bundle[kBelow][own] = 1;
+    edge->bundle[kBelow][!own] = 0;
+    edge->bundleState[kBelow] = kUnbundled;
+    edge->output[kBelow] = nullptr;
+    edge->prev = last;
+    edge->next = nullptr;
+    if (last) {
+      last->next = edge;
+    } else {
+      active_ = edge;
+    }
+    last = edge;
+  }
+  return true;
+}
+
+bool SweepRun::build(const ClipPolygon& subject, const ClipPolygon& clip, const IgnoredContours& ignored,
+                     const SweepBand& band) {
+  band_ = band;
+  if (subject.contourCount() > 0) buildPolygon(subject, ignored.subject, kSubject);
+  if (clip.contourCount() > 0) buildPolygon(clip, ignored.clip, kClip);
+  kept_ = {};
+  bool nearTies = false;
+  beams_ = beamLevels(beamArrivals_, nearTies);
+  beamArrivals_ = {};
+  if (band_.restricted && nearTies) return false;
+  if (!orderMinima()) return false;
+  minimaArrivals_ = {};
+  if (band_.restricted && !enterBand()) return false;
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The sweep
 
-void SweepRun::insertActiveEdge(EdgeRecord* edge) {
-  EdgeRecord* before = nullptr;
-  EdgeRecord* at = active_;
-  while (at) {
-    if (exceeds(at->xBottom, edge->xBottom) || (equals(at->xBottom, edge->xBottom) && exceeds(at->slope, edge->slope))) {
-      break;
+// Puts the bounds of one minimum level into the active list, each before the first active edge
+// that stands right of it (by bottom x, then slope), ties after. A level's bounds come in that same
+// order, so each one's walk can start where the previous one went in whenever the previous one's
+// key is clearly not greater: everything before it was not greater than the previous one either.
+void SweepRun::insertBounds(std::size_t level) {
+  const EdgeRecord* previous = nullptr;
+  for (std::size_t k = levelStart_[level]; k < levelStart_[level + 1]; ++k) {
+    EdgeRecord* edge = levelBounds_[k];
+    EdgeRecord* before = nullptr;
+    EdgeRecord* at = active_;
+    if (previous && ((edge->xBottom == previous->xBottom && edge->slope >= previous->slope) ||
+                     edge->xBottom - previous->xBottom > 3 * kTolerance)) {
+      before = const_cast<EdgeRecord*>(previous);
+      at = previous->next;
     }
-    before = at;
-    at = at->next;
-  }
-  edge->prev = before;
-  edge->next = at;
-  if (at) at->prev = edge;
-  if (before) {
-    before->next = edge;
-  } else {
-    active_ = edge;
+    while (at) {
+      if (exceeds(at->xBottom, edge->xBottom) ||
+          (equals(at->xBottom, edge->xBottom) && exceeds(at->slope, edge->slope))) {
+        break;
+      }
+      before = at;
+      at = at->next;
+    }
+    edge->prev = before;
+    edge->next = at;
+    if (at) at->prev = edge;
+    if (before) {
+      before->next = edge;
+    } else {
+      active_ = edge;
+    }
+    previous = edge;
   }
 }
 
@@ -382,15 +484,8 @@ void SweepRun::endEdges(double yb, double yt) {
   }
 }
 
-void SweepRun::insertCrossing(EdgeRecord* left, EdgeRecord* right, double x, double y) {
-  std::size_t at = 0;
-  while (at < crossings_.size() && !exceeds(crossings_[at].point.y, y)) ++at;
-  allocating("IT insertion", [&] {
-    crossings_.insert(crossings_.begin() + static_cast<std::ptrdiff_t>(at), CrossingRecord{{left, right}, {x, y}});
-  });
-}
-
 // The scratch list runs from the rightmost top x leftwards; an edge that passes an entry crosses it.
+// Each walk passes only entries that cross the edge, so a beam costs its edges plus its crossings.
 void SweepRun::sortEdgeWithCrossings(EdgeRecord* edge, double dy) {
   const double xBottom = edge->xBottom;
   const double xTop = edge->xTop;
@@ -401,7 +496,9 @@ void SweepRun::sortEdgeWithCrossings(EdgeRecord* edge, double dy) {
     const double den = (s.xTop - s.xBottom) - (xTop - xBottom);
     if (s.xTop - xTop <= kTolerance || equals(s.slope, slope) || std::fabs(den) <= kTolerance) break;
     const double r = (xBottom - s.xBottom) / den;
-    insertCrossing(s.edge, edge, s.xBottom + r * (s.xTop - s.xBottom), r * dy);
+    allocating("IT insertion", [&] {
+      found_.push_back(CrossingRecord{{s.edge, edge}, {s.xBottom + r * (s.xTop - s.xBottom), r * dy}});
+    });
     link = &sorted_[static_cast<std::size_t>(*link)].prev;
   }
   // Capacity was reserved for every active edge, so this neither reallocates nor invalidates link.
@@ -410,7 +507,7 @@ void SweepRun::sortEdgeWithCrossings(EdgeRecord* edge, double dy) {
 }
 
 void SweepRun::collectCrossings(double dy) {
-  crossings_.clear();
+  found_.clear();
   sorted_.clear();
   sortedHead_ = -1;
   std::size_t activeCount = 0;
@@ -422,11 +519,42 @@ void SweepRun::collectCrossings(double dy) {
     }
   }
   sorted_.clear();
+  orderCrossings();
 }
 
-bool SweepRun::standsRightOf(const EdgeRecord* e0, const EdgeRecord* e1) const {
-  for (const EdgeRecord* e = e0->next; e; e = e->next) {
-    if (e == e1) return true;
+// A crossing goes before the first one found earlier whose y exceeds its own, otherwise after.
+void SweepRun::orderCrossings() {
+  crossings_.clear();
+  if (found_.size() < 2) {
+    crossings_.swap(found_);
+    return;
+  }
+  crossingKeys_.clear();
+  allocating("IT insertion", [&] {
+    crossingKeys_.reserve(found_.size());
+    for (const CrossingRecord& c : found_) crossingKeys_.push_back(TolerantKey{c.point.y, 0.0});
+  });
+  tolerantInsertionOrder(crossingKeys_, crossingOrder_);
+  allocating("IT insertion", [&] {
+    crossings_.reserve(found_.size());
+    for (std::uint32_t i : crossingOrder_) crossings_.push_back(found_[i]);
+  });
+}
+
+// Whether e1 stands somewhere after e0 in the active list. Both are looked for from e0 outwards in
+// both directions at once: a crossing's edges are neighbours but for the tails of e1's bundle.
+bool SweepRun::standsRightOf(const EdgeRecord* e0, const EdgeRecord* e1) {
+  const EdgeRecord* right = e0->next;
+  const EdgeRecord* left = e0->prev;
+  while (right || left) {
+    if (right) {
+      if (right == e1) return true;
+      right = right->next;
+    }
+    if (left) {
+      if (left == e1) return false;
+      left = left->prev;
+    }
   }
   return false;
 }
@@ -525,22 +653,19 @@ void SweepRun::prepareNextBeam(double yt) {
 }
 
 void SweepRun::sweep() {
-  const std::vector<double> beams = flattenBeamTree();
   parity_[kClip] = operation_ == ClipOperation::Difference ? 1 : 0;
   parity_[kSubject] = 0;
-  MinimaNode* nextMinima = minimaHead_;
+  std::size_t nextLevel = 0;
 
-  for (std::size_t b = 0; b < beams.size(); ++b) {
-    const double yb = beams[b];
-    const bool hasNext = b + 1 < beams.size();
+  for (std::size_t b = 0; b < beams_.size(); ++b) {
+    const double yb = beams_[b];
+    const bool hasNext = b + 1 < beams_.size();
     // On the last boundary every edge ends; yt only matters for edges that go on.
-    const double yt = hasNext ? beams[b + 1] : yb;
+    const double yt = hasNext ? beams_[b + 1] : yb;
     const double dy = yt - yb;
 
-    if (nextMinima && equals(nextMinima->y, yb)) {
-      for (EdgeRecord* bound = nextMinima->firstBound; bound; bound = bound->nextBound) insertActiveEdge(bound);
-      nextMinima = nextMinima->next;
-    }
+    // At most one minimum level per beam, and only the next one in order.
+    if (nextLevel < minimaLevels_.size() && equals(minimaLevels_[nextLevel], yb)) insertBounds(nextLevel++);
 
     actions_.startBoundary();
     formBundles(yb);
@@ -585,10 +710,19 @@ bool runSweep(ClipOperation operation, const ClipPolygon& subject, const ClipPol
   if (intersectionOrDifference && subjectCount > 0 && clipCount > 0) {
     ignored = dropNonOverlapping(subject, clip, operation);
   }
+  SweepBand band;
+  if (operation == ClipOperation::Intersection) band = intersectionBand(subject, clip, ignored);
 
+  if (band.restricted) {
+    SweepRun run(operation, actions);
+    if (run.build(subject, clip, ignored, band)) {
+      if (!run.hasMinima()) return false;
+      run.sweep();
+      return true;
+    }
+  }
   SweepRun run(operation, actions);
-  if (subjectCount > 0) run.buildMinimaTable(subject, &ignored.subject, kSubject);
-  if (clipCount > 0) run.buildMinimaTable(clip, &ignored.clip, kClip);
+  run.build(subject, clip, ignored, SweepBand{});
   if (!run.hasMinima()) return false;
   run.sweep();
   return true;

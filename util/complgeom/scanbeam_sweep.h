@@ -29,13 +29,14 @@ struct OutputContour {
   OutputVertex* left;
   OutputVertex* right;
   OutputContour* next;
-  OutputContour* proxy;  // the record that now holds this one's vertices
+  // The record that now holds this one's vertices, or one nearer to it: joins link records as a
+  // union-find forest, followed (and shortened) to its root by every vertex operation.
+  OutputContour* proxy;
   OutputVertex* leftTail;   // strips only: tails of the two chains, so adding a vertex is O(1)
   OutputVertex* rightTail;
 };
 
 struct EdgeRecord {
-  Vertex vertex;  // scratch copy of a kept vertex while the edge array is built
   Vertex bottom;
   Vertex top;
   double xBottom;
@@ -48,9 +49,7 @@ struct EdgeRecord {
   OutputContour* output[2];  // [above, below]
   EdgeRecord* prev;
   EdgeRecord* next;
-  EdgeRecord* pred;
-  EdgeRecord* succ;
-  EdgeRecord* nextBound;
+  EdgeRecord* succ;  // the edge above in the same bound
 };
 
 // Owns every output contour and vertex of one run; all are released together with the store.
