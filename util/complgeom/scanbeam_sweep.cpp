@@ -73,14 +73,25 @@ class SweepRun {
   void sweep();
 
  private:
-  struct KeptRange {
-    const std::vector<Vertex>* vertices;
-    std::size_t begin;  // into kept_
-    std::size_t end;
+  // One bound of a polygon as the build finds it: its minimum at kept vertex i of a contour, its
+  // direction through the kept vertices, and which of its edges lie in the band.
+  struct BoundPart {
+    std::size_t contour;  // into contours_
+    std::size_t i;
+    int direction;
+    std::size_t first;
+    std::size_t last;
   };
-  template <class Visit>
-  void forEachBound(const KeptRange& range, Visit&& visit) const;
+  struct KeptContour {
+    const Vertex* vertices;
+    std::size_t begin;  // into keptIndex_ and keptY_
+    std::size_t count;
+  };
+  void keepVertices(const std::vector<Vertex>& vertices);
+  void findBounds(std::size_t contour);
   void buildPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored, int type);
+  bool scanBandContour(const std::vector<Vertex>& v, std::size_t contourIndex);
+  bool buildBandPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored, int type);
   bool orderMinima();
   bool enterBand();
 
@@ -100,8 +111,23 @@ class SweepRun {
   SweepActions& actions_;
   SweepBand band_;
 
-  // Build scratch: kept vertex indices of the polygon being built, and what every bound gives.
-  std::vector<std::uint32_t> kept_;
+  // Build scratch: kept vertices of the polygon being built, its bounds, and what every bound gives.
+  std::vector<std::uint32_t> keptIndex_;
+  std::vector<double> keptY_;
+  std::vector<KeptContour> contours_;
+  std::vector<BoundPart> bounds_;
+  std::vector<double> smallBelow_;  // restricted band: vertex y below it that could be near ties
+  // Restricted band: runs of edges, each the part of one bound that lies in the band.
+  struct EdgeRun {
+    const Vertex* vertices;
+    std::size_t n;        // the contour's vertex count
+    std::size_t start;    // first edge (vertex start to start + 1), in contour order
+    std::size_t length;
+    int direction;        // +1 rising along the contour, -1 falling
+    bool minimum;         // the run starts its bound, at a vertex inside the band
+    std::size_t contour;  // for the order in which bounds are built
+  };
+  std::vector<EdgeRun> runs_;
   std::vector<double> beamArrivals_;
   std::vector<EdgeRecord*> minimaArrivals_;  // first edge of each bound, in the order bounds are built
   std::vector<EdgeRecord*> entering_;        // restricted band: edges already under way at its bottom
@@ -125,110 +151,233 @@ class SweepRun {
 // ---------------------------------------------------------------------------------------------
 // Edges, bounds, minima and beams
 
-// Calls visit(first kept index i, direction, edge count) for each bound of a contour: the contour's
-// forward bounds in the order of their minima, then its reverse bounds.
-template <class Visit>
-void SweepRun::forEachBound(const KeptRange& range, Visit&& visit) const {
-  const std::vector<Vertex>& vertices = *range.vertices;
-  const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(range.end - range.begin);
-  const auto y = [&](std::ptrdiff_t i) {
-    return vertices[kept_[range.begin + static_cast<std::size_t>(((i % m) + m) % m)]].y;
+// Kept vertices of a contour: those whose y differs from a neighbour's; their y are the beam values.
+void SweepRun::keepVertices(const std::vector<Vertex>& v) {
+  const std::size_t n = v.size();
+  const std::size_t begin = keptIndex_.size();
+  allocating("edge table creation", [&] {
+    keptIndex_.reserve(begin + n);
+    keptY_.reserve(begin + n);
+  });
+  double before = v[n - 1].y;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double y = v[i].y;
+    const double after = v[i + 1 == n ? 0 : i + 1].y;
+    if (differs(before, y) || differs(after, y)) {
+      keptIndex_.push_back(static_cast<std::uint32_t>(i));
+      keptY_.push_back(y);
+      if (!(y < band_.low) && !(y > band_.high)) {
+        allocating("scanbeam tree insertion", [&] { beamArrivals_.push_back(y); });
+      }
+    }
+    before = y;
+  }
+  if (keptIndex_.size() > begin) {
+    allocating("edge table creation", [&] {
+      contours_.push_back(KeptContour{v.data(), begin, keptIndex_.size() - begin});
+    });
+  }
+}
+
+// The bounds of one contour: its forward bounds in the order of their minima, then its reverse
+// bounds. A forward bound rises from a kept vertex not higher than the one before it through the
+// following kept vertices while each rises over the last; a reverse bound does the same backwards.
+// Each rising step belongs to one bound at most, so finding them all is one pass.
+void SweepRun::findBounds(std::size_t contour) {
+  const KeptContour& kc = contours_[contour];
+  const std::size_t m = kc.count;
+  const double* y = keptY_.data() + kc.begin;
+  const auto step = [m](std::size_t k, int direction) {
+    return direction > 0 ? (k + 1 == m ? 0 : k + 1) : (k == 0 ? m - 1 : k - 1);
   };
   for (int direction : {1, -1}) {
-    for (std::ptrdiff_t i = 0; i < m; ++i) {
-      const bool minimum = direction > 0 ? (y(i) - y(i - 1) <= kTolerance && y(i + 1) - y(i) > kTolerance)
-                                         : (y(i - 1) - y(i) > kTolerance && y(i) - y(i + 1) <= kTolerance);
+    for (std::size_t i = 0; i < m; ++i) {
+      const std::size_t before = step(i, -1);
+      const std::size_t after = step(i, 1);
+      const bool minimum = direction > 0 ? (y[i] - y[before] <= kTolerance && y[after] - y[i] > kTolerance)
+                                         : (y[before] - y[i] > kTolerance && y[i] - y[after] <= kTolerance);
       if (!minimum) continue;
-      std::ptrdiff_t edgeCount = 1;
-      // A bound cannot rise all the way round; the cap only keeps the walk finite.
-      for (std::ptrdiff_t j = i + direction; edgeCount < m && y(j + direction) - y(j) > kTolerance; j += direction) {
-        ++edgeCount;
+      // The edges of the bound that lie in the band: past those that end below it, up to the first
+      // that starts above it. A bound cannot rise all the way round; the cap only keeps this finite.
+      std::size_t first = m, last = m, t = 0;
+      for (std::size_t k = i;;) {
+        const std::size_t top = step(k, direction);
+        if (first == m && !(y[top] < band_.low)) first = t;
+        if (first != m && last == m && y[k] > band_.high) last = t;
+        ++t;
+        k = top;
+        if (t >= m || !(y[step(k, direction)] - y[k] > kTolerance)) break;
       }
-      visit(i, direction, edgeCount);
+      if (first == m) first = t;
+      if (last == m) last = t;
+      if (last > first) {
+        allocating("edge table creation", [&] { bounds_.push_back(BoundPart{contour, i, direction, first, last}); });
+      }
     }
   }
 }
 
-void SweepRun::buildPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored, int type) {
-  const auto isIgnored = [&](std::size_t c) { return c < ignored.size() && ignored[c]; };
-  const auto inBand = [&](double y) { return !(y < band_.low) && !(y > band_.high); };
-
-  // Kept vertices: those whose y differs from a neighbour's. Their y are the beam values.
-  kept_.clear();
-  std::vector<KeptRange> ranges;
-  for (std::size_t c = 0; c < polygon.contours.size(); ++c) {
-    if (isIgnored(c)) continue;
-    const std::vector<Vertex>& v = polygon.contours[c].vertices;
-    const std::size_t n = v.size();
-    if (n == 0) continue;
-    const std::size_t begin = kept_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      const double y = v[i].y;
-      if (differs(v[i == 0 ? n - 1 : i - 1].y, y) || differs(v[i + 1 == n ? 0 : i + 1].y, y)) {
-        allocating("edge table creation", [&] { kept_.push_back(static_cast<std::uint32_t>(i)); });
-        if (inBand(y)) allocating("scanbeam tree insertion", [&] { beamArrivals_.push_back(y); });
+// One contour in a restricted band. Its vertices are finite and a vertex whose y is level with both
+// neighbours' equals them (else the band is given up), so every rising or falling step between kept
+// vertices is one edge of the contour: a bound is a run of rising (or falling) edges, and only the
+// runs of edges that reach into the band matter. One pass, light for the many edges far from it.
+bool SweepRun::scanBandContour(const std::vector<Vertex>& v, std::size_t contourIndex) {
+  const std::size_t n = v.size();
+  const double low = band_.low;
+  const double high = band_.high;
+  const std::size_t firstRun = runs_.size();
+  EdgeRun* open = nullptr;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vertex& a = v[i];
+    const Vertex& b = v[i + 1 == n ? 0 : i + 1];
+    if (!band_.acceptsVertex(a)) return false;
+    if (a.y < low) {
+      if (SweepBand::mayNearTie(a.y)) allocating("sbt creation", [&] { smallBelow_.push_back(a.y); });
+      if (b.y < low) {
+        open = nullptr;
+        continue;
+      }
+    } else if (a.y > high) {
+      if (b.y > high) {
+        open = nullptr;
+        continue;
+      }
+    } else {
+      const double before = v[i == 0 ? n - 1 : i - 1].y;
+      if (differs(before, a.y) || differs(b.y, a.y)) {
+        allocating("scanbeam tree insertion", [&] { beamArrivals_.push_back(a.y); });
+      } else if (before != a.y || b.y != a.y) {
+        return false;  // a chain of level but unequal values: the general build decides
       }
     }
-    if (kept_.size() > begin) {
-      allocating("edge table creation", [&] { ranges.push_back(KeptRange{&v, begin, kept_.size()}); });
+    const int direction = b.y - a.y > kTolerance ? 1 : (a.y - b.y > kTolerance ? -1 : 0);
+    if (direction == 0) {
+      open = nullptr;
+      continue;
+    }
+    if (open && open->direction == direction && open->start + open->length == i) {
+      ++open->length;
+      continue;
+    }
+    allocating("edge table creation", [&] { runs_.push_back(EdgeRun{v.data(), n, i, 1, direction, false, contourIndex}); });
+    open = &runs_.back();
+  }
+  // A run that ends with the contour's last edge goes on into one that starts with its first.
+  if (runs_.size() > firstRun + 1) {
+    EdgeRun& last = runs_.back();
+    EdgeRun& first = runs_[firstRun];
+    if (last.start + last.length == n && first.start == 0 && first.direction == last.direction) {
+      last.length += first.length;
+      first.length = 0;
     }
   }
+  return true;
+}
 
-  // The part of each bound inside the band: its edges are monotone in y, so that part is one run.
-  const auto bandPart = [&](const KeptRange& range, std::ptrdiff_t i, int direction, std::ptrdiff_t count,
-                            std::ptrdiff_t& first, std::ptrdiff_t& last) {
-    const std::vector<Vertex>& vertices = *range.vertices;
-    const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(range.end - range.begin);
-    const auto y = [&](std::ptrdiff_t k) {
-      return vertices[kept_[range.begin + static_cast<std::size_t>(((k % m) + m) % m)]].y;
-    };
-    first = 0;
-    while (first < count && y(i + (first + 1) * direction) < band_.low) ++first;
-    last = first;
-    while (last < count && !(y(i + last * direction) > band_.high)) ++last;
+// A polygon in a restricted band: the runs of every contour, then their edges, bound by bound in the
+// order the general build makes them (per contour its forward bounds by minimum, then its reverse).
+bool SweepRun::buildBandPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored, int type) {
+  runs_.clear();
+  for (std::size_t c = 0; c < polygon.contours.size(); ++c) {
+    if (c < ignored.size() && ignored[c]) continue;
+    const std::vector<Vertex>& v = polygon.contours[c].vertices;
+    if (v.empty()) continue;
+    if (!scanBandContour(v, c)) return false;
+  }
+  std::size_t total = 0;
+  for (EdgeRun& run : runs_) {
+    total += run.length;
+    if (run.length == 0) continue;
+    const std::size_t bottom = run.direction > 0 ? run.start : (run.start + run.length) % run.n;
+    run.minimum = !(run.vertices[bottom].y < band_.low);
+  }
+  if (total == 0) return true;
+  // The minimum vertex's place in its contour orders the bounds of one direction.
+  const auto minimumVertex = [](const EdgeRun& r) {
+    return r.direction > 0 ? r.start : (r.start + r.length) % r.n;
   };
+  std::stable_sort(runs_.begin(), runs_.end(), [&](const EdgeRun& a, const EdgeRun& b) {
+    if (a.contour != b.contour) return a.contour < b.contour;
+    if (a.direction != b.direction) return a.direction > b.direction;
+    return minimumVertex(a) < minimumVertex(b);
+  });
+
+  std::vector<EdgeRecord>& edges = edges_[type];
+  allocating("edge table creation", [&] { edges.assign(total, EdgeRecord{}); });
+  std::size_t nextEdge = 0;
+  for (const EdgeRun& run : runs_) {
+    if (run.length == 0) continue;
+    EdgeRecord* bound = &edges[nextEdge];
+    for (std::size_t t = 0; t < run.length; ++t) {
+      // The bound climbs: along the contour for a rising run, against it for a falling one.
+      const std::size_t edge = (run.direction > 0 ? run.start + t : run.start + run.length - 1 - t) % run.n;
+      const std::size_t next = edge + 1 == run.n ? 0 : edge + 1;
+      EdgeRecord& e = edges[nextEdge++];
+      e.bottom = run.vertices[run.direction > 0 ? edge : next];
+      e.top = run.vertices[run.direction > 0 ? next : edge];
+      e.xBottom = e.bottom.x;
+      e.slope = (e.top.x - e.bottom.x) / (e.top.y - e.bottom.y);
+      e.polygonType = type;
+      e.succ = t + 1 < run.length ? &e + 1 : nullptr;
+      e.bundleSide[kClip] = 0;
+      e.bundleSide[kSubject] = 0;
+    }
+    if (run.minimum) {
+      allocating("LMT insertion", [&] { minimaArrivals_.push_back(bound); });
+    } else {
+      allocating("LMT insertion", [&] { entering_.push_back(bound); });
+    }
+  }
+  return true;
+}
+
+void SweepRun::buildPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored, int type) {
+  keptIndex_.clear();
+  keptY_.clear();
+  contours_.clear();
+  bounds_.clear();
+  for (std::size_t c = 0; c < polygon.contours.size(); ++c) {
+    if (c < ignored.size() && ignored[c]) continue;
+    const std::vector<Vertex>& v = polygon.contours[c].vertices;
+    if (!v.empty()) keepVertices(v);
+  }
+  for (std::size_t c = 0; c < contours_.size(); ++c) findBounds(c);
 
   std::size_t total = 0;
-  for (const KeptRange& range : ranges) {
-    forEachBound(range, [&](std::ptrdiff_t i, int direction, std::ptrdiff_t count) {
-      std::ptrdiff_t first, last;
-      bandPart(range, i, direction, count, first, last);
-      total += static_cast<std::size_t>(last - first);
-    });
-  }
+  for (const BoundPart& b : bounds_) total += b.last - b.first;
   if (total == 0) return;
   std::vector<EdgeRecord>& edges = edges_[type];
   allocating("edge table creation", [&] { edges.assign(total, EdgeRecord{}); });
 
   std::size_t nextEdge = 0;
-  for (const KeptRange& range : ranges) {
-    const std::vector<Vertex>& vertices = *range.vertices;
-    const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(range.end - range.begin);
-    const auto vertex = [&](std::ptrdiff_t k) -> const Vertex& {
-      return vertices[kept_[range.begin + static_cast<std::size_t>(((k % m) + m) % m)]];
-    };
-    forEachBound(range, [&](std::ptrdiff_t i, int direction, std::ptrdiff_t count) {
-      std::ptrdiff_t first, last;
-      bandPart(range, i, direction, count, first, last);
-      if (first == last) return;
-      EdgeRecord* bound = &edges[nextEdge];
-      for (std::ptrdiff_t t = first; t < last; ++t) {
-        EdgeRecord& e = edges[nextEdge++];
-        e.bottom = vertex(i + t * direction);
-        e.top = vertex(i + (t + 1) * direction);
-        e.xBottom = e.bottom.x;
-        e.slope = (e.top.x - e.bottom.x) / (e.top.y - e.bottom.y);
-        e.polygonType = type;
-        e.succ = t + 1 < last ? &e + 1 : nullptr;
-        e.bundleSide[kClip] = operation_ == ClipOperation::Difference ? 1 : 0;
-        e.bundleSide[kSubject] = 0;
-      }
-      if (first == 0 && !(bound->bottom.y < band_.low)) {
-        allocating("LMT insertion", [&] { minimaArrivals_.push_back(bound); });
-      } else {
-        allocating("LMT insertion", [&] { entering_.push_back(bound); });
-      }
-    });
+  for (const BoundPart& b : bounds_) {
+    const KeptContour& kc = contours_[b.contour];
+    const std::size_t m = kc.count;
+    const std::uint32_t* index = keptIndex_.data() + kc.begin;
+    const std::ptrdiff_t signedM = static_cast<std::ptrdiff_t>(m);
+    std::ptrdiff_t k = (static_cast<std::ptrdiff_t>(b.i) + static_cast<std::ptrdiff_t>(b.first) * b.direction) % signedM;
+    if (k < 0) k += signedM;
+    EdgeRecord* bound = &edges[nextEdge];
+    for (std::size_t t = b.first; t < b.last; ++t) {
+      std::ptrdiff_t top = k + b.direction;
+      if (top == signedM) top = 0;
+      if (top < 0) top = signedM - 1;
+      EdgeRecord& e = edges[nextEdge++];
+      e.bottom = kc.vertices[index[k]];
+      e.top = kc.vertices[index[top]];
+      e.xBottom = e.bottom.x;
+      e.slope = (e.top.x - e.bottom.x) / (e.top.y - e.bottom.y);
+      e.polygonType = type;
+      e.succ = t + 1 < b.last ? &e + 1 : nullptr;
+      e.bundleSide[kClip] = operation_ == ClipOperation::Difference ? 1 : 0;
+      e.bundleSide[kSubject] = 0;
+      k = top;
+    }
+    if (b.first == 0 && !(bound->bottom.y < band_.low)) {
+      allocating("LMT insertion", [&] { minimaArrivals_.push_back(bound); });
+    } else {
+      allocating("LMT insertion", [&] { entering_.push_back(bound); });
+    }
   }
 }
 
@@ -335,9 +484,21 @@ bool SweepRun::enterBand() {
 bool SweepRun::build(const ClipPolygon& subject, const ClipPolygon& clip, const IgnoredContours& ignored,
                      const SweepBand& band) {
   band_ = band;
-  if (subject.contourCount() > 0) buildPolygon(subject, ignored.subject, kSubject);
-  if (clip.contourCount() > 0) buildPolygon(clip, ignored.clip, kClip);
-  kept_ = {};
+  if (band_.restricted) {
+    // An intersection: both polygons hold contours.
+    if (!buildBandPolygon(subject, ignored.subject, kSubject) || !buildBandPolygon(clip, ignored.clip, kClip)) {
+      return false;
+    }
+  } else {
+    if (subject.contourCount() > 0) buildPolygon(subject, ignored.subject, kSubject);
+    if (clip.contourCount() > 0) buildPolygon(clip, ignored.clip, kClip);
+  }
+  keptIndex_ = {};
+  keptY_ = {};
+  contours_ = {};
+  bounds_ = {};
+  runs_ = {};
+  if (band_.restricted && hasNearTies(smallBelow_)) return false;
   bool nearTies = false;
   beams_ = beamLevels(beamArrivals_, nearTies);
   beamArrivals_ = {};
@@ -707,11 +868,13 @@ bool runSweep(ClipOperation operation, const ClipPolygon& subject, const ClipPol
   if (clipCount == 0 && operation == ClipOperation::Intersection) return false;
 
   IgnoredContours ignored;
-  if (intersectionOrDifference && subjectCount > 0 && clipCount > 0) {
-    ignored = dropNonOverlapping(subject, clip, operation);
-  }
   SweepBand band;
-  if (operation == ClipOperation::Intersection) band = intersectionBand(subject, clip, ignored);
+  if (intersectionOrDifference && subjectCount > 0 && clipCount > 0) {
+    const std::vector<BoundingBox> subjectBoxes = contourBoxes(subject);
+    const std::vector<BoundingBox> clipBoxes = contourBoxes(clip);
+    ignored = dropNonOverlapping(subjectBoxes, clipBoxes, operation);
+    if (operation == ClipOperation::Intersection) band = intersectionBand(subjectBoxes, clipBoxes, ignored);
+  }
 
   if (band.restricted) {
     SweepRun run(operation, actions);

@@ -3,25 +3,41 @@
 // same contours as a sweep of everything.
 #pragma once
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
 #include "polygon_records.h"
 
 namespace geomclip::sweep {
 
+// An intersection has no inside below the start or above the end of either polygon, so its sweep
+// can begin just below the later start and stop just above the earlier end. Such a band is only
+// used when nothing below it can make the full sweep's state differ from the one the restricted
+// sweep sets up at its bottom: every coordinate finite, no vertex close to either end, and no two
+// vertex y below the band within the tolerance of each other without being equal (acceptsVertex and
+// hasNearTies, checked while the edges are built).
 struct SweepBand {
   bool restricted = false;
   double low = -std::numeric_limits<double>::infinity();
   double high = std::numeric_limits<double>::infinity();
-  double lowestY = 0.0;  // lowest vertex of both polygons, restricted bands only
+  double lowestY = 0.0;  // lowest vertex of both polygons
+  double window = 0.0;   // how near a vertex may come to either end
+
+  bool acceptsVertex(const Vertex& v) const {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.y - low) > window &&
+           std::fabs(v.y - high) > window;
+  }
+  // Below this magnitude two doubles can be within the tolerance without being equal.
+  static bool mayNearTie(double y) { return std::fabs(y) <= 2.0; }
 };
 
-// An intersection has no inside below the start or above the end of either polygon, so the sweep can
-// begin just below the later start and stop just above the earlier end. The band is restricted only
-// when that leaves vertices out and when nothing below it can make the full sweep's state differ
-// from the one the restricted sweep sets up: every coordinate finite, no vertex close to either end,
-// and no two vertex y below the band that are within the tolerance without being equal.
-// Cost: two linear passes over the vertices of both polygons.
-SweepBand intersectionBand(const ClipPolygon& subject, const ClipPolygon& clip, const IgnoredContours& ignored);
+// The band of an intersection from the contour boxes (ignored contours left out); unrestricted when
+// the polygons' y ranges barely meet or when it would leave no vertex out.
+SweepBand intersectionBand(const std::vector<BoundingBox>& subjectBoxes, const std::vector<BoundingBox>& clipBoxes,
+                           const IgnoredContours& ignored);
+
+// Whether any two of these values are within the tolerance without being equal (sorts them).
+bool hasNearTies(std::vector<double>& values);
 
 }  // namespace geomclip::sweep
