@@ -9,8 +9,12 @@
 // and output contours are joined through a union-find forest (clip_polygons).
 #include "scanbeam_sweep.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -132,7 +136,8 @@ class SweepRun {
   std::vector<EdgeRecord*> minimaArrivals_;  // first edge of each bound, in the order bounds are built
   std::vector<EdgeRecord*> entering_;        // restricted band: edges already under way at its bottom
 
-  std::vector<EdgeRecord> edges_[2];  // by polygon type; sized once, so edge pointers stay valid
+  // By polygon type; sized once, so edge pointers stay valid.
+  std::vector<EdgeRecord, LargeBlockAllocator<EdgeRecord>> edges_[2];
   std::vector<double> beams_;
   std::vector<double> minimaLevels_;
   std::vector<std::size_t> levelStart_;  // bounds of level l are levelBounds_[levelStart_[l] ..]
@@ -302,7 +307,7 @@ bool SweepRun::buildBandPolygon(const ClipPolygon& polygon, const std::vector<ch
     return minimumVertex(a) < minimumVertex(b);
   });
 
-  std::vector<EdgeRecord>& edges = edges_[type];
+  auto& edges = edges_[type];
   allocating("edge table creation", [&] { edges.assign(total, EdgeRecord{}); });
   std::size_t nextEdge = 0;
   for (const EdgeRun& run : runs_) {
@@ -346,7 +351,7 @@ void SweepRun::buildPolygon(const ClipPolygon& polygon, const std::vector<char>&
   std::size_t total = 0;
   for (const BoundPart& b : bounds_) total += b.last - b.first;
   if (total == 0) return;
-  std::vector<EdgeRecord>& edges = edges_[type];
+  auto& edges = edges_[type];
   allocating("edge table creation", [&] { edges.assign(total, EdgeRecord{}); });
 
   std::size_t nextEdge = 0;
@@ -842,7 +847,26 @@ void SweepRun::sweep() {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Output store and entry point
+// Large blocks, output store and entry point
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}
+
+void* allocateLargeBlock(std::size_t bytes) {
+  if (bytes < kHugePage) {
+    void* block = std::malloc(bytes);
+    if (!block) throw std::bad_alloc();
+    return block;
+  }
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* block = std::aligned_alloc(kHugePage, rounded);
+  if (!block) throw std::bad_alloc();
+  madvise(block, rounded, MADV_HUGEPAGE);  // advice only: without huge pages the block still works
+  return block;
+}
+
+void releaseLargeBlock(void* block, std::size_t) noexcept { std::free(block); }
 
 OutputContour* OutputStore::newContour(const char* context) {
   return allocating(context, [&] { return &contours_.emplace_back(); });

@@ -153,11 +153,70 @@ void literalInsertion(const std::vector<TolerantKey>& keys, const std::vector<st
 
 bool level(double a, double b) { return !exceeds(a, b) && !exceeds(b, a); }
 
+// Sorts by merging the ascending (and reversed strictly descending) runs the values arrive in:
+// outlines give long y-monotone runs, so this is a few passes where a general sort makes twenty.
+void sortByRuns(std::vector<double>& values) {
+  const std::size_t n = values.size();
+  std::vector<std::size_t> runEnds;
+  for (std::size_t begin = 0; begin < n;) {
+    std::size_t end = begin + 1;
+    if (end < n && values[end] < values[begin]) {
+      while (end < n && values[end] < values[end - 1]) ++end;
+      std::reverse(values.begin() + static_cast<std::ptrdiff_t>(begin), values.begin() + static_cast<std::ptrdiff_t>(end));
+    } else {
+      while (end < n && !(values[end] < values[end - 1])) ++end;
+    }
+    allocating("sbt creation", [&] { runEnds.push_back(end); });
+    begin = end;
+  }
+  if (runEnds.size() < 2) return;
+  std::vector<double> buffer;
+  allocating("sbt creation", [&] { buffer.resize(n); });
+  std::vector<std::size_t> merged;
+  while (runEnds.size() > 1) {
+    merged.clear();
+    std::size_t begin = 0;
+    for (std::size_t r = 0; r < runEnds.size(); r += 2) {
+      const std::size_t middle = runEnds[r];
+      const std::size_t end = r + 1 < runEnds.size() ? runEnds[r + 1] : middle;
+      std::merge(values.begin() + static_cast<std::ptrdiff_t>(begin), values.begin() + static_cast<std::ptrdiff_t>(middle),
+                 values.begin() + static_cast<std::ptrdiff_t>(middle), values.begin() + static_cast<std::ptrdiff_t>(end),
+                 buffer.begin() + static_cast<std::ptrdiff_t>(begin));
+      merged.push_back(end);
+      begin = end;
+    }
+    values.swap(buffer);
+    runEnds.swap(merged);
+  }
+}
+
 std::vector<double> beamLevels(const std::vector<double>& arrivals, bool& nearTies) {
   nearTies = false;
   if (!allFinite(arrivals)) {
     nearTies = true;
     return literalBeamTree(arrivals);
+  }
+  // Where no two values are level without being the same number, the levels are simply the
+  // distinct values; only otherwise does the order of arrival count.
+  {
+    std::vector<double> sorted;
+    allocating("sbt creation", [&] { sorted = arrivals; });
+    sortByRuns(sorted);
+    bool plain = true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < sorted.size() && plain; ++i) {
+      if (kept > 0 && sorted[kept - 1] == sorted[i]) {
+        // 0 and -0 are equal but not the same number: which one arrived first decides.
+        plain = std::signbit(sorted[kept - 1]) == std::signbit(sorted[i]);
+        continue;
+      }
+      if (kept > 0 && level(sorted[kept - 1], sorted[i])) plain = false;
+      sorted[kept++] = sorted[i];
+    }
+    if (plain) {
+      sorted.resize(kept);
+      return sorted;
+    }
   }
   const std::vector<Arrival> sorted = sortedArrivals(arrivals);
   std::vector<double> table;
