@@ -900,9 +900,15 @@ bool runSweep(ClipOperation operation, const ClipPolygon& subject, const ClipPol
     if (operation == ClipOperation::Intersection) band = intersectionBand(subjectBoxes, clipBoxes, ignored);
   }
 
+#ifdef GEOMCLIP_TEST_HOOKS
+  if (!testing::bandsInUse()) band = SweepBand{};
+#endif
   if (band.restricted) {
     SweepRun run(operation, actions);
     if (run.build(subject, clip, ignored, band)) {
+#ifdef GEOMCLIP_TEST_HOOKS
+      testing::countBandedSweep();
+#endif
       if (!run.hasMinima()) return false;
       run.sweep();
       return true;

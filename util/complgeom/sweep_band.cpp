@@ -59,4 +59,17 @@ bool hasNearTies(std::vector<double>& values) {
   return false;
 }
 
+#ifdef GEOMCLIP_TEST_HOOKS
+namespace testing {
+namespace {
+thread_local bool bandsOn = true;
+thread_local long banded = 0;
+}  // namespace
+void useBands(bool on) { bandsOn = on; }
+bool bandsInUse() { return bandsOn; }
+long bandedSweeps() { return banded; }
+void countBandedSweep() { ++banded; }
+}  // namespace testing
+#endif
+
 }  // namespace geomclip::sweep

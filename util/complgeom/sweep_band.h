@@ -40,4 +40,15 @@ SweepBand intersectionBand(const std::vector<BoundingBox>& subjectBoxes, const s
 // Whether any two of these values are within the tolerance without being equal (sorts them).
 bool hasNearTies(std::vector<double>& values);
 
+#ifdef GEOMCLIP_TEST_HOOKS
+namespace testing {
+// Turns the band off (every intersection sweeps everything) or on again; per thread.
+void useBands(bool on);
+bool bandsInUse();
+// Intersections this thread has swept within a restricted band so far.
+long bandedSweeps();
+void countBandedSweep();
+}  // namespace testing
+#endif
+
 }  // namespace geomclip::sweep
