@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -71,8 +72,13 @@ class SweepRun {
 
   // Edges, bounds, minima and beams of both polygons within the band. False when a restricted band
   // turns out not to be safe; the run must then be built again from scratch without it.
-  bool build(const ClipPolygon& subject, const ClipPolygon& clip, const IgnoredContours& ignored,
-             const SweepBand& band);
+  void build(const ClipPolygon& subject, const ClipPolygon& clip, const IgnoredContours& ignored);
+  // The same within the band around one polygon (the source, with its contour boxes). Empty when
+  // the outcome is empty without a sweep; Abandoned when the band is not safe for these polygons,
+  // and the run must then be built again from scratch with build().
+  enum class BandBuild { Built, Empty, Abandoned };
+  BandBuild buildBanded(const ClipPolygon& subject, const ClipPolygon& clip, bool sourceIsClip,
+                        const std::vector<BoundingBox>& sourceBoxes, const SweepBand& band);
   bool hasMinima() const { return !minimaLevels_.empty(); }
   void sweep();
 
@@ -94,8 +100,11 @@ class SweepRun {
   void keepVertices(const std::vector<Vertex>& vertices);
   void findBounds(std::size_t contour);
   void buildPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored, int type);
-  bool scanBandContour(const std::vector<Vertex>& v, std::size_t contourIndex);
-  bool buildBandPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored, int type);
+  struct EdgeRun;
+  bool scanBandContour(const std::vector<Vertex>& v, std::size_t contourIndex, BoundingBox& box,
+                       std::vector<EdgeRun>& runs);
+  void buildBandEdges(std::vector<EdgeRun>& runs, int type);
+  bool finishBuild();
   bool orderMinima();
   bool enterBand();
 
@@ -131,7 +140,7 @@ class SweepRun {
     bool minimum;         // the run starts its bound, at a vertex inside the band
     std::size_t contour;  // for the order in which bounds are built
   };
-  std::vector<EdgeRun> runs_;
+  std::vector<EdgeRun> runs_[2];  // by polygon type
   std::vector<double> beamArrivals_;
   std::vector<EdgeRecord*> minimaArrivals_;  // first edge of each bound, in the order bounds are built
   std::vector<EdgeRecord*> entering_;        // restricted band: edges already under way at its bottom
@@ -225,52 +234,78 @@ void SweepRun::findBounds(std::size_t contour) {
 // One contour in a restricted band. Its vertices are finite and a vertex whose y is level with both
 // neighbours' equals them (else the band is given up), so every rising or falling step between kept
 // vertices is one edge of the contour: a bound is a run of rising (or falling) edges, and only the
-// runs of edges that reach into the band matter. One pass, light for the many edges far from it.
-bool SweepRun::scanBandContour(const std::vector<Vertex>& v, std::size_t contourIndex) {
+// runs of edges that reach into the band matter. One pass that also makes the contour's box; blocks
+// of vertices wholly below or above the band (most of a large tract against a small cell) are passed
+// over after one summary of the block.
+bool SweepRun::scanBandContour(const std::vector<Vertex>& v, std::size_t contourIndex, BoundingBox& box,
+                               std::vector<EdgeRun>& runs) {
+  constexpr std::size_t kBlock = 32;
   const std::size_t n = v.size();
   const double low = band_.low;
   const double high = band_.high;
-  const std::size_t firstRun = runs_.size();
+  const std::size_t firstRun = runs.size();
   EdgeRun* open = nullptr;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Vertex& a = v[i];
-    const Vertex& b = v[i + 1 == n ? 0 : i + 1];
-    if (!band_.acceptsVertex(a)) return false;
-    if (a.y < low) {
-      if (SweepBand::mayNearTie(a.y)) allocating("sbt creation", [&] { smallBelow_.push_back(a.y); });
-      if (b.y < low) {
-        open = nullptr;
-        continue;
-      }
-    } else if (a.y > high) {
-      if (b.y > high) {
-        open = nullptr;
-        continue;
-      }
-    } else {
-      const double before = v[i == 0 ? n - 1 : i - 1].y;
-      if (differs(before, a.y) || differs(b.y, a.y)) {
-        allocating("scanbeam tree insertion", [&] { beamArrivals_.push_back(a.y); });
-      } else if (before != a.y || b.y != a.y) {
-        return false;  // a chain of level but unequal values: the general build decides
-      }
-    }
-    const int direction = b.y - a.y > kTolerance ? 1 : (a.y - b.y > kTolerance ? -1 : 0);
-    if (direction == 0) {
+  box = BoundingBox{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+  for (std::size_t blockStart = 0; blockStart < n; blockStart += kBlock) {
+    const std::size_t blockEnd = std::min(n, blockStart + kBlock);
+    const VertexSummary summary = summarizeVertices(v.data() + blockStart, blockEnd - blockStart);
+    if (!summary.finite) return false;
+    box.xmin = std::min(box.xmin, summary.box.xmin);
+    box.ymin = std::min(box.ymin, summary.box.ymin);
+    box.xmax = std::max(box.xmax, summary.box.xmax);
+    box.ymax = std::max(box.ymax, summary.box.ymax);
+    const double following = v[blockEnd == n ? 0 : blockEnd].y;  // the block's last edge ends there
+    const bool below = summary.box.ymax < low - band_.window && following < low;
+    const bool above = summary.box.ymin > high + band_.window && following > high;
+    if (below || above) {
       open = nullptr;
+      if (below && summary.box.ymax >= -2.0 && summary.box.ymin <= 2.0) {
+        for (std::size_t i = blockStart; i < blockEnd; ++i) {
+          if (SweepBand::mayNearTie(v[i].y)) allocating("sbt creation", [&] { smallBelow_.push_back(v[i].y); });
+        }
+      }
       continue;
     }
-    if (open && open->direction == direction && open->start + open->length == i) {
-      ++open->length;
-      continue;
+    for (std::size_t i = blockStart; i < blockEnd; ++i) {
+      const Vertex& a = v[i];
+      const Vertex& b = v[i + 1 == n ? 0 : i + 1];
+      if (!band_.acceptsVertex(a)) return false;
+      if (a.y < low) {
+        if (SweepBand::mayNearTie(a.y)) allocating("sbt creation", [&] { smallBelow_.push_back(a.y); });
+        if (b.y < low) {
+          open = nullptr;
+          continue;
+        }
+      } else if (a.y > high) {
+        if (b.y > high) {
+          open = nullptr;
+          continue;
+        }
+      } else {
+        const double before = v[i == 0 ? n - 1 : i - 1].y;
+        if (differs(before, a.y) || differs(b.y, a.y)) {
+          allocating("scanbeam tree insertion", [&] { beamArrivals_.push_back(a.y); });
+        } else if (before != a.y || b.y != a.y) {
+          return false;  // a chain of level but unequal values: the general build decides
+        }
+      }
+      const int direction = b.y - a.y > kTolerance ? 1 : (a.y - b.y > kTolerance ? -1 : 0);
+      if (direction == 0) {
+        open = nullptr;
+        continue;
+      }
+      if (open && open->direction == direction && open->start + open->length == i) {
+        ++open->length;
+        continue;
+      }
+      allocating("edge table creation", [&] { runs.push_back(EdgeRun{v.data(), n, i, 1, direction, false, contourIndex}); });
+      open = &runs.back();
     }
-    allocating("edge table creation", [&] { runs_.push_back(EdgeRun{v.data(), n, i, 1, direction, false, contourIndex}); });
-    open = &runs_.back();
   }
   // A run that ends with the contour's last edge goes on into one that starts with its first.
-  if (runs_.size() > firstRun + 1) {
-    EdgeRun& last = runs_.back();
-    EdgeRun& first = runs_[firstRun];
+  if (runs.size() > firstRun + 1) {
+    EdgeRun& last = runs.back();
+    EdgeRun& first = runs[firstRun];
     if (last.start + last.length == n && first.start == 0 && first.direction == last.direction) {
       last.length += first.length;
       first.length = 0;
@@ -279,29 +314,22 @@ bool SweepRun::scanBandContour(const std::vector<Vertex>& v, std::size_t contour
   return true;
 }
 
-// A polygon in a restricted band: the runs of every contour, then their edges, bound by bound in the
-// order the general build makes them (per contour its forward bounds by minimum, then its reverse).
-bool SweepRun::buildBandPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored, int type) {
-  runs_.clear();
-  for (std::size_t c = 0; c < polygon.contours.size(); ++c) {
-    if (c < ignored.size() && ignored[c]) continue;
-    const std::vector<Vertex>& v = polygon.contours[c].vertices;
-    if (v.empty()) continue;
-    if (!scanBandContour(v, c)) return false;
-  }
+// The edges of a polygon's runs, bound by bound in the order the general build makes them: per
+// contour its forward bounds by minimum, then its reverse bounds.
+void SweepRun::buildBandEdges(std::vector<EdgeRun>& runs, int type) {
   std::size_t total = 0;
-  for (EdgeRun& run : runs_) {
+  for (EdgeRun& run : runs) {
     total += run.length;
     if (run.length == 0) continue;
     const std::size_t bottom = run.direction > 0 ? run.start : (run.start + run.length) % run.n;
     run.minimum = !(run.vertices[bottom].y < band_.low);
   }
-  if (total == 0) return true;
+  if (total == 0) return;
   // The minimum vertex's place in its contour orders the bounds of one direction.
   const auto minimumVertex = [](const EdgeRun& r) {
     return r.direction > 0 ? r.start : (r.start + r.length) % r.n;
   };
-  std::stable_sort(runs_.begin(), runs_.end(), [&](const EdgeRun& a, const EdgeRun& b) {
+  std::stable_sort(runs.begin(), runs.end(), [&](const EdgeRun& a, const EdgeRun& b) {
     if (a.contour != b.contour) return a.contour < b.contour;
     if (a.direction != b.direction) return a.direction > b.direction;
     return minimumVertex(a) < minimumVertex(b);
@@ -310,7 +338,7 @@ bool SweepRun::buildBandPolygon(const ClipPolygon& polygon, const std::vector<ch
   auto& edges = edges_[type];
   allocating("edge table creation", [&] { edges.assign(total, EdgeRecord{}); });
   std::size_t nextEdge = 0;
-  for (const EdgeRun& run : runs_) {
+  for (const EdgeRun& run : runs) {
     if (run.length == 0) continue;
     EdgeRecord* bound = &edges[nextEdge];
     for (std::size_t t = 0; t < run.length; ++t) {
@@ -322,10 +350,8 @@ bool SweepRun::buildBandPolygon(const ClipPolygon& polygon, const std::vector<ch
       e.top = run.vertices[run.direction > 0 ? next : edge];
       e.xBottom = e.bottom.x;
       e.slope = (e.top.x - e.bottom.x) / (e.top.y - e.bottom.y);
-      e.polygonType = type;
+      e.polygonType = static_cast<std::int8_t>(type);
       e.succ = t + 1 < run.length ? &e + 1 : nullptr;
-      e.bundleSide[kClip] = 0;
-      e.bundleSide[kSubject] = 0;
     }
     if (run.minimum) {
       allocating("LMT insertion", [&] { minimaArrivals_.push_back(bound); });
@@ -333,7 +359,6 @@ bool SweepRun::buildBandPolygon(const ClipPolygon& polygon, const std::vector<ch
       allocating("LMT insertion", [&] { entering_.push_back(bound); });
     }
   }
-  return true;
 }
 
 void SweepRun::buildPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored, int type) {
@@ -486,23 +511,19 @@ bool SweepRun::enterBand() {
   return true;
 }
 
-bool SweepRun::build(const ClipPolygon& subject, const ClipPolygon& clip, const IgnoredContours& ignored,
-                     const SweepBand& band) {
-  band_ = band;
-  if (band_.restricted) {
-    // An intersection: both polygons hold contours.
-    if (!buildBandPolygon(subject, ignored.subject, kSubject) || !buildBandPolygon(clip, ignored.clip, kClip)) {
-      return false;
-    }
-  } else {
-    if (subject.contourCount() > 0) buildPolygon(subject, ignored.subject, kSubject);
-    if (clip.contourCount() > 0) buildPolygon(clip, ignored.clip, kClip);
-  }
+void SweepRun::build(const ClipPolygon& subject, const ClipPolygon& clip, const IgnoredContours& ignored) {
+  if (subject.contourCount() > 0) buildPolygon(subject, ignored.subject, kSubject);
+  if (clip.contourCount() > 0) buildPolygon(clip, ignored.clip, kClip);
   keptIndex_ = {};
   keptY_ = {};
   contours_ = {};
   bounds_ = {};
-  runs_ = {};
+  finishBuild();
+}
+
+// Beams and minima from what the build gathered, and in a restricted band the active list at its
+// bottom; false when a restricted band turns out not to be safe.
+bool SweepRun::finishBuild() {
   if (band_.restricted && hasNearTies(smallBelow_)) return false;
   bool nearTies = false;
   beams_ = beamLevels(beamArrivals_, nearTies);
@@ -512,6 +533,51 @@ bool SweepRun::build(const ClipPolygon& subject, const ClipPolygon& clip, const 
   minimaArrivals_ = {};
   if (band_.restricted && !enterBand()) return false;
   return true;
+}
+
+SweepRun::BandBuild SweepRun::buildBanded(const ClipPolygon& subject, const ClipPolygon& clip, bool sourceIsClip,
+                                          const std::vector<BoundingBox>& sourceBoxes, const SweepBand& band) {
+  band_ = band;
+  const ClipPolygon& other = sourceIsClip ? subject : clip;
+  const ClipPolygon& source = sourceIsClip ? clip : subject;
+  const int otherType = sourceIsClip ? kSubject : kClip;
+  const int sourceType = sourceIsClip ? kClip : kSubject;
+
+  std::vector<BoundingBox> otherBoxes;
+  allocating("Bounding box creation", [&] {
+    otherBoxes.assign(other.contours.size(), BoundingBox{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX});
+  });
+  for (std::size_t c = 0; c < other.contours.size(); ++c) {
+    const std::vector<Vertex>& v = other.contours[c].vertices;
+    if (!v.empty() && !scanBandContour(v, c, otherBoxes[c], runs_[otherType])) return BandBuild::Abandoned;
+  }
+  // The overlap test of every intersection, on the boxes just made.
+  const IgnoredContours ignored = sourceIsClip ? dropNonOverlapping(otherBoxes, sourceBoxes, ClipOperation::Intersection)
+                                               : dropNonOverlapping(sourceBoxes, otherBoxes, ClipOperation::Intersection);
+  const std::vector<char>& otherIgnored = sourceIsClip ? ignored.subject : ignored.clip;
+  const std::vector<char>& sourceIgnored = sourceIsClip ? ignored.clip : ignored.subject;
+  std::size_t otherKept = 0, otherLeftOut = 0;
+  for (std::size_t c = 0; c < other.contours.size(); ++c) {
+    if (other.contours[c].vertices.empty()) continue;
+    ++(otherIgnored[c] ? otherLeftOut : otherKept);
+  }
+  if (otherKept == 0) return BandBuild::Empty;
+  if (otherLeftOut > 0) return BandBuild::Abandoned;  // rare: several contours, some far away
+
+  band_.lowestY = DBL_MAX;
+  for (const BoundingBox& b : otherBoxes) band_.lowestY = std::min(band_.lowestY, b.ymin);
+  for (std::size_t c = 0; c < source.contours.size(); ++c) {
+    const std::vector<Vertex>& v = source.contours[c].vertices;
+    if (v.empty() || (c < sourceIgnored.size() && sourceIgnored[c])) continue;
+    BoundingBox box;
+    if (!scanBandContour(v, c, box, runs_[sourceType])) return BandBuild::Abandoned;
+    band_.lowestY = std::min(band_.lowestY, box.ymin);
+  }
+  buildBandEdges(runs_[kSubject], kSubject);
+  buildBandEdges(runs_[kClip], kClip);
+  runs_[kSubject] = {};
+  runs_[kClip] = {};
+  return finishBuild() ? BandBuild::Built : BandBuild::Abandoned;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -854,19 +920,20 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 }
 
 void* allocateLargeBlock(std::size_t bytes) {
-  if (bytes < kHugePage) {
-    void* block = std::malloc(bytes);
-    if (!block) throw std::bad_alloc();
-    return block;
-  }
+  if (bytes < kHugePage) return ::operator new(bytes);
   const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* block = std::aligned_alloc(kHugePage, rounded);
-  if (!block) throw std::bad_alloc();
+  void* block = ::operator new(rounded, std::align_val_t{kHugePage});
   madvise(block, rounded, MADV_HUGEPAGE);  // advice only: without huge pages the block still works
   return block;
 }
 
-void releaseLargeBlock(void* block, std::size_t) noexcept { std::free(block); }
+void releaseLargeBlock(void* block, std::size_t bytes) noexcept {
+  if (bytes < kHugePage) {
+    ::operator delete(block);
+  } else {
+    ::operator delete(block, std::align_val_t{kHugePage});
+  }
+}
 
 OutputContour* OutputStore::newContour(const char* context) {
   return allocating(context, [&] { return &contours_.emplace_back(); });
@@ -891,31 +958,42 @@ bool runSweep(ClipOperation operation, const ClipPolygon& subject, const ClipPol
   if (subjectCount == 0 && intersectionOrDifference) return false;
   if (clipCount == 0 && operation == ClipOperation::Intersection) return false;
 
-  IgnoredContours ignored;
-  SweepBand band;
-  if (intersectionOrDifference && subjectCount > 0 && clipCount > 0) {
-    const std::vector<BoundingBox> subjectBoxes = contourBoxes(subject);
-    const std::vector<BoundingBox> clipBoxes = contourBoxes(clip);
-    ignored = dropNonOverlapping(subjectBoxes, clipBoxes, operation);
-    if (operation == ClipOperation::Intersection) band = intersectionBand(subjectBoxes, clipBoxes, ignored);
-  }
-
+  // An intersection is swept within the band around the polygon with fewer vertices.
+  bool bandsOn = operation == ClipOperation::Intersection;
 #ifdef GEOMCLIP_TEST_HOOKS
-  if (!testing::bandsInUse()) band = SweepBand{};
+  bandsOn = bandsOn && testing::bandsInUse();
 #endif
-  if (band.restricted) {
-    SweepRun run(operation, actions);
-    if (run.build(subject, clip, ignored, band)) {
+  if (bandsOn) {
+    std::size_t subjectVertices = 0, clipVertices = 0;
+    for (const Contour& c : subject.contours) subjectVertices += c.vertices.size();
+    for (const Contour& c : clip.contours) clipVertices += c.vertices.size();
+    const bool sourceIsClip = clipVertices <= subjectVertices;
+    const std::vector<BoundingBox> sourceBoxes = contourBoxes(sourceIsClip ? clip : subject);
+    const SweepBand band = bandAround(sourceBoxes);
+    if (band.restricted) {
+      SweepRun run(operation, actions);
+      switch (run.buildBanded(subject, clip, sourceIsClip, sourceBoxes, band)) {
+        case SweepRun::BandBuild::Empty:
+          return false;
+        case SweepRun::BandBuild::Built:
 #ifdef GEOMCLIP_TEST_HOOKS
-      testing::countBandedSweep();
+          testing::countBandedSweep();
 #endif
-      if (!run.hasMinima()) return false;
-      run.sweep();
-      return true;
+          if (!run.hasMinima()) return false;
+          run.sweep();
+          return true;
+        case SweepRun::BandBuild::Abandoned:
+          break;
+      }
     }
   }
+
+  IgnoredContours ignored;
+  if (intersectionOrDifference && subjectCount > 0 && clipCount > 0) {
+    ignored = dropNonOverlapping(subject, clip, operation);
+  }
   SweepRun run(operation, actions);
-  run.build(subject, clip, ignored, SweepBand{});
+  run.build(subject, clip, ignored);
   if (!run.hasMinima()) return false;
   run.sweep();
   return true;

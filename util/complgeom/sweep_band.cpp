@@ -1,7 +1,12 @@
-// Choosing the restricted band of an intersection.
+// Choosing the restricted band of an intersection, and the vertex summaries its scan uses.
 #include "sweep_band.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cfloat>
 
 #include "sweep_order.h"
 
@@ -9,46 +14,62 @@ namespace geomclip::sweep {
 
 namespace {
 
-// The band's ends sit this far (relative to the coordinates' size) outside the overlap, and no
+// The band's ends sit this far (relative to the coordinates' size) outside the polygon, and no
 // vertex may come nearer to an end than the window: far more than the tolerance, far less than any
 // real gap between vertices.
 constexpr double kMargin = 1e-9;
 constexpr double kWindow = 1e-12;
 
-struct Extent {
-  double low = std::numeric_limits<double>::infinity();
-  double high = -std::numeric_limits<double>::infinity();
-};
-
-Extent extentOf(const std::vector<BoundingBox>& boxes, const std::vector<char>& ignored) {
-  Extent e;
-  for (std::size_t c = 0; c < boxes.size(); ++c) {
-    if ((c < ignored.size() && ignored[c]) || !(boxes[c].ymin <= boxes[c].ymax)) continue;
-    e.low = std::min(e.low, boxes[c].ymin);
-    e.high = std::max(e.high, boxes[c].ymax);
-  }
-  return e;
-}
-
 }  // namespace
 
-SweepBand intersectionBand(const std::vector<BoundingBox>& subjectBoxes, const std::vector<BoundingBox>& clipBoxes,
-                           const IgnoredContours& ignored) {
-  const SweepBand none;
-  const Extent s = extentOf(subjectBoxes, ignored.subject);
-  const Extent c = extentOf(clipBoxes, ignored.clip);
-  const double start = std::max(s.low, c.low);
-  const double end = std::min(s.high, c.high);
-  if (!std::isfinite(start) || !std::isfinite(end) || !(end > start)) return none;
-  const double scale = std::max({1.0, std::fabs(start), std::fabs(end)});
+SweepBand bandAround(const std::vector<BoundingBox>& boxes) {
+  double start = std::numeric_limits<double>::infinity();
+  double end = -std::numeric_limits<double>::infinity();
+  for (const BoundingBox& b : boxes) {
+    if (!(b.ymin <= b.ymax)) continue;  // a contour without vertices
+    start = std::min(start, b.ymin);
+    end = std::max(end, b.ymax);
+  }
   SweepBand band;
+  if (!std::isfinite(start) || !std::isfinite(end)) return band;
+  const double scale = std::max({1.0, std::fabs(start), std::fabs(end)});
   band.low = start - kMargin * scale;
   band.high = end + kMargin * scale;
-  band.lowestY = std::min(s.low, c.low);
   band.window = kWindow * scale;
-  if (band.lowestY >= band.low && std::max(s.high, c.high) <= band.high) return none;
   band.restricted = true;
   return band;
+}
+
+VertexSummary summarizeVertices(const Vertex* v, std::size_t count) {
+  VertexSummary s{{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX}, true};
+  if (count == 0) return s;
+#ifdef __SSE2__
+  static_assert(sizeof(Vertex) == 2 * sizeof(double), "a vertex is an x, y pair");
+  __m128d low = _mm_loadu_pd(&v[0].x);
+  __m128d high = low;
+  __m128d spoiled = _mm_setzero_pd();  // stays 0 while every coordinate is finite
+  for (std::size_t i = 0; i < count; ++i) {
+    const __m128d p = _mm_loadu_pd(&v[i].x);
+    low = _mm_min_pd(low, p);
+    high = _mm_max_pd(high, p);
+    spoiled = _mm_add_pd(spoiled, _mm_sub_pd(p, p));
+  }
+  double lo[2], hi[2], bad[2];
+  _mm_storeu_pd(lo, low);
+  _mm_storeu_pd(hi, high);
+  _mm_storeu_pd(bad, spoiled);
+  s.box = BoundingBox{lo[0], lo[1], hi[0], hi[1]};
+  s.finite = bad[0] == 0 && bad[1] == 0;
+#else
+  for (std::size_t i = 0; i < count; ++i) {
+    s.finite = s.finite && std::isfinite(v[i].x) && std::isfinite(v[i].y);
+    s.box.xmin = std::min(s.box.xmin, v[i].x);
+    s.box.ymin = std::min(s.box.ymin, v[i].y);
+    s.box.xmax = std::max(s.box.xmax, v[i].x);
+    s.box.ymax = std::max(s.box.ymax, v[i].y);
+  }
+#endif
+  return s;
 }
 
 bool hasNearTies(std::vector<double>& values) {

@@ -21,7 +21,7 @@ struct SweepBand {
   bool restricted = false;
   double low = -std::numeric_limits<double>::infinity();
   double high = std::numeric_limits<double>::infinity();
-  double lowestY = 0.0;  // lowest vertex of both polygons
+  double lowestY = 0.0;  // lowest vertex of both polygons, known once both are scanned
   double window = 0.0;   // how near a vertex may come to either end
 
   bool acceptsVertex(const Vertex& v) const {
@@ -32,10 +32,18 @@ struct SweepBand {
   static bool mayNearTie(double y) { return std::fabs(y) <= 2.0; }
 };
 
-// The band of an intersection from the contour boxes (ignored contours left out); unrestricted when
-// the polygons' y ranges barely meet or when it would leave no vertex out.
-SweepBand intersectionBand(const std::vector<BoundingBox>& subjectBoxes, const std::vector<BoundingBox>& clipBoxes,
-                           const IgnoredContours& ignored);
+// The band around one polygon of an intersection, from its contour boxes: the intersection lies
+// within it, and that polygon lies wholly inside it. Unrestricted when a box is not finite.
+// Taken from the polygon with fewer vertices, so the other one's boxes can be made on the way
+// through its vertices (see summarizeVertices).
+SweepBand bandAround(const std::vector<BoundingBox>& boxes);
+
+// Box of a run of vertices and whether all are finite, in one pass that handles x and y together.
+struct VertexSummary {
+  BoundingBox box;
+  bool finite;
+};
+VertexSummary summarizeVertices(const Vertex* v, std::size_t count);
 
 // Whether any two of these values are within the tolerance without being equal (sorts them).
 bool hasNearTies(std::vector<double>& values);

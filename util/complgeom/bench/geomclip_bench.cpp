@@ -39,6 +39,16 @@ void operator delete(void* p) noexcept {
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  const std::size_t a = static_cast<std::size_t>(alignment);
+  void* block = std::aligned_alloc(a, (size + a - 1) / a * a);
+  if (!block) throw std::bad_alloc();
+  liveBytes += malloc_usable_size(block);
+  peakBytes = std::max(peakBytes, liveBytes);
+  return block;
+}
+void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { operator delete(p); }
 
 namespace {
 
