@@ -329,11 +329,15 @@ void SweepRun::buildBandEdges(std::vector<EdgeRun>& runs, int type) {
   const auto minimumVertex = [](const EdgeRun& r) {
     return r.direction > 0 ? r.start : (r.start + r.length) % r.n;
   };
-  std::stable_sort(runs.begin(), runs.end(), [&](const EdgeRun& a, const EdgeRun& b) {
+  const auto boundOrder = [&](const EdgeRun& a, const EdgeRun& b) {
     if (a.contour != b.contour) return a.contour < b.contour;
     if (a.direction != b.direction) return a.direction > b.direction;
     return minimumVertex(a) < minimumVertex(b);
-  });
+  };
+  // Runs come contour by contour in the order of their first edges: parting them by direction
+  // nearly always leaves them in order.
+  std::stable_partition(runs.begin(), runs.end(), [](const EdgeRun& r) { return r.direction > 0; });
+  if (!std::is_sorted(runs.begin(), runs.end(), boundOrder)) std::stable_sort(runs.begin(), runs.end(), boundOrder);
 
   auto& edges = edges_[type];
   allocating("edge table creation", [&] { edges.assign(total, EdgeRecord{}); });
@@ -467,7 +471,9 @@ bool SweepRun::enterBand() {
     const double x = equals(edge->top.y, e) ? edge->top.x : edge->bottom.x + (e - edge->bottom.y) * edge->slope;
     entries.push_back(Entry{edge, x});
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+  // Merge sort: the entries come in long runs (a comb's teeth, right to left), where a quicksort's
+  // pivots go wrong.
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     if (a.x != b.x) return a.x < b.x;
     return a.edge->slope > b.edge->slope;
   });
