@@ -70,8 +70,7 @@ class SweepRun {
  public:
   SweepRun(ClipOperation operation, SweepActions& actions) : operation_(operation), actions_(actions) {}
 
-  // Edges, bounds, minima and beams of both polygons within the band. False when a restricted band
-  // turns out not to be safe; the run must then be built again from scratch without it.
+  // Edges, bounds, minima and beams of both polygons, for a sweep over everything.
   void build(const ClipPolygon& subject, const ClipPolygon& clip, const IgnoredContours& ignored);
   // The same within the band around one polygon (the source, with its contour boxes). Empty when
   // the outcome is empty without a sweep; Abandoned when the band is not safe for these polygons,
@@ -84,13 +83,12 @@ class SweepRun {
 
  private:
   // One bound of a polygon as the build finds it: its minimum at kept vertex i of a contour, its
-  // direction through the kept vertices, and which of its edges lie in the band.
+  // direction through the kept vertices, and its number of edges.
   struct BoundPart {
     std::size_t contour;  // into contours_
     std::size_t i;
     int direction;
-    std::size_t first;
-    std::size_t last;
+    std::size_t count;
   };
   struct KeptContour {
     const Vertex* vertices;
@@ -105,7 +103,7 @@ class SweepRun {
                        std::vector<EdgeRun>& runs);
   void buildBandEdges(std::vector<EdgeRun>& runs, int type);
   bool finishBuild();
-  bool orderMinima();
+  void orderMinima();
   bool enterBand();
 
   void insertBounds(std::size_t level);
@@ -180,9 +178,7 @@ void SweepRun::keepVertices(const std::vector<Vertex>& v) {
     if (differs(before, y) || differs(after, y)) {
       keptIndex_.push_back(static_cast<std::uint32_t>(i));
       keptY_.push_back(y);
-      if (!(y < band_.low) && !(y > band_.high)) {
-        allocating("scanbeam tree insertion", [&] { beamArrivals_.push_back(y); });
-      }
+      allocating("scanbeam tree insertion", [&] { beamArrivals_.push_back(y); });
     }
     before = y;
   }
@@ -201,32 +197,23 @@ void SweepRun::findBounds(std::size_t contour) {
   const KeptContour& kc = contours_[contour];
   const std::size_t m = kc.count;
   const double* y = keptY_.data() + kc.begin;
-  const auto step = [m](std::size_t k, int direction) {
+  const auto following = [m](std::size_t k, int direction) {
     return direction > 0 ? (k + 1 == m ? 0 : k + 1) : (k == 0 ? m - 1 : k - 1);
   };
   for (int direction : {1, -1}) {
     for (std::size_t i = 0; i < m; ++i) {
-      const std::size_t before = step(i, -1);
-      const std::size_t after = step(i, 1);
+      const std::size_t before = following(i, -1);
+      const std::size_t after = following(i, 1);
       const bool minimum = direction > 0 ? (y[i] - y[before] <= kTolerance && y[after] - y[i] > kTolerance)
                                          : (y[before] - y[i] > kTolerance && y[i] - y[after] <= kTolerance);
       if (!minimum) continue;
-      // The edges of the bound that lie in the band: past those that end below it, up to the first
-      // that starts above it. A bound cannot rise all the way round; the cap only keeps this finite.
-      std::size_t first = m, last = m, t = 0;
-      for (std::size_t k = i;;) {
-        const std::size_t top = step(k, direction);
-        if (first == m && !(y[top] < band_.low)) first = t;
-        if (first != m && last == m && y[k] > band_.high) last = t;
-        ++t;
-        k = top;
-        if (t >= m || !(y[step(k, direction)] - y[k] > kTolerance)) break;
+      // A bound cannot rise all the way round; the cap only keeps the walk finite.
+      std::size_t count = 1;
+      for (std::size_t k = following(i, direction); count < m && y[following(k, direction)] - y[k] > kTolerance;
+           k = following(k, direction)) {
+        ++count;
       }
-      if (first == m) first = t;
-      if (last == m) last = t;
-      if (last > first) {
-        allocating("edge table creation", [&] { bounds_.push_back(BoundPart{contour, i, direction, first, last}); });
-      }
+      allocating("edge table creation", [&] { bounds_.push_back(BoundPart{contour, i, direction, count}); });
     }
   }
 }
@@ -378,7 +365,7 @@ void SweepRun::buildPolygon(const ClipPolygon& polygon, const std::vector<char>&
   for (std::size_t c = 0; c < contours_.size(); ++c) findBounds(c);
 
   std::size_t total = 0;
-  for (const BoundPart& b : bounds_) total += b.last - b.first;
+  for (const BoundPart& b : bounds_) total += b.count;
   if (total == 0) return;
   auto& edges = edges_[type];
   allocating("edge table creation", [&] { edges.assign(total, EdgeRecord{}); });
@@ -389,10 +376,9 @@ void SweepRun::buildPolygon(const ClipPolygon& polygon, const std::vector<char>&
     const std::size_t m = kc.count;
     const std::uint32_t* index = keptIndex_.data() + kc.begin;
     const std::ptrdiff_t signedM = static_cast<std::ptrdiff_t>(m);
-    std::ptrdiff_t k = (static_cast<std::ptrdiff_t>(b.i) + static_cast<std::ptrdiff_t>(b.first) * b.direction) % signedM;
-    if (k < 0) k += signedM;
+    std::ptrdiff_t k = static_cast<std::ptrdiff_t>(b.i);
     EdgeRecord* bound = &edges[nextEdge];
-    for (std::size_t t = b.first; t < b.last; ++t) {
+    for (std::size_t t = 0; t < b.count; ++t) {
       std::ptrdiff_t top = k + b.direction;
       if (top == signedM) top = 0;
       if (top < 0) top = signedM - 1;
@@ -401,22 +387,18 @@ void SweepRun::buildPolygon(const ClipPolygon& polygon, const std::vector<char>&
       e.top = kc.vertices[index[top]];
       e.xBottom = e.bottom.x;
       e.slope = (e.top.x - e.bottom.x) / (e.top.y - e.bottom.y);
-      e.polygonType = type;
-      e.succ = t + 1 < b.last ? &e + 1 : nullptr;
+      e.polygonType = static_cast<std::int8_t>(type);
+      e.succ = t + 1 < b.count ? &e + 1 : nullptr;
       e.bundleSide[kClip] = operation_ == ClipOperation::Difference ? 1 : 0;
       e.bundleSide[kSubject] = 0;
       k = top;
     }
-    if (b.first == 0 && !(bound->bottom.y < band_.low)) {
-      allocating("LMT insertion", [&] { minimaArrivals_.push_back(bound); });
-    } else {
-      allocating("LMT insertion", [&] { entering_.push_back(bound); });
-    }
+    allocating("LMT insertion", [&] { minimaArrivals_.push_back(bound); });
   }
 }
 
 // Groups the bounds by minimum level and orders each level's bounds by bottom x, then slope.
-bool SweepRun::orderMinima() {
+void SweepRun::orderMinima() {
   std::vector<double> ys;
   std::vector<std::uint32_t> levelOf;
   allocating("LMT insertion", [&] { ys.resize(minimaArrivals_.size()); });
@@ -449,7 +431,6 @@ bool SweepRun::orderMinima() {
     for (std::uint32_t k : order) placed.push_back(levelBounds_[begin + k]);
     std::copy(placed.begin(), placed.end(), levelBounds_.begin() + static_cast<std::ptrdiff_t>(begin));
   }
-  return true;
 }
 
 // Sets up the active list at the band's first boundary E as the full sweep would have it: the edges
@@ -535,7 +516,7 @@ bool SweepRun::finishBuild() {
   beams_ = beamLevels(beamArrivals_, nearTies);
   beamArrivals_ = {};
   if (band_.restricted && nearTies) return false;
-  if (!orderMinima()) return false;
+  orderMinima();
   minimaArrivals_ = {};
   if (band_.restricted && !enterBand()) return false;
   return true;
