@@ -910,7 +910,9 @@ void* allocateLargeBlock(std::size_t bytes) {
   if (bytes < kHugePage) return ::operator new(bytes);
   const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   void* block = ::operator new(rounded, std::align_val_t{kHugePage});
+#ifdef MADV_HUGEPAGE
   madvise(block, rounded, MADV_HUGEPAGE);  // advice only: without huge pages the block still works
+#endif
   return block;
 }
 

@@ -45,19 +45,31 @@ VertexSummary summarizeVertices(const Vertex* v, std::size_t count) {
   if (count == 0) return s;
 #ifdef __SSE2__
   static_assert(sizeof(Vertex) == 2 * sizeof(double), "a vertex is an x, y pair");
-  __m128d low = _mm_loadu_pd(&v[0].x);
-  __m128d high = low;
-  __m128d spoiled = _mm_setzero_pd();  // stays 0 while every coordinate is finite
-  for (std::size_t i = 0; i < count; ++i) {
+  // Two independent sets of running values, so each step need not wait for the one before.
+  __m128d low0 = _mm_loadu_pd(&v[0].x), low1 = low0;
+  __m128d high0 = low0, high1 = low0;
+  __m128d spoiled0 = _mm_setzero_pd(), spoiled1 = spoiled0;  // stay 0 while every coordinate is finite
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
     const __m128d p = _mm_loadu_pd(&v[i].x);
-    low = _mm_min_pd(low, p);
-    high = _mm_max_pd(high, p);
-    spoiled = _mm_add_pd(spoiled, _mm_sub_pd(p, p));
+    const __m128d q = _mm_loadu_pd(&v[i + 1].x);
+    low0 = _mm_min_pd(low0, p);
+    low1 = _mm_min_pd(low1, q);
+    high0 = _mm_max_pd(high0, p);
+    high1 = _mm_max_pd(high1, q);
+    spoiled0 = _mm_add_pd(spoiled0, _mm_sub_pd(p, p));
+    spoiled1 = _mm_add_pd(spoiled1, _mm_sub_pd(q, q));
+  }
+  if (i < count) {
+    const __m128d p = _mm_loadu_pd(&v[i].x);
+    low0 = _mm_min_pd(low0, p);
+    high0 = _mm_max_pd(high0, p);
+    spoiled0 = _mm_add_pd(spoiled0, _mm_sub_pd(p, p));
   }
   double lo[2], hi[2], bad[2];
-  _mm_storeu_pd(lo, low);
-  _mm_storeu_pd(hi, high);
-  _mm_storeu_pd(bad, spoiled);
+  _mm_storeu_pd(lo, _mm_min_pd(low0, low1));
+  _mm_storeu_pd(hi, _mm_max_pd(high0, high1));
+  _mm_storeu_pd(bad, _mm_add_pd(spoiled0, spoiled1));
   s.box = BoundingBox{lo[0], lo[1], hi[0], hi[1]};
   s.finite = bad[0] == 0 && bad[1] == 0;
 #else
