@@ -343,6 +343,7 @@ void SweepRun::buildBandEdges(std::vector<EdgeRun>& runs, int type) {
       e.slope = (e.top.x - e.bottom.x) / (e.top.y - e.bottom.y);
       e.polygonType = static_cast<std::int8_t>(type);
       e.succ = t + 1 < run.length ? &e + 1 : nullptr;
+      // Bundle sides stay 0: bands are only taken for intersections.
     }
     if (run.minimum) {
       allocating("LMT insertion", [&] { minimaArrivals_.push_back(bound); });
