@@ -31,7 +31,8 @@ class ContourBuilder final : public sweep::SweepActions {
   void append(OutputContour* contour, double x, double y);
   void joinAtLeft(OutputContour* p, OutputContour* q);
   void joinAtRight(OutputContour* p, OutputContour* q);
-  void redirect(OutputContour* from, OutputContour* to);
+  static OutputContour* holder(OutputContour* contour);
+  static void redirect(OutputContour* from, OutputContour* to);
   bool isNew(double x) const { return std::fabs(x - lastX_) > kTolerance; }
 
   sweep::OutputStore store_;
@@ -49,9 +50,22 @@ OutputContour* ContourBuilder::open(EdgeRecord& edge, double x, double y) {
   return contour;
 }
 
+// The record that holds a contour's vertices now: the root of its tree, every record on the way
+// pointed straight at it so later look-ups are short.
+OutputContour* ContourBuilder::holder(OutputContour* contour) {
+  OutputContour* root = contour;
+  while (root->proxy != root) root = root->proxy;
+  while (contour->proxy != root) {
+    OutputContour* next = contour->proxy;
+    contour->proxy = root;
+    contour = next;
+  }
+  return root;
+}
+
 void ContourBuilder::prepend(OutputContour* contour, double x, double y) {
   if (!contour) return;
-  OutputContour* owner = contour->proxy;
+  OutputContour* owner = holder(contour);
   OutputVertex* vertex = store_.newVertex(x, y, "vertex node creation");
   vertex->next = owner->left;
   owner->left = vertex;
@@ -59,25 +73,23 @@ void ContourBuilder::prepend(OutputContour* contour, double x, double y) {
 
 void ContourBuilder::append(OutputContour* contour, double x, double y) {
   if (!contour) return;
-  OutputContour* owner = contour->proxy;
+  OutputContour* owner = holder(contour);
   OutputVertex* vertex = store_.newVertex(x, y, "vertex node creation");
   owner->right->next = vertex;
   owner->right = vertex;
 }
 
+// Every record that pointed at from now leads to to. Only from itself was still live: the others
+// stopped being live when they were joined into from.
 void ContourBuilder::redirect(OutputContour* from, OutputContour* to) {
-  for (OutputContour* c = outputs_; c; c = c->next) {
-    if (c->proxy == from) {
-      c->active = 0;
-      c->proxy = to;
-    }
-  }
+  from->active = 0;
+  from->proxy = to;
 }
 
 void ContourBuilder::joinAtLeft(OutputContour* p, OutputContour* q) {
   if (!p || !q) return;
-  OutputContour* from = p->proxy;
-  OutputContour* to = q->proxy;
+  OutputContour* from = holder(p);
+  OutputContour* to = holder(q);
   to->hole = 1;
   if (from == to) return;
   from->right->next = to->left;
@@ -87,8 +99,8 @@ void ContourBuilder::joinAtLeft(OutputContour* p, OutputContour* q) {
 
 void ContourBuilder::joinAtRight(OutputContour* p, OutputContour* q) {
   if (!p || !q) return;
-  OutputContour* from = p->proxy;
-  OutputContour* to = q->proxy;
+  OutputContour* from = holder(p);
+  OutputContour* to = holder(q);
   to->hole = 0;
   if (from == to) return;
   to->right->next = from->left;

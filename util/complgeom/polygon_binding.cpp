@@ -2,7 +2,9 @@
 // flatten the result back into the host's arrays.
 #include <jni.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -17,6 +19,12 @@ namespace {
 // Ends every result contour in the host's output arrays.
 constexpr double kContourSeparator = -99999999.0;
 constexpr jint kFailed = -1;
+// Largest coordinate magnitude accepted; NaN and infinities are refused too. The clip forms slopes
+// of up to 2L / 2^-52 and multiplies them by rises of up to 2L, and places crossings of edges met
+// out of order up to about 2L / 2^-52 widths away: with L = 1e100 every value it computes stays
+// below 1e220, so it never overflows and never hands the host a non-finite coordinate. Real
+// coordinates (degrees, projected metres) are some 90 orders of magnitude smaller.
+constexpr double kCoordinateLimit = 1e100;
 
 // ---------------------------------------------------------------------------------------------
 // Host helpers
@@ -50,8 +58,24 @@ class PinnedElements {
 using DoubleElements = PinnedElements<jdoubleArray, jdouble, &JNIEnv::GetDoubleArrayElements, &JNIEnv::ReleaseDoubleArrayElements>;
 using IntElements = PinnedElements<jintArray, jint, &JNIEnv::GetIntArrayElements, &JNIEnv::ReleaseIntArrayElements>;
 
+// Refuses a coordinate the clip cannot work with, naming it; false with an IllegalArgumentException pending.
+bool acceptCoordinate(JNIEnv* env, double value, const char* array, jsize index) {
+  if (std::isfinite(value) && std::fabs(value) <= kCoordinateLimit) return true;
+  char message[160];
+  if (std::isfinite(value)) {
+    std::snprintf(message, sizeof message, "calculateIntersection: %s[%ld] = %g exceeds the coordinate limit %g",
+                  array, static_cast<long>(index), value, kCoordinateLimit);
+  } else {
+    std::snprintf(message, sizeof message, "calculateIntersection: %s[%ld] is not a finite number", array,
+                  static_cast<long>(index));
+  }
+  throwHost(env, "java/lang/IllegalArgumentException", message);
+  return false;
+}
+
 // One polygon of one contour from two coordinate arrays of the same length; false with a host error pending.
-bool readHostPolygon(JNIEnv* env, jdoubleArray xs, jdoubleArray ys, jsize n, geomclip::ClipPolygon& polygon) {
+bool readHostPolygon(JNIEnv* env, jdoubleArray xs, jdoubleArray ys, jsize n, const char* xName, const char* yName,
+                     geomclip::ClipPolygon& polygon) {
   geomclip::Contour contour;
   {
     // An empty array may come without element storage; only a pending error is a failure.
@@ -60,7 +84,10 @@ bool readHostPolygon(JNIEnv* env, jdoubleArray xs, jdoubleArray ys, jsize n, geo
     DoubleElements y(env, ys);
     if (!y.data() && (n > 0 || env->ExceptionCheck())) return false;
     if (n > 0) geomclip::allocating("vertex creation", [&] { contour.vertices.resize(static_cast<std::size_t>(n)); });
-    for (jsize i = 0; i < n; ++i) contour.vertices[static_cast<std::size_t>(i)] = geomclip::Vertex{x.data()[i], y.data()[i]};
+    for (jsize i = 0; i < n; ++i) {
+      if (!acceptCoordinate(env, x.data()[i], xName, i) || !acceptCoordinate(env, y.data()[i], yName, i)) return false;
+      contour.vertices[static_cast<std::size_t>(i)] = geomclip::Vertex{x.data()[i], y.data()[i]};
+    }
   }
   geomclip::appendContour(polygon, contour, 0);
   return true;
@@ -80,7 +107,9 @@ jint intersect(JNIEnv* env, jdoubleArray xA, jdoubleArray yA, jdoubleArray xB, j
   geomclip::ClipPolygon subject;
   geomclip::ClipPolygon clip;
   geomclip::ClipPolygon result;
-  if (!readHostPolygon(env, xA, yA, nA, subject) || !readHostPolygon(env, xB, yB, nB, clip)) return kFailed;
+  if (!readHostPolygon(env, xA, yA, nA, "xA", "yA", subject) || !readHostPolygon(env, xB, yB, nB, "xB", "yB", clip)) {
+    return kFailed;
+  }
   geomclip::clipPolygons(geomclip::ClipOperation::Intersection, subject, clip, result);
 
   std::int64_t total = result.contourCount();
@@ -102,6 +131,11 @@ jint intersect(JNIEnv* env, jdoubleArray xA, jdoubleArray yA, jdoubleArray xB, j
   });
   for (const geomclip::Contour& contour : result.contours) {
     for (const geomclip::Vertex& v : contour.vertices) {
+      // Cannot happen within the coordinate limit; checked so that the host never receives one.
+      if (!std::isfinite(v.x) || !std::isfinite(v.y)) {
+        throwHost(env, "java/lang/ArithmeticException", "calculateIntersection: the result holds a non-finite coordinate");
+        return kFailed;
+      }
       xs.push_back(v.x);
       ys.push_back(v.y);
     }

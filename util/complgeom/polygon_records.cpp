@@ -102,8 +102,11 @@ bool boxesOverlap(const BoundingBox& s, const BoundingBox& c) {
 }  // namespace
 
 IgnoredContours dropNonOverlapping(const ClipPolygon& subject, const ClipPolygon& clip, ClipOperation operation) {
-  const std::vector<BoundingBox> subjectBoxes = contourBoxes(subject);
-  const std::vector<BoundingBox> clipBoxes = contourBoxes(clip);
+  return dropNonOverlapping(contourBoxes(subject), contourBoxes(clip), operation);
+}
+
+IgnoredContours dropNonOverlapping(const std::vector<BoundingBox>& subjectBoxes,
+                                   const std::vector<BoundingBox>& clipBoxes, ClipOperation operation) {
 
   // Two "meets anything" vectors give the same answer as a full subject-by-clip table without its size.
   std::vector<char> subjectMeets;

@@ -62,5 +62,8 @@ std::vector<BoundingBox> contourBoxes(const ClipPolygon& polygon);
 // left out; subject contours meeting no clip contour only for Intersection, since for Difference
 // they belong to the result. The polygons themselves are not touched.
 IgnoredContours dropNonOverlapping(const ClipPolygon& subject, const ClipPolygon& clip, ClipOperation operation);
+// The same test on boxes already made by contourBoxes, for callers that use the boxes again.
+IgnoredContours dropNonOverlapping(const std::vector<BoundingBox>& subjectBoxes,
+                                   const std::vector<BoundingBox>& clipBoxes, ClipOperation operation);
 
 }  // namespace geomclip

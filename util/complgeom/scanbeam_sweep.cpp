@@ -1,13 +1,28 @@
 // The scan-beam sweep: builds bounds and beams from both polygons and walks them bottom to top,
 // classing the quadrants around every boundary point and every edge crossing.
+//
+// Sizes it meets: polygons of 10^3 to 10^6 vertices whose outlines come as long y-monotone runs
+// (tracts, buffers, grid cells), with a handful of active edges per beam, and combs or stars with
+// up to n/2 active edges and as many crossings in one beam. Every structure is therefore sorted
+// once or walked once per beam: the beam and minima levels are sorted (sweep_order), the bounds of
+// a minimum are merged into the active list in one walk, each beam's crossings are sorted once,
+// and output contours are joined through a union-find forest (clip_polygons).
 #include "scanbeam_sweep.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "clip_alloc.h"
+#include "sweep_band.h"
+#include "sweep_order.h"
 
 namespace geomclip::sweep {
 
@@ -22,18 +37,6 @@ constexpr int kNextHorizontalState[3][6] = {
     {1, 2, 2, 1, 0, 0},
     {0, 0, 0, 0, 2, 2},
     {0, 0, 0, 0, 1, 1},
-};
-
-struct MinimaNode {
-  double y;
-  EdgeRecord* firstBound;
-  MinimaNode* next;
-};
-
-struct BeamTreeNode {
-  double y;
-  BeamTreeNode* less;
-  BeamTreeNode* more;
 };
 
 struct CrossingRecord {
@@ -67,38 +70,91 @@ class SweepRun {
  public:
   SweepRun(ClipOperation operation, SweepActions& actions) : operation_(operation), actions_(actions) {}
 
-  void buildMinimaTable(const ClipPolygon& polygon, const std::vector<char>* ignored, int type);
-  bool hasMinima() const { return minimaHead_ != nullptr; }
+  // Edges, bounds, minima and beams of both polygons, for a sweep over everything.
+  void build(const ClipPolygon& subject, const ClipPolygon& clip, const IgnoredContours& ignored);
+  // The same within the band around one polygon (the source, with its contour boxes). Empty when
+  // the outcome is empty without a sweep; Abandoned when the band is not safe for these polygons,
+  // and the run must then be built again from scratch with build().
+  enum class BandBuild { Built, Empty, Abandoned };
+  BandBuild buildBanded(const ClipPolygon& subject, const ClipPolygon& clip, bool sourceIsClip,
+                        const std::vector<BoundingBox>& sourceBoxes, const SweepBand& band);
+  bool hasMinima() const { return !minimaLevels_.empty(); }
   void sweep();
 
  private:
-  static int countKeptVertices(const Contour& contour);
-  MinimaNode* minimaNodeForY(double y);
-  static void linkBoundByX(MinimaNode& node, EdgeRecord* bound);
-  void addBeamY(double y);
-  std::vector<double> flattenBeamTree();
-  void insertActiveEdge(EdgeRecord* edge);
+  // One bound of a polygon as the build finds it: its minimum at kept vertex i of a contour, its
+  // direction through the kept vertices, and its number of edges.
+  struct BoundPart {
+    std::size_t contour;  // into contours_
+    std::size_t i;
+    int direction;
+    std::size_t count;
+  };
+  struct KeptContour {
+    const Vertex* vertices;
+    std::size_t begin;  // into keptIndex_ and keptY_
+    std::size_t count;
+  };
+  void keepVertices(const std::vector<Vertex>& vertices);
+  void findBounds(std::size_t contour);
+  void buildPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored, int type);
+  struct EdgeRun;
+  bool scanBandContour(const std::vector<Vertex>& v, std::size_t contourIndex, BoundingBox& box,
+                       std::vector<EdgeRun>& runs);
+  void buildBandEdges(std::vector<EdgeRun>& runs, int type);
+  bool finishBuild();
+  void orderMinima();
+  bool enterBand();
+
+  void insertBounds(std::size_t level);
   void formBundles(double yb);
   void classifyBoundary(double yb);
   void endEdges(double yb, double yt);
   void collectCrossings(double dy);
   void sortEdgeWithCrossings(EdgeRecord* edge, double dy);
-  void insertCrossing(EdgeRecord* left, EdgeRecord* right, double x, double y);
+  void orderCrossings();
   void processCrossings(double yb);
-  bool standsRightOf(const EdgeRecord* e0, const EdgeRecord* e1) const;
+  static bool standsRightOf(const EdgeRecord* e0, const EdgeRecord* e1);
   void moveBeforeBundle(EdgeRecord* e0, EdgeRecord* e1);
   void prepareNextBeam(double yt);
 
   ClipOperation operation_;
   SweepActions& actions_;
-  std::vector<EdgeRecord> edges_[2];  // by polygon type; sized once, so edge pointers stay valid
-  std::deque<MinimaNode> minimaNodes_;
-  MinimaNode* minimaHead_ = nullptr;
-  std::deque<BeamTreeNode> beamNodes_;
-  BeamTreeNode* beamRoot_ = nullptr;
-  std::size_t beamCount_ = 0;
+  SweepBand band_;
+
+  // Build scratch: kept vertices of the polygon being built, its bounds, and what every bound gives.
+  std::vector<std::uint32_t> keptIndex_;
+  std::vector<double> keptY_;
+  std::vector<KeptContour> contours_;
+  std::vector<BoundPart> bounds_;
+  std::vector<double> smallBelow_;  // restricted band: vertex y below it that could be near ties
+  // Restricted band: runs of edges, each the part of one bound that lies in the band.
+  struct EdgeRun {
+    const Vertex* vertices;
+    std::size_t n;        // the contour's vertex count
+    std::size_t start;    // first edge (vertex start to start + 1), in contour order
+    std::size_t length;
+    int direction;        // +1 rising along the contour, -1 falling
+    bool minimum;         // the run starts its bound, at a vertex inside the band
+    std::size_t contour;  // for the order in which bounds are built
+  };
+  std::vector<EdgeRun> runs_[2];  // by polygon type
+  std::vector<double> beamArrivals_;
+  std::vector<EdgeRecord*> minimaArrivals_;  // first edge of each bound, in the order bounds are built
+  std::vector<EdgeRecord*> entering_;        // restricted band: edges already under way at its bottom
+
+  // By polygon type; sized once, so edge pointers stay valid.
+  std::vector<EdgeRecord, LargeBlockAllocator<EdgeRecord>> edges_[2];
+  std::vector<double> beams_;
+  std::vector<double> minimaLevels_;
+  std::vector<std::size_t> levelStart_;  // bounds of level l are levelBounds_[levelStart_[l] ..]
+  std::vector<EdgeRecord*> levelBounds_;
+
   EdgeRecord* active_ = nullptr;
-  std::vector<CrossingRecord> crossings_;
+  std::vector<CrossingRecord> found_;      // a beam's crossings in the order found
+  std::vector<CrossingRecord> crossings_;  // ... and in the order they are taken
+  std::vector<TolerantKey> crossingKeys_;
+  std::vector<std::uint32_t> crossingOrder_;
   std::vector<SortedEdgeRecord> sorted_;
   int sortedHead_ = -1;
   int parity_[2] = {0, 0};
@@ -107,180 +163,446 @@ class SweepRun {
 // ---------------------------------------------------------------------------------------------
 // Edges, bounds, minima and beams
 
-int SweepRun::countKeptVertices(const Contour& contour) {
-  const std::size_t n = contour.vertices.size();
-  int kept = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double y = contour.vertices[i].y;
-    if (differs(contour.vertices[(i + n - 1) % n].y, y) || differs(contour.vertices[(i + 1) % n].y, y)) ++kept;
-  }
-  return kept;
-}
-
-MinimaNode* SweepRun::minimaNodeForY(double y) {
-  MinimaNode** link = &minimaHead_;
-  while (*link) {
-    if (equals((*link)->y, y)) return *link;
-    if (exceeds((*link)->y, y)) break;
-    link = &(*link)->next;
-  }
-  MinimaNode* node = allocating("LMT insertion", [&] { return &minimaNodes_.emplace_back(); });
-  node->y = y;
-  node->firstBound = nullptr;
-  node->next = *link;
-  *link = node;
-  return node;
-}
-
-void SweepRun::linkBoundByX(MinimaNode& node, EdgeRecord* bound) {
-  EdgeRecord** link = &node.firstBound;
-  while (*link) {
-    const EdgeRecord* other = *link;
-    if (exceeds(other->bottom.x, bound->bottom.x) ||
-        (equals(other->bottom.x, bound->bottom.x) && exceeds(other->slope, bound->slope))) {
-      break;
-    }
-    link = &(*link)->nextBound;
-  }
-  bound->nextBound = *link;
-  *link = bound;
-}
-
-void SweepRun::addBeamY(double y) {
-  BeamTreeNode** link = &beamRoot_;
-  while (*link) {
-    if (exceeds((*link)->y, y)) {
-      link = &(*link)->less;
-    } else if (exceeds(y, (*link)->y)) {
-      link = &(*link)->more;
-    } else {
-      return;
-    }
-  }
-  BeamTreeNode* node = allocating("scanbeam tree insertion", [&] { return &beamNodes_.emplace_back(); });
-  node->y = y;
-  node->less = nullptr;
-  node->more = nullptr;
-  *link = node;
-  ++beamCount_;
-}
-
-// In-order walk with an explicit stack: the tree is unbalanced, so its depth can reach the vertex count.
-std::vector<double> SweepRun::flattenBeamTree() {
-  std::vector<double> table;
-  std::vector<BeamTreeNode*> pending;
-  allocating("sbt creation", [&] {
-    table.reserve(beamCount_);
-    pending.reserve(beamCount_);
+// Kept vertices of a contour: those whose y differs from a neighbour's; their y are the beam values.
+void SweepRun::keepVertices(const std::vector<Vertex>& v) {
+  const std::size_t n = v.size();
+  const std::size_t begin = keptIndex_.size();
+  allocating("edge table creation", [&] {
+    keptIndex_.reserve(begin + n);
+    keptY_.reserve(begin + n);
   });
-  BeamTreeNode* node = beamRoot_;
-  while (node || !pending.empty()) {
-    while (node) {
-      pending.push_back(node);
-      node = node->less;
+  double before = v[n - 1].y;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double y = v[i].y;
+    const double after = v[i + 1 == n ? 0 : i + 1].y;
+    if (differs(before, y) || differs(after, y)) {
+      keptIndex_.push_back(static_cast<std::uint32_t>(i));
+      keptY_.push_back(y);
+      allocating("scanbeam tree insertion", [&] { beamArrivals_.push_back(y); });
     }
-    node = pending.back();
-    pending.pop_back();
-    table.push_back(node->y);
-    node = node->more;
+    before = y;
   }
-  beamNodes_.clear();
-  beamRoot_ = nullptr;
-  return table;
+  if (keptIndex_.size() > begin) {
+    allocating("edge table creation", [&] {
+      contours_.push_back(KeptContour{v.data(), begin, keptIndex_.size() - begin});
+    });
+  }
 }
 
-void SweepRun::buildMinimaTable(const ClipPolygon& polygon, const std::vector<char>* ignored, int type) {
-  const auto isIgnored = [&](std::size_t c) { return ignored && c < ignored->size() && (*ignored)[c]; };
+// The bounds of one contour: its forward bounds in the order of their minima, then its reverse
+// bounds. A forward bound rises from a kept vertex not higher than the one before it through the
+// following kept vertices while each rises over the last; a reverse bound does the same backwards.
+// Each rising step belongs to one bound at most, so finding them all is one pass.
+void SweepRun::findBounds(std::size_t contour) {
+  const KeptContour& kc = contours_[contour];
+  const std::size_t m = kc.count;
+  const double* y = keptY_.data() + kc.begin;
+  const auto following = [m](std::size_t k, int direction) {
+    return direction > 0 ? (k + 1 == m ? 0 : k + 1) : (k == 0 ? m - 1 : k - 1);
+  };
+  for (int direction : {1, -1}) {
+    for (std::size_t i = 0; i < m; ++i) {
+      const std::size_t before = following(i, -1);
+      const std::size_t after = following(i, 1);
+      const bool minimum = direction > 0 ? (y[i] - y[before] <= kTolerance && y[after] - y[i] > kTolerance)
+                                         : (y[before] - y[i] > kTolerance && y[i] - y[after] <= kTolerance);
+      if (!minimum) continue;
+      // A bound cannot rise all the way round; the cap only keeps the walk finite.
+      std::size_t count = 1;
+      for (std::size_t k = following(i, direction); count < m && y[following(k, direction)] - y[k] > kTolerance;
+           k = following(k, direction)) {
+        ++count;
+      }
+      allocating("edge table creation", [&] { bounds_.push_back(BoundPart{contour, i, direction, count}); });
+    }
+  }
+}
+
+// One contour in a restricted band. Its vertices are finite and a vertex whose y is level with both
+// neighbours' equals them (else the band is given up), so every rising or falling step between kept
+// vertices is one edge of the contour: a bound is a run of rising (or falling) edges, and only the
+// runs of edges that reach into the band matter. One pass that also makes the contour's box; blocks
+// of vertices wholly below or above the band (most of a large tract against a small cell) are passed
+// over after one summary of the block.
+bool SweepRun::scanBandContour(const std::vector<Vertex>& v, std::size_t contourIndex, BoundingBox& box,
+                               std::vector<EdgeRun>& runs) {
+  constexpr std::size_t kBlock = 32;
+  const std::size_t n = v.size();
+  const double low = band_.low;
+  const double high = band_.high;
+  const std::size_t firstRun = runs.size();
+  EdgeRun* open = nullptr;
+  box = BoundingBox{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+  for (std::size_t blockStart = 0; blockStart < n; blockStart += kBlock) {
+    const std::size_t blockEnd = std::min(n, blockStart + kBlock);
+    const VertexSummary summary = summarizeVertices(v.data() + blockStart, blockEnd - blockStart);
+    if (!summary.finite) return false;
+    box.xmin = std::min(box.xmin, summary.box.xmin);
+    box.ymin = std::min(box.ymin, summary.box.ymin);
+    box.xmax = std::max(box.xmax, summary.box.xmax);
+    box.ymax = std::max(box.ymax, summary.box.ymax);
+    const double following = v[blockEnd == n ? 0 : blockEnd].y;  // the block's last edge ends there
+    const bool below = summary.box.ymax < low - band_.window && following < low;
+    const bool above = summary.box.ymin > high + band_.window && following > high;
+    if (below || above) {
+      open = nullptr;
+      if (below && summary.box.ymax >= -2.0 && summary.box.ymin <= 2.0) {
+        for (std::size_t i = blockStart; i < blockEnd; ++i) {
+          if (SweepBand::mayNearTie(v[i].y)) allocating("sbt creation", [&] { smallBelow_.push_back(v[i].y); });
+        }
+      }
+      continue;
+    }
+    for (std::size_t i = blockStart; i < blockEnd; ++i) {
+      const Vertex& a = v[i];
+      const Vertex& b = v[i + 1 == n ? 0 : i + 1];
+      if (!band_.acceptsVertex(a)) return false;
+      if (a.y < low) {
+        if (SweepBand::mayNearTie(a.y)) allocating("sbt creation", [&] { smallBelow_.push_back(a.y); });
+        if (b.y < low) {
+          open = nullptr;
+          continue;
+        }
+      } else if (a.y > high) {
+        if (b.y > high) {
+          open = nullptr;
+          continue;
+        }
+      } else {
+        const double before = v[i == 0 ? n - 1 : i - 1].y;
+        if (differs(before, a.y) || differs(b.y, a.y)) {
+          allocating("scanbeam tree insertion", [&] { beamArrivals_.push_back(a.y); });
+        } else if (before != a.y || b.y != a.y) {
+          return false;  // a chain of level but unequal values: the general build decides
+        }
+      }
+      const int direction = b.y - a.y > kTolerance ? 1 : (a.y - b.y > kTolerance ? -1 : 0);
+      if (direction == 0) {
+        open = nullptr;
+        continue;
+      }
+      if (open && open->direction == direction && open->start + open->length == i) {
+        ++open->length;
+        continue;
+      }
+      allocating("edge table creation", [&] { runs.push_back(EdgeRun{v.data(), n, i, 1, direction, false, contourIndex}); });
+      open = &runs.back();
+    }
+  }
+  // A run that ends with the contour's last edge goes on into one that starts with its first.
+  if (runs.size() > firstRun + 1) {
+    EdgeRun& last = runs.back();
+    EdgeRun& first = runs[firstRun];
+    if (last.start + last.length == n && first.start == 0 && first.direction == last.direction) {
+      last.length += first.length;
+      first.length = 0;
+    }
+  }
+  return true;
+}
+
+// The edges of a polygon's runs, bound by bound in the order the general build makes them: per
+// contour its forward bounds by minimum, then its reverse bounds.
+void SweepRun::buildBandEdges(std::vector<EdgeRun>& runs, int type) {
   std::size_t total = 0;
-  for (std::size_t c = 0; c < polygon.contours.size(); ++c) {
-    if (!isIgnored(c)) total += static_cast<std::size_t>(countKeptVertices(polygon.contours[c]));
+  for (EdgeRun& run : runs) {
+    total += run.length;
+    if (run.length == 0) continue;
+    const std::size_t bottom = run.direction > 0 ? run.start : (run.start + run.length) % run.n;
+    run.minimum = !(run.vertices[bottom].y < band_.low);
   }
   if (total == 0) return;
-  std::vector<EdgeRecord>& edges = edges_[type];
+  // The minimum vertex's place in its contour orders the bounds of one direction.
+  const auto minimumVertex = [](const EdgeRun& r) {
+    return r.direction > 0 ? r.start : (r.start + r.length) % r.n;
+  };
+  const auto boundOrder = [&](const EdgeRun& a, const EdgeRun& b) {
+    if (a.contour != b.contour) return a.contour < b.contour;
+    if (a.direction != b.direction) return a.direction > b.direction;
+    return minimumVertex(a) < minimumVertex(b);
+  };
+  // Runs come contour by contour in the order of their first edges: parting them by direction
+  // nearly always leaves them in order.
+  std::stable_partition(runs.begin(), runs.end(), [](const EdgeRun& r) { return r.direction > 0; });
+  if (!std::is_sorted(runs.begin(), runs.end(), boundOrder)) std::stable_sort(runs.begin(), runs.end(), boundOrder);
+
+  auto& edges = edges_[type];
+  allocating("edge table creation", [&] { edges.assign(total, EdgeRecord{}); });
+  std::size_t nextEdge = 0;
+  for (const EdgeRun& run : runs) {
+    if (run.length == 0) continue;
+    EdgeRecord* bound = &edges[nextEdge];
+    for (std::size_t t = 0; t < run.length; ++t) {
+      // The bound climbs: along the contour for a rising run, against it for a falling one.
+      const std::size_t edge = (run.direction > 0 ? run.start + t : run.start + run.length - 1 - t) % run.n;
+      const std::size_t next = edge + 1 == run.n ? 0 : edge + 1;
+      EdgeRecord& e = edges[nextEdge++];
+      e.bottom = run.vertices[run.direction > 0 ? edge : next];
+      e.top = run.vertices[run.direction > 0 ? next : edge];
+      e.xBottom = e.bottom.x;
+      e.slope = (e.top.x - e.bottom.x) / (e.top.y - e.bottom.y);
+      e.polygonType = static_cast<std::int8_t>(type);
+      e.succ = t + 1 < run.length ? &e + 1 : nullptr;
+      // Bundle sides stay 0: bands are only taken for intersections.
+    }
+    if (run.minimum) {
+      allocating("LMT insertion", [&] { minimaArrivals_.push_back(bound); });
+    } else {
+      allocating("LMT insertion", [&] { entering_.push_back(bound); });
+    }
+  }
+}
+
+void SweepRun::buildPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored, int type) {
+  keptIndex_.clear();
+  keptY_.clear();
+  contours_.clear();
+  bounds_.clear();
+  for (std::size_t c = 0; c < polygon.contours.size(); ++c) {
+    if (c < ignored.size() && ignored[c]) continue;
+    const std::vector<Vertex>& v = polygon.contours[c].vertices;
+    if (!v.empty()) keepVertices(v);
+  }
+  for (std::size_t c = 0; c < contours_.size(); ++c) findBounds(c);
+
+  std::size_t total = 0;
+  for (const BoundPart& b : bounds_) total += b.count;
+  if (total == 0) return;
+  auto& edges = edges_[type];
   allocating("edge table creation", [&] { edges.assign(total, EdgeRecord{}); });
 
   std::size_t nextEdge = 0;
-  for (std::size_t c = 0; c < polygon.contours.size(); ++c) {
-    if (isIgnored(c)) continue;
-    const std::vector<Vertex>& vertices = polygon.contours[c].vertices;
-    const std::size_t n = vertices.size();
-
-    // The kept vertices go into the scratch field of the edges this contour will use.
-    const std::size_t base = nextEdge;
-    std::size_t m = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double y = vertices[i].y;
-      if (differs(vertices[(i + n - 1) % n].y, y) || differs(vertices[(i + 1) % n].y, y)) {
-        edges[base + m].vertex = vertices[i];
-        addBeamY(y);
-        ++m;
-      }
+  for (const BoundPart& b : bounds_) {
+    const KeptContour& kc = contours_[b.contour];
+    const std::size_t m = kc.count;
+    const std::uint32_t* index = keptIndex_.data() + kc.begin;
+    const std::ptrdiff_t signedM = static_cast<std::ptrdiff_t>(m);
+    std::ptrdiff_t k = static_cast<std::ptrdiff_t>(b.i);
+    EdgeRecord* bound = &edges[nextEdge];
+    for (std::size_t t = 0; t < b.count; ++t) {
+      std::ptrdiff_t top = k + b.direction;
+      if (top == signedM) top = 0;
+      if (top < 0) top = signedM - 1;
+      EdgeRecord& e = edges[nextEdge++];
+      e.bottom = kc.vertices[index[k]];
+      e.top = kc.vertices[index[top]];
+      e.xBottom = e.bottom.x;
+      e.slope = (e.top.x - e.bottom.x) / (e.top.y - e.bottom.y);
+      e.polygonType = static_cast<std::int8_t>(type);
+      e.succ = t + 1 < b.count ? &e + 1 : nullptr;
+      e.bundleSide[kClip] = operation_ == ClipOperation::Difference ? 1 : 0;
+      e.bundleSide[kSubject] = 0;
+      k = top;
     }
-    if (m == 0) continue;
-    const auto kept = [&](std::ptrdiff_t i) -> const Vertex& {
-      const std::ptrdiff_t mm = static_cast<std::ptrdiff_t>(m);
-      return edges[base + static_cast<std::size_t>(((i % mm) + mm) % mm)].vertex;
-    };
+    allocating("LMT insertion", [&] { minimaArrivals_.push_back(bound); });
+  }
+}
 
-    // direction +1 builds the forward bounds, -1 the reverse ones.
-    for (int direction : {1, -1}) {
-      for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(m); ++i) {
-        const bool minimum = direction > 0 ? (kept(i).y - kept(i - 1).y <= kTolerance && kept(i + 1).y - kept(i).y > kTolerance)
-                                           : (kept(i - 1).y - kept(i).y > kTolerance && kept(i).y - kept(i + 1).y <= kTolerance);
-        if (!minimum) continue;
-        std::size_t edgeCount = 1;
-        for (std::ptrdiff_t j = i + direction; kept(j + direction).y - kept(j).y > kTolerance; j += direction) ++edgeCount;
-        // Each rising or falling step between kept vertices belongs to exactly one bound.
-        if (nextEdge + edgeCount > total) return;
+// Groups the bounds by minimum level and orders each level's bounds by bottom x, then slope.
+void SweepRun::orderMinima() {
+  std::vector<double> ys;
+  std::vector<std::uint32_t> levelOf;
+  allocating("LMT insertion", [&] { ys.resize(minimaArrivals_.size()); });
+  for (std::size_t i = 0; i < ys.size(); ++i) ys[i] = minimaArrivals_[i]->bottom.y;
+  minimaLevels(ys, minimaLevels_, levelOf);
 
-        EdgeRecord* bound = &edges[nextEdge];
-        for (std::size_t t = 0; t < edgeCount; ++t) {
-          EdgeRecord& e = edges[nextEdge + t];
-          const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(t) * direction;
-          e.bottom = kept(i + step);
-          e.top = kept(i + step + direction);
-          e.xBottom = e.bottom.x;
-          e.xTop = 0.0;
-          e.slope = (e.top.x - e.bottom.x) / (e.top.y - e.bottom.y);
-          e.polygonType = type;
-          e.output[kAbove] = e.output[kBelow] = nullptr;
-          e.prev = e.next = nullptr;
-          e.pred = t > 0 ? &edges[nextEdge + t - 1] : nullptr;
-          e.succ = t + 1 < edgeCount ? &edges[nextEdge + t + 1] : nullptr;
-          e.nextBound = nullptr;
-          e.bundleSide[kClip] = operation_ == ClipOperation::Difference ? 1 : 0;
-          e.bundleSide[kSubject] = 0;
-        }
-        bound->bundleState[kBelow] = kUnbundled;
-        bound->bundle[kBelow][kClip] = 0;
-        bound->bundle[kBelow][kSubject] = 0;
-        nextEdge += edgeCount;
-        linkBoundByX(*minimaNodeForY(kept(i).y), bound);
+  allocating("LMT insertion", [&] {
+    levelStart_.assign(minimaLevels_.size() + 1, 0);
+    levelBounds_.resize(minimaArrivals_.size());
+  });
+  for (std::uint32_t l : levelOf) ++levelStart_[l + 1];
+  for (std::size_t l = 1; l < levelStart_.size(); ++l) levelStart_[l] += levelStart_[l - 1];
+  std::vector<std::size_t> fill(levelStart_.begin(), levelStart_.end() - 1);
+  for (std::size_t i = 0; i < minimaArrivals_.size(); ++i) levelBounds_[fill[levelOf[i]]++] = minimaArrivals_[i];
+
+  std::vector<TolerantKey> keys;
+  std::vector<std::uint32_t> order;
+  std::vector<EdgeRecord*> placed;
+  for (std::size_t l = 0; l < minimaLevels_.size(); ++l) {
+    const std::size_t begin = levelStart_[l];
+    const std::size_t count = levelStart_[l + 1] - begin;
+    if (count < 2) continue;
+    keys.clear();
+    for (std::size_t k = 0; k < count; ++k) {
+      const EdgeRecord* b = levelBounds_[begin + k];
+      keys.push_back(TolerantKey{b->bottom.x, b->slope});
+    }
+    tolerantInsertionOrder(keys, order);
+    placed.clear();
+    for (std::uint32_t k : order) placed.push_back(levelBounds_[begin + k]);
+    std::copy(placed.begin(), placed.end(), levelBounds_.begin() + static_cast<std::ptrdiff_t>(begin));
+  }
+}
+
+// Sets up the active list at the band's first boundary E as the full sweep would have it: the edges
+// under way there, ordered by x at E. Two edges that meet at E came from below in the order of their
+// slopes, the steeper rightward one on the left. Returns false where that order is not certain:
+// edges that meet at E without sharing their top, or two edges so nearly parallel that the full
+// sweep may have treated them as coinciding somewhere below.
+bool SweepRun::enterBand() {
+  if (entering_.empty()) return true;
+  if (beams_.empty()) return false;
+  const double e = beams_.front();
+  struct Entry {
+    EdgeRecord* edge;
+    double x;
+  };
+  std::vector<Entry> entries;
+  allocating("edge table creation", [&] { entries.reserve(entering_.size()); });
+  for (EdgeRecord* edge : entering_) {
+    const double x = equals(edge->top.y, e) ? edge->top.x : edge->bottom.x + (e - edge->bottom.y) * edge->slope;
+    entries.push_back(Entry{edge, x});
+  }
+  // Merge sort: the entries come in long runs (a comb's teeth, right to left), where a quicksort's
+  // pivots go wrong.
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.x != b.x) return a.x < b.x;
+    return a.edge->slope > b.edge->slope;
+  });
+
+  const double height = std::max(1.0, e - band_.lowestY);
+  const double parallelWindow = kTolerance * (height + 2.0);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t j = i + 1; j < entries.size() && entries[j].x - entries[i].x <= parallelWindow; ++j) {
+      const EdgeRecord* a = entries[i].edge;
+      const EdgeRecord* b = entries[j].edge;
+      if (equals(a->slope, b->slope)) return false;
+      if (entries[j].x - entries[i].x <= kTolerance) {
+        const bool sameTop = a->top.x == b->top.x && a->top.y == b->top.y && equals(a->top.y, e);
+        if (!sameTop) return false;
       }
     }
   }
+
+  EdgeRecord* last = nullptr;
+  for (const Entry& entry : entries) {
+    EdgeRecord* edge = entry.edge;
+    const int own = edge->polygonType;
+    if (equals(edge->top.y, e) && edge->succ) {
+      edge = edge->succ;  // it took its predecessor's place at the end of the beam below
+    } else {
+      edge->xBottom = entry.x;
+    }
+    edge->bundle[kBelow][own] = 1;
+    edge->bundle[kBelow][!own] = 0;
+    edge->bundleState[kBelow] = kUnbundled;
+    edge->output[kBelow] = nullptr;
+    edge->prev = last;
+    edge->next = nullptr;
+    if (last) {
+      last->next = edge;
+    } else {
+      active_ = edge;
+    }
+    last = edge;
+  }
+  return true;
+}
+
+void SweepRun::build(const ClipPolygon& subject, const ClipPolygon& clip, const IgnoredContours& ignored) {
+  if (subject.contourCount() > 0) buildPolygon(subject, ignored.subject, kSubject);
+  if (clip.contourCount() > 0) buildPolygon(clip, ignored.clip, kClip);
+  keptIndex_ = {};
+  keptY_ = {};
+  contours_ = {};
+  bounds_ = {};
+  finishBuild();
+}
+
+// Beams and minima from what the build gathered, and in a restricted band the active list at its
+// bottom; false when a restricted band turns out not to be safe.
+bool SweepRun::finishBuild() {
+  if (band_.restricted && hasNearTies(smallBelow_)) return false;
+  bool nearTies = false;
+  beams_ = beamLevels(beamArrivals_, nearTies);
+  beamArrivals_ = {};
+  if (band_.restricted && nearTies) return false;
+  orderMinima();
+  minimaArrivals_ = {};
+  if (band_.restricted && !enterBand()) return false;
+  return true;
+}
+
+SweepRun::BandBuild SweepRun::buildBanded(const ClipPolygon& subject, const ClipPolygon& clip, bool sourceIsClip,
+                                          const std::vector<BoundingBox>& sourceBoxes, const SweepBand& band) {
+  band_ = band;
+  const ClipPolygon& other = sourceIsClip ? subject : clip;
+  const ClipPolygon& source = sourceIsClip ? clip : subject;
+  const int otherType = sourceIsClip ? kSubject : kClip;
+  const int sourceType = sourceIsClip ? kClip : kSubject;
+
+  std::vector<BoundingBox> otherBoxes;
+  allocating("Bounding box creation", [&] {
+    otherBoxes.assign(other.contours.size(), BoundingBox{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX});
+  });
+  for (std::size_t c = 0; c < other.contours.size(); ++c) {
+    const std::vector<Vertex>& v = other.contours[c].vertices;
+    if (!v.empty() && !scanBandContour(v, c, otherBoxes[c], runs_[otherType])) return BandBuild::Abandoned;
+  }
+  // The overlap test of every intersection, on the boxes just made.
+  const IgnoredContours ignored = sourceIsClip ? dropNonOverlapping(otherBoxes, sourceBoxes, ClipOperation::Intersection)
+                                               : dropNonOverlapping(sourceBoxes, otherBoxes, ClipOperation::Intersection);
+  const std::vector<char>& otherIgnored = sourceIsClip ? ignored.subject : ignored.clip;
+  const std::vector<char>& sourceIgnored = sourceIsClip ? ignored.clip : ignored.subject;
+  std::size_t otherKept = 0, otherLeftOut = 0;
+  for (std::size_t c = 0; c < other.contours.size(); ++c) {
+    if (other.contours[c].vertices.empty()) continue;
+    ++(otherIgnored[c] ? otherLeftOut : otherKept);
+  }
+  if (otherKept == 0) return BandBuild::Empty;
+  if (otherLeftOut > 0) return BandBuild::Abandoned;  // rare: several contours, some far away
+
+  band_.lowestY = DBL_MAX;
+  for (const BoundingBox& b : otherBoxes) band_.lowestY = std::min(band_.lowestY, b.ymin);
+  for (std::size_t c = 0; c < source.contours.size(); ++c) {
+    const std::vector<Vertex>& v = source.contours[c].vertices;
+    if (v.empty() || (c < sourceIgnored.size() && sourceIgnored[c])) continue;
+    BoundingBox box;
+    if (!scanBandContour(v, c, box, runs_[sourceType])) return BandBuild::Abandoned;
+    band_.lowestY = std::min(band_.lowestY, box.ymin);
+  }
+  buildBandEdges(runs_[kSubject], kSubject);
+  buildBandEdges(runs_[kClip], kClip);
+  runs_[kSubject] = {};
+  runs_[kClip] = {};
+  return finishBuild() ? BandBuild::Built : BandBuild::Abandoned;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The sweep
 
-void SweepRun::insertActiveEdge(EdgeRecord* edge) {
-  EdgeRecord* before = nullptr;
-  EdgeRecord* at = active_;
-  while (at) {
-    if (exceeds(at->xBottom, edge->xBottom) || (equals(at->xBottom, edge->xBottom) && exceeds(at->slope, edge->slope))) {
-      break;
+// Puts the bounds of one minimum level into the active list, each before the first active edge
+// that stands right of it (by bottom x, then slope), ties after. A level's bounds come in that same
+// order, so each one's walk can start where the previous one went in whenever the previous one's
+// key is clearly not greater: everything before it was not greater than the previous one either.
+void SweepRun::insertBounds(std::size_t level) {
+  const EdgeRecord* previous = nullptr;
+  for (std::size_t k = levelStart_[level]; k < levelStart_[level + 1]; ++k) {
+    EdgeRecord* edge = levelBounds_[k];
+    EdgeRecord* before = nullptr;
+    EdgeRecord* at = active_;
+    if (previous && ((edge->xBottom == previous->xBottom && edge->slope >= previous->slope) ||
+                     edge->xBottom - previous->xBottom > 3 * kTolerance)) {
+      before = const_cast<EdgeRecord*>(previous);
+      at = previous->next;
     }
-    before = at;
-    at = at->next;
-  }
-  edge->prev = before;
-  edge->next = at;
-  if (at) at->prev = edge;
-  if (before) {
-    before->next = edge;
-  } else {
-    active_ = edge;
+    while (at) {
+      if (exceeds(at->xBottom, edge->xBottom) ||
+          (equals(at->xBottom, edge->xBottom) && exceeds(at->slope, edge->slope))) {
+        break;
+      }
+      before = at;
+      at = at->next;
+    }
+    edge->prev = before;
+    edge->next = at;
+    if (at) at->prev = edge;
+    if (before) {
+      before->next = edge;
+    } else {
+      active_ = edge;
+    }
+    previous = edge;
   }
 }
 
@@ -382,15 +704,8 @@ void SweepRun::endEdges(double yb, double yt) {
   }
 }
 
-void SweepRun::insertCrossing(EdgeRecord* left, EdgeRecord* right, double x, double y) {
-  std::size_t at = 0;
-  while (at < crossings_.size() && !exceeds(crossings_[at].point.y, y)) ++at;
-  allocating("IT insertion", [&] {
-    crossings_.insert(crossings_.begin() + static_cast<std::ptrdiff_t>(at), CrossingRecord{{left, right}, {x, y}});
-  });
-}
-
 // The scratch list runs from the rightmost top x leftwards; an edge that passes an entry crosses it.
+// Each walk passes only entries that cross the edge, so a beam costs its edges plus its crossings.
 void SweepRun::sortEdgeWithCrossings(EdgeRecord* edge, double dy) {
   const double xBottom = edge->xBottom;
   const double xTop = edge->xTop;
@@ -401,7 +716,9 @@ void SweepRun::sortEdgeWithCrossings(EdgeRecord* edge, double dy) {
     const double den = (s.xTop - s.xBottom) - (xTop - xBottom);
     if (s.xTop - xTop <= kTolerance || equals(s.slope, slope) || std::fabs(den) <= kTolerance) break;
     const double r = (xBottom - s.xBottom) / den;
-    insertCrossing(s.edge, edge, s.xBottom + r * (s.xTop - s.xBottom), r * dy);
+    allocating("IT insertion", [&] {
+      found_.push_back(CrossingRecord{{s.edge, edge}, {s.xBottom + r * (s.xTop - s.xBottom), r * dy}});
+    });
     link = &sorted_[static_cast<std::size_t>(*link)].prev;
   }
   // Capacity was reserved for every active edge, so this neither reallocates nor invalidates link.
@@ -410,7 +727,7 @@ void SweepRun::sortEdgeWithCrossings(EdgeRecord* edge, double dy) {
 }
 
 void SweepRun::collectCrossings(double dy) {
-  crossings_.clear();
+  found_.clear();
   sorted_.clear();
   sortedHead_ = -1;
   std::size_t activeCount = 0;
@@ -422,11 +739,42 @@ void SweepRun::collectCrossings(double dy) {
     }
   }
   sorted_.clear();
+  orderCrossings();
 }
 
-bool SweepRun::standsRightOf(const EdgeRecord* e0, const EdgeRecord* e1) const {
-  for (const EdgeRecord* e = e0->next; e; e = e->next) {
-    if (e == e1) return true;
+// A crossing goes before the first one found earlier whose y exceeds its own, otherwise after.
+void SweepRun::orderCrossings() {
+  crossings_.clear();
+  if (found_.size() < 2) {
+    crossings_.swap(found_);
+    return;
+  }
+  crossingKeys_.clear();
+  allocating("IT insertion", [&] {
+    crossingKeys_.reserve(found_.size());
+    for (const CrossingRecord& c : found_) crossingKeys_.push_back(TolerantKey{c.point.y, 0.0});
+  });
+  tolerantInsertionOrder(crossingKeys_, crossingOrder_);
+  allocating("IT insertion", [&] {
+    crossings_.reserve(found_.size());
+    for (std::uint32_t i : crossingOrder_) crossings_.push_back(found_[i]);
+  });
+}
+
+// Whether e1 stands somewhere after e0 in the active list. Both are looked for from e0 outwards in
+// both directions at once: a crossing's edges are neighbours but for the tails of e1's bundle.
+bool SweepRun::standsRightOf(const EdgeRecord* e0, const EdgeRecord* e1) {
+  const EdgeRecord* right = e0->next;
+  const EdgeRecord* left = e0->prev;
+  while (right || left) {
+    if (right) {
+      if (right == e1) return true;
+      right = right->next;
+    }
+    if (left) {
+      if (left == e1) return false;
+      left = left->prev;
+    }
   }
   return false;
 }
@@ -525,22 +873,19 @@ void SweepRun::prepareNextBeam(double yt) {
 }
 
 void SweepRun::sweep() {
-  const std::vector<double> beams = flattenBeamTree();
   parity_[kClip] = operation_ == ClipOperation::Difference ? 1 : 0;
   parity_[kSubject] = 0;
-  MinimaNode* nextMinima = minimaHead_;
+  std::size_t nextLevel = 0;
 
-  for (std::size_t b = 0; b < beams.size(); ++b) {
-    const double yb = beams[b];
-    const bool hasNext = b + 1 < beams.size();
+  for (std::size_t b = 0; b < beams_.size(); ++b) {
+    const double yb = beams_[b];
+    const bool hasNext = b + 1 < beams_.size();
     // On the last boundary every edge ends; yt only matters for edges that go on.
-    const double yt = hasNext ? beams[b + 1] : yb;
+    const double yt = hasNext ? beams_[b + 1] : yb;
     const double dy = yt - yb;
 
-    if (nextMinima && equals(nextMinima->y, yb)) {
-      for (EdgeRecord* bound = nextMinima->firstBound; bound; bound = bound->nextBound) insertActiveEdge(bound);
-      nextMinima = nextMinima->next;
-    }
+    // At most one minimum level per beam, and only the next one in order.
+    if (nextLevel < minimaLevels_.size() && equals(minimaLevels_[nextLevel], yb)) insertBounds(nextLevel++);
 
     actions_.startBoundary();
     formBundles(yb);
@@ -556,7 +901,29 @@ void SweepRun::sweep() {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Output store and entry point
+// Large blocks, output store and entry point
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}
+
+void* allocateLargeBlock(std::size_t bytes) {
+  if (bytes < kHugePage) return ::operator new(bytes);
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* block = ::operator new(rounded, std::align_val_t{kHugePage});
+#ifdef MADV_HUGEPAGE
+  madvise(block, rounded, MADV_HUGEPAGE);  // advice only: without huge pages the block still works
+#endif
+  return block;
+}
+
+void releaseLargeBlock(void* block, std::size_t bytes) noexcept {
+  if (bytes < kHugePage) {
+    ::operator delete(block);
+  } else {
+    ::operator delete(block, std::align_val_t{kHugePage});
+  }
+}
 
 OutputContour* OutputStore::newContour(const char* context) {
   return allocating(context, [&] { return &contours_.emplace_back(); });
@@ -581,14 +948,42 @@ bool runSweep(ClipOperation operation, const ClipPolygon& subject, const ClipPol
   if (subjectCount == 0 && intersectionOrDifference) return false;
   if (clipCount == 0 && operation == ClipOperation::Intersection) return false;
 
+  // An intersection is swept within the band around the polygon with fewer vertices.
+  bool bandsOn = operation == ClipOperation::Intersection;
+#ifdef GEOMCLIP_TEST_HOOKS
+  bandsOn = bandsOn && testing::bandsInUse();
+#endif
+  if (bandsOn) {
+    std::size_t subjectVertices = 0, clipVertices = 0;
+    for (const Contour& c : subject.contours) subjectVertices += c.vertices.size();
+    for (const Contour& c : clip.contours) clipVertices += c.vertices.size();
+    const bool sourceIsClip = clipVertices <= subjectVertices;
+    const std::vector<BoundingBox> sourceBoxes = contourBoxes(sourceIsClip ? clip : subject);
+    const SweepBand band = bandAround(sourceBoxes);
+    if (band.restricted) {
+      SweepRun run(operation, actions);
+      switch (run.buildBanded(subject, clip, sourceIsClip, sourceBoxes, band)) {
+        case SweepRun::BandBuild::Empty:
+          return false;
+        case SweepRun::BandBuild::Built:
+#ifdef GEOMCLIP_TEST_HOOKS
+          testing::countBandedSweep();
+#endif
+          if (!run.hasMinima()) return false;
+          run.sweep();
+          return true;
+        case SweepRun::BandBuild::Abandoned:
+          break;
+      }
+    }
+  }
+
   IgnoredContours ignored;
   if (intersectionOrDifference && subjectCount > 0 && clipCount > 0) {
     ignored = dropNonOverlapping(subject, clip, operation);
   }
-
   SweepRun run(operation, actions);
-  if (subjectCount > 0) run.buildMinimaTable(subject, &ignored.subject, kSubject);
-  if (clipCount > 0) run.buildMinimaTable(clip, &ignored.clip, kClip);
+  run.build(subject, clip, ignored);
   if (!run.hasMinima()) return false;
   run.sweep();
   return true;

@@ -2,6 +2,7 @@
 // beams, bundles, the inside/outside classes at boundaries and crossings; the output is left to a caller.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 
 #include "polygon_records.h"
@@ -29,29 +30,55 @@ struct OutputContour {
   OutputVertex* left;
   OutputVertex* right;
   OutputContour* next;
-  OutputContour* proxy;  // the record that now holds this one's vertices
+  // The record that now holds this one's vertices, or one nearer to it: joins link records as a
+  // union-find forest, followed (and shortened) to its root by every vertex operation.
+  OutputContour* proxy;
   OutputVertex* leftTail;   // strips only: tails of the two chains, so adding a vertex is O(1)
   OutputVertex* rightTail;
 };
 
 struct EdgeRecord {
-  Vertex vertex;  // scratch copy of a kept vertex while the edge array is built
   Vertex bottom;
   Vertex top;
   double xBottom;
   double xTop;
   double slope;  // change of x per unit rise
-  int polygonType;
-  int bundle[2][2];  // [above, below][clip, subject]
-  int bundleSide[2];
-  int bundleState[2];
+  // Small fields as bytes: a clip holds one record per edge of both polygons (up to some 10^7).
+  std::int8_t polygonType;
+  std::int8_t bundle[2][2];  // [above, below][clip, subject]
+  std::int8_t bundleSide[2];
+  std::int8_t bundleState[2];
   OutputContour* output[2];  // [above, below]
   EdgeRecord* prev;
   EdgeRecord* next;
-  EdgeRecord* pred;
-  EdgeRecord* succ;
-  EdgeRecord* nextBound;
+  EdgeRecord* succ;  // the edge above in the same bound
 };
+
+// Storage for the large arrays of one clip (edges): blocks of 2 MB and more are asked of the kernel in
+// huge pages where it grants them, so filling hundreds of megabytes does not fault page by page.
+template <class T>
+struct LargeBlockAllocator {
+  using value_type = T;
+  LargeBlockAllocator() = default;
+  template <class U>
+  LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n);
+  void deallocate(T* p, std::size_t n) noexcept;
+  template <class U>
+  bool operator==(const LargeBlockAllocator<U>&) const noexcept { return true; }
+  template <class U>
+  bool operator!=(const LargeBlockAllocator<U>&) const noexcept { return false; }
+};
+void* allocateLargeBlock(std::size_t bytes);
+void releaseLargeBlock(void* block, std::size_t bytes) noexcept;
+template <class T>
+T* LargeBlockAllocator<T>::allocate(std::size_t n) {
+  return static_cast<T*>(allocateLargeBlock(n * sizeof(T)));
+}
+template <class T>
+void LargeBlockAllocator<T>::deallocate(T* p, std::size_t n) noexcept {
+  releaseLargeBlock(p, n * sizeof(T));
+}
 
 // Owns every output contour and vertex of one run; all are released together with the store.
 class OutputStore {

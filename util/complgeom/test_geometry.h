@@ -4,6 +4,7 @@
 #include <cmath>
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -94,6 +95,113 @@ inline std::vector<Vertex> randomConvex(std::mt19937& random) {
   std::vector<Vertex> v;
   for (double a : angles) v.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
   return v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A straightforward reference for intersections: the plane cut into slabs at every vertex y and at
+// the y of every crossing of an edge of a with an edge of b (and, with crossSelf, of edges of one
+// polygon). Inside a slab no edges cross, so each polygon's inside (even-odd) is a run of trapezoids
+// between its edges, and the intersection's area is summed trapezoid by trapezoid. Quadratic in the
+// vertex count: for tests of a few thousand vertices.
+
+struct Segment {
+  Vertex a, b;  // a.y < b.y
+  int polygon;  // 0 or 1
+};
+
+inline std::vector<Segment> segmentsOf(const ClipPolygon& polygon, int index) {
+  std::vector<Segment> out;
+  for (const Contour& c : polygon.contours) {
+    for (std::size_t i = 0, n = c.vertices.size(); i < n; ++i) {
+      Vertex p = c.vertices[i], q = c.vertices[(i + 1) % n];
+      if (p.y == q.y) continue;
+      if (p.y > q.y) std::swap(p, q);
+      out.push_back(Segment{p, q, index});
+    }
+  }
+  return out;
+}
+
+inline double xAt(const Segment& s, double y) {
+  if (y <= s.a.y) return s.a.x;
+  if (y >= s.b.y) return s.b.x;
+  return s.a.x + (s.b.x - s.a.x) * ((y - s.a.y) / (s.b.y - s.a.y));
+}
+
+// y of the proper crossing of two segments, if any.
+inline bool crossingY(const Segment& s, const Segment& t, double& y) {
+  const double dx1 = s.b.x - s.a.x, dy1 = s.b.y - s.a.y, dx2 = t.b.x - t.a.x, dy2 = t.b.y - t.a.y;
+  const double den = dx1 * dy2 - dy1 * dx2;
+  if (den == 0) return false;
+  const double u = ((t.a.x - s.a.x) * dy2 - (t.a.y - s.a.y) * dx2) / den;
+  const double v = ((t.a.x - s.a.x) * dy1 - (t.a.y - s.a.y) * dx1) / den;
+  if (u <= 0 || u >= 1 || v <= 0 || v >= 1) return false;
+  y = s.a.y + u * dy1;
+  return true;
+}
+
+inline double referenceIntersectionArea(const ClipPolygon& a, const ClipPolygon& b, bool crossSelf) {
+  std::vector<Segment> all = segmentsOf(a, 0);
+  const std::vector<Segment> sb = segmentsOf(b, 1);
+  all.insert(all.end(), sb.begin(), sb.end());
+  std::vector<double> ys;
+  for (const Segment& s : all) {
+    ys.push_back(s.a.y);
+    ys.push_back(s.b.y);
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    for (std::size_t j = i + 1; j < all.size(); ++j) {
+      if (!crossSelf && all[i].polygon == all[j].polygon) continue;
+      if (all[i].b.y <= all[j].a.y || all[j].b.y <= all[i].a.y) continue;
+      double y;
+      if (crossingY(all[i], all[j], y)) ys.push_back(y);
+    }
+  }
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  std::sort(all.begin(), all.end(), [](const Segment& p, const Segment& q) { return p.a.y < q.a.y; });
+
+  double area = 0.0;
+  std::vector<const Segment*> spanning;
+  std::size_t started = 0;
+  std::vector<const Segment*> live;
+  for (std::size_t k = 0; k + 1 < ys.size(); ++k) {
+    const double y0 = ys[k], y1 = ys[k + 1], ym = 0.5 * (y0 + y1);
+    while (started < all.size() && all[started].a.y <= y0) live.push_back(&all[started++]);
+    spanning.clear();
+    std::vector<const Segment*> keep;
+    for (const Segment* s : live) {
+      if (s->b.y > y0) keep.push_back(s);
+      if (s->a.y <= y0 && s->b.y >= y1) spanning.push_back(s);
+    }
+    live.swap(keep);
+    std::sort(spanning.begin(), spanning.end(), [&](const Segment* p, const Segment* q) { return xAt(*p, ym) < xAt(*q, ym); });
+    bool inside[2] = {false, false};
+    for (std::size_t i = 0; i + 1 < spanning.size(); ++i) {
+      inside[spanning[i]->polygon] = !inside[spanning[i]->polygon];
+      if (inside[0] && inside[1]) {
+        const double w0 = xAt(*spanning[i + 1], y0) - xAt(*spanning[i], y0);
+        const double w1 = xAt(*spanning[i + 1], y1) - xAt(*spanning[i], y1);
+        area += 0.5 * (w0 + w1) * (y1 - y0);
+      }
+    }
+  }
+  return area;
+}
+
+// Distance from a point to the nearest edge of a polygon.
+inline double distanceToEdges(const ClipPolygon& polygon, double x, double y) {
+  double best = std::numeric_limits<double>::infinity();
+  for (const Contour& c : polygon.contours) {
+    for (std::size_t i = 0, n = c.vertices.size(); i < n; ++i) {
+      const Vertex p = c.vertices[i], q = c.vertices[(i + 1) % n];
+      const double dx = q.x - p.x, dy = q.y - p.y, len = dx * dx + dy * dy;
+      double t = len > 0 ? ((x - p.x) * dx + (y - p.y) * dy) / len : 0.0;
+      t = std::max(0.0, std::min(1.0, t));
+      best = std::min(best, std::hypot(x - (p.x + t * dx), y - (p.y + t * dy)));
+    }
+  }
+  return best;
 }
 
 }  // namespace geomclip::test

@@ -51,6 +51,27 @@ public class GeomclipHostTest {
         }
     }
 
+    // Puts each value into each of the four input arrays in turn (first, middle and last element):
+    // every call must raise IllegalArgumentException and leave both output arrays and the inputs unchanged.
+    private static void expectRefused(double[] values) {
+        for (double value : values) {
+            for (int array = 0; array < 4; array++) {
+                for (int at : new int[] {0, 2, 3}) {
+                    double[][] in = {{0, 2, 2, 0}, {0, 0, 2, 2}, {1, 3, 3, 1}, {1, 1, 3, 3}};
+                    in[array][at] = value;
+                    double[][] before = {in[0].clone(), in[1].clone(), in[2].clone(), in[3].clone()};
+                    double[] xOut = filled(10), yOut = filled(10);
+                    expectThrows(IllegalArgumentException.class,
+                            () -> polygon.calculateIntersection(in[0], in[1], in[2], in[3], xOut, yOut),
+                            "value " + value + " in array " + array + " at " + at);
+                    expectUntouched(xOut, 0, "xOut");
+                    expectUntouched(yOut, 0, "yOut");
+                    for (int k = 0; k < 4; k++) check(Arrays.equals(in[k], before[k]), "input " + k + " changed");
+                }
+            }
+        }
+    }
+
     public static void main(String[] args) {
         check(args.length == 1, "usage: GeomclipHostTest <case>");
         switch (args[0]) {
@@ -178,6 +199,26 @@ public class GeomclipHostTest {
                 } catch (OutOfMemoryError e) {
                     check(e.getMessage().startsWith("clip malloc failure: "), "message " + e.getMessage());
                 }
+                break;
+            }
+            case "nonFiniteInput": {
+                // NaN or an infinity anywhere in any input array: the host's IllegalArgumentException,
+                // neither output array touched, the inputs as they were.
+                double[] bad = {Double.NaN, Double.POSITIVE_INFINITY, Double.NEGATIVE_INFINITY};
+                expectRefused(bad);
+                break;
+            }
+            case "overLargeInput": {
+                // Past the documented limit of 1e100 in magnitude: refused like a non-finite value.
+                expectRefused(new double[] {Math.nextUp(1e100), -1e101, 1e300, -Double.MAX_VALUE});
+                // At the limit itself the clip works: squares scaled by 1e100 overlap in [1,2]^2 * 1e100.
+                double s = 1e100 / 3;
+                double[] xOut = filled(5), yOut = filled(5);
+                int n = polygon.calculateIntersection(new double[] {0, 2 * s, 2 * s, 0}, new double[] {0, 0, 2 * s, 2 * s},
+                        new double[] {s, 1e100, 1e100, s}, new double[] {s, s, -1e100, -1e100}, xOut, yOut);
+                check(n == 1, "contours at the limit " + n);
+                expectPrefix(xOut, new double[] {2 * s, s, s, 2 * s, SEP}, "xOut at the limit");
+                expectPrefix(yOut, new double[] {0, 0, s, s, SEP}, "yOut at the limit");
                 break;
             }
             case "jniTest1":
