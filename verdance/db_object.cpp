@@ -2,6 +2,8 @@
 // value), DBWriteObject adds what the run writes into the ER output database.
 #include "db_object.h"
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <strings.h>
@@ -39,6 +41,66 @@ std::optional<std::string> FieldText(const mysqlpp::Row& row, int index) {
   const mysqlpp::String& field = row[static_cast<mysqlpp::Row::size_type>(index)];
   if (field.is_null()) return std::nullopt;
   return std::string(field.data(), field.length());
+}
+
+// ---------------------------------------------------------------------------------------------
+// RowFields
+
+bool RowFields::Find(const std::string& field, std::optional<std::string>& text) const {
+  const int index = FieldIndex(result_, field);
+  if (index < 0) {
+    std::cerr << "Error: Field " << field << " not in returned record; Unknown field name: "
+              << field << std::endl;
+    return false;
+  }
+  text = FieldText(result_[row_], index);
+  return true;
+}
+
+bool RowFields::NoNumber(const std::string& field, const std::optional<std::string>& text,
+                         const char* kind) const {
+  std::cerr << "Error: Field " << field << " holds no " << kind << " ("
+            << (text ? "'" + *text + "'" : std::string("NULL")) << ") in the row of query '"
+            << statement_ << "'" << std::endl;
+  return false;
+}
+
+bool RowFields::Text(const std::string& field, std::string& value) const {
+  std::optional<std::string> text;
+  if (!Find(field, text)) return false;
+  value = text.value_or("");
+  return true;
+}
+
+bool RowFields::Int(const std::string& field, int& value) const {
+  std::optional<std::string> text;
+  if (!Find(field, text)) return false;
+  const auto number = text ? quav::parse_integer(*text) : std::nullopt;
+  if (!number || *number < INT32_MIN || *number > INT32_MAX) {
+    return NoNumber(field, text, "integer");
+  }
+  value = static_cast<int>(*number);
+  return true;
+}
+
+bool RowFields::Real(const std::string& field, double& value) const {
+  std::optional<std::string> text;
+  if (!Find(field, text)) return false;
+  const auto number = text ? quav::parse_real(*text) : std::nullopt;
+  if (!number) return NoNumber(field, text, "number");
+  value = *number;
+  return true;
+}
+
+bool RowFields::Single(const std::string& field, float& value) const {
+  std::optional<std::string> text;
+  if (!Find(field, text)) return false;
+  const auto number = text ? quav::parse_real(*text) : std::nullopt;
+  if (!number || !std::isfinite(static_cast<float>(*number))) {
+    return NoNumber(field, text, "single-precision number");
+  }
+  value = static_cast<float>(*number);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -112,8 +174,8 @@ bool CDBObject::Execute(const std::string& statement) {
   }
 }
 
-bool CDBObject::GetOneRow(const std::string& statement, const std::string& field, int& index,
-                          const char* notConnected, const char* noRow, const char* manyRows) {
+bool CDBObject::GetOneRow(const std::string& statement, const char* notConnected,
+                          const char* noRow, const char* manyRows) {
   if (!connection_.connected()) {
     std::cerr << notConnected << std::endl;
     return false;
@@ -130,44 +192,27 @@ bool CDBObject::GetOneRow(const std::string& statement, const std::string& field
               << std::endl;
     return false;
   }
-  index = FieldIndex(result_, field);
-  if (index < 0) {
-    std::cerr << "Error: Field " << field << " not in returned record; Unknown field name: "
-              << field << std::endl;
-    return false;
-  }
   return true;
 }
 
 bool CDBObject::GetOneValue(const std::string& statement, std::string& value,
                             const std::string& field) {
-  int index = 0;
-  if (!GetOneRow(statement, field, index, "CDBObject:  No longer connected to database!",
+  std::string text;
+  if (!GetOneRow(statement, "CDBObject:  No longer connected to database!",
                  "Error:  No rows returned from query when 1 expected.",
-                 "Error:  Multiple rows returned when only 1 expected.")) {
+                 "Error:  Multiple rows returned when only 1 expected.") ||
+      !RowFields(result_, 0, statement).Text(field, text)) {
     return false;
   }
-  value = FieldText(result_[0], index).value_or("");
+  value = std::move(text);
   return true;
 }
 
 bool CDBObject::GetOneInt(const std::string& statement, int& value, const std::string& field) {
-  int index = 0;
-  if (!GetOneRow(statement, field, index, "Error:  No longer connected to database!",
-                 "Error:  No rows returned from query when 1 was expected.",
-                 "Error:  Multiple rows returned when only 1 was expected.")) {
-    return false;
-  }
-  const auto text = FieldText(result_[0], index);
-  const auto number = text ? quav::parse_integer(*text) : std::nullopt;
-  if (!number || *number < INT32_MIN || *number > INT32_MAX) {
-    std::cerr << "Error: Field " << field << " holds no integer ("
-              << (text ? "'" + *text + "'" : std::string("NULL")) << ") in the row of query '"
-              << statement << "'" << std::endl;
-    return false;
-  }
-  value = static_cast<int>(*number);
-  return true;
+  return GetOneRow(statement, "Error:  No longer connected to database!",
+                   "Error:  No rows returned from query when 1 was expected.",
+                   "Error:  Multiple rows returned when only 1 was expected.") &&
+         RowFields(result_, 0, statement).Int(field, value);
 }
 
 void CDBObject::Quote(std::string& out, std::string_view text) {

@@ -19,6 +19,31 @@ int FieldIndex(const mysqlpp::ResultBase& result, const std::string& name);
 // A field's text, or nullopt for NULL.
 std::optional<std::string> FieldText(const mysqlpp::Row& row, int index);
 
+// Reads the fields of one stored row by name, each with a message that names the field and the
+// query: a field the row lacks; NULL or text where a number must be. A NULL text reads as empty
+// ("not given").
+class RowFields {
+ public:
+  RowFields(const mysqlpp::StoreQueryResult& result, std::size_t row, const std::string& statement)
+      : result_(result), row_(row), statement_(statement) {}
+
+  bool Text(const std::string& field, std::string& value) const;
+  bool Int(const std::string& field, int& value) const;
+  bool Real(const std::string& field, double& value) const;
+  // A number that single precision holds (a larger one would turn into infinity).
+  bool Single(const std::string& field, float& value) const;
+
+ private:
+  // The field's text; false after the message when the row has no such field.
+  bool Find(const std::string& field, std::optional<std::string>& text) const;
+  bool NoNumber(const std::string& field, const std::optional<std::string>& text,
+                const char* kind) const;
+
+  const mysqlpp::StoreQueryResult& result_;
+  std::size_t row_;
+  const std::string& statement_;
+};
+
 // Every operation reports a server error by its status result and a message on standard error;
 // no caller sees the wrapper's exception.
 class CDBObject {
@@ -59,9 +84,9 @@ class CDBObject {
   mysqlpp::StoreQueryResult result_;
 
  private:
-  // Runs a one-row select; on success the row is Result()[0] and `index` the field's position.
-  bool GetOneRow(const std::string& statement, const std::string& field, int& index,
-                 const char* notConnected, const char* noRow, const char* manyRows);
+  // Runs a one-row select; on success the row is Result()[0].
+  bool GetOneRow(const std::string& statement, const char* notConnected, const char* noRow,
+                 const char* manyRows);
 
   const quav::DbCredentials& credentials_;
 };
