@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <strings.h>
 
 #include "benchmarks.h"
@@ -46,7 +47,7 @@ bool ReadInputDatabaseName(CDBObject& output, const char* statement, const char*
 class EcoRiskRun {
  public:
   explicit EcoRiskRun(const quav::DbCredentials& credentials)
-      : output_(credentials, true), cudral_(credentials), writer_(output_) {}
+      : credentials_(credentials), output_(credentials, true), cudral_(credentials) {}
 
   int Run(int argc, const char* const* argv);
 
@@ -61,11 +62,12 @@ class EcoRiskRun {
                     const std::string& key);
   bool FinishTables();
 
+  const quav::DbCredentials& credentials_;
   CCtrlFile control_;
   DBWriteObject output_;
   CDBObject cudral_;
   CTimestep timestep_;
-  ResultsWriter writer_;
+  std::unique_ptr<ResultsWriter> writer_;
   std::vector<std::string> volumeElements_;
 };
 
@@ -83,6 +85,7 @@ int EcoRiskRun::Run(int argc, const char* const* argv) {
   }
   if (output_.Connect(control_.outputDatabase) != 0) return 1;
   if (!FindInputDatabases() || !PrepareOutput()) return 1;
+  writer_ = std::make_unique<ResultsWriter>(credentials_, control_.outputDatabase);
   if (!AddOutputIndexes()) return 1;
   if (cudral_.Connect(control_.cudralDatabase) != 0) return 1;
   if (!AddCudralIndexes()) return 1;
@@ -101,10 +104,13 @@ int EcoRiskRun::Run(int argc, const char* const* argv) {
                            &g_bmNamesTable, &g_compNamesTable}) {
     if (!output_.CreateTable(table->name, table->CreateSql())) return 1;
   }
-  for (std::size_t i = 0; i < volumeElements_.size(); ++i) {
-    if (!VolumeElement(i)) return 1;
+  bool computed = true;
+  for (std::size_t i = 0; i < volumeElements_.size() && computed; ++i) {
+    computed = VolumeElement(i);
   }
   volumeElements_.clear();
+  // The rows computed before a failure are written before the run ends.
+  if (writer_->Finish() != 0 || !computed) return 1;
   if (!FinishTables()) return 1;
 
   const int stamped = output_.Update("times", "recnum", "1", "endtime", "now()");
@@ -273,7 +279,7 @@ bool EcoRiskRun::BenchmarkKey(const std::string& VEID, const std::string& CompID
   }
   Trace("ERMain:  Timestep query string: \n" + statement);
   const SeriesLabels labels{VEID, CompID, receptor, &benchmark, timestep_.TimeBasis};
-  return writer_.WriteSeries(cudral_, statement, labels) == 0;
+  return writer_->WriteSeries(cudral_, statement, labels) == 0;
 }
 
 bool EcoRiskRun::FinishTables() {
@@ -283,11 +289,16 @@ bool EcoRiskRun::FinishTables() {
            "TimeBasis"}))) {
     return false;
   }
-  return output_.Execute(g_veNamesTable.FillNamesSql()) &&
-         output_.Execute(g_receptorNamesTable.FillNamesSql(control_.effectsDatabase)) &&
-         output_.Execute(g_chemicalNamesTable.FillNamesSql(cudral_.databaseName())) &&
-         output_.Execute(g_bmNamesTable.FillNamesSql()) &&
-         output_.Execute(g_compNamesTable.FillNamesSql(cudral_.databaseName()));
+  // The name tables join the distinct keys of Results rather than its every row: the same name
+  // rows, without one pass over millions of results per table.
+  const std::string keys = "result_keys";
+  return writer_->WriteKeyTable(output_, keys) &&
+         output_.Execute(g_veNamesTable.FillNamesSql("", keys)) &&
+         output_.Execute(g_receptorNamesTable.FillNamesSql(control_.effectsDatabase, keys)) &&
+         output_.Execute(g_chemicalNamesTable.FillNamesSql(cudral_.databaseName(), keys)) &&
+         output_.Execute(g_bmNamesTable.FillNamesSql("", keys)) &&
+         output_.Execute(g_compNamesTable.FillNamesSql(cudral_.databaseName(), keys)) &&
+         output_.Execute("drop temporary table " + keys);
 }
 
 }  // namespace

@@ -85,6 +85,20 @@ void CTableDef::SetColumn(const std::string& column, float value) {
 // ---------------------------------------------------------------------------------------------
 // Statements
 
+long long CTableDef::IntegerValue(const ColumnDef& column) const {
+  // Values come from input tables as text: only an integer may reach the statement, and it is
+  // written back in decimal.
+  if (const auto number = quav::parse_integer(column.value)) return *number;
+  throw ValueError("Error: value '" + column.value + "' of column " + column.name + " in table " +
+                   name + " is not an integer.");
+}
+
+double CTableDef::RealValue(const ColumnDef& column) const {
+  if (const auto number = quav::parse_real(column.value)) return *number;
+  throw ValueError("Error: value '" + column.value + "' of column " + column.name + " in table " +
+                   name + " is not a number.");
+}
+
 void CTableDef::AppendValue(const ColumnDef& column, std::string& out,
                             const SqlQuoter& quote) const {
   switch (column.kind) {
@@ -92,21 +106,12 @@ void CTableDef::AppendValue(const ColumnDef& column, std::string& out,
       quote(out, column.value);
       return;
     case ColumnKind::kInteger:
-      // Values come from input tables as text: only an integer may reach the statement, and it
-      // is written back in decimal.
-      if (const auto number = quav::parse_integer(column.value)) {
-        quav::append_integer(out, *number);
-        return;
-      }
-      throw ValueError("Error: value '" + column.value + "' of column " + column.name +
-                       " in table " + name + " is not an integer.");
+      quav::append_integer(out, IntegerValue(column));
+      return;
     case ColumnKind::kReal:
-      if (quav::parse_real(column.value)) {
-        out += column.value;
-        return;
-      }
-      throw ValueError("Error: value '" + column.value + "' of column " + column.name +
-                       " in table " + name + " is not a number.");
+      RealValue(column);
+      out += column.value;
+      return;
     case ColumnKind::kVerbatim:
     case ColumnKind::kAutoIncrement:
       out += column.value;
@@ -166,6 +171,15 @@ const std::string& CTableDef::FillNamesSql() {
 const std::string& CTableDef::FillNamesSql(const std::string& database) {
   sqlText = FillNamesHead() + " from " + quav::quote_identifier(database) + "." + sourceTable +
             " x, results where " + joinClause;
+  return sqlText;
+}
+
+const std::string& CTableDef::FillNamesSql(const std::string& database,
+                                           const std::string& keysTable) {
+  const std::string source =
+      database.empty() ? sourceTable : quav::quote_identifier(database) + "." + sourceTable;
+  sqlText = FillNamesHead() + " from " + source + " x, " + keysTable + " results where " +
+            joinClause;
   return sqlText;
 }
 

@@ -74,11 +74,22 @@ class CTableDef {
   const std::string& FillNamesSql();
   const std::string& FillNamesSql(const std::string& database);
 
+  // The same fill with the rows of `keysTable` standing for those of results (aliased results,
+  // so the join is the definition's): a table that holds the distinct key values of Results
+  // gives the same name rows without reading every result row. An empty database: the ER
+  // output database's own source table.
+  const std::string& FillNamesSql(const std::string& database, const std::string& keysTable);
+
   // The multi-row form of InsertSql for writers of many rows: the column list of every column
   // that InsertSql assigns ("runID, VEID, ...") and their current values in the same order
   // ("7, 12, 'x', ..."), formatted as InsertSql formats them.
   std::string ColumnListSql() const;
   void AppendValues(std::string& out, const SqlQuoter& quote) const;
+
+  // The current value of an integer or a real column as the number InsertSql writes; raises
+  // ValueError as InsertSql does.
+  long long IntegerValue(const ColumnDef& column) const;
+  double RealValue(const ColumnDef& column) const;
 
  private:
   void AppendValue(const ColumnDef& column, std::string& out, const SqlQuoter& quote) const;

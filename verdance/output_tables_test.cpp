@@ -147,6 +147,14 @@ TEST_F(OutputTablesTest, NameFillsWithAndWithoutADatabase) {
   EXPECT_EQ(g_compNamesTable.FillNamesSql("cud`x"),
             "insert into tblER_CompNames ( CompID, CompName) select distinct x.objid, x.objname "
             "from `cud``x`.objects x, results where results.CompID = x.objid");
+  // The run joins a table of the distinct keys of Results under the name results.
+  EXPECT_EQ(g_veNamesTable.FillNamesSql("", "result_keys"),
+            "insert into tblER_VENames ( VEID, VEName, PAC) select distinct x.VEID , x.VEName , "
+            "x.PAC  from tbler_VE x, result_keys results where results.VEID = x.VEID");
+  EXPECT_EQ(g_chemicalNamesTable.FillNamesSql("cudral_1", "result_keys"),
+            "insert into tblER_ChemicalNames ( chemid, CAS, name) select distinct x.chemid , "
+            "x.CAS , x.name  from `cudral_1`.chemicals x, result_keys results where results.CAS = "
+            "x.CAS");
   EXPECT_EQ(g_bmNamesTable.FillNamesSql(),
             "insert into tblER_BMNames ( BenchmarkID, BenchmarkName, Benchmark, Units, AbbrevBM, "
             "Endpoint, Effect, IsUserDefined, Dist_Parameter_1, Dist_Parameter_2, "

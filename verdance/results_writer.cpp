@@ -3,12 +3,30 @@
 
 #include <iostream>
 
-#include "batch_insert.h"
 #include "field_readers.h"
 #include "sql_template.h"
 #include "trace.h"
 
 namespace verdance {
+
+namespace {
+
+// Rows sent in one execution: about 1.5 MB of values. Series are not sent one by one, since most
+// are shorter than this and each execution is a round trip and a commit.
+constexpr std::size_t kRowsPerExecute = 16384;
+
+// The columns of Results that the name tables join, in the order of the key table.
+const char* const kKeyColumns[] = {"VEID", "CompID", "Receptor_ID", "CAS", "BenchmarkID",
+                                   "AbbrevBM"};
+
+const ColumnDef& ResultsColumn(const char* name) {
+  for (const auto& column : g_resultsTable.columns) {
+    if (column.name == name) return column;
+  }
+  throw std::logic_error(std::string("no Results column ") + name);
+}
+
+}  // namespace
 
 float CalcHQ(const std::string& value, float benchmark) {
   const auto concentration = quav::parse_real(value);
@@ -31,7 +49,82 @@ void FillResultRow(const std::string& runID, const std::string& time, int recept
   g_resultsTable.SetColumn("HQ", hq);
 }
 
-ResultsWriter::ResultsWriter(DBWriteObject& output) : output_(output) {}
+ResultsWriter::ResultsWriter(const quav::DbCredentials& credentials, const std::string& database)
+    : credentials_(credentials), database_(database) {}
+
+void ResultsWriter::Open() {
+  if (insert_) return;
+  std::vector<quav::BulkInsert::Column> columns;
+  for (const auto& column : g_resultsTable.columns) {
+    switch (column.kind) {
+      case ColumnKind::kAutoIncrement:  // numbered here
+      case ColumnKind::kInteger:
+        columns.push_back({column.name, quav::BulkInsert::Kind::kInteger});
+        break;
+      case ColumnKind::kReal:
+        columns.push_back({column.name, quav::BulkInsert::Kind::kReal});
+        break;
+      case ColumnKind::kQuoted:
+        columns.push_back({column.name, quav::BulkInsert::Kind::kText});
+        break;
+      case ColumnKind::kVerbatim:
+        throw std::logic_error("a Results column whose values are SQL: " + column.name);
+    }
+  }
+  insert_ = std::make_unique<quav::BulkInsert>(credentials_, database_, g_resultsTable.name,
+                                               std::move(columns), kRowsPerExecute);
+}
+
+void ResultsWriter::AddRow() {
+  Open();
+  // Every value is checked before the first one is added, so a refused value adds nothing.
+  for (const auto& column : g_resultsTable.columns) {
+    if (column.kind == ColumnKind::kInteger) g_resultsTable.IntegerValue(column);
+    if (column.kind == ColumnKind::kReal) g_resultsTable.RealValue(column);
+  }
+  for (const auto& column : g_resultsTable.columns) {
+    switch (column.kind) {
+      case ColumnKind::kAutoIncrement:
+        insert_->add_integer(nextRecnum_);
+        break;
+      case ColumnKind::kInteger:
+        insert_->add_integer(g_resultsTable.IntegerValue(column));
+        break;
+      case ColumnKind::kReal:
+        insert_->add_real(g_resultsTable.RealValue(column));
+        break;
+      case ColumnKind::kQuoted:
+      case ColumnKind::kVerbatim:
+        insert_->add_text(column.value);
+        break;
+    }
+  }
+  insert_->end_row();
+  ++nextRecnum_;
+}
+
+void ResultsWriter::Flush() {
+  if (insert_) insert_->flush();
+}
+
+int ResultsWriter::Finish() {
+  try {
+    Flush();
+    return 0;
+  } catch (const quav::BulkInsertError& e) {
+    ReportWriteError(e);
+    return 1;
+  }
+}
+
+void ResultsWriter::ReportWriteError(const quav::BulkInsertError& e) const {
+  if (e.statement().empty()) {
+    std::cerr << "Error:  Error opening database " << database_ << "; ; " << e.what();
+  } else {
+    std::cerr << "CDBObject:  " << e.statement() << " failed.\n" << e.what();
+  }
+  std::cerr << "\nError inserting rows into Results." << std::endl;
+}
 
 int ResultsWriter::WriteSeries(CDBObject& cudral, const std::string& statement,
                                const SeriesLabels& labels) {
@@ -48,16 +141,8 @@ int ResultsWriter::WriteSeries(CDBObject& cudral, const std::string& statement,
               << "Error: Quav.Cudral database query failed" << std::endl;
     return 1;
   }
-  if (head_.empty()) {  // the table definitions are made when the run starts
-    head_ = "insert into " + g_resultsTable.name + " (recnum, " + g_resultsTable.ColumnListSql() +
-            ") values ";
-  }
   const CBenchmarks& benchmark = *labels.benchmark;
-  const SqlQuoter quote = output_.Quoter();
-  quav::WriteTransaction transaction(output_.Connection());
-  quav::BatchInsert batch(output_.Connection(), head_);
   long long count = 0;
-  std::string tuple;
   std::string value;
   std::string time;
   std::string runID;
@@ -81,37 +166,65 @@ int ResultsWriter::WriteSeries(CDBObject& cudral, const std::string& statement,
         }
         FillResultRow(runID, time, labels.receptor, labels.CompID, labels.VEID, benchmark,
                       labels.timeBasis, hq);
-        tuple = "(";
-        quav::append_integer(tuple, nextRecnum_);
-        tuple += ", ";
-        g_resultsTable.AppendValues(tuple, quote);
-        tuple += ")";
+        AddRow();
       } catch (const ValueError& e) {
-        batch.flush();
+        Flush();
         std::cerr << e.what() << " in the Quav.Cudral row of Time " << time << " of query '"
                   << statement << "'\nError inserting rows into Results." << std::endl;
         return 1;
       }
-      batch.add(tuple);
-      ++nextRecnum_;
       ++count;
     }
     if (cudral.Connection().errnum() != 0) {
-      batch.flush();
+      Flush();
       std::cerr << "Error:  Error executing query '" << statement << "'\n"
                 << cudral.Connection().error() << "\nError: Quav.Cudral database query failed"
                 << std::endl;
       return 1;
     }
-    batch.flush();
-    transaction.commit();
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "CDBObject:  " << batch.last_statement() << " failed.\n"
-              << e.what() << "\nError inserting rows into Results." << std::endl;
+  } catch (const quav::BulkInsertError& e) {
+    ReportWriteError(e);
     return 1;
+  }
+  if (count > 0) {
+    std::vector<std::string> key;
+    for (const char* name : kKeyColumns) {
+      const ColumnDef& column = ResultsColumn(name);
+      key.push_back(column.kind == ColumnKind::kInteger
+                        ? std::to_string(g_resultsTable.IntegerValue(column))
+                        : column.value);
+    }
+    keys_.insert(std::move(key));
   }
   Trace("ERMain:  Number of records " + std::to_string(count));
   return 0;
+}
+
+bool ResultsWriter::WriteKeyTable(DBWriteObject& output, const std::string& keysTable) const {
+  std::string columns;
+  for (const char* column : kKeyColumns) columns += std::string(columns.empty() ? "" : ", ") + column;
+  if (!output.Execute("drop temporary table if exists " + keysTable) ||
+      !output.Execute("create temporary table " + keysTable + " select " + columns + " from " +
+                      g_resultsTable.name + " limit 0")) {
+    return false;
+  }
+  if (keys_.empty()) return true;
+  std::string insert = "insert into " + keysTable + " (" + columns + ") values ";
+  bool firstRow = true;
+  for (const auto& key : keys_) {
+    insert += firstRow ? "(" : ", (";
+    firstRow = false;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      if (i > 0) insert += ", ";
+      if (ResultsColumn(kKeyColumns[i]).kind == ColumnKind::kQuoted) {
+        output.Quote(insert, key[i]);
+      } else {
+        insert += key[i];  // an integer in decimal
+      }
+    }
+    insert += ")";
+  }
+  return output.Execute(insert);
 }
 
 }  // namespace verdance

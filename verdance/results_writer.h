@@ -1,9 +1,13 @@
 // The hazard quotient rows of one time series, computed and written into Results.
 #pragma once
 
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "benchmarks.h"
+#include "bulk_insert.h"
 #include "db_object.h"
 
 namespace verdance {
@@ -27,23 +31,43 @@ struct SeriesLabels {
   std::string timeBasis;
 };
 
-// Writes Results rows in multi-row statements, one transaction per series, committed before any
-// failure is reported, so a failed run keeps every row before the failing one. Rows are numbered
-// here (recnum 1, 2, ... in the order computed), so a refused statement leaves no gap.
-// A series has up to 10^4-10^5 time steps and a run 10^2-10^4 series; rows are streamed from the
-// Cudral connection, so memory stays flat in both.
+// Writes the rows of the Results definition through a connection of its own, by bulk execution
+// of one prepared insert: the values InsertSql would write, with no SQL text per row. Rows wait
+// in blocks that may span series; Finish sends the last block, and the run calls it on every way
+// out after the first row, so a failed run keeps every row before the failing one. Rows are
+// numbered here (recnum 1, 2, ... in the order computed), so a refused row leaves no gap.
+// A series has 10^3-10^5 time steps and a run 10^2-10^4 series; rows are streamed from the
+// Cudral connection and sent in blocks, so memory stays flat in both.
 class ResultsWriter {
  public:
-  explicit ResultsWriter(DBWriteObject& output);
+  ResultsWriter(const quav::DbCredentials& credentials, const std::string& database);
 
   // Runs the time-series query on `cudral` and writes one row per time step; 0, or 1 after the
-  // messages of the failing step.
+  // messages of the failing step (the rows before the failing one sent).
   int WriteSeries(CDBObject& cudral, const std::string& statement, const SeriesLabels& labels);
 
+  // Sends the rows that wait; 0, or 1 after the messages of the refused row.
+  int Finish();
+
+  // Adds the row the Results definition holds now (ValueError for a value its column cannot
+  // take); Flush sends the rows that wait. Both raise quav::BulkInsertError.
+  void AddRow();
+  void Flush();
+
+  // Creates the temporary table `keysTable` on `output`, with the types of Results' key columns,
+  // holding the distinct (VEID, CompID, Receptor_ID, CAS, BenchmarkID, AbbrevBM) of every row
+  // written: what the name tables join. False after Execute's message.
+  bool WriteKeyTable(DBWriteObject& output, const std::string& keysTable) const;
+
  private:
-  DBWriteObject& output_;
-  std::string head_;
+  void Open();
+  void ReportWriteError(const quav::BulkInsertError& e) const;
+
+  const quav::DbCredentials& credentials_;
+  std::string database_;
+  std::unique_ptr<quav::BulkInsert> insert_;
   long long nextRecnum_ = 1;
+  std::set<std::vector<std::string>> keys_;  // one per series that wrote rows
 };
 
 }  // namespace verdance

@@ -228,6 +228,7 @@ TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
     std::string output_sql;  // run on the output database first
     std::string message;     // the end of standard error
     Rows rows;               // Results after the run
+    const char* veNames = "0";  // rows of tblER_VENames after the run
   };
   const Case cases[] = {
       {"missing time-step row", "", "delete from tblER_Timesteps where AbbrevBM = 'TW'",
@@ -252,6 +253,12 @@ TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
        "insert into Variables values (11, 1, 11, 'tot_surf_water', 'mg/L', 1, 'avg', 1);\n"
        "insert into Results values (1, 11, '2001-06-01 00:00:00', 0.3)",
        "", "", {}},
+      // Two benchmarks of one number under two abbreviations: the second name row repeats the
+      // key of tblER_BMNames, after the names filled before it.
+      {"one benchmark number, two abbreviations", "",
+       "update tblER_Benchmarks set BenchmarkID = 1 where AbbrevBM = 'TW';\n"
+       "update tblER_Comp set BenchmarkID = 1 where AbbrevBM = 'TW'",
+       "", kAllRows, "2"},
   };
   for (const auto& c : cases) {
     Reload();
@@ -264,6 +271,14 @@ TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
       ASSERT_GE(r.err.size(), c.message.size()) << c.name << "\n" << r.err;
       EXPECT_EQ(r.err.substr(r.err.size() - c.message.size()), c.message) << c.name;
       EXPECT_EQ(Results(), c.rows) << c.name;
+    } else if (!c.rows.empty()) {
+      EXPECT_TRUE(Contains(r.err, "\nDuplicate entry '1' for key 'PRIMARY'\n")) << r.err;
+      EXPECT_TRUE(Contains(r.err, "CDBObject:  insert into tblER_BMNames ")) << r.err;
+      Rows expected = c.rows;
+      for (auto& row : expected) {
+        if (row[4] == "TW") row[5] = "1";
+      }
+      EXPECT_EQ(Results(), expected) << c.name;
     } else {
       EXPECT_TRUE(Contains(r.err, "CDBObject:   create unique index results_index on results ( "
                                   "RunID, VEID, CompID, Receptor_ID, CAS, Time, AbbrevBM, "
@@ -272,7 +287,7 @@ TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
       EXPECT_EQ(Value("select count(*) from Results"), "14");
     }
     EXPECT_EQ(Value("select count(*) from times where endtime is null"), "1") << c.name;
-    EXPECT_EQ(Value("select count(*) from tblER_VENames"), "0") << c.name;
+    EXPECT_EQ(Value("select count(*) from tblER_VENames"), c.veNames) << c.name;
   }
 }
 
