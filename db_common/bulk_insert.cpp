@@ -2,9 +2,10 @@
 // together (the client library's bulk execution).
 #include "bulk_insert.h"
 
+#include <mysql.h>
+
 #include <charconv>
 #include <cstring>
-#include <mysql.h>
 
 #include "field_readers.h"
 
@@ -151,8 +152,8 @@ std::string BulkInsert::row_statement(std::size_t row) {
       }
       case Kind::kText: {
         std::string escaped(2 * column.text_lengths[row] + 1, '\0');
-        escaped.resize(mysql_real_escape_string(mysql_.get(), escaped.data(), column.text_pointers[row],
-                                                column.text_lengths[row]));
+        escaped.resize(mysql_real_escape_string(
+            mysql_.get(), escaped.data(), column.text_pointers[row], column.text_lengths[row]));
         statement += "'" + escaped + "'";
         break;
       }

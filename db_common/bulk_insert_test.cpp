@@ -23,8 +23,9 @@ const std::vector<BulkInsert::Column> kColumns = {{"n", BulkInsert::Kind::kInteg
 
 TEST(BulkInsert, WritesEveryRowInOrderWithItsValues) {
   qt::ScratchDb db("hh_bulk");
-  qt::exec_script(db.conn(), "create table t (recnum int not null auto_increment, n bigint, "
-                             "x double, s varchar(20), primary key (recnum));");
+  qt::exec_script(db.conn(),
+                  "create table t (recnum int not null auto_increment, n bigint, "
+                  "x double, s varchar(20), primary key (recnum));");
   BulkInsert insert(Credentials(), db.name(), "t", kColumns, 3);  // three rows an execution
   const std::string texts[] = {"plain", "it's", "back\\slash", std::string("nul\0x", 5), ""};
   for (int i = 1; i <= 10; ++i) {
@@ -36,7 +37,8 @@ TEST(BulkInsert, WritesEveryRowInOrderWithItsValues) {
   EXPECT_EQ(insert.rows_written(), 9u);  // three full executions; one row waits
   insert.flush();
   EXPECT_EQ(insert.rows_written(), 10u);
-  const auto rows = qt::query_rows(db.conn(), "select recnum, n, x = 1e0 / recnum, s from t order by recnum");
+  const auto rows =
+      qt::query_rows(db.conn(), "select recnum, n, x = 1e0 / recnum, s from t order by recnum");
   ASSERT_EQ(rows.size(), 10u);
   for (int i = 1; i <= 10; ++i) {
     const auto& row = rows[i - 1];
@@ -49,8 +51,9 @@ TEST(BulkInsert, WritesEveryRowInOrderWithItsValues) {
 
 TEST(BulkInsert, RowsBeforeARefusedRowStayAndItsErrorIsRaised) {
   qt::ScratchDb db("hh_bulk");
-  qt::exec_script(db.conn(), "create table t (n bigint not null, x double, s varchar(4), "
-                             "primary key (n));");
+  qt::exec_script(db.conn(),
+                  "create table t (n bigint not null, x double, s varchar(4), "
+                  "primary key (n));");
   BulkInsert insert(Credentials(), db.name(), "t", kColumns);
   for (int n : {1, 2, 3}) {
     insert.add_integer(n);

@@ -2,8 +2,9 @@
 // the variable clause that picks the Cudral model variable it applies to.
 #include "benchmarks.h"
 
-#include <iostream>
 #include <strings.h>
+
+#include <iostream>
 
 #include "field_readers.h"
 #include "quoted_list.h"
@@ -30,7 +31,7 @@ bool SameText(const std::string& a, const char* b) { return strcasecmp(a.c_str()
 
 int TypeCodeOf(const std::string& abbrevBM) {
   static const std::pair<const char*, int> kCodes[] = {
-      {"BB", kBodyBurden}, {"D", kDose},         {"AIR", kAir},           {"SOIL", kSoil},
+      {"BB", kBodyBurden}, {"D", kDose},        {"AIR", kAir},           {"SOIL", kSoil},
       {"SED", kSediment},  {"TW", kTotalWater}, {"DW", kDissolvedWater},
   };
   for (const auto& [abbrev, code] : kCodes) {
@@ -56,8 +57,8 @@ bool CBenchmarks::Read(const std::string& statement, CDBObject& db) {
     return false;
   }
   const auto& result = db.Result();
-  Trace("CBenchmarks:  " + statement + "\n\tNumber of rows in benchmarks query: " +
-        std::to_string(result.num_rows()));
+  Trace("CBenchmarks:  " + statement +
+        "\n\tNumber of rows in benchmarks query: " + std::to_string(result.num_rows()));
   if (result.num_rows() != 1) {
     std::cerr << "CBenchmarks:  No rows or more than one row returned from benchmark value query. "
                  "\n"
@@ -103,8 +104,8 @@ bool CBenchmarks::BuildVariableClause(std::string& clause, const std::string& PA
   }
   const auto needOne = [&] {
     if (!one.empty()) return true;
-    std::cerr << "Error: Units " << Units << " of benchmark " << name
-              << " is not one quoted text." << std::endl;
+    std::cerr << "Error: Units " << Units << " of benchmark " << name << " is not one quoted text."
+              << std::endl;
     return false;
   };
   const auto needList = [&] {
@@ -132,7 +133,7 @@ bool CBenchmarks::BuildVariableClause(std::string& clause, const std::string& PA
     case kDissolvedWater:
     case kTotalWater: {
       if (!needOne()) return false;
-      const char* variable = typeCode == kAir            ? "mapped_air"
+      const char* variable = typeCode == kAir              ? "mapped_air"
                              : typeCode == kDissolvedWater ? "diss_surf_water"
                                                            : "tot_surf_water";
       clause = FillTemplate(" v.%s='%s' and locate(%s,v.%s)=1 ",
@@ -141,7 +142,8 @@ bool CBenchmarks::BuildVariableClause(std::string& clause, const std::string& PA
     }
     case kSediment:
       if (!needList()) return false;
-      clause = FillTemplate(" v.%s='sediment' and v.%s IN (%s)=1 ", {"Lookupname", unitColumn, list});
+      clause =
+          FillTemplate(" v.%s='sediment' and v.%s IN (%s)=1 ", {"Lookupname", unitColumn, list});
       return true;
     case kSoil: {
       const char* layer = SameText(PAC, "Surface Soil") ? "surfsoil"
@@ -155,8 +157,8 @@ bool CBenchmarks::BuildVariableClause(std::string& clause, const std::string& PA
         return false;
       }
       if (!needList()) return false;
-      clause = FillTemplate(" v.%s = '%s' and v.%s IN (%s)=1 ",
-                            {"Lookupname", layer, unitColumn, list});
+      clause =
+          FillTemplate(" v.%s = '%s' and v.%s IN (%s)=1 ", {"Lookupname", layer, unitColumn, list});
       return true;
     }
     default:

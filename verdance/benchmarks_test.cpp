@@ -21,9 +21,9 @@ void TestQuote(std::string& out, std::string_view value) {
 
 TEST(Benchmarks, TypeCodesIgnoreCase) {
   const std::pair<const char*, int> cases[] = {
-      {"D", 1},    {"d", 1},   {"BB", 2},  {"bB", 2},   {"AIR", 3}, {"Air", 3}, {"SED", 4},
-      {"SOIL", 5}, {"soil", 5}, {"DW", 6}, {"TW", 7},   {"tw", 7},  {"DOSE", 0}, {"", 0},
-      {"SOILS", 0}, {"W", 0},
+      {"D", 1},    {"d", 1},    {"BB", 2},    {"bB", 2}, {"AIR", 3}, {"Air", 3},
+      {"SED", 4},  {"SOIL", 5}, {"soil", 5},  {"DW", 6}, {"TW", 7},  {"tw", 7},
+      {"DOSE", 0}, {"", 0},     {"SOILS", 0}, {"W", 0},
   };
   for (const auto& [abbrev, code] : cases) EXPECT_EQ(TypeCodeOf(abbrev), code) << abbrev;
 }
@@ -38,16 +38,22 @@ struct ClauseCase {
 
 TEST(Benchmarks, VariableClauseOfEveryType) {
   const ClauseCase cases[] = {
-      {"D", "'mg/kg-d'", "", " v.Lookupname like 'dose%' and v.CompID=12 and locate('mg/kg-d',v.Units)=1 ", ""},
-      {"bb", "'mg/kg'", "", " v.Lookupname like 'body_burden%' and v.CompID=12 and locate('mg/kg',v.Units)=1 ", ""},
+      {"D", "'mg/kg-d'", "",
+       " v.Lookupname like 'dose%' and v.CompID=12 and locate('mg/kg-d',v.Units)=1 ", ""},
+      {"bb", "'mg/kg'", "",
+       " v.Lookupname like 'body_burden%' and v.CompID=12 and locate('mg/kg',v.Units)=1 ", ""},
       {"AIR", "'ug/m3'", "", " v.Lookupname='mapped_air' and locate('ug/m3',v.Units)=1 ", ""},
-      {"SED", "'mg/kg', \"mg/kg dw\"", "", " v.Lookupname='sediment' and v.Units IN ('mg/kg', 'mg/kg dw')=1 ", ""},
-      {"SOIL", "'mg/kg'", "Surface Soil", " v.Lookupname = 'surfsoil' and v.Units IN ('mg/kg')=1 ", ""},
-      {"SOIL", "'mg/kg'", "root zone", " v.Lookupname = 'root_soil' and v.Units IN ('mg/kg')=1 ", ""},
+      {"SED", "'mg/kg', \"mg/kg dw\"", "",
+       " v.Lookupname='sediment' and v.Units IN ('mg/kg', 'mg/kg dw')=1 ", ""},
+      {"SOIL", "'mg/kg'", "Surface Soil", " v.Lookupname = 'surfsoil' and v.Units IN ('mg/kg')=1 ",
+       ""},
+      {"SOIL", "'mg/kg'", "root zone", " v.Lookupname = 'root_soil' and v.Units IN ('mg/kg')=1 ",
+       ""},
       {"DW", "'mg/L'", "", " v.Lookupname='diss_surf_water' and locate('mg/L',v.Units)=1 ", ""},
       {"TW", " 'mg/L' ", "", " v.Lookupname='tot_surf_water' and locate('mg/L',v.Units)=1 ", ""},
       // Escapes inside a literal are decoded and written again by the connection's escaping.
-      {"TW", "'it''s\\\\'", "", " v.Lookupname='tot_surf_water' and locate('it\\'s\\\\',v.Units)=1 ", ""},
+      {"TW", "'it''s\\\\'", "",
+       " v.Lookupname='tot_surf_water' and locate('it\\'s\\\\',v.Units)=1 ", ""},
       {"XX", "'mg/L'", "", nullptr, "Error: no benchmark type selected.\n"},
       {"SOIL", "'mg/kg'", "Subsoil", nullptr,
        "Error: PAC Subsoil of soil benchmark SOIL7 is neither Surface Soil nor Root Zone.\n"},
@@ -58,7 +64,8 @@ TEST(Benchmarks, VariableClauseOfEveryType) {
        "Error: Units 'mg/L') or 1=1 or ('x' of benchmark TW7 is not one quoted text.\n"},
       {"TW", "'mg/L', 'ug/L'", "", nullptr,
        "Error: Units 'mg/L', 'ug/L' of benchmark TW7 is not one quoted text.\n"},
-      {"D", "mg/kg-d", "", nullptr, "Error: Units mg/kg-d of benchmark D7 is not one quoted text.\n"},
+      {"D", "mg/kg-d", "", nullptr,
+       "Error: Units mg/kg-d of benchmark D7 is not one quoted text.\n"},
       {"SED", "('mg/kg')", "", nullptr,
        "Error: Units ('mg/kg') of benchmark SED7 is not a list of quoted texts.\n"},
       {"SOIL", "", "Root Zone", nullptr,

@@ -1,11 +1,12 @@
 // Verdance's command line and the keys it reads from its control file.
 #include "ctrl_file.h"
 
+#include <strings.h>
+
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <strings.h>
 #include <vector>
 
 #include "control_file.h"

@@ -107,8 +107,7 @@ TEST_F(CtrlFileTest, ControlFiles) {
   const Case cases[] = {
       {"Screening Analysis=TRUE\n", true, true, false, ""},
       {"screening analysis=tRuE\r\n", true, true, false, ""},
-      {"Screening Analysis=yes\n", false, false, false,
-       "Error: No analysis type was specified.\n"},
+      {"Screening Analysis=yes\n", false, false, false, "Error: No analysis type was specified.\n"},
       // A "true" line cannot be undone by a later one.
       {"Screening Analysis=true\nScreening Analysis=false\n", true, true, false, ""},
       {"Screening Analysis=true\nProbabilistic Analysis=TRUE\n", false, true, true,
@@ -118,7 +117,8 @@ TEST_F(CtrlFileTest, ControlFiles) {
       // A blank before "=" belongs to the key, a comment is no line, CR LF ends are not data.
       {"Screening Analysis =true\n# Screening Analysis=true\n", false, false, false,
        "Error: No analysis type was specified.\n"},
-      {"Screening Analysis= true\n", false, false, false, "Error: No analysis type was specified.\n"},
+      {"Screening Analysis= true\n", false, false, false,
+       "Error: No analysis type was specified.\n"},
   };
   for (const auto& c : cases) {
     dir_.write("control.txt", c.text);
@@ -149,7 +149,11 @@ TEST_F(CtrlFileTest, DatabaseNameAndNumbers) {
 
   // Leading integers as the keys take them: 0 without one, the range's end beyond it.
   const std::pair<const char*, int> numbers[] = {
-      {"abc", 0}, {"", 0}, {"+12", 12}, {" 40x", 40}, {"99999999999", 2147483647},
+      {"abc", 0},
+      {"", 0},
+      {"+12", 12},
+      {" 40x", 40},
+      {"99999999999", 2147483647},
       {"-99999999999", -2147483647 - 1},
   };
   for (const auto& [text, value] : numbers) EXPECT_EQ(LeadingInteger(text), value) << text;

@@ -2,11 +2,12 @@
 // value), DBWriteObject adds what the run writes into the ER output database.
 #include "db_object.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
-#include <strings.h>
 
 #include "control_file.h"
 #include "field_readers.h"
@@ -49,8 +50,8 @@ std::optional<std::string> FieldText(const mysqlpp::Row& row, int index) {
 bool RowFields::Find(const std::string& field, std::optional<std::string>& text) const {
   const int index = FieldIndex(result_, field);
   if (index < 0) {
-    std::cerr << "Error: Field " << field << " not in returned record; Unknown field name: "
-              << field << std::endl;
+    std::cerr << "Error: Field " << field
+              << " not in returned record; Unknown field name: " << field << std::endl;
     return false;
   }
   text = FieldText(result_[row_], index);
@@ -165,8 +166,8 @@ bool CDBObject::Execute(const std::string& statement) {
     return true;
   } catch (const mysqlpp::Exception& e) {
     if (IsExistingIndex(e)) {
-      std::cerr << "Warning: Duplicate key name. \n" << e.what() << "\nProgram proceeding"
-                << std::endl;
+      std::cerr << "Warning: Duplicate key name. \n"
+                << e.what() << "\nProgram proceeding" << std::endl;
       return true;
     }
     std::cerr << "CDBObject:  " << statement << " failed.\n" << e.what() << std::endl;
@@ -174,8 +175,8 @@ bool CDBObject::Execute(const std::string& statement) {
   }
 }
 
-bool CDBObject::GetOneRow(const std::string& statement, const char* notConnected,
-                          const char* noRow, const char* manyRows) {
+bool CDBObject::GetOneRow(const std::string& statement, const char* notConnected, const char* noRow,
+                          const char* manyRows) {
   if (!connection_.connected()) {
     std::cerr << notConnected << std::endl;
     return false;
@@ -245,8 +246,8 @@ int DBWriteObject::Update(const std::string& table, const std::string& keyColumn
   try {
     quav::require_connected(connection_);
     query_.reset();
-    query_.exec("update " + table + " set " + column + " = " + value + " where " + keyColumn +
-                "=" + keyValue);
+    query_.exec("update " + table + " set " + column + " = " + value + " where " + keyColumn + "=" +
+                keyValue);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error time stamping ending time on output database. " << e.what() << std::endl;
     return 1;

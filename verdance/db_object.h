@@ -3,6 +3,7 @@
 #pragma once
 
 #include <mysql++/mysql++.h>
+
 #include <optional>
 #include <string>
 #include <string_view>

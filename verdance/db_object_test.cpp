@@ -54,12 +54,13 @@ TEST_F(DbObjectTest, OneValueWithZeroOneAndTwoRows) {
   std::string text = "unchanged";
   int number = -1;
 
-  EXPECT_EQ(Err([&] { EXPECT_TRUE(object.GetOneValue("select name from t where id = 1", text,
-                                                     "NAME")); }),
+  EXPECT_EQ(Err([&] {
+              EXPECT_TRUE(object.GetOneValue("select name from t where id = 1", text, "NAME"));
+            }),
             "");
   EXPECT_EQ(text, "one");
-  EXPECT_EQ(Err([&] { EXPECT_TRUE(object.GetOneInt("select n from t where id = 1", number, "N")); }),
-            "");
+  EXPECT_EQ(
+      Err([&] { EXPECT_TRUE(object.GetOneInt("select n from t where id = 1", number, "N")); }), "");
   EXPECT_EQ(number, 11);
 
   struct Case {
@@ -73,8 +74,7 @@ TEST_F(DbObjectTest, OneValueWithZeroOneAndTwoRows) {
       {none.c_str(),
        "Error:  No rows returned from query when 1 expected.\nQuery: '" + none + "'\n",
        "Error:  No rows returned from query when 1 was expected.\nQuery: '" + none + "'\n"},
-      {two.c_str(),
-       "Error:  Multiple rows returned when only 1 expected.\nQuery: '" + two + "'\n",
+      {two.c_str(), "Error:  Multiple rows returned when only 1 expected.\nQuery: '" + two + "'\n",
        "Error:  Multiple rows returned when only 1 was expected.\nQuery: '" + two + "'\n"},
   };
   for (const auto& c : cases) {
@@ -87,17 +87,21 @@ TEST_F(DbObjectTest, OneValueWithZeroOneAndTwoRows) {
   // A NULL text is "not given"; a NULL or a text where a number must be is an error naming the row.
   EXPECT_TRUE(object.GetOneValue("select n from t where id = 3", text, "n"));
   EXPECT_EQ(text, "");
-  EXPECT_EQ(Err([&] { EXPECT_FALSE(object.GetOneInt("select n from t where id = 3", number, "n")); }),
-            "Error: Field n holds no integer (NULL) in the row of query 'select n from t where id "
-            "= 3'\n");
-  EXPECT_EQ(Err([&] { EXPECT_FALSE(object.GetOneInt("select n from t where id = 2", number, "n")); }),
-            "Error: Field n holds no integer ('x2') in the row of query 'select n from t where id "
-            "= 2'\n");
-  EXPECT_EQ(Err([&] { EXPECT_FALSE(object.GetOneInt("select n from t where id = 1", number, "m")); }),
-            "Error: Field m not in returned record; Unknown field name: m\n");
+  EXPECT_EQ(
+      Err([&] { EXPECT_FALSE(object.GetOneInt("select n from t where id = 3", number, "n")); }),
+      "Error: Field n holds no integer (NULL) in the row of query 'select n from t where id "
+      "= 3'\n");
+  EXPECT_EQ(
+      Err([&] { EXPECT_FALSE(object.GetOneInt("select n from t where id = 2", number, "n")); }),
+      "Error: Field n holds no integer ('x2') in the row of query 'select n from t where id "
+      "= 2'\n");
+  EXPECT_EQ(
+      Err([&] { EXPECT_FALSE(object.GetOneInt("select n from t where id = 1", number, "m")); }),
+      "Error: Field m not in returned record; Unknown field name: m\n");
   const std::string err =
       Err([&] { EXPECT_FALSE(object.GetOneValue("select nosuch from t", text, "nosuch")); });
-  EXPECT_EQ(err.rfind("Error:  Error executing query 'select nosuch from t'\nUnknown column", 0), 0u)
+  EXPECT_EQ(err.rfind("Error:  Error executing query 'select nosuch from t'\nUnknown column", 0),
+            0u)
       << err;
 }
 
@@ -146,11 +150,13 @@ TEST_F(DbObjectTest, TablesAreRecreatedAndStamped) {
     EXPECT_TRUE(writer.CreateTable(g_timesTable.name, g_timesTable.CreateSql()));
     EXPECT_EQ(writer.InsertRow(g_timesTable.InsertSql(writer.Quoter())), 0);
   }
-  EXPECT_EQ(qt::query_value(db_.conn(), "select count(*) from times where begtime is not null and "
-                                        "endtime is null"),
+  EXPECT_EQ(qt::query_value(db_.conn(),
+                            "select count(*) from times where begtime is not null and "
+                            "endtime is null"),
             "1");
   EXPECT_EQ(writer.Update("times", "recnum", "1", "endtime", "now()"), 0);
-  EXPECT_EQ(qt::query_value(db_.conn(), "select count(*) from times where endtime >= begtime"), "1");
+  EXPECT_EQ(qt::query_value(db_.conn(), "select count(*) from times where endtime >= begtime"),
+            "1");
 
   std::string err;
   err = Err([&] { EXPECT_EQ(writer.InsertRow(g_timesTable.InsertSql(writer.Quoter())), 1); });
@@ -192,8 +198,9 @@ TEST_F(DbObjectTest, ControlFileLoad) {
             0u)
       << err;
   EXPECT_NE(err.find("\nError inserting rows into Control.\n"), std::string::npos) << err;
-  EXPECT_EQ(qt::query_value(db_.conn(), "select group_concat(control_info order by control_info) "
-                                        "from control"),
+  EXPECT_EQ(qt::query_value(db_.conn(),
+                            "select group_concat(control_info order by control_info) "
+                            "from control"),
             "a,b");
 
   // A value longer than the column is refused, never cut.

@@ -1,10 +1,11 @@
 // The screening analysis of ecological risk: the run from the command line to "Done.".
 #include "er_run.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <iostream>
 #include <memory>
-#include <strings.h>
 
 #include "benchmarks.h"
 #include "ctrl_file.h"
@@ -168,9 +169,9 @@ bool EcoRiskRun::AddOutputIndexes() {
              FillTemplate("alter table %s add index ve_index (%s) ", {"tblER_VE", "VEID"})) &&
          output_.Execute(
              FillTemplate("alter table %s add index comp_index (%s) ", {"tblER_Comp", "CompID"})) &&
-         output_.Execute(FillTemplate("alter table %s add index bm_index (%s, %s, %s, %s, %s) ",
-                                      {"tblER_Benchmarks", "Receptor_ID", "CAS", "BenchmarkName",
-                                       "Effect", "Endpoint"}));
+         output_.Execute(FillTemplate(
+             "alter table %s add index bm_index (%s, %s, %s, %s, %s) ",
+             {"tblER_Benchmarks", "Receptor_ID", "CAS", "BenchmarkName", "Effect", "Endpoint"}));
 }
 
 bool EcoRiskRun::AddCudralIndexes() {
@@ -313,8 +314,9 @@ int GetList(const std::string& statement, CDBObject& db, std::vector<std::string
   const auto& result = db.Result();
   const int index = FieldIndex(result, field);
   if (index < 0) {
-    std::cerr << "Error: Field " << field << " not in returned record; Unknown field name: "
-              << field << "\nError:  Query failed: '" << statement << "'" << std::endl;
+    std::cerr << "Error: Field " << field
+              << " not in returned record; Unknown field name: " << field
+              << "\nError:  Query failed: '" << statement << "'" << std::endl;
     return -1;
   }
   const int count = static_cast<int>(result.num_rows());

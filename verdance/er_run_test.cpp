@@ -12,8 +12,9 @@ namespace qt = quav::testing;
 
 TEST(GetList, IdentifiersAreIntegersWrittenBackInDecimal) {
   qt::ScratchDb db("ver_list");
-  qt::exec_script(db.conn(), "create table ve (id int not null, VEID varchar(20), primary key (id));\n"
-                             "insert into ve values (1, '12'), (2, '007'), (3, '-4')");
+  qt::exec_script(db.conn(),
+                  "create table ve (id int not null, VEID varchar(20), primary key (id));\n"
+                  "insert into ve values (1, '12'), (2, '007'), (3, '-4')");
   quav::DbCredentials credentials;
   ASSERT_EQ(quav::credentials_from_env(credentials), 0);
   CDBObject object(credentials);
@@ -48,9 +49,11 @@ TEST(GetList, IdentifiersAreIntegersWrittenBackInDecimal) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(GetList("select nosuch from ve", object, list, "nosuch"), -1);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.rfind("Error:  Error executing query 'select nosuch from ve'\nUnknown column", 0), 0u)
+  EXPECT_EQ(err.rfind("Error:  Error executing query 'select nosuch from ve'\nUnknown column", 0),
+            0u)
       << err;
-  EXPECT_NE(err.find("\nError:  Query failed: 'select nosuch from ve'\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("\nError:  Query failed: 'select nosuch from ve'\n"), std::string::npos)
+      << err;
 }
 
 }  // namespace

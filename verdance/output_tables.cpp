@@ -2,11 +2,12 @@
 // create them, insert a row of them and fill the name tables from their sources.
 #include "output_tables.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <strings.h>
 
 #include "field_readers.h"
 #include "sql_text.h"
@@ -178,8 +179,8 @@ const std::string& CTableDef::FillNamesSql(const std::string& database,
                                            const std::string& keysTable) {
   const std::string source =
       database.empty() ? sourceTable : quav::quote_identifier(database) + "." + sourceTable;
-  sqlText = FillNamesHead() + " from " + source + " x, " + keysTable + " results where " +
-            joinClause;
+  sqlText =
+      FillNamesHead() + " from " + source + " x, " + keysTable + " results where " + joinClause;
   return sqlText;
 }
 

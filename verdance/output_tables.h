@@ -26,7 +26,7 @@ enum class ColumnKind {
   kQuoted,         // varchar, and "datetime" written exactly so: a quoted, escaped text
   kInteger,        // any int type and bool: an integer, written in decimal
   kReal,           // float and double: a finite number
-  kVerbatim,       // anything else ("datetime " with its blank): the program's own SQL (now(), NULL)
+  kVerbatim,  // anything else ("datetime " with its blank): the program's own SQL (now(), NULL)
 };
 
 ColumnKind KindOfType(const std::string& type);

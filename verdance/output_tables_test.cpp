@@ -3,6 +3,7 @@
 #include "output_tables.h"
 
 #include <gtest/gtest.h>
+
 #include <limits>
 
 namespace verdance {
@@ -63,7 +64,7 @@ TEST_F(OutputTablesTest, CreateStatementsOfEveryTable) {
 }
 
 TEST_F(OutputTablesTest, InsertQuotesTextsAndDatetimeAndSkipsTheAutoIncrementColumn) {
-  g_resultsTable.SetColumn("RUNID", "3");  // names match without regard to case
+  g_resultsTable.SetColumn("RUNID", "3");   // names match without regard to case
   g_resultsTable.SetColumn("VEID", "012");  // an integer from input, written back in decimal
   g_resultsTable.SetColumn("CompID", "7");
   g_resultsTable.SetColumn("Receptor_ID", 5);
@@ -96,17 +97,22 @@ TEST_F(OutputTablesTest, FloatsTakeSixSignificantDigitsInTheGeneralFormat) {
   // Worked by the %g rule: exponent below -4 or from 6 on gives the exponential form, trailing
   // zeros removed.
   const std::pair<float, const char*> cases[] = {
-      {0.1234567f, "0.123457"}, {1234567.0f, "1.23457e+06"}, {123456.0f, "123456"},
-      {100.0f, "100"},          {0.5f, "0.5"},               {2.0f / 3.0f, "0.666667"},
-      {1e-7f, "1e-07"},         {0.0001f, "0.0001"},         {-2.5e-5f, "-2.5e-05"},
+      {0.1234567f, "0.123457"},
+      {1234567.0f, "1.23457e+06"},
+      {123456.0f, "123456"},
+      {100.0f, "100"},
+      {0.5f, "0.5"},
+      {2.0f / 3.0f, "0.666667"},
+      {1e-7f, "1e-07"},
+      {0.0001f, "0.0001"},
+      {-2.5e-5f, "-2.5e-05"},
       {0.0f, "0"},
   };
   for (const auto& [value, text] : cases) {
     g_resultsTable.SetColumn("HQ", value);
     EXPECT_EQ(g_resultsTable.columns.back().value, text) << value;
   }
-  EXPECT_THROW(g_resultsTable.SetColumn("HQ", std::numeric_limits<float>::quiet_NaN()),
-               ValueError);
+  EXPECT_THROW(g_resultsTable.SetColumn("HQ", std::numeric_limits<float>::quiet_NaN()), ValueError);
   EXPECT_THROW(g_resultsTable.SetColumn("HQ", std::numeric_limits<float>::infinity()), ValueError);
 }
 

@@ -11,18 +11,32 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // backslash (they matter only to a pattern).
 void AppendEscape(std::string& out, char c) {
   switch (c) {
-    case '0': out += '\0'; return;
-    case 'b': out += '\b'; return;
-    case 'n': out += '\n'; return;
-    case 'r': out += '\r'; return;
-    case 't': out += '\t'; return;
-    case 'Z': out += '\x1a'; return;
+    case '0':
+      out += '\0';
+      return;
+    case 'b':
+      out += '\b';
+      return;
+    case 'n':
+      out += '\n';
+      return;
+    case 'r':
+      out += '\r';
+      return;
+    case 't':
+      out += '\t';
+      return;
+    case 'Z':
+      out += '\x1a';
+      return;
     case '%':
     case '_':
       out += '\\';
       out += c;
       return;
-    default: out += c; return;
+    default:
+      out += c;
+      return;
   }
 }
 

@@ -16,8 +16,8 @@ namespace {
 constexpr std::size_t kRowsPerExecute = 16384;
 
 // The columns of Results that the name tables join, in the order of the key table.
-const char* const kKeyColumns[] = {"VEID", "CompID", "Receptor_ID", "CAS", "BenchmarkID",
-                                   "AbbrevBM"};
+const char* const kKeyColumns[] = {"VEID", "CompID",      "Receptor_ID",
+                                   "CAS",  "BenchmarkID", "AbbrevBM"};
 
 const ColumnDef& ResultsColumn(const char* name) {
   for (const auto& column : g_resultsTable.columns) {
@@ -35,8 +35,8 @@ float CalcHQ(const std::string& value, float benchmark) {
 }
 
 void FillResultRow(const std::string& runID, const std::string& time, int receptor,
-                   const std::string& CompID, const std::string& VEID,
-                   const CBenchmarks& benchmark, const std::string& timeBasis, float hq) {
+                   const std::string& CompID, const std::string& VEID, const CBenchmarks& benchmark,
+                   const std::string& timeBasis, float hq) {
   g_resultsTable.SetColumn("runID", runID);
   g_resultsTable.SetColumn("VEID", VEID);
   g_resultsTable.SetColumn("CompID", CompID);
@@ -151,7 +151,8 @@ int ResultsWriter::WriteSeries(CDBObject& cudral, const std::string& statement,
       const unsigned long* lengths = rows.fetch_lengths();
       // A NULL is no time, value or run number: the row cannot be written as it stands.
       const auto text = [&](int field, const char* name, std::string& out) {
-        if (row[field] == nullptr) throw ValueError(std::string("Error: Field ") + name + " is NULL");
+        if (row[field] == nullptr)
+          throw ValueError(std::string("Error: Field ") + name + " is NULL");
         out.assign(row[field], lengths[field]);
       };
       try {
@@ -202,7 +203,8 @@ int ResultsWriter::WriteSeries(CDBObject& cudral, const std::string& statement,
 
 bool ResultsWriter::WriteKeyTable(DBWriteObject& output, const std::string& keysTable) const {
   std::string columns;
-  for (const char* column : kKeyColumns) columns += std::string(columns.empty() ? "" : ", ") + column;
+  for (const char* column : kKeyColumns)
+    columns += std::string(columns.empty() ? "" : ", ") + column;
   if (!output.Execute("drop temporary table if exists " + keysTable) ||
       !output.Execute("create temporary table " + keysTable + " select " + columns + " from " +
                       g_resultsTable.name + " limit 0")) {

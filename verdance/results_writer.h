@@ -19,8 +19,8 @@ float CalcHQ(const std::string& value, float benchmark);
 
 // Sets every column of the Results definition for one row of a series.
 void FillResultRow(const std::string& runID, const std::string& time, int receptor,
-                   const std::string& CompID, const std::string& VEID,
-                   const CBenchmarks& benchmark, const std::string& timeBasis, float hq);
+                   const std::string& CompID, const std::string& VEID, const CBenchmarks& benchmark,
+                   const std::string& timeBasis, float hq);
 
 // What labels every row of one series.
 struct SeriesLabels {

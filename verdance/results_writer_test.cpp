@@ -2,9 +2,10 @@
 // store, and keeps the rows before a refused one.
 #include "results_writer.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
-#include <gtest/gtest.h>
 #include <random>
 
 #include "db_support.h"
@@ -34,11 +35,12 @@ TEST(ResultsWriter, StoresTheRowsTheInsertStatementsStore) {
   // Hazard quotients over the whole range of single precision, and values whose six digits
   // round up to the next power of ten.
   std::mt19937 random(20050601);
-  std::vector<float> quotients = {0.0f, 9.999995f, 9.9999949f, 0.1234565f, 1e-38f, 3.4e38f,
-                                  -1.5f, 1234565.0f};
+  std::vector<float> quotients = {0.0f,   9.999995f, 9.9999949f, 0.1234565f,
+                                  1e-38f, 3.4e38f,   -1.5f,      1234565.0f};
   while (quotients.size() < 3000) {
     const float mantissa = std::uniform_real_distribution<float>(1.0f, 10.0f)(random);
-    quotients.push_back(mantissa * std::pow(10.0f, std::uniform_int_distribution<int>(-37, 37)(random)));
+    quotients.push_back(mantissa *
+                        std::pow(10.0f, std::uniform_int_distribution<int>(-37, 37)(random)));
   }
   int hour = 0;
   for (float hq : quotients) {
@@ -60,8 +62,9 @@ TEST(ResultsWriter, StoresTheRowsTheInsertStatementsStore) {
                                 "`.Results t using (recnum, runID, VEID, CompID, Receptor_ID, CAS, "
                                 "Time, AbbrevBM, BenchmarkID, TimeBasis) where b.HQ <=> t.HQ"),
             n);
-  EXPECT_EQ(qt::query_value(bulk.conn(), "select count(*) from Results where CompID = 11 and "
-                                         "CAS = 'it''s-7'"),
+  EXPECT_EQ(qt::query_value(bulk.conn(),
+                            "select count(*) from Results where CompID = 11 and "
+                            "CAS = 'it''s-7'"),
             n);
 
   // A value its column refuses: the rows before it are written, and its statement is named.

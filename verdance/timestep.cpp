@@ -2,12 +2,13 @@
 // benchmark's type in tblER_Timesteps, and the time-series query it makes.
 #include "timestep.h"
 
-#include <iostream>
 #include <strings.h>
 
+#include <iostream>
+
 #include "batch_insert.h"
-#include "sql_text.h"
 #include "sql_template.h"
+#include "sql_text.h"
 #include "trace.h"
 
 namespace verdance {
@@ -55,7 +56,8 @@ bool CTimestep::BuildQuery(CDBObject& cudral, DBWriteObject& output,
   const std::string duration = std::to_string(Duration);
   const std::string basis = cudral.Quoted(TimeBasis);
 
-  std::string filter = FillTemplate(" and v.duration = %d and v.avg_or_inst = %s ", {duration, basis});
+  std::string filter =
+      FillTemplate(" and v.duration = %d and v.avg_or_inst = %s ", {duration, basis});
   if (!BeginTimeStep.empty() && !EndTimeStep.empty()) {
     filter = FillTemplate("%s and r.time between %s and %s ",
                           {filter, cudral.Quoted(BeginTimeStep), cudral.Quoted(EndTimeStep)});
@@ -67,12 +69,13 @@ bool CTimestep::BuildQuery(CDBObject& cudral, DBWriteObject& output,
 
   // The series of one time: "last", "max" and "single" differ only in how they find it.
   const auto oneTime = [&](const std::string& time, const char* tail) {
-    return FillTemplate(std::string("select distinct r.time, r.value, r.runid from Results r, "
-                                    "Variables v, Chemicals c where %s and v.%s = %s") +
-                            tail +
-                            "and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s and "
-                            "r.time=%s and v.duration = %d and v.avg_or_inst = %s",
-                        {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", time, duration, basis});
+    return FillTemplate(
+        std::string("select distinct r.time, r.value, r.runid from Results r, "
+                    "Variables v, Chemicals c where %s and v.%s = %s") +
+            tail +
+            "and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s and "
+            "r.time=%s and v.duration = %d and v.avg_or_inst = %s",
+        {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", time, duration, basis});
   };
 
   switch (timeStepType) {
@@ -204,7 +207,8 @@ bool CTimestep::RecordSelectedTimes(CDBObject& cudral, DBWriteObject& output,
     }
     if (cudral.Connection().errnum() != 0) {
       batch.flush();
-      std::cerr << "Error:  Quav.Cudral query failed.\n" << cudral.Connection().error() << std::endl;
+      std::cerr << "Error:  Quav.Cudral query failed.\n"
+                << cudral.Connection().error() << std::endl;
       return false;
     }
     // The last time of the range is always kept.

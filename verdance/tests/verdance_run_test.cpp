@@ -1,7 +1,8 @@
 // Verdance run as a user runs it, on a small three-database fixture (ER output, Cudral results,
 // ecological effects) whose hazard quotients are worked by hand: concentration / benchmark.
-#include <algorithm>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "db_support.h"
 #include "sql_text.h"
@@ -31,12 +32,14 @@ std::size_t Count(const std::string& text, const std::string& part) {
 // BenchmarkID, TimeBasis, Time, runID, HQ.
 std::vector<std::string> Soil(const char* ve, const char* comp, const char* hour, const char* hq,
                               const char* run = "1") {
-  return {ve, comp, "101", "7440-43-9", "SOIL", "1", "avg",
-          std::string("2001-06-01 ") + hour + ":00:00", run, hq};
+  return {ve,     comp, "101", "7440-43-9",
+          "SOIL", "1",  "avg", std::string("2001-06-01 ") + hour + ":00:00",
+          run,    hq};
 }
 std::vector<std::string> Water(const char* hour, const char* hq, const char* run = "1") {
-  return {"1", "11", "102", "7440-43-9", "TW", "2", "avg",
-          std::string("2001-06-01 ") + hour + ":00:00", run, hq};
+  return {"1",  "11", "102", "7440-43-9",
+          "TW", "2",  "avg", std::string("2001-06-01 ") + hour + ":00:00",
+          run,  hq};
 }
 
 // The hazard quotients of the fixture: soil benchmark 2 mg/kg, surface-water benchmark 0.25 mg/L.
@@ -45,10 +48,10 @@ std::vector<std::string> Water(const char* hour, const char* hq, const char* run
 //                          run 2: 0.2 at hour 0                   -> 0.8
 // Volume element 2, root zone:     4, 6, 8, 7 mg/kg               -> 2, 3, 4, 3.5
 const Rows kAllRows = {
-    Soil("1", "10", "00", "0.5"), Soil("1", "10", "01", "2.5"),    Soil("1", "10", "02", "1.5"),
-    Soil("1", "10", "03", "1"),   Water("00", "0.4"),              Water("00", "0.8", "2"),
-    Water("01", "0.0493827"),     Water("02", "1.2"),              Water("03", "0.2"),
-    Soil("2", "20", "00", "2"),   Soil("2", "20", "01", "3"),      Soil("2", "20", "02", "4"),
+    Soil("1", "10", "00", "0.5"), Soil("1", "10", "01", "2.5"), Soil("1", "10", "02", "1.5"),
+    Soil("1", "10", "03", "1"),   Water("00", "0.4"),           Water("00", "0.8", "2"),
+    Water("01", "0.0493827"),     Water("02", "1.2"),           Water("03", "0.2"),
+    Soil("2", "20", "00", "2"),   Soil("2", "20", "01", "3"),   Soil("2", "20", "02", "4"),
     Soil("2", "20", "03", "3.5"),
 };
 
@@ -127,8 +130,9 @@ TEST_F(VerdanceRun, ScreeningWritesHazardQuotientsAndNameTables) {
   // The name tables hold the rows their sources have for what Results holds.
   EXPECT_EQ(qt::query_rows(output_.conn(), "select * from tblER_VENames order by VEID"),
             (Rows{{"1", "Meadow", "Surface Soil"}, {"2", "Orchard", "root zone"}}));
-  EXPECT_EQ(qt::query_rows(output_.conn(), "select * from tblER_ReceptorNames order by Receptor_ID"),
-            (Rows{{"101", "Earthworm", "Soil invertebrates"}, {"102", "Fathead minnow", "Fish"}}));
+  EXPECT_EQ(
+      qt::query_rows(output_.conn(), "select * from tblER_ReceptorNames order by Receptor_ID"),
+      (Rows{{"101", "Earthworm", "Soil invertebrates"}, {"102", "Fathead minnow", "Fish"}}));
   EXPECT_EQ(qt::query_rows(output_.conn(), "select * from tblER_ChemicalNames"),
             (Rows{{"1", "7440-43-9", "Cadmium"}}));
   EXPECT_EQ(qt::query_rows(output_.conn(),
@@ -139,14 +143,15 @@ TEST_F(VerdanceRun, ScreeningWritesHazardQuotientsAndNameTables) {
             (Rows{{"10", "Meadow surface soil"}, {"11", "Meadow pond"}, {"20", "Orchard soil"}}));
 
   EXPECT_EQ(Value("select count(*) from times where recnum = 1 and endtime >= begtime"), "1");
-  EXPECT_EQ(qt::query_rows(output_.conn(), "select * from control order by control_info"),
-            (Rows{{"Ecological Risk Output Database", output_.name()},
-                  {"Screening Analysis", "true"}}));
+  EXPECT_EQ(
+      qt::query_rows(output_.conn(), "select * from control order by control_info"),
+      (Rows{{"Ecological Risk Output Database", output_.name()}, {"Screening Analysis", "true"}}));
   // The lookups' indexes were added to the input tables of both databases.
-  EXPECT_EQ(Value("select count(distinct table_name, index_name) from information_schema.statistics "
-                  "where table_schema = database() and index_name in ('ve_index', 'comp_index', "
-                  "'bm_index')"),
-            "3");
+  EXPECT_EQ(
+      Value("select count(distinct table_name, index_name) from information_schema.statistics "
+            "where table_schema = database() and index_name in ('ve_index', 'comp_index', "
+            "'bm_index')"),
+      "3");
   EXPECT_EQ(qt::query_value(cudral_.conn(),
                             "select count(distinct table_name, index_name) from "
                             "information_schema.statistics where table_schema = database() and "
@@ -165,35 +170,47 @@ TEST_F(VerdanceRun, EachTimeStepTypeForSoilAndWater) {
       // "all" ignores the bounds.
       {"all", "2001-06-01 01:00:00", "2001-06-01 01:00:00", kAllRows},
       // The last hour of each series: hour 3 (run 2 has no value then).
-      {"last", nullptr, nullptr,
+      {"last",
+       nullptr,
+       nullptr,
        {Soil("1", "10", "03", "1"), Water("03", "0.2"), Soil("2", "20", "03", "3.5")}},
       // The hour of the highest concentration: 5 at hour 1, 0.3 at hour 2, 8 at hour 2.
-      {"MAX", "2001-06-01 03:00:00", nullptr,
+      {"MAX",
+       "2001-06-01 03:00:00",
+       nullptr,
        {Soil("1", "10", "01", "2.5"), Water("02", "1.2"), Soil("2", "20", "02", "4")}},
-      {"selected", "2001-06-01 01:00:00", "2001-06-01 02:00:00",
+      {"selected",
+       "2001-06-01 01:00:00",
+       "2001-06-01 02:00:00",
        {Soil("1", "10", "01", "2.5"), Soil("1", "10", "02", "1.5"), Water("01", "0.0493827"),
         Water("02", "1.2"), Soil("2", "20", "01", "3"), Soil("2", "20", "02", "4")}},
-      {"Selected", "2001-06-01 02:00:00", nullptr,
+      {"Selected",
+       "2001-06-01 02:00:00",
+       nullptr,
        {Soil("1", "10", "02", "1.5"), Soil("1", "10", "03", "1"), Water("02", "1.2"),
         Water("03", "0.2"), Soil("2", "20", "02", "4"), Soil("2", "20", "03", "3.5")}},
-      {"selected", nullptr, "2001-06-01 00:00:00",
+      {"selected",
+       nullptr,
+       "2001-06-01 00:00:00",
        {Soil("1", "10", "00", "0.5"), Water("00", "0.4"), Water("00", "0.8", "2"),
         Soil("2", "20", "00", "2")}},
       {"selected", nullptr, nullptr, kAllRows},
       // "single" takes the start and ignores the end.
-      {"single", "2001-06-01 01:00:00", "2001-06-01 03:00:00",
+      {"single",
+       "2001-06-01 01:00:00",
+       "2001-06-01 03:00:00",
        {Soil("1", "10", "01", "2.5"), Water("01", "0.0493827"), Soil("2", "20", "01", "3")}},
   };
   for (const auto& c : cases) {
     const auto literal = [&](const char* text) {
       return text == nullptr ? std::string("NULL") : quav::sql_quote(output_.conn(), text);
     };
-    Exec("update tblER_Timesteps set TimeStepType = " + literal(c.type) + ", BeginTimeStep = " +
-         literal(c.begin) + ", EndTimeStep = " + literal(c.end) +
+    Exec("update tblER_Timesteps set TimeStepType = " + literal(c.type) +
+         ", BeginTimeStep = " + literal(c.begin) + ", EndTimeStep = " + literal(c.end) +
          " where AbbrevBM in ('SOIL', 'TW')");
     const auto r = Run();
-    const std::string what = std::string(c.type) + " " + (c.begin ? c.begin : "-") + " " +
-                             (c.end ? c.end : "-");
+    const std::string what =
+        std::string(c.type) + " " + (c.begin ? c.begin : "-") + " " + (c.end ? c.end : "-");
     ASSERT_EQ(r.status, 0) << what << "\n" << r.err;
     EXPECT_EQ(Results(), c.rows) << what;
   }
@@ -224,10 +241,10 @@ TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
   const Rows soil1AndWater(kAllRows.begin(), kAllRows.begin() + 9);
   struct Case {
     const char* name;
-    std::string cudral_sql;  // run on the Cudral database first
-    std::string output_sql;  // run on the output database first
-    std::string message;     // the end of standard error
-    Rows rows;               // Results after the run
+    std::string cudral_sql;     // run on the Cudral database first
+    std::string output_sql;     // run on the output database first
+    std::string message;        // the end of standard error
+    Rows rows;                  // Results after the run
     const char* veNames = "0";  // rows of tblER_VENames after the run
   };
   const Case cases[] = {
@@ -235,15 +252,16 @@ TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
        "Error:  Error reading Timestep - no records or multiple records returned.\nQuery: "
        "'select * from tblER_Timesteps where AbbrevBM='TW''\n",
        soil1},
-      {"unknown time-step type", "", "update tblER_Timesteps set TimeStepType = 'first' where "
-                                     "AbbrevBM = 'TW'",
+      {"unknown time-step type", "",
+       "update tblER_Timesteps set TimeStepType = 'first' where "
+       "AbbrevBM = 'TW'",
        "Error:  Time step type selection was not recognized.\n", soil1},
-      {"single without a time", "", "update tblER_Timesteps set TimeStepType = 'single' where "
-                                    "AbbrevBM = 'TW'",
+      {"single without a time", "",
+       "update tblER_Timesteps set TimeStepType = 'single' where "
+       "AbbrevBM = 'TW'",
        "Error: Time step not specified when single time step option chosen by user.\n", soil1},
       // The last hour's concentration is missing: the hours before it are written.
-      {"NULL concentration",
-       "insert into Results values (1, 3, '2001-06-01 04:00:00', NULL)", "",
+      {"NULL concentration", "insert into Results values (1, 3, '2001-06-01 04:00:00', NULL)", "",
        "Error: Field value is NULL in the Quav.Cudral row of Time 2001-06-01 04:00:00 of query '" +
            water + "'\nError inserting rows into Results.\n",
        soil1AndWater},
@@ -252,7 +270,9 @@ TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
       {"duplicate result rows",
        "insert into Variables values (11, 1, 11, 'tot_surf_water', 'mg/L', 1, 'avg', 1);\n"
        "insert into Results values (1, 11, '2001-06-01 00:00:00', 0.3)",
-       "", "", {}},
+       "",
+       "",
+       {}},
       // Two benchmarks of one number under two abbreviations: the second name row repeats the
       // key of tblER_BMNames, after the names filled before it.
       {"one benchmark number, two abbreviations", "",
@@ -280,9 +300,10 @@ TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
       }
       EXPECT_EQ(Results(), expected) << c.name;
     } else {
-      EXPECT_TRUE(Contains(r.err, "CDBObject:   create unique index results_index on results ( "
-                                  "RunID, VEID, CompID, Receptor_ID, CAS, Time, AbbrevBM, "
-                                  "BenchmarkID, TimeBasis )  failed.\nDuplicate entry"))
+      EXPECT_TRUE(Contains(r.err,
+                           "CDBObject:   create unique index results_index on results ( "
+                           "RunID, VEID, CompID, Receptor_ID, CAS, Time, AbbrevBM, "
+                           "BenchmarkID, TimeBasis )  failed.\nDuplicate entry"))
           << r.err;
       EXPECT_EQ(Value("select count(*) from Results"), "14");
     }
@@ -302,15 +323,13 @@ TEST_F(VerdanceRun, InputThatWouldBecomeSqlIsRefusedOrStaysText) {
       {"units that are an expression",
        "update tblER_Benchmarks set Units = '''mg/L'') or 1=1 or (''x''' where AbbrevBM = 'TW'", 1,
        "\nError: Units 'mg/L') or 1=1 or ('x' of benchmark TW2 is not one quoted text.\n"},
-      {"soil benchmark without a soil layer",
-       "update tblER_VE set PAC = 'Subsoil' where VEID = 2", 1,
-       "\nError: PAC Subsoil of soil benchmark SOIL1 is neither Surface Soil nor Root Zone.\n"},
+      {"soil benchmark without a soil layer", "update tblER_VE set PAC = 'Subsoil' where VEID = 2",
+       1, "\nError: PAC Subsoil of soil benchmark SOIL1 is neither Surface Soil nor Root Zone.\n"},
       // A quote in the CAS stays inside the literal: no chemical has that CAS.
       {"quote in a CAS",
        "update tblER_Benchmarks set CAS = '7440-43-9'' or ''1''=''1' where AbbrevBM = 'AIR'", 0,
        "\nWarning: no chemical found for CAS = 7440-43-9' or '1'='1\n"},
-      {"quote in a benchmark key",
-       "insert into tblER_Comp values (13, 'AIR''', 4, 104)", 1,
+      {"quote in a benchmark key", "insert into tblER_Comp values (13, 'AIR''', 4, 104)", 1,
        "\nCBenchmarks:  No rows or more than one row returned from benchmark value query. \n"
        "select * from tblER_Benchmarks where concat(AbbrevBM, BenchmarkID) = 'AIR\\'4'\n"
        "Error reading from tblER_Benchmarks for benchmark = AIR'4\n"},
@@ -331,7 +350,8 @@ TEST_F(VerdanceRun, ProbabilisticAnalysisIsRefusedBeforeAnyTableIsTouched) {
   const auto r = Run();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kBanner);
-  EXPECT_EQ(r.err, "Error:  Probabilistic mode analysis for the ER model is not currently enabled.\n");
+  EXPECT_EQ(r.err,
+            "Error:  Probabilistic mode analysis for the ER model is not currently enabled.\n");
   EXPECT_EQ(Value("select note from times"), "kept");
   EXPECT_EQ(Value("select count(*) from information_schema.tables where table_schema = database() "
                   "and table_name in ('results', 'control')"),
@@ -377,19 +397,20 @@ TEST_F(VerdanceRun, CommandLineEnvironmentAndTrace) {
 
   r = Run({"a.txt", "b.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error: too many arguments in command line string: 'a.txt, b.txt'\n"
-                   "Error:  Error reading control file.\n");
+  EXPECT_EQ(r.err,
+            "Error: too many arguments in command line string: 'a.txt, b.txt'\n"
+            "Error:  Error reading control file.\n");
 
   // The trace switch with a control file given in double quotes, in either order.
   dir_.write("study one.txt", dir_.read("control.txt"));
   r = Run({"\"study one.txt\"", "-V"});
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"\nERMain:  Vol El 1\n", "\nERMain:  Compartment 11\n",
-                           "\nERMain:  Benchmark TW2\n", "\nCBenchmarks::Units =  'mg/L'\n",
-                           "\nERMain:  Time 2001-06-01 02:00:00, Concentration 0.3, Benchmark "
-                           "0.25, HQ 1.2.\n",
-                           "\nZero value for benchmark.  Skipping.\n",
-                           "\nERMain:  Number of records 5\n"}) {
+  for (const char* line :
+       {"\nERMain:  Vol El 1\n", "\nERMain:  Compartment 11\n", "\nERMain:  Benchmark TW2\n",
+        "\nCBenchmarks::Units =  'mg/L'\n",
+        "\nERMain:  Time 2001-06-01 02:00:00, Concentration 0.3, Benchmark "
+        "0.25, HQ 1.2.\n",
+        "\nZero value for benchmark.  Skipping.\n", "\nERMain:  Number of records 5\n"}) {
     EXPECT_TRUE(Contains(r.err, line)) << line;
   }
   EXPECT_EQ(Results(), kAllRows);
