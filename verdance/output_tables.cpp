@@ -4,8 +4,8 @@
 
 #include <strings.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -48,7 +48,12 @@ void CTableDef::AddColumn(const std::string& column, const std::string& type) {
 // Values of the row being written
 
 ColumnDef& CTableDef::FindColumn(const std::string& column) {
-  // Called for every column of every Results row (millions a run): lengths first.
+  // Called for every column of every Results row (millions a run), mostly with the name as
+  // defined: that is tried first. Column names differ other than in case, so the column found
+  // is also the first that matches without regard to case.
+  for (auto& c : columns) {
+    if (c.name == column) return c;
+  }
   for (auto& c : columns) {
     if (c.name.size() == column.size() && strcasecmp(c.name.c_str(), column.c_str()) == 0) return c;
   }
@@ -77,10 +82,13 @@ void CTableDef::SetColumn(const std::string& column, float value) {
     throw ValueError("Error: column " + target.name + " of table " + name +
                      " cannot take a value that is not a finite number.");
   }
-  // The general format with six significant digits, as an output stream writes it by default.
+  // The general format with six significant digits, as an output stream writes it by default
+  // (to_chars with a precision writes what printf's %.6g writes).
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", static_cast<double>(value));
-  target.value = buffer;
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                 std::chars_format::general, 6)
+                       .ptr;
+  target.value.assign(buffer, end);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -77,25 +77,30 @@ void ResultsWriter::Open() {
 
 void ResultsWriter::AddRow() {
   Open();
-  // Every value is checked before the first one is added, so a refused value adds nothing.
-  for (const auto& column : g_resultsTable.columns) {
-    if (column.kind == ColumnKind::kInteger) g_resultsTable.IntegerValue(column);
-    if (column.kind == ColumnKind::kReal) g_resultsTable.RealValue(column);
+  // Every value is read before the first one is added, so a refused value adds nothing.
+  const auto& columns = g_resultsTable.columns;
+  numbers_.resize(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].kind == ColumnKind::kInteger) {
+      numbers_[i].integer = g_resultsTable.IntegerValue(columns[i]);
+    } else if (columns[i].kind == ColumnKind::kReal) {
+      numbers_[i].real = g_resultsTable.RealValue(columns[i]);
+    }
   }
-  for (const auto& column : g_resultsTable.columns) {
-    switch (column.kind) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    switch (columns[i].kind) {
       case ColumnKind::kAutoIncrement:
         insert_->add_integer(nextRecnum_);
         break;
       case ColumnKind::kInteger:
-        insert_->add_integer(g_resultsTable.IntegerValue(column));
+        insert_->add_integer(numbers_[i].integer);
         break;
       case ColumnKind::kReal:
-        insert_->add_real(g_resultsTable.RealValue(column));
+        insert_->add_real(numbers_[i].real);
         break;
       case ColumnKind::kQuoted:
       case ColumnKind::kVerbatim:
-        insert_->add_text(column.value);
+        insert_->add_text(columns[i].value);
         break;
     }
   }

@@ -68,6 +68,11 @@ class ResultsWriter {
   std::unique_ptr<quav::BulkInsert> insert_;
   long long nextRecnum_ = 1;
   std::set<std::vector<std::string>> keys_;  // one per series that wrote rows
+  union Number {
+    long long integer;
+    double real;
+  };
+  std::vector<Number> numbers_;  // of the row being added, by column
 };
 
 }  // namespace verdance
