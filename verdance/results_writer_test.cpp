@@ -25,7 +25,7 @@ TEST(ResultsWriter, StoresTheRowsTheInsertStatementsStore) {
   for (auto* db : {&text, &bulk}) qt::exec_script(db->conn(), g_resultsTable.CreateSql());
 
   CBenchmarks benchmark;
-  benchmark.CAS = "it's-7";  // a quote the statements must escape
+  benchmark.CAS = "it's-7 \u00b5";  // a quote to escape, a character beyond ASCII
   benchmark.AbbrevBM = "TW";
   benchmark.BenchmarkID = 2;
   ResultsWriter writer(credentials, bulk.name());
@@ -64,7 +64,7 @@ TEST(ResultsWriter, StoresTheRowsTheInsertStatementsStore) {
             n);
   EXPECT_EQ(qt::query_value(bulk.conn(),
                             "select count(*) from Results where CompID = 11 and "
-                            "CAS = 'it''s-7'"),
+                            "CAS = 'it''s-7 \u00b5'"),
             n);
 
   // A value its column refuses: the rows before it are written, and its statement is named.
@@ -75,7 +75,7 @@ TEST(ResultsWriter, StoresTheRowsTheInsertStatementsStore) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.rfind("CDBObject:  insert into Results (recnum, runID, VEID, CompID, Receptor_ID, "
                       "CAS, Time, AbbrevBM, BenchmarkID, TimeBasis, HQ) values (3001, 1, 7, 11, "
-                      "102, 'it\\'s-7', '2002-01-01 00:00:00', 'TW', 2, 'instant', 0.5) failed.\n"
+                      "102, 'it\\'s-7 \u00b5', '2002-01-01 00:00:00', 'TW', 2, 'instant', 0.5) failed.\n"
                       "Data too long for column 'TimeBasis'",
                       0),
             0u)
