@@ -73,12 +73,13 @@ TEST(ResultsWriter, StoresTheRowsTheInsertStatementsStore) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(writer.Finish(), 1);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.rfind("CDBObject:  insert into Results (recnum, runID, VEID, CompID, Receptor_ID, "
-                      "CAS, Time, AbbrevBM, BenchmarkID, TimeBasis, HQ) values (3001, 1, 7, 11, "
-                      "102, 'it\\'s-7 \u00b5', '2002-01-01 00:00:00', 'TW', 2, 'instant', 0.5) failed.\n"
-                      "Data too long for column 'TimeBasis'",
-                      0),
-            0u)
+  EXPECT_EQ(
+      err.rfind("CDBObject:  insert into Results (recnum, runID, VEID, CompID, Receptor_ID, "
+                "CAS, Time, AbbrevBM, BenchmarkID, TimeBasis, HQ) values (3001, 1, 7, 11, "
+                "102, 'it\\'s-7 \u00b5', '2002-01-01 00:00:00', 'TW', 2, 'instant', 0.5) failed.\n"
+                "Data too long for column 'TimeBasis'",
+                0),
+      0u)
       << err;
   EXPECT_NE(err.find("\nError inserting rows into Results.\n"), std::string::npos) << err;
   EXPECT_EQ(qt::query_value(bulk.conn(), "select count(*) from Results"), n);

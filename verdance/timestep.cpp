@@ -174,6 +174,11 @@ bool CTimestep::RecordSelectedTimes(CDBObject& cudral, DBWriteObject& output,
     return false;
   }
   const int timeField = FieldIndex(rows, "time");
+  if (timeField < 0) {
+    std::cerr << "Error:  Quav.Cudral query failed.\nThe query returns no time field.\nQuery: '"
+              << query << "'" << std::endl;
+    return false;
+  }
   const SqlQuoter quote = output.Quoter();
   const std::string head =
       "insert into " + selectedTimes.name + " (" + selectedTimes.ColumnListSql() + ") values ";

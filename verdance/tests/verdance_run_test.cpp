@@ -218,6 +218,25 @@ TEST_F(VerdanceRun, EachTimeStepTypeForSoilAndWater) {
   EXPECT_EQ(Value("select group_concat(hour(Time) order by Time) from selectedtimes"), "0,1,2,3");
 }
 
+TEST_F(VerdanceRun, ASeriesWithoutDataUnderLastAndMax) {
+  // No water variable has a duration of 7: "last" finds no last time and writes no row;
+  // "max" finds no highest value and ends the run.
+  Exec("update tblER_Timesteps set TimeStepType = 'last', Duration = 7 where AbbrevBM = 'TW'");
+  auto r = Run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  Rows expected = kAllRows;
+  expected.erase(expected.begin() + 4, expected.begin() + 9);
+  EXPECT_EQ(Results(), expected);
+
+  Exec("update tblER_Timesteps set TimeStepType = 'max' where AbbrevBM = 'TW'");
+  r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err,
+                       "\nError: Query for max time value returned no records or multiple "
+                       "records.\nQuery: 'select distinct time, value from Results r"))
+      << r.err;
+}
+
 TEST_F(VerdanceRun, RerunReplacesTheTablesAndKeepsTheIndexes) {
   ASSERT_EQ(Run().status, 0);
   Exec("insert into tblER_ReceptorNames values (999, 'stale', 'row')");
