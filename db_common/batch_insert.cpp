@@ -23,7 +23,8 @@ void BatchInsert::flush() {
   std::vector<std::string> rows;
   rows.swap(pending_);
   pending_bytes_ = 0;
-  std::string statement = head_;
+  std::string& statement = last_statement_;
+  statement = head_;
   statement.reserve(head_.size() + max_bytes_);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i > 0) statement += ',';
@@ -42,7 +43,8 @@ void BatchInsert::flush() {
   // A refused multi-row statement writes none of its rows: send them one at a time so that the
   // rows before the refused one are written and its own error is the one reported.
   for (const auto& row : rows) {
-    query.exec(head_ + row);
+    last_statement_ = head_ + row;
+    query.exec(last_statement_);
     ++rows_written_;
   }
 }

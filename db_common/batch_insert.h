@@ -22,6 +22,8 @@ class BatchInsert {
   void add(const std::string& tuple);
   void flush();
   std::size_t rows_written() const { return rows_written_; }
+  // The statement sent last: after a raised error, the one-row statement the server refused.
+  const std::string& last_statement() const { return last_statement_; }
 
  private:
   mysqlpp::Connection& conn_;
@@ -30,6 +32,7 @@ class BatchInsert {
   std::vector<std::string> pending_;  // the tuples not yet sent
   std::size_t pending_bytes_ = 0;
   std::size_t rows_written_ = 0;
+  std::string last_statement_;
 };
 
 // Runs a transaction around a stretch of writes: "start transaction" when made, "commit" on

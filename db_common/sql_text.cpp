@@ -4,6 +4,7 @@
 #include "db_connect.h"
 
 #include <cmath>
+#include <mysql++/dbdriver.h>
 #include <mysql++/mysql++.h>
 #include <sstream>
 #include <stdexcept>
@@ -22,6 +23,18 @@ std::string sql_quote(mysqlpp::Query& query, const std::string& value) {
   std::string escaped;
   query.escape_string(&escaped, value.data(), value.size());
   return "'" + escaped + "'";
+}
+
+void append_sql_quote(mysqlpp::Connection& conn, std::string& out, std::string_view value) {
+  require_connected(conn);
+  const std::size_t start = out.size();
+  // The client library needs room for every character escaped, plus its terminating zero.
+  out.resize(start + 2 * value.size() + 3);
+  out[start] = '\'';
+  const std::size_t written =
+      conn.driver()->escape_string(&out[start + 1], value.data(), value.size());
+  out[start + 1 + written] = '\'';
+  out.resize(start + written + 2);
 }
 
 std::string quote_identifier(const std::string& name) {

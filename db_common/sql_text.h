@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace mysqlpp {
 class Connection;
@@ -17,6 +18,10 @@ std::string sql_quote(mysqlpp::Connection& conn, const std::string& value);
 // The same through a query object, for the steps that are handed a query rather than a connection;
 // the query's connection must be connected.
 std::string sql_quote(mysqlpp::Query& query, const std::string& value);
+
+// Appends `value` to `out` as sql_quote writes it, without making a query object: for writers that
+// quote millions of values a run. Raises the wrapper's exception when `conn` is not connected.
+void append_sql_quote(mysqlpp::Connection& conn, std::string& out, std::string_view value);
 
 // A database or table name as a back-quoted identifier (a back-quote inside is doubled).
 std::string quote_identifier(const std::string& name);

@@ -1,0 +1,176 @@
+// Rows written through one prepared insert statement whose values are bound as arrays and sent
+// together (the client library's bulk execution).
+#include "bulk_insert.h"
+
+#include <mysql.h>
+
+#include <charconv>
+#include <cstring>
+
+#include "field_readers.h"
+
+namespace quav {
+
+namespace {
+constexpr unsigned int kPort = 3306;
+}
+
+BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& database,
+                       const std::string& table, std::vector<Column> columns,
+                       std::size_t rows_per_execute)
+    : table_(table),
+      columns_(std::move(columns)),
+      values_(columns_.size()),
+      rows_per_execute_(rows_per_execute == 0 ? 1 : rows_per_execute) {
+  mysql_.reset(mysql_init(nullptr));
+  if (!mysql_) throw BulkInsertError("Out of memory making a database connection", "");
+  mysql_optionsv(mysql_.get(), MYSQL_READ_DEFAULT_GROUP, "client");
+  if (mysql_real_connect(mysql_.get(), nullptr, credentials.user.c_str(),
+                         credentials.password.c_str(), database.c_str(), kPort, nullptr,
+                         0) == nullptr) {
+    fail(mysql_error(mysql_.get()), "");
+  }
+  std::string statement = "insert into " + table_ + " (";
+  std::string marks;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    statement += (i > 0 ? ", " : "") + columns_[i].name;
+    marks += i > 0 ? ", ?" : "?";
+  }
+  statement += ") values (" + marks + ")";
+  stmt_.reset(mysql_stmt_init(mysql_.get()));
+  if (!stmt_) fail(mysql_error(mysql_.get()), statement);
+  if (mysql_stmt_prepare(stmt_.get(), statement.data(), statement.size()) != 0) {
+    fail(mysql_stmt_error(stmt_.get()), statement);
+  }
+}
+
+void BulkInsert::CloseConnection::operator()(MYSQL* mysql) const { mysql_close(mysql); }
+
+void BulkInsert::CloseStatement::operator()(MYSQL_STMT* stmt) const { mysql_stmt_close(stmt); }
+
+void BulkInsert::fail(const std::string& what, const std::string& statement) {
+  throw BulkInsertError(what, statement);
+}
+
+void BulkInsert::add_integer(long long value) { values_[next_column_++].integers.push_back(value); }
+
+void BulkInsert::add_real(double value) { values_[next_column_++].reals.push_back(value); }
+
+void BulkInsert::add_text(std::string_view value) {
+  ColumnValues& column = values_[next_column_++];
+  column.text_starts.push_back(column.text.size());
+  column.text.append(value);
+}
+
+void BulkInsert::end_row() {
+  next_column_ = 0;
+  if (++pending_ >= rows_per_execute_) flush();
+}
+
+bool BulkInsert::execute(std::size_t first, std::size_t count) {
+  std::vector<MYSQL_BIND> binds(columns_.size());
+  std::memset(binds.data(), 0, sizeof(MYSQL_BIND) * binds.size());
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    ColumnValues& column = values_[c];
+    MYSQL_BIND& bind = binds[c];
+    switch (columns_[c].kind) {
+      case Kind::kInteger:
+        bind.buffer_type = MYSQL_TYPE_LONGLONG;
+        bind.buffer = column.integers.data() + first;
+        break;
+      case Kind::kReal:
+        bind.buffer_type = MYSQL_TYPE_DOUBLE;
+        bind.buffer = column.reals.data() + first;
+        break;
+      case Kind::kText:
+        // Texts are bound as one pointer and one length per row.
+        bind.buffer_type = MYSQL_TYPE_STRING;
+        bind.buffer = column.text_pointers.data() + first;
+        bind.length = column.text_lengths.data() + first;
+        break;
+    }
+  }
+  unsigned int rows = static_cast<unsigned int>(count);
+  if (mysql_stmt_attr_set(stmt_.get(), STMT_ATTR_ARRAY_SIZE, &rows) != 0 ||
+      mysql_stmt_bind_param(stmt_.get(), binds.data()) != 0) {
+    fail(mysql_stmt_error(stmt_.get()), "");
+  }
+  return mysql_stmt_execute(stmt_.get()) == 0;
+}
+
+void BulkInsert::flush() {
+  if (pending_ == 0) return;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    ColumnValues& column = values_[c];
+    if (columns_[c].kind != Kind::kText) continue;
+    column.text_pointers.clear();
+    column.text_lengths.clear();
+    for (std::size_t r = 0; r < pending_; ++r) {
+      const std::size_t start = column.text_starts[r];
+      const std::size_t end = r + 1 < pending_ ? column.text_starts[r + 1] : column.text.size();
+      column.text_pointers.push_back(column.text.data() + start);
+      column.text_lengths.push_back(static_cast<unsigned long>(end - start));
+    }
+  }
+  if (execute(0, pending_)) {
+    rows_written_ += pending_;
+    clear();
+    return;
+  }
+  // A refused statement writes none of its rows: send them one at a time so that the rows
+  // before the refused one are written and its own error is the one reported.
+  for (std::size_t r = 0; r < pending_; ++r) {
+    if (!execute(r, 1)) {
+      const std::string what = mysql_stmt_error(stmt_.get());
+      const std::string statement = row_statement(r);
+      clear();
+      fail(what, statement);
+    }
+    ++rows_written_;
+  }
+  clear();
+}
+
+std::string BulkInsert::row_statement(std::size_t row) {
+  std::string statement = "insert into " + table_ + " (";
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    statement += (c > 0 ? ", " : "") + columns_[c].name;
+  }
+  statement += ") values (";
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    if (c > 0) statement += ", ";
+    const ColumnValues& column = values_[c];
+    switch (columns_[c].kind) {
+      case Kind::kInteger:
+        append_integer(statement, column.integers[row]);
+        break;
+      case Kind::kReal: {
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, column.reals[row]).ptr;
+        statement.append(buffer, end);
+        break;
+      }
+      case Kind::kText: {
+        std::string escaped(2 * column.text_lengths[row] + 1, '\0');
+        escaped.resize(mysql_real_escape_string(
+            mysql_.get(), escaped.data(), column.text_pointers[row], column.text_lengths[row]));
+        statement += "'" + escaped + "'";
+        break;
+      }
+    }
+  }
+  return statement + ")";
+}
+
+void BulkInsert::clear() {
+  for (auto& column : values_) {
+    column.integers.clear();
+    column.reals.clear();
+    column.text.clear();
+    column.text_starts.clear();
+  }
+  pending_ = 0;
+  next_column_ = 0;
+}
+
+}  // namespace quav

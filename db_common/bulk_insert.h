@@ -1,0 +1,97 @@
+// Rows written through one prepared insert statement whose values are bound as arrays and sent
+// together (the client library's bulk execution), for runs that write millions of rows: the
+// server parses no SQL text per row and no value needs escaping.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db_connect.h"
+
+typedef struct st_mysql MYSQL;
+typedef struct st_mysql_stmt MYSQL_STMT;
+
+namespace quav {
+
+// A refused row or a failed connection: the server's text, and for a refused row the row as the
+// one-row insert statement that says the same.
+class BulkInsertError : public std::runtime_error {
+ public:
+  BulkInsertError(const std::string& what, std::string statement)
+      : std::runtime_error(what), statement_(std::move(statement)) {}
+  const std::string& statement() const { return statement_; }
+
+ private:
+  std::string statement_;
+};
+
+class BulkInsert {
+ public:
+  enum class Kind { kInteger, kReal, kText };
+  struct Column {
+    std::string name;
+    Kind kind;
+  };
+
+  // Opens a connection of its own to `database` (made as connect_to makes one, with the client
+  // section of the option files) and prepares "insert into <table> (<columns>) values (?, ...)".
+  // The table name is placed as given. Raises BulkInsertError.
+  BulkInsert(const DbCredentials& credentials, const std::string& database,
+             const std::string& table, std::vector<Column> columns,
+             std::size_t rows_per_execute = 8192);
+  BulkInsert(const BulkInsert&) = delete;
+  BulkInsert& operator=(const BulkInsert&) = delete;
+
+  // The values of one row, in column order and of the columns' kinds, then end_row().
+  void add_integer(long long value);
+  void add_real(double value);
+  void add_text(std::string_view value);
+  // Sends the waiting rows when rows_per_execute of them wait.
+  void end_row();
+
+  // Sends the waiting rows. Each execution is one statement, committed on its own. When the
+  // server refuses one, its rows are sent again one at a time, so that every row before the
+  // refused one is written; then BulkInsertError carries the refused row's error.
+  void flush();
+
+  std::size_t rows_written() const { return rows_written_; }
+
+ private:
+  struct ColumnValues {
+    std::vector<long long> integers;
+    std::vector<double> reals;
+    std::string text;                      // the texts one after another
+    std::vector<std::size_t> text_starts;  // where each row's text starts in `text`
+    std::vector<char*> text_pointers;      // bound: one pointer per row
+    std::vector<unsigned long> text_lengths;
+  };
+
+  // Binds rows [first, first + count) and executes; false when the server refused them.
+  bool execute(std::size_t first, std::size_t count);
+  std::string row_statement(std::size_t row);
+  [[noreturn]] void fail(const std::string& what, const std::string& statement);
+  void clear();
+
+  std::string table_;
+  std::vector<Column> columns_;
+  std::vector<ColumnValues> values_;
+  std::size_t rows_per_execute_;
+  std::size_t pending_ = 0;
+  std::size_t next_column_ = 0;
+  std::size_t rows_written_ = 0;
+  struct CloseConnection {
+    void operator()(MYSQL* mysql) const;
+  };
+  struct CloseStatement {
+    void operator()(MYSQL_STMT* stmt) const;
+  };
+  // Declared in this order so that the statement is closed before its connection.
+  std::unique_ptr<MYSQL, CloseConnection> mysql_;
+  std::unique_ptr<MYSQL_STMT, CloseStatement> stmt_;
+};
+
+}  // namespace quav

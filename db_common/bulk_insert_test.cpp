@@ -1,0 +1,101 @@
+// Rows written by bulk execution: order and values across executions, a refused row, and the
+// connection's errors.
+#include "bulk_insert.h"
+
+#include <gtest/gtest.h>
+
+#include "db_support.h"
+
+namespace quav {
+namespace {
+
+namespace qt = quav::testing;
+
+DbCredentials Credentials() {
+  DbCredentials credentials;
+  EXPECT_EQ(credentials_from_env(credentials), 0);
+  return credentials;
+}
+
+const std::vector<BulkInsert::Column> kColumns = {{"n", BulkInsert::Kind::kInteger},
+                                                  {"x", BulkInsert::Kind::kReal},
+                                                  {"s", BulkInsert::Kind::kText}};
+
+TEST(BulkInsert, WritesEveryRowInOrderWithItsValues) {
+  qt::ScratchDb db("hh_bulk");
+  qt::exec_script(db.conn(),
+                  "create table t (recnum int not null auto_increment, n bigint, "
+                  "x double, s varchar(20), primary key (recnum));");
+  BulkInsert insert(Credentials(), db.name(), "t", kColumns, 3);  // three rows an execution
+  const std::string texts[] = {"plain", "it's", "back\\slash", std::string("nul\0x", 5), ""};
+  for (int i = 1; i <= 10; ++i) {
+    insert.add_integer(-5000000000LL * i);
+    insert.add_real(1.0 / i);
+    insert.add_text(texts[i % 5]);
+    insert.end_row();
+  }
+  EXPECT_EQ(insert.rows_written(), 9u);  // three full executions; one row waits
+  insert.flush();
+  EXPECT_EQ(insert.rows_written(), 10u);
+  const auto rows =
+      qt::query_rows(db.conn(), "select recnum, n, x = 1e0 / recnum, s from t order by recnum");
+  ASSERT_EQ(rows.size(), 10u);
+  for (int i = 1; i <= 10; ++i) {
+    const auto& row = rows[i - 1];
+    EXPECT_EQ(row[0], std::to_string(i));
+    EXPECT_EQ(row[1], std::to_string(-5000000000LL * i));
+    EXPECT_EQ(row[2], "1");  // the same double as the server's own division
+    EXPECT_EQ(row[3], texts[i % 5]);
+  }
+}
+
+TEST(BulkInsert, RowsBeforeARefusedRowStayAndItsErrorIsRaised) {
+  qt::ScratchDb db("hh_bulk");
+  qt::exec_script(db.conn(),
+                  "create table t (n bigint not null, x double, s varchar(4), "
+                  "primary key (n));");
+  BulkInsert insert(Credentials(), db.name(), "t", kColumns);
+  for (int n : {1, 2, 3}) {
+    insert.add_integer(n);
+    insert.add_real(0.5);
+    insert.add_text(n == 3 ? "it's long" : "ok");  // too long for varchar(4) in strict mode
+    insert.end_row();
+  }
+  try {
+    insert.flush();
+    FAIL() << "the long text must be refused";
+  } catch (const BulkInsertError& e) {
+    EXPECT_NE(std::string(e.what()).find("Data too long for column 's'"), std::string::npos)
+        << e.what();
+    EXPECT_EQ(e.statement(), "insert into t (n, x, s) values (3, 0.5, 'it\\'s long')");
+  }
+  EXPECT_EQ(insert.rows_written(), 2u);
+  EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n order by n) from t"), "1,2");
+  // The writer goes on after a refusal.
+  insert.add_integer(4);
+  insert.add_real(1);
+  insert.add_text("ok");
+  insert.end_row();
+  insert.flush();
+  EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n order by n) from t"), "1,2,4");
+}
+
+TEST(BulkInsert, ConnectionAndStatementErrors) {
+  try {
+    BulkInsert insert(Credentials(), "hh_no_such_database", "t", kColumns);
+    FAIL();
+  } catch (const BulkInsertError& e) {
+    EXPECT_NE(std::string(e.what()).find("Unknown database"), std::string::npos) << e.what();
+  }
+  qt::ScratchDb db("hh_bulk");
+  try {
+    BulkInsert insert(Credentials(), db.name(), "no_table", kColumns);
+    FAIL();
+  } catch (const BulkInsertError& e) {
+    EXPECT_NE(std::string(e.what()).find("doesn't exist"), std::string::npos) << e.what();
+    EXPECT_EQ(e.statement(), "insert into no_table (n, x, s) values (?, ?, ?)");
+  }
+}
+
+}  // namespace
+}  // namespace quav

@@ -1,0 +1,356 @@
+// The screening analysis of ecological risk: the run from the command line to "Done.".
+#include "er_run.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+#include "benchmarks.h"
+#include "ctrl_file.h"
+#include "field_readers.h"
+#include "output_tables.h"
+#include "results_writer.h"
+#include "sql_template.h"
+#include "timestep.h"
+#include "trace.h"
+
+namespace verdance {
+
+namespace {
+
+constexpr const char* kVersion = "1.1j";
+
+// A benchmark value smaller than this in magnitude divides nothing.
+constexpr double kZeroBenchmark = 1e-25;
+
+// Reads the name of an input database from input_databases; empty when there is none. Names are
+// read in order, so that two rows of one type give the same name on every run.
+bool ReadInputDatabaseName(CDBObject& output, const char* statement, const char* failure,
+                           std::string& name) {
+  try {
+    quav::require_connected(output.Connection());
+    mysqlpp::Query query = output.Connection().query();
+    const mysqlpp::StoreQueryResult result = query.store(statement);
+    name.clear();
+    if (result.num_rows() > 0 && !result[0][0].is_null()) {
+      name.assign(result[0][0].data(), result[0][0].length());
+    }
+    return true;
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << failure << e.what() << std::endl;
+    return false;
+  }
+}
+
+// The state of one run and its steps; each returns false after its messages.
+class EcoRiskRun {
+ public:
+  explicit EcoRiskRun(const quav::DbCredentials& credentials)
+      : credentials_(credentials), output_(credentials, true), cudral_(credentials) {}
+
+  int Run(int argc, const char* const* argv);
+
+ private:
+  bool FindInputDatabases();
+  bool PrepareOutput();
+  bool AddOutputIndexes();
+  bool AddCudralIndexes();
+  bool VolumeElement(std::size_t index);
+  bool Compartment(const std::string& VEID, const std::string& CompID);
+  bool BenchmarkKey(const std::string& VEID, const std::string& CompID, const std::string& PAC,
+                    const std::string& key);
+  bool FinishTables();
+
+  const quav::DbCredentials& credentials_;
+  CCtrlFile control_;
+  DBWriteObject output_;
+  CDBObject cudral_;
+  CTimestep timestep_;
+  std::unique_ptr<ResultsWriter> writer_;
+  std::vector<std::string> volumeElements_;
+};
+
+int EcoRiskRun::Run(int argc, const char* const* argv) {
+  DefineOutputTables();
+  if (!CCtrlFile::ParseCommandLine(control_, argc, argv)) {
+    std::cerr << "Error:  Error reading control file." << std::endl;
+    return 1;
+  }
+  // Refused before any table is touched; only the screening analysis exists.
+  if (control_.probabilistic) {
+    std::cerr << "Error:  Probabilistic mode analysis for the ER model is not currently enabled."
+              << std::endl;
+    return 1;
+  }
+  if (output_.Connect(control_.outputDatabase) != 0) return 1;
+  if (!FindInputDatabases() || !PrepareOutput()) return 1;
+  writer_ = std::make_unique<ResultsWriter>(credentials_, control_.outputDatabase);
+  if (!AddOutputIndexes()) return 1;
+  if (cudral_.Connect(control_.cudralDatabase) != 0) return 1;
+  if (!AddCudralIndexes()) return 1;
+
+  const int count = GetList(FillTemplate("select distinct %s from %s ", {"VEID", "tblER_VE"}),
+                            output_, volumeElements_, "VEID", true);
+  if (count < 0) {
+    std::cerr << "Error reading list of volume elements in table tbler_ve." << std::endl;
+    return 1;
+  }
+  if (count == 0) {
+    std::cerr << "No volume elements found in table tbler_ve." << std::endl;
+    return 1;
+  }
+  for (CTableDef* table : {&g_veNamesTable, &g_receptorNamesTable, &g_chemicalNamesTable,
+                           &g_bmNamesTable, &g_compNamesTable}) {
+    if (!output_.CreateTable(table->name, table->CreateSql())) return 1;
+  }
+  bool computed = true;
+  for (std::size_t i = 0; i < volumeElements_.size() && computed; ++i) {
+    computed = VolumeElement(i);
+  }
+  volumeElements_.clear();
+  // The rows computed before a failure are written before the run ends.
+  if (writer_->Finish() != 0 || !computed) return 1;
+  if (!FinishTables()) return 1;
+
+  const int stamped = output_.Update("times", "recnum", "1", "endtime", "now()");
+  std::cout << "Done." << std::endl;
+  return stamped;
+}
+
+bool EcoRiskRun::FindInputDatabases() {
+  std::string name;
+  if (!ReadInputDatabaseName(
+          output_, "select db_name from input_databases where db_type = 'cudral' order by db_name",
+          "Error reading Quav.Cudral database name. ", name)) {
+    return false;
+  }
+  if (name.empty()) {
+    std::cerr << "Error: No Quav.Cudral database name found." << std::endl;
+    return false;
+  }
+  control_.SetCudralDatabase(name);
+  if (!ReadInputDatabaseName(
+          output_, "Select db_name from input_databases where db_type = 'effects' order by db_name",
+          "Error reading ecological effects database name. ", name)) {
+    return false;
+  }
+  if (name.empty()) {
+    std::cerr << "Error: No ecological effects database name found. " << std::endl;
+    return false;
+  }
+  control_.SetEffectsDatabase(name);
+  // The run replaces Results, times and control of its output database; in the Cudral database
+  // those tables are the model's own results.
+  if (strcasecmp(control_.cudralDatabase.c_str(), control_.outputDatabase.c_str()) == 0) {
+    std::cerr << "Error: The Quav.Cudral database " << control_.cudralDatabase
+              << " is the ER output database; the run would replace its Results table."
+              << std::endl;
+    return false;
+  }
+  return true;
+}
+
+bool EcoRiskRun::PrepareOutput() {
+  if (!output_.CreateTable(g_timesTable.name, g_timesTable.CreateSql())) return false;
+  g_timesTable.SetColumn("recnum", 1);
+  g_timesTable.SetColumn("begtime", "now()");
+  g_timesTable.SetColumn("endtime", "NULL");
+  if (output_.InsertRow(g_timesTable.InsertSql(output_.Quoter())) != 0) return false;
+  if (!output_.LoadControlFile(control_.controlFileName, g_controlTable)) return false;
+  return output_.CreateTable(g_resultsTable.name, g_resultsTable.CreateSql());
+}
+
+// The indexes serve the lookups of every benchmark key and the time-series joins; one that
+// exists is a warning, so they are built once per database.
+bool EcoRiskRun::AddOutputIndexes() {
+  return output_.Execute(
+             FillTemplate("alter table %s add index ve_index (%s) ", {"tblER_VE", "VEID"})) &&
+         output_.Execute(
+             FillTemplate("alter table %s add index comp_index (%s) ", {"tblER_Comp", "CompID"})) &&
+         output_.Execute(FillTemplate(
+             "alter table %s add index bm_index (%s, %s, %s, %s, %s) ",
+             {"tblER_Benchmarks", "Receptor_ID", "CAS", "BenchmarkName", "Effect", "Endpoint"}));
+}
+
+bool EcoRiskRun::AddCudralIndexes() {
+  return cudral_.Execute(
+             FillTemplate("alter table chemicals add index CAS_index (chemid, %s) ", {"CAS"})) &&
+         cudral_.Execute(
+             FillTemplate("alter table results add index results_index (%s, time) ", {"VarID"})) &&
+         cudral_.Execute(FillTemplate(
+             "alter table variables add index var_index (%s, %s, %s, %s, duration, avg_or_inst, "
+             "chemid, %s) ",
+             {"Lookupname", "Units", "CompID", "VEID", "VarID"}));
+}
+
+bool EcoRiskRun::VolumeElement(std::size_t index) {
+  const std::string& VEID = volumeElements_[index];
+  Trace("ERMain:  Vol El " + VEID);
+  std::vector<std::string> compartments;
+  if (GetList(FillTemplate("select distinct %s from %s where %s = %s  ",
+                           {"CompID", "tblER_VE", "VEID", VEID}),
+              output_, compartments, "CompID", true) < 0) {
+    return false;
+  }
+  for (const auto& CompID : compartments) {
+    if (!Compartment(VEID, CompID)) return false;
+  }
+  return true;
+}
+
+bool EcoRiskRun::Compartment(const std::string& VEID, const std::string& CompID) {
+  Trace("ERMain:  Compartment " + CompID);
+  std::string PAC;
+  if (!output_.GetOneValue(FillTemplate("select %s from %s where %s = %s and %s = %s",
+                                        {"PAC", "tblER_VE", "VEID", VEID, "CompID", CompID}),
+                           PAC, "PAC")) {
+    std::cerr << "Error reading value of PAC for VEID = " << VEID << " and CompID = " << CompID
+              << std::endl;
+    return false;
+  }
+  std::vector<std::string> keys;
+  if (GetList(FillTemplate("select distinct concat(%s, %s) from %s where %s = %s",
+                           {"AbbrevBM", "BenchmarkID", "tblER_Comp", "CompID", CompID}),
+              output_, keys, "concat(abbrevbm, benchmarkid)") < 0) {
+    std::cerr << "Error reading list of benchmarks from tblER_Comp for CompID = " << CompID
+              << std::endl;
+    return false;
+  }
+  for (const auto& key : keys) {
+    if (!BenchmarkKey(VEID, CompID, PAC, key)) return false;
+  }
+  return true;
+}
+
+bool EcoRiskRun::BenchmarkKey(const std::string& VEID, const std::string& CompID,
+                              const std::string& PAC, const std::string& key) {
+  Trace("ERMain:  Benchmark " + key);
+  CBenchmarks& benchmark = g_benchmark;
+  benchmark.Clear();
+  const std::string query =
+      FillTemplate("select * from %s where concat(%s, %s) = %s",
+                   {"tblER_Benchmarks", "AbbrevBM", "BenchmarkID", output_.Quoted(key)});
+  Trace("ERMain:  Benchmarks query: " + query);
+  if (!benchmark.Read(query, output_)) {
+    std::cerr << "Error reading from tblER_Benchmarks for benchmark = " << key << std::endl;
+    return false;
+  }
+
+  int chemicals = 0;
+  if (!cudral_.GetOneInt(FillTemplate("select count(*) chemrecords from variables v, chemicals c "
+                                      "where c.chemid=v.chemid and c.cas=%s",
+                                      {cudral_.Quoted(benchmark.CAS)}),
+                         chemicals, "chemrecords")) {
+    std::cerr << "Error finding chemical for CAS = " << benchmark.CAS << std::endl;
+    return false;
+  }
+  if (chemicals == 0) {
+    std::cerr << "Warning: no chemical found for CAS = " << benchmark.CAS << std::endl;
+    return true;
+  }
+
+  if (!timestep_.Read(output_, benchmark.AbbrevBM)) return false;
+  std::string clause;
+  if (!benchmark.BuildVariableClause(clause, PAC, CompID, "Units", cudral_.Quoter())) return false;
+
+  if (std::fabs(static_cast<double>(benchmark.Benchmark)) < kZeroBenchmark) {
+    Trace("Zero value for benchmark.  Skipping.");
+    std::cerr << "Ignoring benchmark value " << StreamText(benchmark.Benchmark) << " for "
+              << benchmark.CAS << std::endl;
+    return true;
+  }
+
+  int receptor = 0;
+  const std::string receptorQuery = FillTemplate(
+      "select %s from %s where %s=%s and %s=%d and %s = %s",
+      {"Receptor_ID", "tblER_Comp", "CompID", CompID, "BenchmarkID",
+       std::to_string(benchmark.BenchmarkID), "AbbrevBM", output_.Quoted(benchmark.AbbrevBM)});
+  if (!output_.GetOneInt(receptorQuery, receptor, "Receptor_ID")) {
+    std::cerr << "Error getting Receptor ID from tblER_Comp:  \n'" << receptorQuery << "'"
+              << std::endl;
+    return false;
+  }
+
+  std::string statement;
+  if (!timestep_.BuildQuery(cudral_, output_, control_.outputDatabase, VEID, benchmark.CAS, clause,
+                            statement, g_selectedTimesTable)) {
+    return false;
+  }
+  Trace("ERMain:  Timestep query string: \n" + statement);
+  const SeriesLabels labels{VEID, CompID, receptor, &benchmark, timestep_.TimeBasis};
+  return writer_->WriteSeries(cudral_, statement, labels) == 0;
+}
+
+bool EcoRiskRun::FinishTables() {
+  if (!output_.Execute(FillTemplate(
+          " create unique index results_index on results ( %s, %s, %s, %s, %s, %s, %s, %s, %s ) ",
+          {"RunID", "VEID", "CompID", "Receptor_ID", "CAS", "Time", "AbbrevBM", "BenchmarkID",
+           "TimeBasis"}))) {
+    return false;
+  }
+  // The name tables join the distinct keys of Results rather than its every row: the same name
+  // rows, without one pass over millions of results per table.
+  const std::string keys = "result_keys";
+  return writer_->WriteKeyTable(output_, keys) &&
+         output_.Execute(g_veNamesTable.FillNamesSql("", keys)) &&
+         output_.Execute(g_receptorNamesTable.FillNamesSql(control_.effectsDatabase, keys)) &&
+         output_.Execute(g_chemicalNamesTable.FillNamesSql(cudral_.databaseName(), keys)) &&
+         output_.Execute(g_bmNamesTable.FillNamesSql("", keys)) &&
+         output_.Execute(g_compNamesTable.FillNamesSql(cudral_.databaseName(), keys)) &&
+         output_.Execute("drop temporary table " + keys);
+}
+
+}  // namespace
+
+int GetList(const std::string& statement, CDBObject& db, std::vector<std::string>& list,
+            const std::string& field, bool integers) {
+  list.clear();
+  if (!db.RunQuery(statement)) {
+    std::cerr << "Error:  Query failed: '" << statement << "'" << std::endl;
+    return -1;
+  }
+  const auto& result = db.Result();
+  const int index = FieldIndex(result, field);
+  if (index < 0) {
+    std::cerr << "Error: Field " << field
+              << " not in returned record; Unknown field name: " << field
+              << "\nError:  Query failed: '" << statement << "'" << std::endl;
+    return -1;
+  }
+  const int count = static_cast<int>(result.num_rows());
+  Trace("ERMain.GetList():  Number of rows in query: " + std::to_string(count));
+  for (std::size_t i = 0; i < result.num_rows(); ++i) {
+    const auto text = FieldText(result[i], index);
+    const auto number = text && integers ? quav::parse_integer(*text) : std::nullopt;
+    if (!text || (integers && !number)) {
+      std::cerr << "Error: Field " << field << " holds "
+                << (text ? "no integer ('" + *text + "')" : std::string("NULL"))
+                << " in a row of query '" << statement << "'" << std::endl;
+      list.clear();
+      return -1;
+    }
+    std::string item = *text;
+    if (integers) {
+      item.clear();
+      quav::append_integer(item, *number);
+    }
+    Trace(field + " item: " + item);
+    list.push_back(std::move(item));
+  }
+  if (count == 0 && g_verbose) {
+    std::cerr << "Warning: 0 rows returned from query: " << statement << std::endl;
+  }
+  return count;
+}
+
+int ERMain(int argc, const char* const* argv) {
+  std::cout << "Running Quav.Risk-Eco model, version " << kVersion << std::endl;
+  quav::DbCredentials credentials;
+  if (quav::credentials_from_env(credentials) != 0) return 1;
+  EcoRiskRun run(credentials);
+  return run.Run(argc, argv);
+}
+
+}  // namespace verdance

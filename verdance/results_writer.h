@@ -1,0 +1,78 @@
+// The hazard quotient rows of one time series, computed and written into Results.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "benchmarks.h"
+#include "bulk_insert.h"
+#include "db_object.h"
+
+namespace verdance {
+
+// The concentration over the benchmark: the value in double precision divided by the
+// single-precision benchmark, the quotient rounded to single precision. Raises ValueError for a
+// value text that is no number.
+float CalcHQ(const std::string& value, float benchmark);
+
+// Sets every column of the Results definition for one row of a series.
+void FillResultRow(const std::string& runID, const std::string& time, int receptor,
+                   const std::string& CompID, const std::string& VEID, const CBenchmarks& benchmark,
+                   const std::string& timeBasis, float hq);
+
+// What labels every row of one series.
+struct SeriesLabels {
+  std::string VEID;
+  std::string CompID;
+  int receptor = 0;
+  const CBenchmarks* benchmark = nullptr;
+  std::string timeBasis;
+};
+
+// Writes the rows of the Results definition through a connection of its own, by bulk execution
+// of one prepared insert: the values InsertSql would write, with no SQL text per row. Rows wait
+// in blocks that may span series; Finish sends the last block, and the run calls it on every way
+// out after the first row, so a failed run keeps every row before the failing one. Rows are
+// numbered here (recnum 1, 2, ... in the order computed), so a refused row leaves no gap.
+// A series has 10^3-10^5 time steps and a run 10^2-10^4 series; rows are streamed from the
+// Cudral connection and sent in blocks, so memory stays flat in both.
+class ResultsWriter {
+ public:
+  ResultsWriter(const quav::DbCredentials& credentials, const std::string& database);
+
+  // Runs the time-series query on `cudral` and writes one row per time step; 0, or 1 after the
+  // messages of the failing step (the rows before the failing one sent).
+  int WriteSeries(CDBObject& cudral, const std::string& statement, const SeriesLabels& labels);
+
+  // Sends the rows that wait; 0, or 1 after the messages of the refused row.
+  int Finish();
+
+  // Adds the row the Results definition holds now (ValueError for a value its column cannot
+  // take); Flush sends the rows that wait. Both raise quav::BulkInsertError.
+  void AddRow();
+  void Flush();
+
+  // Creates the temporary table `keysTable` on `output`, with the types of Results' key columns,
+  // holding the distinct (VEID, CompID, Receptor_ID, CAS, BenchmarkID, AbbrevBM) of every row
+  // written: what the name tables join. False after Execute's message.
+  bool WriteKeyTable(DBWriteObject& output, const std::string& keysTable) const;
+
+ private:
+  void Open();
+  void ReportWriteError(const quav::BulkInsertError& e) const;
+
+  const quav::DbCredentials& credentials_;
+  std::string database_;
+  std::unique_ptr<quav::BulkInsert> insert_;
+  long long nextRecnum_ = 1;
+  std::set<std::vector<std::string>> keys_;  // one per series that wrote rows
+  union Number {
+    long long integer;
+    double real;
+  };
+  std::vector<Number> numbers_;  // of the row being added, by column
+};
+
+}  // namespace verdance

@@ -1,0 +1,439 @@
+// Verdance run as a user runs it, on a small three-database fixture (ER output, Cudral results,
+// ecological effects) whose hazard quotients are worked by hand: concentration / benchmark.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "db_support.h"
+#include "sql_text.h"
+
+namespace verdance {
+namespace {
+
+namespace qt = quav::testing;
+
+const std::string kExe = VERDANCE_EXE;
+const std::string kFixtures = VERDANCE_FIXTURES;
+const std::string kBanner = "Running Quav.Risk-Eco model, version 1.1j\n";
+
+using Rows = std::vector<std::vector<std::string>>;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// One Results row as the tests read it back: VEID, CompID, Receptor_ID, CAS, AbbrevBM,
+// BenchmarkID, TimeBasis, Time, runID, HQ.
+std::vector<std::string> Soil(const char* ve, const char* comp, const char* hour, const char* hq,
+                              const char* run = "1") {
+  return {ve,     comp, "101", "7440-43-9",
+          "SOIL", "1",  "avg", std::string("2001-06-01 ") + hour + ":00:00",
+          run,    hq};
+}
+std::vector<std::string> Water(const char* hour, const char* hq, const char* run = "1") {
+  return {"1",  "11", "102", "7440-43-9",
+          "TW", "2",  "avg", std::string("2001-06-01 ") + hour + ":00:00",
+          run,  hq};
+}
+
+// The hazard quotients of the fixture: soil benchmark 2 mg/kg, surface-water benchmark 0.25 mg/L.
+// Volume element 1, surface soil:  1, 5, 3, 2 mg/kg at hours 0-3  -> 0.5, 2.5, 1.5, 1
+// Volume element 1, water, run 1: 0.1, 0.0123456789, 0.3, 0.05   -> 0.4, 0.0493827, 1.2, 0.2
+//                          run 2: 0.2 at hour 0                   -> 0.8
+// Volume element 2, root zone:     4, 6, 8, 7 mg/kg               -> 2, 3, 4, 3.5
+const Rows kAllRows = {
+    Soil("1", "10", "00", "0.5"), Soil("1", "10", "01", "2.5"), Soil("1", "10", "02", "1.5"),
+    Soil("1", "10", "03", "1"),   Water("00", "0.4"),           Water("00", "0.8", "2"),
+    Water("01", "0.0493827"),     Water("02", "1.2"),           Water("03", "0.2"),
+    Soil("2", "20", "00", "2"),   Soil("2", "20", "01", "3"),   Soil("2", "20", "02", "4"),
+    Soil("2", "20", "03", "3.5"),
+};
+
+class VerdanceRun : public ::testing::Test {
+ protected:
+  void SetUp() override { Load(); }
+
+  // Empties the three databases and loads the fixture again, for tests that run several cases.
+  void Reload() {
+    for (auto* db : {&cudral_, &output_, &effects_}) {
+      qt::exec_script(db->conn(), "drop database `" + db->name() + "`;\ncreate database `" +
+                                      db->name() + "`;\nuse `" + db->name() + "`");
+    }
+    Load();
+  }
+
+  void Load() {
+    qt::exec_script_file(cudral_.conn(), kFixtures + "/cudral.sql");
+    qt::exec_script_file(effects_.conn(), kFixtures + "/effects.sql");
+    qt::exec_script_file(output_.conn(), kFixtures + "/er_output.sql");
+    SetInputDatabase("cudral", cudral_.name());
+    SetInputDatabase("effects", effects_.name());
+    dir_.write("control.txt", "# screening of the fixture\r\nEcological Risk Output Database=" +
+                                  output_.name() + "\r\nScreening Analysis=true\r\n");
+  }
+
+  void SetInputDatabase(const std::string& type, const std::string& name) {
+    Exec("delete from input_databases where db_type = " + quav::sql_quote(output_.conn(), type));
+    if (!name.empty()) {
+      Exec("insert into input_databases values (" + quav::sql_quote(output_.conn(), type) + ", " +
+           quav::sql_quote(output_.conn(), name) + ")");
+    }
+  }
+
+  void Exec(const std::string& sql) { qt::exec_script(output_.conn(), sql); }
+
+  qt::ProgramRun Run(const std::vector<std::string>& args = {}) { return dir_.run(kExe, "", args); }
+
+  Rows Results() {
+    return qt::query_rows(output_.conn(),
+                          "select VEID, CompID, Receptor_ID, CAS, AbbrevBM, BenchmarkID, "
+                          "TimeBasis, Time, runID, HQ from Results "
+                          "order by VEID, CompID, Time, runID");
+  }
+
+  std::string Value(const std::string& sql) { return qt::query_value(output_.conn(), sql); }
+
+  // Database names that need quoting as identifiers: the effects and output databases are read
+  // and written by qualified names.
+  qt::ScratchDb cudral_{"ver_cudral"};
+  qt::ScratchDb effects_{"ver-effects"};
+  qt::ScratchDb output_{"ver-output"};
+  qt::ScratchDir dir_;
+};
+
+TEST_F(VerdanceRun, ScreeningWritesHazardQuotientsAndNameTables) {
+  const auto r = Run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kBanner + "Done.\n");
+  EXPECT_TRUE(Contains(r.err, "Connection to database " + output_.name() + " succeeded. \n"));
+  EXPECT_TRUE(Contains(r.err, "Connection to database " + cudral_.name() + " succeeded. \n"));
+  // The zero benchmark and the chemical Cudral does not know give their lines and no rows.
+  EXPECT_TRUE(Contains(r.err, "\nIgnoring benchmark value 0 for 7440-43-9\n")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "\nWarning: no chemical found for CAS = 7782-49-2\n")) << r.err;
+  EXPECT_FALSE(Contains(r.err, "Error")) << r.err;
+
+  EXPECT_EQ(Results(), kAllRows);
+  // Numbered 1..n in the order written; the unique index of the run is there.
+  EXPECT_EQ(Value("select concat(min(recnum), '-', max(recnum), '-', count(*)) from Results"),
+            "1-13-13");
+  EXPECT_EQ(Value("select count(distinct index_name) from information_schema.statistics where "
+                  "table_schema = database() and table_name = 'results' and non_unique = 0 and "
+                  "index_name = 'results_index'"),
+            "1");
+
+  // The name tables hold the rows their sources have for what Results holds.
+  EXPECT_EQ(qt::query_rows(output_.conn(), "select * from tblER_VENames order by VEID"),
+            (Rows{{"1", "Meadow", "Surface Soil"}, {"2", "Orchard", "root zone"}}));
+  EXPECT_EQ(
+      qt::query_rows(output_.conn(), "select * from tblER_ReceptorNames order by Receptor_ID"),
+      (Rows{{"101", "Earthworm", "Soil invertebrates"}, {"102", "Fathead minnow", "Fish"}}));
+  EXPECT_EQ(qt::query_rows(output_.conn(), "select * from tblER_ChemicalNames"),
+            (Rows{{"1", "7440-43-9", "Cadmium"}}));
+  EXPECT_EQ(qt::query_rows(output_.conn(),
+                           "select BenchmarkID, AbbrevBM, Benchmark, Units from tblER_BMNames "
+                           "order by BenchmarkID"),
+            (Rows{{"1", "SOIL", "2", "'mg/kg'"}, {"2", "TW", "0.25", "'mg/L'"}}));
+  EXPECT_EQ(qt::query_rows(output_.conn(), "select * from tblER_CompNames order by CompID"),
+            (Rows{{"10", "Meadow surface soil"}, {"11", "Meadow pond"}, {"20", "Orchard soil"}}));
+
+  EXPECT_EQ(Value("select count(*) from times where recnum = 1 and endtime >= begtime"), "1");
+  EXPECT_EQ(
+      qt::query_rows(output_.conn(), "select * from control order by control_info"),
+      (Rows{{"Ecological Risk Output Database", output_.name()}, {"Screening Analysis", "true"}}));
+  // The lookups' indexes were added to the input tables of both databases.
+  EXPECT_EQ(
+      Value("select count(distinct table_name, index_name) from information_schema.statistics "
+            "where table_schema = database() and index_name in ('ve_index', 'comp_index', "
+            "'bm_index')"),
+      "3");
+  EXPECT_EQ(qt::query_value(cudral_.conn(),
+                            "select count(distinct table_name, index_name) from "
+                            "information_schema.statistics where table_schema = database() and "
+                            "index_name in ('CAS_index', 'results_index', 'var_index')"),
+            "3");
+}
+
+TEST_F(VerdanceRun, EachTimeStepTypeForSoilAndWater) {
+  struct Case {
+    const char* type;
+    const char* begin;  // nullptr: NULL
+    const char* end;
+    Rows rows;
+  };
+  const Case cases[] = {
+      // "all" ignores the bounds.
+      {"all", "2001-06-01 01:00:00", "2001-06-01 01:00:00", kAllRows},
+      // The last hour of each series: hour 3 (run 2 has no value then).
+      {"last",
+       nullptr,
+       nullptr,
+       {Soil("1", "10", "03", "1"), Water("03", "0.2"), Soil("2", "20", "03", "3.5")}},
+      // The hour of the highest concentration: 5 at hour 1, 0.3 at hour 2, 8 at hour 2.
+      {"MAX",
+       "2001-06-01 03:00:00",
+       nullptr,
+       {Soil("1", "10", "01", "2.5"), Water("02", "1.2"), Soil("2", "20", "02", "4")}},
+      {"selected",
+       "2001-06-01 01:00:00",
+       "2001-06-01 02:00:00",
+       {Soil("1", "10", "01", "2.5"), Soil("1", "10", "02", "1.5"), Water("01", "0.0493827"),
+        Water("02", "1.2"), Soil("2", "20", "01", "3"), Soil("2", "20", "02", "4")}},
+      {"Selected",
+       "2001-06-01 02:00:00",
+       nullptr,
+       {Soil("1", "10", "02", "1.5"), Soil("1", "10", "03", "1"), Water("02", "1.2"),
+        Water("03", "0.2"), Soil("2", "20", "02", "4"), Soil("2", "20", "03", "3.5")}},
+      {"selected",
+       nullptr,
+       "2001-06-01 00:00:00",
+       {Soil("1", "10", "00", "0.5"), Water("00", "0.4"), Water("00", "0.8", "2"),
+        Soil("2", "20", "00", "2")}},
+      {"selected", nullptr, nullptr, kAllRows},
+      // "single" takes the start and ignores the end.
+      {"single",
+       "2001-06-01 01:00:00",
+       "2001-06-01 03:00:00",
+       {Soil("1", "10", "01", "2.5"), Water("01", "0.0493827"), Soil("2", "20", "01", "3")}},
+  };
+  for (const auto& c : cases) {
+    const auto literal = [&](const char* text) {
+      return text == nullptr ? std::string("NULL") : quav::sql_quote(output_.conn(), text);
+    };
+    Exec("update tblER_Timesteps set TimeStepType = " + literal(c.type) +
+         ", BeginTimeStep = " + literal(c.begin) + ", EndTimeStep = " + literal(c.end) +
+         " where AbbrevBM in ('SOIL', 'TW')");
+    const auto r = Run();
+    const std::string what =
+        std::string(c.type) + " " + (c.begin ? c.begin : "-") + " " + (c.end ? c.end : "-");
+    ASSERT_EQ(r.status, 0) << what << "\n" << r.err;
+    EXPECT_EQ(Results(), c.rows) << what;
+  }
+  // The selected times of the last "selected" series (root zone of volume element 2) stay.
+  EXPECT_EQ(Value("select group_concat(hour(Time) order by Time) from selectedtimes"), "0,1,2,3");
+}
+
+TEST_F(VerdanceRun, ASeriesWithoutDataUnderLastAndMax) {
+  // No water variable has a duration of 7: "last" finds no last time and writes no row;
+  // "max" finds no highest value and ends the run.
+  Exec("update tblER_Timesteps set TimeStepType = 'last', Duration = 7 where AbbrevBM = 'TW'");
+  auto r = Run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  Rows expected = kAllRows;
+  expected.erase(expected.begin() + 4, expected.begin() + 9);
+  EXPECT_EQ(Results(), expected);
+
+  Exec("update tblER_Timesteps set TimeStepType = 'max' where AbbrevBM = 'TW'");
+  r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err,
+                       "\nError: Query for max time value returned no records or multiple "
+                       "records.\nQuery: 'select distinct time, value from Results r"))
+      << r.err;
+}
+
+TEST_F(VerdanceRun, RerunReplacesTheTablesAndKeepsTheIndexes) {
+  ASSERT_EQ(Run().status, 0);
+  Exec("insert into tblER_ReceptorNames values (999, 'stale', 'row')");
+  const auto r = Run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Six indexes exist already: each gives the warning lines and the run proceeds.
+  EXPECT_EQ(Count(r.err, "Warning: Duplicate key name. \nDuplicate key name '"), 6u) << r.err;
+  EXPECT_EQ(Count(r.err, "\nProgram proceeding\n"), 6u);
+  EXPECT_EQ(Results(), kAllRows);
+  EXPECT_EQ(Value("select count(*) from times"), "1");
+  EXPECT_EQ(Value("select count(*) from tblER_ReceptorNames"), "2");
+}
+
+TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
+  const std::string water =
+      "select distinct r.time, r.value, r.runid from Results r, Variables v, Chemicals c where  "
+      "v.Lookupname='tot_surf_water' and locate('mg/L',v.Units)=1  and v.VEID = 1 and c.chemid "
+      "= v.chemid and c.CAS = '7440-43-9' and r.VarID = v.VarID and v.duration = 1 and "
+      "v.avg_or_inst = 'avg' order by r.time asc";
+  const Rows soil1(kAllRows.begin(), kAllRows.begin() + 4);
+  const Rows soil1AndWater(kAllRows.begin(), kAllRows.begin() + 9);
+  struct Case {
+    const char* name;
+    std::string cudral_sql;     // run on the Cudral database first
+    std::string output_sql;     // run on the output database first
+    std::string message;        // the end of standard error
+    Rows rows;                  // Results after the run
+    const char* veNames = "0";  // rows of tblER_VENames after the run
+  };
+  const Case cases[] = {
+      {"missing time-step row", "", "delete from tblER_Timesteps where AbbrevBM = 'TW'",
+       "Error:  Error reading Timestep - no records or multiple records returned.\nQuery: "
+       "'select * from tblER_Timesteps where AbbrevBM='TW''\n",
+       soil1},
+      {"unknown time-step type", "",
+       "update tblER_Timesteps set TimeStepType = 'first' where "
+       "AbbrevBM = 'TW'",
+       "Error:  Time step type selection was not recognized.\n", soil1},
+      {"single without a time", "",
+       "update tblER_Timesteps set TimeStepType = 'single' where "
+       "AbbrevBM = 'TW'",
+       "Error: Time step not specified when single time step option chosen by user.\n", soil1},
+      // The last hour's concentration is missing: the hours before it are written.
+      {"NULL concentration", "insert into Results values (1, 3, '2001-06-01 04:00:00', NULL)", "",
+       "Error: Field value is NULL in the Quav.Cudral row of Time 2001-06-01 04:00:00 of query '" +
+           water + "'\nError inserting rows into Results.\n",
+       soil1AndWater},
+      // A second variable matching the water clause gives rows equal in every column of the
+      // unique index: the index fails after all rows were written.
+      {"duplicate result rows",
+       "insert into Variables values (11, 1, 11, 'tot_surf_water', 'mg/L', 1, 'avg', 1);\n"
+       "insert into Results values (1, 11, '2001-06-01 00:00:00', 0.3)",
+       "",
+       "",
+       {}},
+      // Two benchmarks of one number under two abbreviations: the second name row repeats the
+      // key of tblER_BMNames, after the names filled before it.
+      {"one benchmark number, two abbreviations", "",
+       "update tblER_Benchmarks set BenchmarkID = 1 where AbbrevBM = 'TW';\n"
+       "update tblER_Comp set BenchmarkID = 1 where AbbrevBM = 'TW'",
+       "", kAllRows, "2"},
+  };
+  for (const auto& c : cases) {
+    Reload();
+    if (!c.cudral_sql.empty()) qt::exec_script(cudral_.conn(), c.cudral_sql);
+    if (!c.output_sql.empty()) Exec(c.output_sql);
+    const auto r = Run();
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, kBanner) << c.name;
+    if (!c.message.empty()) {
+      ASSERT_GE(r.err.size(), c.message.size()) << c.name << "\n" << r.err;
+      EXPECT_EQ(r.err.substr(r.err.size() - c.message.size()), c.message) << c.name;
+      EXPECT_EQ(Results(), c.rows) << c.name;
+    } else if (!c.rows.empty()) {
+      EXPECT_TRUE(Contains(r.err, "\nDuplicate entry '1' for key 'PRIMARY'\n")) << r.err;
+      EXPECT_TRUE(Contains(r.err, "CDBObject:  insert into tblER_BMNames ")) << r.err;
+      Rows expected = c.rows;
+      for (auto& row : expected) {
+        if (row[4] == "TW") row[5] = "1";
+      }
+      EXPECT_EQ(Results(), expected) << c.name;
+    } else {
+      EXPECT_TRUE(Contains(r.err,
+                           "CDBObject:   create unique index results_index on results ( "
+                           "RunID, VEID, CompID, Receptor_ID, CAS, Time, AbbrevBM, "
+                           "BenchmarkID, TimeBasis )  failed.\nDuplicate entry"))
+          << r.err;
+      EXPECT_EQ(Value("select count(*) from Results"), "14");
+    }
+    EXPECT_EQ(Value("select count(*) from times where endtime is null"), "1") << c.name;
+    EXPECT_EQ(Value("select count(*) from tblER_VENames"), c.veNames) << c.name;
+  }
+}
+
+TEST_F(VerdanceRun, InputThatWouldBecomeSqlIsRefusedOrStaysText) {
+  struct Case {
+    const char* name;
+    std::string output_sql;
+    int status;
+    std::string err_part;
+  };
+  const Case cases[] = {
+      {"units that are an expression",
+       "update tblER_Benchmarks set Units = '''mg/L'') or 1=1 or (''x''' where AbbrevBM = 'TW'", 1,
+       "\nError: Units 'mg/L') or 1=1 or ('x' of benchmark TW2 is not one quoted text.\n"},
+      {"soil benchmark without a soil layer", "update tblER_VE set PAC = 'Subsoil' where VEID = 2",
+       1, "\nError: PAC Subsoil of soil benchmark SOIL1 is neither Surface Soil nor Root Zone.\n"},
+      // A quote in the CAS stays inside the literal: no chemical has that CAS.
+      {"quote in a CAS",
+       "update tblER_Benchmarks set CAS = '7440-43-9'' or ''1''=''1' where AbbrevBM = 'AIR'", 0,
+       "\nWarning: no chemical found for CAS = 7440-43-9' or '1'='1\n"},
+      {"quote in a benchmark key", "insert into tblER_Comp values (13, 'AIR''', 4, 104)", 1,
+       "\nCBenchmarks:  No rows or more than one row returned from benchmark value query. \n"
+       "select * from tblER_Benchmarks where concat(AbbrevBM, BenchmarkID) = 'AIR\\'4'\n"
+       "Error reading from tblER_Benchmarks for benchmark = AIR'4\n"},
+  };
+  for (const auto& c : cases) {
+    Reload();
+    Exec(c.output_sql);
+    const auto r = Run();
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+    EXPECT_TRUE(Contains(r.err, c.err_part)) << c.name << "\n" << r.err;
+  }
+}
+
+TEST_F(VerdanceRun, ProbabilisticAnalysisIsRefusedBeforeAnyTableIsTouched) {
+  Exec("create table times (recnum int, note varchar(20));\ninsert into times values (7, 'kept')");
+  dir_.write("control.txt", "Ecological Risk Output Database=" + output_.name() +
+                                "\nProbabilistic Analysis=true\nNumber of Realizations=100\n");
+  const auto r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(r.err,
+            "Error:  Probabilistic mode analysis for the ER model is not currently enabled.\n");
+  EXPECT_EQ(Value("select note from times"), "kept");
+  EXPECT_EQ(Value("select count(*) from information_schema.tables where table_schema = database() "
+                  "and table_name in ('results', 'control')"),
+            "0");
+}
+
+TEST_F(VerdanceRun, InputDatabaseNames) {
+  struct Case {
+    const char* type;
+    std::string name;
+    std::string err;  // the end of standard error
+  };
+  const Case cases[] = {
+      {"cudral", "", "Error: No Quav.Cudral database name found.\n"},
+      {"effects", "", "Error: No ecological effects database name found. \n"},
+      // The output database as the Cudral database: its Results would be replaced.
+      {"cudral", output_.name(),
+       "Error: The Quav.Cudral database " + output_.name() +
+           " is the ER output database; the run would replace its Results table.\n"},
+  };
+  for (const auto& c : cases) {
+    Reload();
+    SetInputDatabase(c.type, c.name);
+    const auto r = Run();
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.err, "Connection to database " + output_.name() + " succeeded. \n" + c.err);
+    EXPECT_EQ(Value("select count(*) from information_schema.tables where table_schema = "
+                    "database() and table_name in ('results', 'times', 'control')"),
+              "0");
+  }
+  Reload();
+  Exec("drop table input_databases");
+  const auto r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, "Error reading Quav.Cudral database name. Table")) << r.err;
+}
+
+TEST_F(VerdanceRun, CommandLineEnvironmentAndTrace) {
+  auto r = qt::run_program(kExe, {}, dir_.work().string(), "", {{"MYSQL_PASSWORD", std::nullopt}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(r.err, "No database password in environment. Please set value for MYSQL_PASSWORD.\n");
+
+  r = Run({"a.txt", "b.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Error: too many arguments in command line string: 'a.txt, b.txt'\n"
+            "Error:  Error reading control file.\n");
+
+  // The trace switch with a control file given in double quotes, in either order.
+  dir_.write("study one.txt", dir_.read("control.txt"));
+  r = Run({"\"study one.txt\"", "-V"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"\nERMain:  Vol El 1\n", "\nERMain:  Compartment 11\n", "\nERMain:  Benchmark TW2\n",
+        "\nCBenchmarks::Units =  'mg/L'\n",
+        "\nERMain:  Time 2001-06-01 02:00:00, Concentration 0.3, Benchmark "
+        "0.25, HQ 1.2.\n",
+        "\nZero value for benchmark.  Skipping.\n", "\nERMain:  Number of records 5\n"}) {
+    EXPECT_TRUE(Contains(r.err, line)) << line;
+  }
+  EXPECT_EQ(Results(), kAllRows);
+}
+
+}  // namespace
+}  // namespace verdance

@@ -1,0 +1,237 @@
+// Which time steps of the Cudral results a benchmark is compared against: the selection of the
+// benchmark's type in tblER_Timesteps, and the time-series query it makes.
+#include "timestep.h"
+
+#include <strings.h>
+
+#include <iostream>
+
+#include "batch_insert.h"
+#include "sql_template.h"
+#include "sql_text.h"
+#include "trace.h"
+
+namespace verdance {
+
+bool CTimestep::Read(CDBObject& db, const std::string& abbrevBM) {
+  const std::string statement =
+      FillTemplate("select * from %s where AbbrevBM=%s", {"tblER_Timesteps", db.Quoted(abbrevBM)});
+  if (!db.RunQuery(statement)) return false;
+  if (db.Result().num_rows() != 1) {
+    std::cerr << "Error:  Error reading Timestep - no records or multiple records returned.\n"
+              << "Query: '" << statement << "'" << std::endl;
+    return false;
+  }
+  const RowFields row(db.Result(), 0, statement);
+  std::string type;
+  if (!row.Text("BeginTimeStep", BeginTimeStep) || !row.Text("EndTimeStep", EndTimeStep) ||
+      !row.Int("Duration", Duration) || !row.Text("TimeBasis", TimeBasis) ||
+      !row.Text("TimeStepType", type)) {
+    return false;
+  }
+  static const std::pair<const char*, int> kTypes[] = {
+      {"all", kAll}, {"selected", kSelected}, {"max", kMax}, {"last", kLast}, {"single", kSingle}};
+  bool known = false;
+  for (const auto& [word, code] : kTypes) {
+    if (strcasecmp(type.c_str(), word) == 0) {
+      timeStepType = code;
+      known = true;
+      break;
+    }
+  }
+  if (!known) {
+    std::cerr << "Error:  Time step type selection was not recognized." << std::endl;
+    return false;
+  }
+  Trace("CTimestep:  " + statement);
+  return true;
+}
+
+bool CTimestep::BuildQuery(CDBObject& cudral, DBWriteObject& output,
+                           const std::string& outputDatabase, const std::string& VEID,
+                           const std::string& CAS, const std::string& clause,
+                           std::string& statement, CTableDef& selectedTimes) {
+  // Texts between quotes are placed quoted and escaped by the connection that runs the query.
+  const std::string cas = cudral.Quoted(CAS);
+  const std::string duration = std::to_string(Duration);
+  const std::string basis = cudral.Quoted(TimeBasis);
+
+  std::string filter =
+      FillTemplate(" and v.duration = %d and v.avg_or_inst = %s ", {duration, basis});
+  if (!BeginTimeStep.empty() && !EndTimeStep.empty()) {
+    filter = FillTemplate("%s and r.time between %s and %s ",
+                          {filter, cudral.Quoted(BeginTimeStep), cudral.Quoted(EndTimeStep)});
+  } else if (!BeginTimeStep.empty()) {
+    filter = FillTemplate("%s and r.time>=%s ", {filter, cudral.Quoted(BeginTimeStep)});
+  } else if (!EndTimeStep.empty()) {
+    filter = FillTemplate("%s and r.time<=%s ", {filter, cudral.Quoted(EndTimeStep)});
+  }
+
+  // The series of one time: "last", "max" and "single" differ only in how they find it.
+  const auto oneTime = [&](const std::string& time, const char* tail) {
+    return FillTemplate(
+        std::string("select distinct r.time, r.value, r.runid from Results r, "
+                    "Variables v, Chemicals c where %s and v.%s = %s") +
+            tail +
+            "and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s and "
+            "r.time=%s and v.duration = %d and v.avg_or_inst = %s",
+        {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", time, duration, basis});
+  };
+
+  switch (timeStepType) {
+    case kAll:
+      statement = FillTemplate(
+          "select distinct r.time, r.value, r.runid from Results r, Variables v, Chemicals c "
+          "where %s and v.%s = %s and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s and "
+          "v.duration = %d and v.avg_or_inst = %s order by r.time asc",
+          {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", duration, basis});
+      return true;
+
+    case kLast: {
+      const std::string query = FillTemplate(
+          "select distinct max(r.time) from Results r, Variables v, Chemicals c where %s and "
+          "v.%s = %s  and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s and v.duration = %d "
+          "and v.avg_or_inst = %s",
+          {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", duration, basis});
+      if (!cudral.RunQuery(query)) {
+        std::cerr << "Error: Quav.Cudral query failed." << std::endl;
+        return false;
+      }
+      const int index = FieldIndex(cudral.Result(), "max(r.time)");
+      if (cudral.Result().num_rows() == 0 || index < 0) {
+        std::cerr << "Error: Quav.Cudral query failed." << std::endl;
+        return false;
+      }
+      // A variable without data has no last time (NULL): the series then matches no row.
+      const auto last = FieldText(cudral.Result()[0], index);
+      statement = oneTime(last ? cudral.Quoted(*last) : "NULL", "  ");
+      return true;
+    }
+
+    case kMax: {
+      // Of two times that share the highest value, the earlier one.
+      const std::string query = FillTemplate(
+          "select distinct time, value from Results r, Variables v, Chemicals c where %s and "
+          "v.%s = %s  and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s  and v.duration = "
+          "%d and v.avg_or_inst = %s order by r.value desc, r.time asc limit 1",
+          {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", duration, basis});
+      Trace("CTimestep:  " + query);
+      if (!cudral.RunQuery(query)) {
+        std::cerr << "Error: Quav.Cudral query failed." << std::endl;
+        return false;
+      }
+      if (cudral.Result().num_rows() != 1) {
+        std::cerr << "Error: Query for max time value returned no records or multiple records.\n"
+                  << "Query: '" << query << "'" << std::endl;
+        return false;
+      }
+      std::string time;
+      if (!RowFields(cudral.Result(), 0, query).Text("time", time)) return false;
+      Trace("CTimestep:  " + time);
+      if (time.empty()) {
+        std::cerr << "Error:  Query for max time returned a null value" << std::endl;
+        return false;
+      }
+      statement = oneTime(cudral.Quoted(time), " ");
+      return true;
+    }
+
+    case kSelected: {
+      if (!output.CreateTable(selectedTimes.name, selectedTimes.CreateSql())) return false;
+      const std::string query = FillTemplate(
+          "select distinct r.time from Results r, Variables v, Chemicals c where %s and v.%s = "
+          "%s  and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s %s order by r.time asc",
+          {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", filter});
+      Trace("\n\nCTimestep:  " + filter + "\n" + query + "\n");
+      if (!RecordSelectedTimes(cudral, output, query, selectedTimes)) return false;
+      statement = FillTemplate(
+          "select distinct r.time, r.value, r.%s from Results r, Variables v, Chemicals c, "
+          "%s.SelectedTimes s where r.%s = s.%s and %s and v.%s = %s and c.chemid = v.chemid and "
+          "c.%s = %s and r.%s = v.%s %s order by r.%s asc",
+          {"RunID", quav::quote_identifier(outputDatabase), "Time", "Time", clause, "VEID", VEID,
+           "CAS", cas, "VarID", "VarID", filter, "Time"});
+      return true;
+    }
+
+    case kSingle:
+      if (BeginTimeStep.empty()) {
+        std::cerr << "Error: Time step not specified when single time step option chosen by user."
+                  << std::endl;
+        return false;
+      }
+      statement = oneTime(cudral.Quoted(BeginTimeStep), " ") + " ";
+      return true;
+  }
+  std::cerr << "Error:  Time step type selection was not recognized." << std::endl;
+  return false;
+}
+
+bool CTimestep::RecordSelectedTimes(CDBObject& cudral, DBWriteObject& output,
+                                    const std::string& query, CTableDef& selectedTimes) {
+  mysqlpp::UseQueryResult rows;
+  if (!cudral.StreamQuery(query, rows)) {
+    std::cerr << "Error:  Quav.Cudral query failed." << std::endl;
+    return false;
+  }
+  const int timeField = FieldIndex(rows, "time");
+  if (timeField < 0) {
+    std::cerr << "Error:  Quav.Cudral query failed.\nThe query returns no time field.\nQuery: '"
+              << query << "'" << std::endl;
+    return false;
+  }
+  const SqlQuoter quote = output.Quoter();
+  const std::string head =
+      "insert into " + selectedTimes.name + " (" + selectedTimes.ColumnListSql() + ") values ";
+  // The times are complete in the table before the query that joins them runs: the transaction
+  // is committed when this returns, on every way out.
+  quav::WriteTransaction transaction(output.Connection());
+  quav::BatchInsert batch(output.Connection(), head);
+  std::string tuple;
+  std::string previous;
+  long long n = 0;
+  bool previousKept = true;
+  try {
+    while (MYSQL_ROW row = rows.fetch_raw_row()) {
+      const unsigned long* lengths = rows.fetch_lengths();
+      if (row[timeField] == nullptr) {
+        batch.flush();
+        std::cerr << "Error:  Quav.Cudral query failed.\nA Results row of the series has no time "
+                     "(NULL).\nQuery: '"
+                  << query << "'" << std::endl;
+        return false;
+      }
+      previous.assign(row[timeField], lengths[timeField]);
+      ++n;
+      previousKept = n % frequency == 0;
+      if (!previousKept) continue;
+      selectedTimes.SetColumn("Time", previous);
+      tuple = "(";
+      selectedTimes.AppendValues(tuple, quote);
+      tuple += ")";
+      batch.add(tuple);
+    }
+    if (cudral.Connection().errnum() != 0) {
+      batch.flush();
+      std::cerr << "Error:  Quav.Cudral query failed.\n"
+                << cudral.Connection().error() << std::endl;
+      return false;
+    }
+    // The last time of the range is always kept.
+    if (n > 0 && !previousKept) {
+      selectedTimes.SetColumn("Time", previous);
+      tuple = "(";
+      selectedTimes.AppendValues(tuple, quote);
+      tuple += ")";
+      batch.add(tuple);
+    }
+    batch.flush();
+    transaction.commit();
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "CDBObject:  " << batch.last_statement() << " failed.\n"
+              << e.what() << "\nError inserting rows into SelectedTimes." << std::endl;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace verdance

@@ -1,0 +1,43 @@
+// Which time steps of the Cudral results a benchmark is compared against: the selection of the
+// benchmark's type in tblER_Timesteps, and the time-series query it makes.
+#pragma once
+
+#include <string>
+
+#include "db_object.h"
+#include "output_tables.h"
+
+namespace verdance {
+
+class CTimestep {
+ public:
+  static constexpr int kAll = 0;
+  static constexpr int kLast = 1;
+  static constexpr int kMax = 2;
+  static constexpr int kSelected = 3;
+  static constexpr int kSingle = 4;
+
+  int timeStepType = kAll;
+  std::string BeginTimeStep;  // start of the range, or the time of "single"; empty: not given
+  std::string EndTimeStep;    // end of the range; empty: not given
+  int frequency = 1;          // every how many times of the range one is kept
+  int Duration = 0;           // averaging duration of the model variable
+  std::string TimeBasis;      // averaging basis of the model variable (avg_or_inst)
+
+  // Reads the one row of tblER_Timesteps for the abbreviation; false after a message.
+  bool Read(CDBObject& db, const std::string& abbrevBM);
+
+  // Composes the time-series query of one volume element, chemical and variable clause into
+  // `statement`: rows of time, value and run number. "last" and "max" run a query first;
+  // "selected" records its times in `selectedTimes` of the output database, which the query
+  // joins. False after a message.
+  bool BuildQuery(CDBObject& cudral, DBWriteObject& output, const std::string& outputDatabase,
+                  const std::string& VEID, const std::string& CAS, const std::string& clause,
+                  std::string& statement, CTableDef& selectedTimes);
+
+ private:
+  bool RecordSelectedTimes(CDBObject& cudral, DBWriteObject& output, const std::string& query,
+                           CTableDef& selectedTimes);
+};
+
+}  // namespace verdance
