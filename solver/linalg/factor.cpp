@@ -179,9 +179,13 @@ bool Factor(QMatrix* A, QMatrix* F) {
     return false;
   }
   Q_AllocInvDiagEl(F);
-  if (F->State->ZeroInDiag) {
-    Raise(LAZeroInDiagonal, A);
-    return false;
+  // Only a line without a diagonal entry is refused here. One stored as 0.0 is no inverse yet, but
+  // its pivot is what the elimination leaves there, and the pivot test judges that.
+  for (LAIndex i = 1; i <= F->Dim; ++i) {
+    if (F->DiagEl[i] == &ZeroEl) {
+      Raise(LAZeroInDiagonal, A);
+      return false;
+    }
   }
   // A singular matrix with a known kernel: a slightly raised diagonal keeps its pivots from vanishing.
   if (A->UnitRightKer || A->RightKerCmp != nullptr) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "precond.h"
 #include "solver_test_support.h"
 
 namespace linalg_test {
@@ -119,6 +120,38 @@ TEST_F(IncompleteFactor, AKernelRaisesTheDiagonalSoThatTheSingularMatrixFactors)
   }
 }
 
+TEST_F(IncompleteFactor, ADiagonalStoredAsZeroFactorsWhenItsPivotDoesNotVanish) {
+  // [[1,1],[1,0]]: the second pivot is 0 - 1·1/1 = -1, and with no place for fill the factor is
+  // exact: M = A, so ILUPrecond gives A^-1·c = [[0,1],[1,-1]]·(1,2) = (2,-1) (inverse by Cramer's
+  // rule, determinant -1). Symmetric by rows the last row is factored first: its pivot is the 0.
+  struct Case {
+    const char* name;
+    bool symmetric;
+    int order;
+    std::vector<Triple> triples;
+  };
+  const Case cases[] = {{"by rows", false, LAByRows, {{1, 1, 1}, {1, 2, 1}, {2, 1, 1}, {2, 2, 0}}},
+                        {"by columns", false, LAByColumns, {{1, 1, 1}, {1, 2, 1}, {2, 1, 1}, {2, 2, 0}}},
+                        {"symmetric by columns", true, LAByColumns, {{1, 1, 1}, {1, 2, 1}, {2, 2, 0}}}};
+  for (const Case& c : cases) {
+    OwnedQMatrix a("A", 2, c.symmetric, c.order, c.triples);
+    QMatrix* F = ILUFactor(&a.q);
+    ASSERT_NE(F, nullptr) << c.name << ": " << Described();
+    EXPECT_DOUBLE_EQ(Q_GetEl(F, 1, 1), 1.0) << c.name;
+    EXPECT_DOUBLE_EQ(Q_GetEl(F, 2, 2), -1.0) << c.name;
+    EXPECT_DOUBLE_EQ(Q_GetEl(F, 2, 1), 1.0) << c.name;
+    EXPECT_DOUBLE_EQ(Q_GetEl(F, 1, 2), 1.0) << c.name;
+    OwnedVector y("y", {0, 0});
+    OwnedVector rhs("c", {1, 2});
+    ILUPrecond(&a.q, &y.v, &rhs.v, 1.0);
+    ASSERT_EQ(LAResult(), 0) << c.name << ": " << Described();
+    EXPECT_LT(MaxDifference(y.values(), {2, -1}), 1e-15) << c.name;
+  }
+  OwnedQMatrix a("A", 2, true, LAByRows, {{1, 1, 1}, {1, 2, 1}, {2, 2, 0}});
+  EXPECT_EQ(ILUFactor(&a.q), nullptr);
+  EXPECT_EQ(LAResult(), LAZeroPivot);
+}
+
 TEST_F(IncompleteFactor, StructuresTheEliminationCannotTakeAreRefused) {
   struct Case {
     const char* name;
@@ -137,7 +170,8 @@ TEST_F(IncompleteFactor, StructuresTheEliminationCannotTakeAreRefused) {
        LAILUStructure, "in ILUFactor for A:"},
       {"missing diagonal", false, LAByRows, {{1, 1, 2}, {1, 2, 1}, {2, 1, 1}}, LAZeroInDiagonal,
        "in ILUFactor for A:"},
-      {"diagonal stored as zero", true, LAByRows, {{1, 1, 2}, {1, 2, 1}, {2, 2, 0}}, LAZeroInDiagonal,
+      // Factored from the last row up, this matrix meets its zero diagonal as its first pivot.
+      {"diagonal stored as zero", true, LAByRows, {{1, 1, 2}, {1, 2, 1}, {2, 2, 0}}, LAZeroPivot,
        "in ILUFactor for A:"},
       {"zero pivot", false, LAByColumns, {{1, 1, 1}, {1, 2, 1}, {2, 1, 1}, {2, 2, 1}}, LAZeroPivot,
        "in ILUFactor for A:"},

@@ -169,6 +169,59 @@ TEST_F(SolverCases, ASingularSystemIsSolvedFreeOfItsKernel) {
   }
 }
 
+TEST_F(SolverCases, CGNSolvesSingularSystemsWithTheirKernelsUnderEveryPreconditioner) {
+  // CG on the normal equations takes its step length from ||M^-1·A·p||^2 (||A·p||^2 without a
+  // preconditioner); a projected image would be shorter, the step longer, and the iterates grow
+  // without bound. Finite termination: n steps at most in exact arithmetic.
+  struct Case {
+    const char* name;
+    bool symmetric;
+    std::vector<Triple> triples;
+    std::vector<double> rightKernel, leftKernel, solution, b;
+  };
+  // A weighted Neumann Laplacian (rows sum to 0: kernel (1,1,1,1)); (1,-2,3,-2) sums to 0, and
+  // b = A·(1,-2,3,-2) = (1+2, -1-6-6, 4+15+6, -9-6) = (3, -13, 25, -15).
+  const std::vector<Triple> laplacian = {{1, 1, 1}, {1, 2, -1}, {2, 2, 3},  {2, 3, -2},
+                                         {3, 3, 5}, {3, 4, -3}, {4, 4, 3}};
+  // [[2,-1,-1],[-1,1,0],[-2,0,2]]: rows sum to 0 (right kernel (1,1,1)); (2,2,1)·A = 0 column by
+  // column (left kernel). (1,0,-1) sums to 0, and b = A·(1,0,-1) = (2+1, -1, -2-2) = (3, -1, -4).
+  const std::vector<Triple> nonSymmetric = {{1, 1, 2},  {1, 2, -1}, {1, 3, -1}, {2, 1, -1},
+                                            {2, 2, 1},  {3, 1, -2}, {3, 3, 2}};
+  const Case cases[] = {
+      {"Laplacian, symmetric", true, laplacian, {1, 1, 1, 1}, {}, {1, -2, 3, -2}, {3, -13, 25, -15}},
+      {"Laplacian, both triangles", false, Mirrored(laplacian), {1, 1, 1, 1}, {1, 1, 1, 1}, {1, -2, 3, -2},
+       {3, -13, 25, -15}},
+      {"non-symmetric, kernels apart", false, nonSymmetric, {1, 1, 1}, {2, 2, 1}, {1, 0, -1}, {3, -1, -4}},
+  };
+  const struct {
+    const char* name;
+    PrecondProcType proc;
+    double omega;
+  } preconditioners[] = {{"none", nullptr, 1.0},
+                         {"Jacobi", JacobiPrecond, 1.0},
+                         {"SSOR", SSORPrecond, 1.4},
+                         {"ILU", ILUPrecond, 1.0}};
+  for (const Case& c : cases) {
+    for (const auto& precond : preconditioners) {
+      for (int order : {LAByRows, LAByColumns}) {
+        std::string what = std::string(c.name) + " / " + precond.name + " / order " + std::to_string(order);
+        LAIndex n = static_cast<LAIndex>(c.b.size());
+        OwnedQMatrix a("A", n, c.symmetric, order, c.triples);
+        OwnedVector right("k", c.rightKernel);
+        OwnedVector left("l", c.symmetric ? c.rightKernel : c.leftKernel);
+        Q_SetKer(&a.q, &right.v, &left.v);
+        OwnedVector x("x", std::vector<double>(c.b.size(), 0.0));
+        OwnedVector b("b", c.b);
+        CGNIter(&a.q, &x.v, &b.v, 100, precond.proc, precond.omega);
+        ASSERT_EQ(LAResult(), 0) << what << ": " << Described();
+        EXPECT_LT(MaxDifference(x.values(), c.solution), 1e-8) << what;
+        EXPECT_LT(GetLastAccuracy(), 1e-8) << what;
+        EXPECT_LE(GetLastNoIter(), n) << what;
+      }
+    }
+  }
+}
+
 TEST_F(SolverCases, GMRESStopsWhenOnlyTheKernelPartOfTheResidualIsLeft) {
   // b = (2,1,0) = (1,0,-1) + (1,1,1): the kernel part can never be matched, so the true residual
   // stays at |(1,1,1)| / |b| = sqrt(3/5) while the residual freed of the kernel vanishes. GMRES solves

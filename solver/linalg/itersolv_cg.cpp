@@ -50,13 +50,15 @@ Vector* CGIter(QMatrix* A, Vector* x, Vector* b, int maxIter, PrecondProcType pr
 }
 
 // CG on (M^-1·A)^T·(M^-1·A): z = A^T·M^-T·M^-1·r is the gradient, s = M^-1·A·p the image of the
-// direction; r stays the residual of A·x = b.
+// direction; r stays the residual of A·x = b. With a kernel only z is projected (it already lies
+// outside the kernel but for rounding): the step length needs the image as the gradient saw it, and a
+// projected, shorter image would lengthen every step until the iterates grow without bound.
 Vector* CGNIter(QMatrix* A, Vector* x, Vector* b, int maxIter, PrecondProcType precondProc, double omega) {
   SolveLocks locks(A, x, b);
   LAIndex n = Q_GetDim(A);
   bool kernel = Q_KerDefined(A);
   WorkVector r("r", n), p("p", n), q("q", n), z("z", n);
-  OptionalWorkVector s("s", n, precondProc != nullptr || kernel);
+  OptionalWorkVector s("s", n, precondProc != nullptr);
   HeldView At(Transp_Q(A));
   if (LAResult() != LANoError) return x;
   SolveStart start = StartSolve(A, x, b, r);
@@ -75,7 +77,11 @@ Vector* CGNIter(QMatrix* A, Vector* x, Vector* b, int maxIter, PrecondProcType p
     double rho = Mul_VV(z, z);
     NextDirection(p, z, iter, rho, rhoOld);
     Asgn_VV(q, Mul_QV(A, p));
-    Vector* image = Precondition(A, precondProc, omega, kernel, s, q);
+    Vector* image = q;
+    if (precondProc != nullptr) {
+      precondProc(A, s, q, omega);
+      image = s;
+    }
     double alpha = rho / Mul_VV(image, image);
     AddAsgn_VV(x, Mul_SV(alpha, p));
     SubAsgn_VV(r, Mul_SV(alpha, q));
