@@ -13,6 +13,10 @@ namespace quav {
 
 namespace {
 constexpr unsigned int kPort = 3306;
+
+// What one value adds to an execution's packet at most, besides a text's own bytes: its
+// indicator and its number, or its length.
+constexpr std::size_t kValueBytes = 10;
 }
 
 BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& database,
@@ -29,6 +33,17 @@ BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& data
                          credentials.password.c_str(), database.c_str(), kPort, nullptr,
                          0) == nullptr) {
     fail(mysql_error(mysql_.get()), "");
+  }
+  if (mysql_query(mysql_.get(), "select @@max_allowed_packet") != 0) {
+    fail(mysql_error(mysql_.get()), "");
+  }
+  {
+    const std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> result(mysql_store_result(mysql_.get()),
+                                                                   mysql_free_result);
+    MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr;
+    const auto packet = row && row[0] ? parse_integer(row[0]) : std::nullopt;
+    if (!packet || *packet <= 0) fail("The server's max_allowed_packet could not be read", "");
+    max_bytes_ = static_cast<std::size_t>(*packet) / 2;
   }
   std::string statement = "insert into " + table_ + " (";
   std::string marks;
@@ -52,11 +67,18 @@ void BulkInsert::fail(const std::string& what, const std::string& statement) {
   throw BulkInsertError(what, statement);
 }
 
-void BulkInsert::add_integer(long long value) { values_[next_column_++].integers.push_back(value); }
+void BulkInsert::add_integer(long long value) {
+  values_[next_column_++].integers.push_back(value);
+  pending_bytes_ += kValueBytes;
+}
 
-void BulkInsert::add_real(double value) { values_[next_column_++].reals.push_back(value); }
+void BulkInsert::add_real(double value) {
+  values_[next_column_++].reals.push_back(value);
+  pending_bytes_ += kValueBytes;
+}
 
 void BulkInsert::add_text(std::string_view value) {
+  pending_bytes_ += kValueBytes + value.size();
   ColumnValues& column = values_[next_column_++];
   column.text_starts.push_back(column.text.size());
   column.text.append(value);
@@ -64,7 +86,7 @@ void BulkInsert::add_text(std::string_view value) {
 
 void BulkInsert::end_row() {
   next_column_ = 0;
-  if (++pending_ >= rows_per_execute_) flush();
+  if (++pending_ >= rows_per_execute_ || pending_bytes_ >= max_bytes_) flush();
 }
 
 bool BulkInsert::execute(std::size_t first, std::size_t count) {
@@ -170,6 +192,7 @@ void BulkInsert::clear() {
     column.text_starts.clear();
   }
   pending_ = 0;
+  pending_bytes_ = 0;
   next_column_ = 0;
 }
 

@@ -40,6 +40,8 @@ class BulkInsert {
   // Opens a connection of its own to `database` (made as connect_to makes one, with the client
   // section of the option files) and prepares "insert into <table> (<columns>) values (?, ...)".
   // The table name is placed as given. Raises BulkInsertError.
+  // An execution carries at most rows_per_execute rows and stays within half the server's
+  // max_allowed_packet: a larger packet makes the server drop the connection.
   BulkInsert(const DbCredentials& credentials, const std::string& database,
              const std::string& table, std::vector<Column> columns,
              std::size_t rows_per_execute = 8192);
@@ -50,7 +52,7 @@ class BulkInsert {
   void add_integer(long long value);
   void add_real(double value);
   void add_text(std::string_view value);
-  // Sends the waiting rows when rows_per_execute of them wait.
+  // Sends the waiting rows when rows_per_execute of them wait, or when they fill half a packet.
   void end_row();
 
   // Sends the waiting rows. Each execution is one statement, committed on its own. When the
@@ -81,6 +83,8 @@ class BulkInsert {
   std::vector<ColumnValues> values_;
   std::size_t rows_per_execute_;
   std::size_t pending_ = 0;
+  std::size_t max_bytes_ = 0;      // of the values of one execution
+  std::size_t pending_bytes_ = 0;  // of the waiting rows, counted generously
   std::size_t next_column_ = 0;
   std::size_t rows_written_ = 0;
   struct CloseConnection {

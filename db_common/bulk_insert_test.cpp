@@ -80,6 +80,28 @@ TEST(BulkInsert, RowsBeforeARefusedRowStayAndItsErrorIsRaised) {
   EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n order by n) from t"), "1,2,4");
 }
 
+TEST(BulkInsert, AnExecutionStaysWithinTheServersPacketLimit) {
+  // Rows that together are more than twice the server's max_allowed_packet, waiting in one block
+  // by row count: sent as one execution, the server would refuse the packet and drop the
+  // connection, and no row would be written.
+  qt::ScratchDb db("hh_bulk");
+  qt::exec_script(db.conn(), "create table t (n bigint not null, x double, s longtext, "
+                             "primary key (n));");
+  const std::size_t packet = std::stoul(qt::query_value(db.conn(), "select @@max_allowed_packet"));
+  const std::string text(packet / 8, 'a');
+  BulkInsert insert(Credentials(), db.name(), "t", kColumns);
+  for (int n = 1; n <= 20; ++n) {
+    insert.add_integer(n);
+    insert.add_real(n);
+    insert.add_text(text);
+    insert.end_row();
+  }
+  insert.flush();
+  EXPECT_EQ(insert.rows_written(), 20u);
+  EXPECT_EQ(qt::query_value(db.conn(), "select concat(count(*), ' ', sum(length(s))) from t"),
+            "20 " + std::to_string(20 * text.size()));
+}
+
 TEST(BulkInsert, ConnectionAndStatementErrors) {
   try {
     BulkInsert insert(Credentials(), "hh_no_such_database", "t", kColumns);

@@ -218,6 +218,22 @@ TEST_F(VerdanceRun, EachTimeStepTypeForSoilAndWater) {
   EXPECT_EQ(Value("select group_concat(hour(Time) order by Time) from selectedtimes"), "0,1,2,3");
 }
 
+TEST_F(VerdanceRun, HazardQuotientOverTheSinglePrecisionBenchmark) {
+  // 0.0434 mg/L over a benchmark of 0.45 mg/L. The benchmark is held in single precision,
+  // 0.449999988079071; 0.0434 / 0.449999988079071 = 0.0964444470 in double precision, whose
+  // nearest single-precision number is 0.0964444503, written with six digits as 0.0964445.
+  // (Over the double 0.45 the quotient would be 0.0964444, and without the rounding to single
+  // precision 0.0964444 too.)
+  Exec("update tblER_Benchmarks set Benchmark = 0.45 where AbbrevBM = 'TW'");
+  qt::exec_script(cudral_.conn(), "update Results set value = 0.0434 where runid = 1 and "
+                                  "VarID = 3 and time = '2001-06-01 02:00:00'");
+  const auto r = Run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Value("select concat(HQ) from Results where AbbrevBM = 'TW' and runID = 1 and "
+                  "Time = '2001-06-01 02:00:00'"),
+            "0.0964445");
+}
+
 TEST_F(VerdanceRun, ASeriesWithoutDataUnderLastAndMax) {
   // No water variable has a duration of 7: "last" finds no last time and writes no row;
   // "max" finds no highest value and ends the run.
