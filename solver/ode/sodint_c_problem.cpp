@@ -1,7 +1,8 @@
 // The integrator's callbacks over the host's Jacobian and source vector. The Jacobian comes with
 // 10^3-10^5 compartments and about four entries per column; f runs a few times per step and jac once
-// per column at every Jacobian evaluation, so both read the layer's storage directly and cost
-// O(entries) without allocating.
+// per column at every Jacobian evaluation, so neither calls the layer's operators: jac reads the
+// layer's storage, f a copy by rows made once per interval, and both cost O(entries) without
+// allocating.
 #include "sodint_c_problem.h"
 
 #include "solver_profile.h"
@@ -22,23 +23,15 @@ void f(int* /*neq*/, double* /*t*/, double* y, double* ydot) {
   quav::ode::SolverProfile& profile = quav::ode::solverProfile();
   quav::ode::ProfileTimer timer(profile.rhs);
   ++profile.rhsCount;
-  const QMatrix* J = state.liveJacobian;
   const double* s = state.liveSource->Cmp;
-  const LAIndex n = state.neq;
-  double* x = state.y.Cmp;
-  double* product = state.ydot.Cmp;
-  for (LAIndex i = 1; i <= n; ++i) x[i] = y[i - 1];
-  // The host's objects carry multipliers of one, so the product is the plain sum; place 0 takes
-  // the share of an entry never given a row, as in the layer's product, and is never read.
-  for (LAIndex i = 0; i <= n; ++i) product[i] = 0.0;
-  for (LAIndex c = 1; c <= n; ++c) {
-    const MatrixEntry* line = J->El[c];
-    const double xc = x[c];
-    for (LAIndex e = 0, len = J->Len[c]; e < len; ++e) product[line[e].Pos] += line[e].Val * xc;
-  }
-  for (LAIndex i = 1; i <= n; ++i) {
-    product[i] += s[i];
-    ydot[i - 1] = product[i];
+  const std::int64_t* start = state.rowStart.data();
+  const int* column = state.rowColumns.data();
+  const double* value = state.rowValues.data();
+  // The host's objects carry multipliers of one, so the product is the plain sum.
+  for (LAIndex i = 1, n = state.neq; i <= n; ++i) {
+    double sum = 0.0;
+    for (std::int64_t k = start[i - 1], end = start[i]; k < end; ++k) sum += value[k] * y[column[k] - 1];
+    ydot[i - 1] = sum + s[i];
   }
 }
 
@@ -53,17 +46,37 @@ void jac(int* /*neq*/, double* /*t*/, double* /*y*/, int* j, int* /*ian*/, int* 
   }
 }
 
-void listColumnRows(SolverState& state) {
+void readJacobian(SolverState& state) {
   const QMatrix* J = state.liveJacobian;
-  const LAIndex n = state.neq;
-  state.columnStart.assign(static_cast<std::size_t>(n) + 1, 0);
+  const std::size_t n = static_cast<std::size_t>(state.neq);
+  state.columnStart.assign(n + 1, 0);
   state.columnRows.clear();
-  for (LAIndex c = 1; c <= n; ++c) {
+  state.rowStart.assign(n + 1, 0);
+  for (std::size_t c = 1; c <= n; ++c) {
     const MatrixEntry* line = J->El[c];
-    for (LAIndex e = 0, len = J->Len[c]; e < len; ++e) {
-      if (line[e].Pos != 0) state.columnRows.push_back(static_cast<int>(line[e].Pos));
+    for (std::size_t e = 0, len = J->Len[c]; e < len; ++e) {
+      const std::size_t row = line[e].Pos;
+      if (row == 0) continue;
+      state.columnRows.push_back(static_cast<int>(row));
+      ++state.rowStart[row];
     }
-    state.columnStart[static_cast<std::size_t>(c)] = static_cast<std::int64_t>(state.columnRows.size());
+    state.columnStart[c] = static_cast<std::int64_t>(state.columnRows.size());
+  }
+  // Rows filled column after column: each row's entries in column order, a row a column lists
+  // twice in the column's stored order.
+  for (std::size_t i = 1; i <= n; ++i) state.rowStart[i] += state.rowStart[i - 1];
+  state.rowColumns.resize(state.columnRows.size());
+  state.rowValues.resize(state.columnRows.size());
+  std::vector<std::int64_t> fill(state.rowStart.begin(), state.rowStart.end() - 1);
+  for (std::size_t c = 1; c <= n; ++c) {
+    const MatrixEntry* line = J->El[c];
+    for (std::size_t e = 0, len = J->Len[c]; e < len; ++e) {
+      const std::size_t row = line[e].Pos;
+      if (row == 0) continue;
+      const std::int64_t k = fill[row - 1]++;
+      state.rowColumns[static_cast<std::size_t>(k)] = static_cast<int>(c);
+      state.rowValues[static_cast<std::size_t>(k)] = line[e].Val;
+    }
   }
 }
 

@@ -15,8 +15,8 @@ class NoCurrentProblem : public std::logic_error {
 };
 
 // ydot = J·y + s for the current problem, with the same operations, in the same order, as the
-// layer's product J·y (columns in turn, each entry adding its share to its row) followed by the
-// sum with s. The Jacobian must have been sorted (Q_SortEl), as that product sorts it.
+// layer's product J·y followed by the sum with s: that product adds the columns' shares to each row
+// in column order, and so does the sum along each row of the copy by rows (readJacobian).
 void f(int* neq, double* t, double* y, double* ydot);
 
 // Column j of J into pdj at the rows its entries name (1-based); of two entries with one row the one
@@ -24,8 +24,9 @@ void f(int* neq, double* t, double* y, double* ydot);
 // written, and t, y and the structure arrays are not used.
 void jac(int* neq, double* t, double* y, int* j, int* ian, int* jan, double* pdj);
 
-// Lists the rows that jac writes in each column (the stored rows of the sorted Jacobian), in the
-// state's columnStart and columnRows, for the integrator's structure hints.
-void listColumnRows(SolverState& state);
+// Reads the sorted Jacobian (Q_SortEl, as the layer's product sorts it) of the interval: the rows
+// that jac writes in each column, for the integrator's structure hints, and the copy by rows that
+// f sums along. Entries never given a row are left out of both.
+void readJacobian(SolverState& state);
 
 }  // namespace quav_dynamic

@@ -103,10 +103,10 @@ IntervalOutcome solveInterval(std::int64_t handle, double t, double tout, double
   if (state == nullptr) return outcome;
   outcome.neq = state->neq;
   if ((outcome.status = checkObjects(*state, yLength)).failed()) return outcome;
-  // The product J·y reads each column in row order, as the layer's product (which sorts) would.
+  // Sorted as the layer's product J·y sorts it.
   Q_SortEl(state->liveJacobian);
   if ((outcome.status = quav_bridge::pendingLAError()).failed()) return outcome;
-  listColumnRows(*state);
+  readJacobian(*state);
 
   // Every interval starts the integration afresh: only the values in y carry over.
   int istate = 1;

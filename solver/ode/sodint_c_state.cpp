@@ -7,7 +7,6 @@
 #include <new>
 
 #include "jacSources/handle_registry.h"
-#include "linalg/errhandl.h"
 #include "linalg/la_alloc.h"
 
 namespace quav_dynamic {
@@ -22,8 +21,6 @@ using quav_bridge::HandleKind;
 struct StateDeleter {
   void operator()(SolverState* state) const {
     std::free(state->rwork);
-    V_Destr(&state->y);
-    V_Destr(&state->ydot);
     state->~SolverState();
     LAFree(state);
   }
@@ -66,10 +63,6 @@ BridgeResult<std::int64_t> initializeProblem(std::int64_t neq, std::int64_t nnz,
   state->jacobian = jacobian;
   state->source = source;
 
-  V_Constr(&state->y, "y", neq, LANormal, true);
-  if ((result.status = quav_bridge::pendingLAError()).failed()) return {result.status, 0};
-  V_Constr(&state->ydot, "ydot", neq, LANormal, true);
-  if ((result.status = quav_bridge::pendingLAError()).failed()) return {result.status, 0};
   try {
     result.value = quav_bridge::registerHandle(HandleKind::SolverState, state.get());
   } catch (const std::bad_alloc&) {

@@ -1,7 +1,7 @@
 // One dynamic problem of the host (SolverState): its sizes and tolerances, the integrator's work
-// arrays kept for the problem's life, the work vectors of the right-hand side, the host's Jacobian
-// and source vector by handle, and what one interval leaves for the next. initialize creates it,
-// c_cleanup releases it.
+// arrays kept for the problem's life, the host's Jacobian and source vector by handle, the copy of
+// the Jacobian the right-hand side reads, and what one interval leaves for the next. initialize
+// creates it, c_cleanup releases it.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,6 @@
 
 struct SolverState {
   double* rwork = nullptr;  // lrw doubles (at least one), zero-filled
-  Vector ydot{};            // "ydot": J·y + s
-  Vector y{};               // "y": the integrator's values, as f reads them
   int iwork[30] = {};       // iwork(6) holds mxstep; every other optional input stays 0
   int neq = 0;
   int nnz = 0;              // the host's count of Jacobian entries; sizes rwork only
@@ -29,10 +27,15 @@ struct SolverState {
   int liw = 0;
 
   // Kept from one interval to the next, to spare work when the Jacobian's structure stays: the
-  // order and symbolic factors in rwork, and the rows each column of the Jacobian stores.
+  // order and symbolic factors in rwork.
   quav::ode::KeptPreparation prepared;
+  // Read from the Jacobian at the start of each interval: the rows each column stores (which jac
+  // writes), and the Jacobian by rows, each row's entries in column order, for f.
   std::vector<std::int64_t> columnStart;
   std::vector<int> columnRows;
+  std::vector<std::int64_t> rowStart;
+  std::vector<int> rowColumns;
+  std::vector<double> rowValues;
 
   // While an interval is integrated: the live objects behind the handles. Null otherwise.
   QMatrix* liveJacobian = nullptr;
@@ -50,10 +53,9 @@ constexpr int WorkIntegers = 30;
 // size is negative or the length is beyond what an int counts.
 std::int64_t workLength(std::int64_t neq, std::int64_t nnz);
 
-// Creates a problem and returns its handle: InitializeFailed for refused sizes or lack of memory,
-// 0 with the linear-algebra error left pending when a work vector could not be constructed. The
-// Jacobian and source handles are kept unchecked; each solve checks them. Nothing is left allocated
-// on a failure.
+// Creates a problem and returns its handle, or InitializeFailed for refused sizes or lack of memory
+// (nothing is then left allocated). The Jacobian and source handles are kept unchecked; each solve
+// checks them.
 quav_bridge::BridgeResult<std::int64_t> initializeProblem(std::int64_t neq, std::int64_t nnz, double atol,
                                                           double rtol, int mxstep, std::int64_t jacobian,
                                                           std::int64_t source);
