@@ -5,13 +5,16 @@
 // the mass balance. One size per run; bench/quav_solver runs the three sizes and compares them.
 //
 //   quav_solver_bench <compartments> [intervals]
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,7 +110,7 @@ SweepTiming timeSweeps(const CompartmentNetwork& net, int64_t entries) {
       if (e.row < n) Q_SetEntry(A.get(), c, j++, e.row + 1, e.value);
     V_SetCmp(b.get(), c, -net.source[static_cast<size_t>(c - 1)]);
   }
-  SweepTiming timing{1e300, 1e300, 1e300, std::max(20, static_cast<int>(2e7 / static_cast<double>(entries))), true};
+  SweepTiming timing{1e300, 1e300, 1e300, std::max(100, static_cast<int>(5e7 / static_cast<double>(entries))), true};
   std::vector<double> y(static_cast<size_t>(n) + 1);
   double checksum = 0;
   SetRTCAccuracy(0.0);  // no residual passes: every run makes exactly `sweeps` updates
@@ -140,6 +143,19 @@ SweepTiming timeSweeps(const CompartmentNetwork& net, int64_t entries) {
   if (LAResult() != 0) fail("SOR sweeps", quav_bridge::BridgeStatus::linearAlgebraError());
   if (!std::isfinite(checksum)) std::printf("(checksum %g)\n", checksum);
   return timing;
+}
+
+// Bytes of [data, data + bytes) that are resident (pages ever touched stay resident here: the
+// benchmark's memory is never short).
+double residentBytes(const void* data, std::size_t bytes) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(data) / page * page;
+  const std::size_t pages = (reinterpret_cast<std::uintptr_t>(data) + bytes - first + page - 1) / page;
+  std::vector<unsigned char> resident(pages);
+  if (mincore(reinterpret_cast<void*>(first), pages * page, resident.data()) != 0) return -1;
+  std::size_t count = 0;
+  for (unsigned char r : resident) count += r & 1;
+  return static_cast<double>(count * page);
 }
 
 // A fingerprint of the values' bits, to show that a change of the code left every result the same.
@@ -259,21 +275,25 @@ int main(int argc, char** argv) {
   std::printf("  fingerprint of the masses at the end: %016llx (steady state %016llx)\n", fingerprint(y),
               fingerprint(std::vector<double>(steady.masses.data(), steady.masses.data() + steady.masses.size())));
   const long peak = peakKilobytes();
-  std::printf("peak memory: %.1f MB (%.1f MB after the steady state)\n", peak / 1024.0, steadyPeak / 1024.0);
+  const double workBytes = static_cast<double>(state->lrw) * sizeof(double);
+  const double touched = residentBytes(state->rwork, static_cast<std::size_t>(workBytes));
+  std::printf("peak memory: %.1f MB (%.1f MB after the steady state); the work array: %.1f MB allocated, %.1f MB"
+              " ever touched\n",
+              peak / 1024.0, steadyPeak / 1024.0, workBytes / 1048576.0, touched / 1048576.0);
 
   // One line for bench/quav_solver to compare the sizes.
   std::printf("RESULT compartments=%d entries=%lld steady_s=%.6f sweeps=%d accuracy=%.3e sweep_us=%.4f product_us=%.4f"
               " operator_us=%.4f same_iterates=%d dynamic_s=%.6f numeric_s=%.6f outside_s=%.6f flops=%.6e"
               " flops_per_factorisation=%.6e steps=%lld rhs=%lld jacobians=%lld factorisations=%lld orderings=%d"
               " rhs_s=%.6f jacobian_s=%.6f solves_s=%.6f structure_s=%.6f ordering_s=%.6f symbolic_s=%.6f"
-              " balance=%.3e peak_mb=%.1f\n",
+              " balance=%.3e peak_mb=%.1f work_mb=%.1f touched_mb=%.1f\n",
               neq, static_cast<long long>(entries), steadySeconds, steadySweeps, steadyAccuracy, sweep.sweep * 1e6,
               sweep.product * 1e6, sweep.operatorSweep * 1e6, sweep.sameIterates ? 1 : 0, dynamicSeconds, numeric,
               dynamicSeconds - numeric, flops, after.flopsPerFactorisation, steps, rhs, jacobians, factorisations,
               orderings, spent(&quav::ode::SolverProfile::rhs), spent(&quav::ode::SolverProfile::jacobian),
               spent(&quav::ode::SolverProfile::solves), spent(&quav::ode::SolverProfile::structure),
               spent(&quav::ode::SolverProfile::ordering), spent(&quav::ode::SolverProfile::symbolic), balance,
-              peak / 1024.0);
+              peak / 1024.0, workBytes / 1048576.0, touched / 1048576.0);
   check(quav_dynamic::cleanupProblem(problem), "c_cleanup");
   check(quav_bridge::releaseMatrix(host.jacobian), "releaseMatrix");
   check(quav_bridge::releaseVector(host.source), "releaseVector");

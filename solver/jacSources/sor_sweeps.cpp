@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "linalg/errhandl.h"
 #include "linalg/itersolv.h"
@@ -58,15 +59,75 @@ bool repeatsRows(const QMatrix* A) {
   return false;
 }
 
-// r := b − product, product := 0; returns Σ r_i², as l2Norm_V sums it.
-double residual(LAIndex n, const double* b, double* product, double* r) {
+// What one sweep reads per column, in one run: the diagonal and its inverse, and how many of the
+// column's other entries lie above and below the diagonal in the compact copy.
+struct Column {
+  double inverse;   // 1 / a_ii, as the layer's diagonal snapshot holds it
+  double diagonal;  // a_ii
+  std::uint32_t above, below;
+};
+// What each unknown's row gathers, on one cache line: the two sums its entries add to, and the
+// residual they give.
+struct Row {
+  double product;   // (A·x)_i as the sweep builds it
+  double pushed;    // what the forward solve has pushed into row i so far
+  double residual;  // r_i
+};
+
+// r := b − product, product := 0; returns Σ r_i², as l2Norm_V sums it. Kept out of line, so that
+// the sum stays in a register rather than in the caller's variable.
+[[gnu::noinline]] double residual(LAIndex n, const double* b, Row* rows) {
   double sum = 0.0;
   for (LAIndex i = 1; i <= n; ++i) {
-    r[i] = b[i] - product[i];
-    sum += r[i] * r[i];
+    const double r = b[i] - rows[i].product;
+    rows[i].residual = r;
+    rows[i].product = 0.0;
+    sum += r * r;
   }
-  for (LAIndex i = 0; i <= n; ++i) product[i] = 0.0;
+  rows[0].product = 0.0;
   return sum;
+}
+
+// The sweeps over a compact copy of A's entries off the diagonal (row and value), each column's
+// entries above the diagonal first: with no row listed twice in a column the order within a column
+// changes no sum, since each row receives one share per column and the columns come in order.
+[[gnu::noinline]] void compactSweeps(LAIndex n, const Column* columns, Row* rows, const std::uint32_t* row, const double* value,
+                   double* xc, bool divide, double diagonal) {
+  std::int64_t e = 0;
+  for (LAIndex i = 1; i <= n; ++i) {
+    const Column& column = columns[i];
+    Row& own = rows[i];
+    double t = own.residual + own.pushed;
+    if (divide) t /= diagonal;
+    const double d = t * column.inverse;
+    const double xi = xc[i] + d;
+    xc[i] = xi;
+    own.product += column.diagonal * xi;
+    own.pushed = 0.0;  // no later column pushes into row i: ready for the next sweep
+    for (const std::int64_t end = e + column.above; e < end; ++e) rows[row[e]].product += value[e] * xi;
+    for (const std::int64_t end = e + column.below; e < end; ++e) {
+      const double v = value[e];
+      Row& r = rows[row[e]];
+      r.product += v * xi;
+      r.pushed -= v * d;
+    }
+  }
+}
+
+// The sweeps over A's own storage in the operator form's order, for columns that list a row twice.
+void orderedSweeps(const QMatrix* A, LAIndex n, Column* columns, Row* rows, double* xc, bool divide, double diagonal) {
+  for (LAIndex i = 1; i <= n; ++i) {
+    double t = rows[i].residual + rows[i].pushed;
+    rows[i].pushed = 0.0;
+    if (divide) t /= diagonal;
+    const double d = t * columns[i].inverse;
+    xc[i] += d;
+    const double xi = xc[i];
+    const MatrixEntry* line = A->El[i];
+    const LAIndex len = A->Len[i];
+    for (LAIndex e = len; e > 0 && line[e - 1].Pos > i; --e) rows[line[e - 1].Pos].pushed -= line[e - 1].Val * d;
+    for (LAIndex e = 0; e < len; ++e) rows[line[e].Pos].product += line[e].Val * xi;
+  }
 }
 
 }  // namespace
@@ -75,71 +136,74 @@ Vector* SORForwSweeps(QMatrix* A, Vector* x, Vector* b, int maxIter, double omeg
   const SweepFactors k = sweepFactors(omega);
   if (!singlePassApplies(A, x, b, k)) return SORForwIter(A, x, b, maxIter, nullptr, omega);
   const LAIndex n = A->Dim;
-  // r: the residual; pushed: what the forward solve has pushed into each row so far; product: A·x
-  // as the sweep builds it. Place 0 of product takes entries never given a row, as in the layer.
+  const bool inOrder = repeatsRows(A);
+  std::size_t entries = 0;
+  for (LAIndex i = 1; i <= n; ++i) entries += A->Len[i];
+  // Place 0 of the rows takes entries never given a row, as in the layer.
   const std::size_t places = static_cast<std::size_t>(n) + 1;
-  WorkArray<double> r(places), pushed(places), product(places);
-  if (!r.allocated() || !pushed.allocated() || !product.allocated()) {
+  WorkArray<Column> columns(places);
+  WorkArray<Row> rows(places);
+  WorkArray<std::uint32_t> row(inOrder ? 0 : entries + 1);
+  WorkArray<double> value(inOrder ? 0 : entries + 1);
+  if (!columns.allocated() || !rows.allocated() || (!inOrder && (!row.allocated() || !value.allocated()))) {
     LAError(LAOutOfMemory, "SORForwIter", Q_GetName(A), V_GetName(x), V_GetName(b));
     return x;
   }
-  const bool inOrder = repeatsRows(A);
+  std::int64_t at = 0;
+  for (LAIndex i = 1; i <= n; ++i) {
+    Column& column = columns[i];
+    column.inverse = A->InvDiagEl[i];
+    column.diagonal = A->DiagEl[i]->Val;
+    if (inOrder) continue;
+    const MatrixEntry* line = A->El[i];
+    const LAIndex len = A->Len[i];
+    const std::int64_t first = at;
+    for (LAIndex e = 0; e < len; ++e) {
+      if (line[e].Pos < i) row[at] = line[e].Pos, value[at++] = line[e].Val;
+    }
+    column.above = static_cast<std::uint32_t>(at - first);
+    for (LAIndex e = 0; e < len; ++e) {
+      if (line[e].Pos > i) row[at] = line[e].Pos, value[at++] = line[e].Val;
+    }
+    column.below = static_cast<std::uint32_t>(at - first) - column.above;
+  }
   const bool divide = !LAIsOne(k.diagonal);
   double* xc = x->Cmp;
   const double* bc = b->Cmp;
-  const double* inv = A->InvDiagEl;
 
-  const double bNorm = std::sqrt(b->Multiplier * b->Multiplier * [&] {
-    double sum = 0.0;
-    for (LAIndex i = 1; i <= n; ++i) sum += bc[i] * bc[i];
-    return sum;
-  }());
+  double bSquares = 0.0;
+  for (LAIndex i = 1; i <= n; ++i) bSquares += bc[i] * bc[i];
+  const double bNorm = std::sqrt(b->Multiplier * b->Multiplier * bSquares);
   double rSquares;
   double l1 = 0.0;
   for (LAIndex i = 1; i <= n; ++i) l1 += std::fabs(xc[i]);
   if (n > 0 && l1 / static_cast<double>(n) >= 10.0 * LATiny) {
     for (LAIndex i = 1; i <= n; ++i) {
       const MatrixEntry* line = A->El[i];
-      for (LAIndex e = 0; e < static_cast<LAIndex>(A->Len[i]); ++e) product[line[e].Pos] += line[e].Val * xc[i];
+      for (LAIndex e = 0; e < static_cast<LAIndex>(A->Len[i]); ++e) rows[line[e].Pos].product += line[e].Val * xc[i];
     }
-    rSquares = residual(n, bc, product.data(), r.data());
+    rSquares = residual(n, bc, rows.data());
   } else {
     rSquares = 0.0;
     for (LAIndex i = 1; i <= n; ++i) {
-      r[i] = bc[i];
-      rSquares += r[i] * r[i];
+      rows[i].residual = bc[i];
+      rSquares += bc[i] * bc[i];
     }
   }
 
   int iter = 0;
   while (!RTCResult(iter, std::sqrt(1.0 * 1.0 * rSquares), bNorm, SORForwIterId) && iter < maxIter) {
     ++iter;
-    for (LAIndex i = 1; i <= n; ++i) {
-      double t = r[i] + pushed[i];
-      pushed[i] = 0.0;  // no later column pushes into row i: ready for the next sweep
-      if (divide) t /= k.diagonal;
-      const double d = t * inv[i];
-      xc[i] += d;
-      const double xi = xc[i];
-      const MatrixEntry* line = A->El[i];
-      const LAIndex len = A->Len[i];
-      if (inOrder) {
-        for (LAIndex e = len; e > 0 && line[e - 1].Pos > i; --e) pushed[line[e - 1].Pos] -= line[e - 1].Val * d;
-        for (LAIndex e = 0; e < len; ++e) product[line[e].Pos] += line[e].Val * xi;
-      } else {
-        for (LAIndex e = 0; e < len; ++e) {
-          const LAIndex p = line[e].Pos;
-          const double v = line[e].Val;
-          product[p] += v * xi;
-          if (p > i) pushed[p] -= v * d;
-        }
-      }
+    if (inOrder) {
+      orderedSweeps(A, n, columns.data(), rows.data(), xc, divide, k.diagonal);
+    } else {
+      compactSweeps(n, columns.data(), rows.data(), row.data(), value.data(), xc, divide, k.diagonal);
     }
     // After the last permitted update the operator form keeps the previous residual.
     if (iter < maxIter) {
-      rSquares = residual(n, bc, product.data(), r.data());
+      rSquares = residual(n, bc, rows.data());
     } else {
-      for (LAIndex i = 0; i <= n; ++i) product[i] = 0.0;
+      for (LAIndex i = 0; i <= n; ++i) rows[i].product = 0.0;
     }
   }
   return x;

@@ -49,33 +49,39 @@ void jac(int* /*neq*/, double* /*t*/, double* /*y*/, int* j, int* /*ian*/, int* 
 void readJacobian(SolverState& state) {
   const QMatrix* J = state.liveJacobian;
   const std::size_t n = static_cast<std::size_t>(state.neq);
-  state.columnStart.assign(n + 1, 0);
-  state.columnRows.clear();
+  std::size_t stored = 0;
+  for (std::size_t c = 1; c <= n; ++c) stored += J->Len[c];
+  // The vectors keep their storage from one interval to the next.
+  state.columnStart.resize(n + 1);
+  state.columnRows.resize(stored);
   state.rowStart.assign(n + 1, 0);
+  std::size_t k = 0;
   for (std::size_t c = 1; c <= n; ++c) {
+    state.columnStart[c - 1] = static_cast<std::int64_t>(k);
     const MatrixEntry* line = J->El[c];
     for (std::size_t e = 0, len = J->Len[c]; e < len; ++e) {
-      const std::size_t row = line[e].Pos;
+      const std::uint32_t row = line[e].Pos;
       if (row == 0) continue;
-      state.columnRows.push_back(static_cast<int>(row));
+      state.columnRows[k++] = static_cast<int>(row);
       ++state.rowStart[row];
     }
-    state.columnStart[c] = static_cast<std::int64_t>(state.columnRows.size());
   }
+  state.columnStart[n] = static_cast<std::int64_t>(k);
+  state.columnRows.resize(k);
   // Rows filled column after column: each row's entries in column order, a row a column lists
   // twice in the column's stored order.
   for (std::size_t i = 1; i <= n; ++i) state.rowStart[i] += state.rowStart[i - 1];
-  state.rowColumns.resize(state.columnRows.size());
-  state.rowValues.resize(state.columnRows.size());
-  std::vector<std::int64_t> fill(state.rowStart.begin(), state.rowStart.end() - 1);
+  state.rowColumns.resize(k);
+  state.rowValues.resize(k);
+  state.rowFill.assign(state.rowStart.begin(), state.rowStart.end() - 1);
   for (std::size_t c = 1; c <= n; ++c) {
     const MatrixEntry* line = J->El[c];
     for (std::size_t e = 0, len = J->Len[c]; e < len; ++e) {
-      const std::size_t row = line[e].Pos;
+      const std::uint32_t row = line[e].Pos;
       if (row == 0) continue;
-      const std::int64_t k = fill[row - 1]++;
-      state.rowColumns[static_cast<std::size_t>(k)] = static_cast<int>(c);
-      state.rowValues[static_cast<std::size_t>(k)] = line[e].Val;
+      const std::size_t at = static_cast<std::size_t>(state.rowFill[row - 1]++);
+      state.rowColumns[at] = static_cast<int>(c);
+      state.rowValues[at] = line[e].Val;
     }
   }
 }

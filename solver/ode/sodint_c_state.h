@@ -36,6 +36,7 @@ struct SolverState {
   std::vector<std::int64_t> rowStart;
   std::vector<int> rowColumns;
   std::vector<double> rowValues;
+  std::vector<std::int64_t> rowFill;  // scratch of the copy
 
   // While an interval is integrated: the live objects behind the handles. Null otherwise.
   QMatrix* liveJacobian = nullptr;
