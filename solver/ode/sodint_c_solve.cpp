@@ -105,7 +105,11 @@ IntervalOutcome solveInterval(std::int64_t handle, double t, double tout, double
   if ((outcome.status = checkObjects(*state, yLength)).failed()) return outcome;
   // Sorted as the layer's product J·y sorts it.
   Q_SortEl(state->liveJacobian);
-  if ((outcome.status = quav_bridge::pendingLAError()).failed()) return outcome;
+  if ((outcome.status = quav_bridge::pendingLAError()).failed()) {
+    state->liveJacobian = nullptr;
+    state->liveSource = nullptr;
+    return outcome;
+  }
   readJacobian(*state);
 
   // Every interval starts the integration afresh: only the values in y carry over.

@@ -206,6 +206,31 @@ TEST(DynamicCallbacks, WithNoSolveUnderWayTheyThrowInsteadOfReadingNothing) {
   EXPECT_THROW(jac(&neq, &t, &y, &j, nullptr, nullptr, &pdj), NoCurrentProblem);
 }
 
+// A callback that throws ends the integration at once: the exception passes through sodint, and the
+// next integration starts afresh as if nothing had happened.
+TEST_F(Dynamic, ACallbackExceptionEndsTheIntegrationAndTheNextOneStartsAfresh) {
+  int64_t J = matrix({{{0, -2.0}, {1, 2.0}}, {{1, -0.5}}});
+  int64_t s = vector({0, 0});
+  int64_t h = problem(J, s, 2, 3);
+  const Solved before = solve(h, 0, 1, {1, 0});
+  ASSERT_EQ(before.result, 2);
+
+  BridgeStatus status;
+  SolverState* state = liveState(h, "test", status);
+  std::vector<double> y{1, 0};
+  int neq = 2, istate = 1;
+  double t = 0, tout = 1;
+  errorMessage[0] = '\0';
+  EXPECT_THROW(sodint(f, &neq, y.data(), &t, &tout, &itol, &state->rtol, &state->atol, &itask, &istate, &iopt,
+                      state->rwork, &state->lrw, state->iwork, &state->liw, jac, &mf),
+               NoCurrentProblem);
+  EXPECT_EQ(errorMessage, std::string()) << "nothing was reported on the way out";
+
+  const Solved after = solve(h, 0, 1, {1, 0});
+  EXPECT_EQ(after.error, "");
+  EXPECT_EQ(after.y, before.y);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Exception texts
 
