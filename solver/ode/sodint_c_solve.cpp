@@ -2,9 +2,7 @@
 // values given, and the result and exception text of its outcome.
 #include "sodint_c_solve.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "jacSources/host_handles.h"
 #include "sodint.h"
