@@ -101,6 +101,29 @@ public class JacSourcesDynamicHostTest extends HostTestSupport {
         }
         check(reached[0] < 1 && reached[1] > 0, "the values reached: " + Arrays.toString(reached));
 
+        // No relative tolerance and a minute absolute one: once the masses grow, the accuracy asked
+        // is beyond the machine's; the values reached come back.
+        long s1 = vector(1, 0);
+        long tooAccurate = dynamic.initialize(2, 3, 1e-20, 0, 0, J, s1);
+        double[] grown = {0, 0};
+        try {
+            dynamic.solve_c(0, 1, grown, tooAccurate);
+            check(false, "too much accuracy was granted");
+        } catch (QUAVException e) {
+            String prefix = "Too much accuracy was requested for this computer (SODINT error -2).  \n sodint-- at t (=r1),"
+                    + " too much accuracy requested\n       for precision of machine..  see tolsf (=r2)\n      in above,  r1 =  0.";
+            check(e.getMessage().startsWith(prefix), "accuracy text: " + e.getMessage());
+        }
+        check(grown[0] > 0, "the values reached: " + Arrays.toString(grown));
+
+        // A source that is not a number: no corrector iteration converges.
+        long sNaN = vector(Double.NaN, 0);
+        long notANumber = dynamic.initialize(2, 3, 1e-12, 1e-6, 0, J, sNaN);
+        expectThrows("Repeated convergence test failures (SODINT error -5).  \n sodint-- at t (=r1) and step size h (=r2), the"
+                + "\n       corrector convergence failed repeatedly\n       or with abs(h) = hmin"
+                + "\n      in above,  r1 =  0.0000000000000D+00   r2 =                  NaN",
+                () -> dynamic.solve_c(0, 1, new double[] {1, 0}, notANumber), "a source that is not a number");
+
         // Repeated calls with tout = t: four return 1, the fifth is illegal input and the JVM lives on.
         for (int k = 0; k < 4; k++) {
             check(dynamic.solve_c(3, 3, y, oneStep) == 1, "tout = t, call " + k);
@@ -118,9 +141,13 @@ public class JacSourcesDynamicHostTest extends HostTestSupport {
         expectThrows(ILLEGAL + "\n sodint-- neq (=i1) .lt. 1\n      in above message,  i1 =         0",
                 () -> dynamic.solve_c(0, 1, new double[0], none), "neq 0");
 
-        for (long h : new long[] {negativeMxstep, negativeRtol, zeroAtol, oneStep, none}) dynamic.c_cleanup(h);
+        for (long h : new long[] {negativeMxstep, negativeRtol, zeroAtol, oneStep, none, tooAccurate, notANumber}) {
+            dynamic.c_cleanup(h);
+        }
         jac.releaseMatrix(J);
         jac.releaseVector(s);
+        jac.releaseVector(s1);
+        jac.releaseVector(sNaN);
         jac.releaseMatrix(J0);
         jac.releaseVector(s0);
     }
