@@ -146,7 +146,9 @@ void prep(int* neq, double* y, const double* yh, double* savf, const double* ewt
   }
   if (perturbed) std::memcpy(y, yh, sizeof(double) * n);
   structure_timer.stop();
+  // Only a Jacobian from jac is kept; any other preparation overwrites what was.
   KeptPreparation* kept = ls.miter == 1 ? hints.kept : nullptr;
+  if (kept == nullptr && hints.kept != nullptr) hints.kept->forget();
   if (!fits) {
     if (kept != nullptr) kept->forget();
     return no_room_for_structure();
