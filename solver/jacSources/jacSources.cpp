@@ -4,67 +4,14 @@
 #include <jni.h>
 
 #include <cstdint>
-#include <new>
 
-#include "host_exception.h"
+#include "host_call.h"
 #include "host_handles.h"
-#include "linalg/errhandl.h"
 #include "steady_state.h"
 
-namespace {
-
 using quav_bridge::BridgeResult;
-using quav_bridge::BridgeStatus;
-
-// ---------------------------------------------------------------------------------------------
-// Delivering an outcome
-
-// A linear-algebra error left pending reaches the host through the shared pending-error check,
-// which also ends every successful call; a failure of the bridge's own throws its text. True when
-// the host is to see the call's value.
-bool deliver(JNIEnv* env, const BridgeStatus& status) {
-  if (checkAndHandleError(env) != 0) return false;
-  if (status.failed()) {
-    quav_bridge::throwQuavException(env, status.linearAlgebraErrorPending() ? "Internal error in the solver library."
-                                                                            : status.text().c_str());
-    return false;
-  }
-  return !env->ExceptionCheck();
-}
-
-// No C++ exception may cross into the virtual machine: each becomes a QUAVException.
-void deliverFailure(JNIEnv* env, bool outOfMemory) noexcept {
-  ClearLAResult();
-  quav_bridge::throwQuavException(env, outOfMemory ? LAExceptionText(LAOutOfMemory)
-                                                   : "Internal error in the solver library.");
-}
-
-template <class Call>
-void hostCall(JNIEnv* env, Call call) noexcept {
-  try {
-    deliver(env, call());
-  } catch (const std::bad_alloc&) {
-    deliverFailure(env, true);
-  } catch (...) {
-    deliverFailure(env, false);
-  }
-}
-
-// The value the host receives, or `failed` after an exception.
-template <class T, class Call>
-T hostValue(JNIEnv* env, T failed, Call call) noexcept {
-  try {
-    auto result = call();
-    return deliver(env, result.status) ? static_cast<T>(result.value) : failed;
-  } catch (const std::bad_alloc&) {
-    deliverFailure(env, true);
-  } catch (...) {
-    deliverFailure(env, false);
-  }
-  return failed;
-}
-
-}  // namespace
+using quav_bridge::hostCall;
+using quav_bridge::hostValue;
 
 // ---------------------------------------------------------------------------------------------
 // JacSources: the Jacobian and the source vector held by handle

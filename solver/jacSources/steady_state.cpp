@@ -5,6 +5,7 @@
 #include "host_handles.h"
 #include "linalg/errhandl.h"
 #include "linalg/itersolv.h"
+#include "sor_sweeps.h"
 
 namespace quav_bridge {
 namespace {
@@ -106,7 +107,7 @@ BridgeStatus solveSteadyState(int64_t jacobian, int64_t source, double accuracy,
   V_SetAllCmp(mass.get(), 0.0);
   if ((status = pendingLAError()).failed()) return status;
 
-  SORForwIter(reduced.get(), mass.get(), reducedSource.get(), maxIter, nullptr, omega);
+  SORForwSweeps(reduced.get(), mass.get(), reducedSource.get(), maxIter, omega);
   if ((status = pendingLAError()).failed()) return status;
   // Without a single permitted update nothing was solved, whatever the residual test said.
   if (maxIter <= 0 || GetLastNoIter() == maxIter) return BridgeStatus::failure(NoSolution);

@@ -245,14 +245,14 @@ TEST_F(SteadyState, RefusesHandlesThatAreNotALiveJacobianAndSource) {
 TEST_F(SteadyState, EveryAllocationFailureIsReportedAndLeavesNothingBehind) {
   int64_t J = matrix({{{0, -3.0}, {1, 1.0}}, {{0, 1.0}, {1, -2.0}}, {}});
   int64_t s = vector({1.0, 1.0, 0.0});
-  // map, unmap and the masses are the first three requests; then the reduced system and the
-  // temporaries of every SOR update.
+  // map, unmap and the masses are the first three requests; then the reduced system and the three
+  // work arrays of the SOR sweeps, which request nothing per update.
   for (long at = 0;; ++at) {
     LAFailAllocationAt(at);
     Outcome o = solve(J, s, 1e-12, 1000, 1.1, 3);
     LAFailAllocationAt(-1);
     if (o.error.empty()) {
-      EXPECT_GT(at, 20);
+      EXPECT_GT(at, 15);
       EXPECT_NEAR(o.masses[0], 0.6, 1e-11);
       EXPECT_NEAR(o.masses[1], 0.8, 1e-11);
       EXPECT_EQ(o.masses[2], 0.0);

@@ -1,65 +1,16 @@
 // Runs one case of the compartment solver's host bridge, named on the command line, in a real JVM;
 // exits non-zero on the first mismatch. Expected masses are worked by hand in each case.
 import java.util.Arrays;
-import vel.zelk.quav.cudral.JacSources;
 import vel.zelk.quav.cudral.JacSourcesSteadyState;
 import vel.zelk.quav.util.QUAVException;
 
-public class JacSourcesHostTest {
+public class JacSourcesHostTest extends HostTestSupport {
     private static final double FILL = 7.5;  // marks result elements the library must not touch
     private static final String OUT_OF_RANGE = "Indices are out of range";
     private static final String NO_SOLUTION =
             "No solution was found within the specified number of solver iterations.";
 
-    private static final JacSources jac = new JacSources();
     private static final JacSourcesSteadyState steady = new JacSourcesSteadyState();
-
-    private static void check(boolean condition, String what) {
-        if (!condition) {
-            System.err.println("failed: " + what);
-            System.exit(1);
-        }
-    }
-
-    private interface Call {
-        Object run() throws QUAVException;
-    }
-
-    // Runs a call that must throw QUAVException with exactly this message.
-    private static void expectThrows(String message, Call call, String what) {
-        try {
-            Object r = call.run();
-            check(false, what + ": no exception, returned " + r);
-        } catch (QUAVException e) {
-            check(message.equals(e.getMessage()), what + ": message \"" + e.getMessage() + "\", expected \"" + message + "\"");
-        } catch (Throwable t) {
-            check(false, what + ": threw " + t);
-        }
-    }
-
-    // A Jacobian listed by columns: rows[c][e] is the 0-based row of entry e of column c, set by
-    // row as the framework does.
-    private static long matrix(int[][] rows, double[][] values) throws QUAVException {
-        long h = jac.createMatrix(rows.length);
-        check(h != 0, "createMatrix returned 0");
-        for (int c = 0; c < rows.length; c++) {
-            jac.setColumnLength(h, c, rows[c].length);
-            for (int e = 0; e < rows[c].length; e++) {
-                jac.setEntryRow(h, c, e, rows[c][e]);
-            }
-            for (int e = 0; e < rows[c].length; e++) {
-                jac.setMatrixValue(h, c, rows[c][e], values[c][e]);
-            }
-        }
-        return h;
-    }
-
-    private static long vector(double... values) throws QUAVException {
-        long h = jac.createVector(values.length);
-        check(h != 0, "createVector returned 0");
-        jac.setSourceValue(h, values);
-        return h;
-    }
 
     private static double[] filled(int n) {
         double[] a = new double[n];

@@ -3,9 +3,12 @@
 // sparse solver (prjs); solved with (slss). Iteration kind 3 keeps a diagonal estimate instead.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "solver_profile.h"
 #include "sparse_lu.h"
 #include "step_core.h"
+#include "structure_hints.h"
 
 namespace quav::ode {
 namespace {
@@ -83,12 +86,30 @@ void prjs(int* neq, double* y, const double* yh, int nyh, const double* ewt, dou
     }
   }
   if (fresh) {
+    ProfileTimer timer(solverProfile().jacobian);
     ls.jcur = 1;
     ++ls.nje;
     ss.nslj = ls.nst;
     ss.iplost = 0;
     ss.conmin = std::fabs(con);
-    if (ls.miter == 1) {
+    const ColumnRows* known = structureHints().rows;
+    if (ls.miter == 1 && known != nullptr && known->n == n) {
+      // jac writes only the rows the caller listed: those are zeroed again once read, so the
+      // column array is all zero at every call and an evaluation costs O(non-zeros).
+      std::fill(ftem, ftem + n, 0.0);
+      for (int j = 1; j <= n; ++j) {
+        int column = j;
+        jac(neq, &tn, y, &column, ian.raw(), jan.raw(), ftem);
+        for (int k = ian(j); k < ian(j + 1); ++k) {
+          const int i = jan(k);
+          p[k - 1] = ftem[i - 1] * con + (i == j ? 1 : 0);
+        }
+        for (std::int64_t k = known->start[j - 1]; k < known->start[j]; ++k) {
+          const int i = known->rows[k];
+          if (i >= 1 && i <= n) ftem[i - 1] = 0;
+        }
+      }
+    } else if (ls.miter == 1) {
       for (int j = 1; j <= n; ++j) {
         std::fill(ftem, ftem + n, 0.0);
         int column = j;
@@ -130,8 +151,14 @@ void prjs(int* neq, double* y, const double* yh, int nyh, const double* ewt, dou
   ss.con0 = con;
   ls.ierpj = 0;
   std::fill(ftem, ftem + n, 0.0);
-  cdrv(n, iwk.from(ss.ipr), iwk.from(ss.ipc), iwk.from(ss.ipic), ian, jan, p, ftem, ftem, ss.nsp,
-       iwk.from(ss.ipisp), wk + (ss.iprsp - 1), ss.iesp, 2, ss.iys);
+  {
+    SolverProfile& profile = solverProfile();
+    ProfileTimer timer(profile.numeric);
+    ++profile.factorisations;
+    profile.flops += profile.flopsPerFactorisation;
+    cdrv(n, iwk.from(ss.ipr), iwk.from(ss.ipc), iwk.from(ss.ipic), ian, jan, p, ftem, ftem, ss.nsp,
+         iwk.from(ss.ipisp), wk + (ss.iprsp - 1), ss.iesp, 2, ss.iys);
+  }
   if (ss.iys == 0) return;
   const int kind = (ss.iys - 1) / n;
   ls.ierpj = kind == 8 ? 1 : kind == 10 ? -1 : -2;
@@ -144,6 +171,9 @@ void slss(double* wk, IntView iwk, double* x, double* /*tem*/) {
   ls.iersl = 0;
   if (ls.miter != 3) {
     // P is held by columns, so the solver holds Pᵀ and solves with its transpose.
+    SolverProfile& profile = solverProfile();
+    ProfileTimer timer(profile.solves);
+    ++profile.solveCount;
     cdrv(n, iwk.from(ss.ipr), iwk.from(ss.ipc), iwk.from(ss.ipic), iwk.from(ss.ipian),
          iwk.from(ss.ipjan), wk + ss.iba, x, x, ss.nsp, iwk.from(ss.ipisp), wk + (ss.iprsp - 1),
          ss.iesp, 4, ls.iersl);

@@ -23,6 +23,11 @@ void odrv(int n, IntView ia, IntView ja, double* a, IntView p, IntView ip, int n
 // next(i) = -(its elimination number). On return last = p and next = ip.
 void md(int n, IntView ia, IntView ja, int max, IntView v, IntView l, IntView head, IntView last,
         IntView next, int& flag);
+// md with a choice: index_full_vertices keeps the vertices adjacent to every other one (at most
+// four) in the index that spares walking their lists; false runs the plain steps alone. Both give
+// the same order; md indexes them.
+void minimum_degree(int n, IntView ia, IntView ja, int max, IntView v, IntView l, IntView head, IntView last,
+                    IntView next, int& flag, bool index_full_vertices);
 // Builds the adjacency lists of M + Mᵀ and the degree lists; flag 9n+k when the nodes run out.
 void mdi(int n, IntView ia, IntView ja, int max, IntView v, IntView l, IntView head, IntView last,
          IntView next, int& flag);

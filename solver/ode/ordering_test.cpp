@@ -174,6 +174,59 @@ TEST(MinimumDegree, ReportsItsStorageFlags) {
   EXPECT_EQ(isp, std::vector<int>(100, -1));
 }
 
+// Vertices adjacent to every other one (a compartment all others lose to) are indexed so that
+// each elimination costs what its element costs; the order is exactly that of the plain steps.
+TEST(MinimumDegree, IndexingFullVerticesKeepsTheOrder) {
+  auto order = [](Structure s, bool indexed) {
+    Order o;
+    o.p.resize(s.n);
+    o.ip.resize(s.n);
+    const int max = s.n + 2 * static_cast<int>(s.ja.size()) + 2;
+    std::vector<int> isp(s.n + 2 * max);
+    quav::ode::minimum_degree(s.n, IntView(s.ia.data()), IntView(s.ja.data()), max, IntView(isp.data() + s.n),
+                              IntView(isp.data() + s.n + max), IntView(isp.data()), IntView(o.p.data()),
+                              IntView(o.ip.data()), o.flag, indexed);
+    return o;
+  };
+  std::mt19937 rng(11);
+  std::vector<Structure> cases = {arrowhead(30), grid(6)};
+  for (int n : {2, 3, 4, 5}) {
+    Structure dense;  // every vertex full: up to four are indexed
+    dense.n = n;
+    for (int i = 1; i <= n; ++i) dense.row(natural(n));
+    cases.push_back(dense);
+  }
+  for (int trial = 0; trial < 300; ++trial) {
+    Structure s;
+    s.n = 2 + trial % 120;
+    std::uniform_int_distribution<int> col(1, s.n);
+    // One to five full rows or columns (the structure is symmetrised), in a sparse random rest, some
+    // of it dense enough that the rest turns into a clique before the full vertices go.
+    std::set<int> fullRows, fullColumns;
+    for (int k = 0, count = 1 + trial % 5; k < count; ++k) (trial % 3 == 0 ? fullColumns : fullRows).insert(col(rng));
+    const int extra = trial % 7 == 0 ? s.n / 2 : 2;
+    for (int i = 1; i <= s.n; ++i) {
+      std::set<int> cols = {i};
+      if (fullRows.count(i)) {
+        for (int j = 1; j <= s.n; ++j) cols.insert(j);
+      }
+      for (int e = 0; e < extra; ++e) cols.insert(col(rng));
+      cols.insert(fullColumns.begin(), fullColumns.end());
+      std::vector<int> row(cols.begin(), cols.end());
+      std::shuffle(row.begin(), row.end(), rng);
+      s.row(row);
+    }
+    cases.push_back(s);
+  }
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const Order plain = order(cases[c], false), indexed = order(cases[c], true);
+    ASSERT_EQ(plain.flag, 0);
+    expect_permutation(indexed, cases[c].n);
+    EXPECT_EQ(indexed.p, plain.p) << "case " << c;
+    EXPECT_EQ(indexed.ip, plain.ip) << "case " << c;
+  }
+}
+
 // The upper triangle of a symmetric matrix reordered by a permutation is the upper triangle of
 // P·A·Pᵀ; with paths 4 and 5 each row starts with its diagonal.
 TEST(SymmetricReordering, GivesTheUpperTriangleOfThePermutedMatrix) {

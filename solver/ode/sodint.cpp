@@ -586,22 +586,33 @@ Driver::Next Driver::task_checks() {
 void Driver::step_loop(bool first) {
   const int n = ls.n;
   for (;; first = false) {
+    double tolsf;
     if (!first) {
       if (ls.nst - ls.nslast >= ls.mxstep) {
         issue("sodint-- at current t (=r1), mxstep (=i1) steps   ", 201);
         issue("      taken on this call before reaching tout     ", 201, 1, ls.mxstep, 0, 1, ls.tn);
         return failure(-1, false);
       }
-      ewset(n, itol_, rtol_, atol_, yh(), ewt());
+      // The weights (as ewset forms them), their reciprocals and the weighted norm of y in one pass:
+      // a step's vector work is a few dozen passes over n values, and on large problems each pass
+      // reaches past the caches.
+      const bool rtol_array = itol_ == 3 || itol_ == 4, atol_array = itol_ == 2 || itol_ == 4;
+      const double* yc = yh();
+      double* w = ewt();
+      double sum = 0;
       for (int i = 0; i < n; ++i) {
-        if (ewt()[i] <= 0) {
-          issue("sodint-- at t (=r1), ewt(i1) has become r2 .le. 0.", 202, 1, i + 1, 0, 2, ls.tn, ewt()[i]);
+        const double weight = rtol_[rtol_array ? i : 0] * std::fabs(yc[i]) + atol_[atol_array ? i : 0];
+        if (weight <= 0) {
+          issue("sodint-- at t (=r1), ewt(i1) has become r2 .le. 0.", 202, 1, i + 1, 0, 2, ls.tn, weight);
           return failure(-6, false);
         }
-        ewt()[i] = 1 / ewt()[i];
+        w[i] = 1 / weight;
+        sum += (yc[i] * w[i]) * (yc[i] * w[i]);
       }
+      tolsf = ls.uround * std::sqrt(sum / n);
+    } else {
+      tolsf = ls.uround * vnorm(n, yh(), ewt());
     }
-    double tolsf = ls.uround * vnorm(n, yh(), ewt());
     if (tolsf > 1) {
       tolsf *= 2;
       rw(14) = tolsf;

@@ -166,11 +166,14 @@ void stode(int* neq, double* y, double* yh, int nyh, double* ewt, double* savf, 
           slvs(wm, iwm, y, savf);
           if (ls.iersl < 0) return Corrector::Failed;
           if (ls.iersl > 0) break;
-          del = vnorm(n, y, ewt);
+          // del = vnorm(y) in the same pass as the update.
+          double sum = 0;
           for (int i = 0; i < n; ++i) {
+            sum += (y[i] * ewt[i]) * (y[i] * ewt[i]);
             acor[i] += y[i];
             y[i] = z0[i] + ls.el[0] * acor[i];
           }
+          del = std::sqrt(sum / n);
         }
         if (m != 0) ls.crate = std::max(0.2 * ls.crate, del / delp);
         const double dcon = del * std::min(1.0, 1.5 * ls.crate) / (tesco(2, ls.nq) * ls.conit);

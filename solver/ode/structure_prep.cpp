@@ -7,9 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "ordering.h"
+#include "solver_profile.h"
 #include "sparse_lu.h"
+#include "structure_hints.h"
 
 namespace quav::ode {
 namespace {
@@ -46,7 +50,11 @@ void prep(int* neq, double* y, const double* yh, double* savf, const double* ewt
 
   // ---- the structure, column by column -----------------------------------------------------
   // Each column is read whole (n values from jac, or one evaluation of f), so finding the structure
-  // costs n² on every problem start; the sparse steps after it depend on the non-zeros only.
+  // costs n² on every problem start, unless the caller has said at which rows jac writes: then only
+  // those are zeroed and read, and the cost follows the non-zeros.
+  const StructureHints& hints = structureHints();
+  const ColumnRows* known = hints.rows != nullptr && hints.rows->n == n ? hints.rows : nullptr;
+  ProfileTimer structure_timer(solverProfile().structure);
   bool perturbed = false;
   if (ss.moss != 0) {
     if (ss.istatc == 3) {
@@ -88,6 +96,28 @@ void prep(int* neq, double* y, const double* yh, double* savf, const double* ewt
       }
       if (!diagonal) enter(j);
     }
+  } else if (ss.moss == 1 && known != nullptr) {
+    f(neq, &tn, y, savf);  // lets the caller's jac rely on f having seen this y
+    // savf stays zero between columns: each column's rows are zeroed again once read.
+    std::fill(savf, savf + n, 0.0);
+    for (int j = 1; j <= n && fits; ++j) {
+      iwk.set(ss.ipian + j - 1, static_cast<int>(rows + 1));
+      enter(j);
+      int column = j;
+      jac(neq, &tn, y, &column, iwk.from(ss.ipian).raw(), iwk.from(ss.ipjan).raw(), savf);
+      const std::int64_t kmin = known->start[j - 1], kmax = known->start[j];
+      int previous = 0;
+      for (std::int64_t k = kmin; k < kmax && fits; ++k) {
+        const int i = known->rows[k];
+        if (i == previous || i < 1 || i > n) continue;
+        previous = i;
+        if (i != j && std::fabs(savf[i - 1]) > ss.seth) enter(i);
+      }
+      for (std::int64_t k = kmin; k < kmax; ++k) {
+        const int i = known->rows[k];
+        if (i >= 1 && i <= n) savf[i - 1] = 0;
+      }
+    }
   } else if (ss.moss == 1) {
     f(neq, &tn, y, savf);  // lets the caller's jac rely on f having seen this y
     for (int j = 1; j <= n && fits; ++j) {
@@ -115,10 +145,31 @@ void prep(int* neq, double* y, const double* yh, double* savf, const double* ewt
     }
   }
   if (perturbed) std::memcpy(y, yh, sizeof(double) * n);
-  if (!fits) return no_room_for_structure();
+  structure_timer.stop();
+  // Only a Jacobian from jac is kept; any other preparation overwrites what was.
+  KeptPreparation* kept = ls.miter == 1 ? hints.kept : nullptr;
+  if (kept == nullptr && hints.kept != nullptr) hints.kept->forget();
+  if (!fits) {
+    if (kept != nullptr) kept->forget();
+    return no_room_for_structure();
+  }
   iwk.set(ss.ipian + n, static_cast<int>(rows + 1));
   ss.nnz = static_cast<int>(rows);
   const i64 nnz = rows;
+  std::vector<int> found;
+  if (kept != nullptr) {
+    if (kept->matches(wk, lenwk, n, iwk.from(ss.ipian), iwk.from(ss.ipjan))) {
+      // The same structure in the same work space: its order and symbolic factors are still there.
+      kept->restore(wk, iwk);
+      ipper = 0;
+      return;
+    }
+    // From here on the work space no longer holds what was kept. The structure as found is kept
+    // for the next problem to compare with (the symbolic factorisation sorts the row list).
+    kept->forget();
+    found.resize(static_cast<std::size_t>(n + 1 + nnz));
+    for (i64 k = 0; k < n + 1 + nnz; ++k) found[static_cast<std::size_t>(k)] = iwk(ss.ipian + k);
+  }
 
   // ---- column groups for a Jacobian by differences ------------------------------------------
   i64 ipr = ss.ipjan + nnz;
@@ -153,8 +204,12 @@ void prep(int* neq, double* y, const double* yh, double* savf, const double* ewt
   ss.ipic = static_cast<int>(ipic);
   ss.iprsp = static_cast<int>(iprsp);
   for (int i = 1; i <= n; ++i) iwk.set(ipr + i - 1, i);
-  odrv(n, iwk.from(ss.ipian), iwk.from(ss.ipjan), wk, iwk.from(ss.ipr), iwk.from(ss.ipic),
-       static_cast<int>(liwk + 1 - ipisp), iwk.from(ipisp), 1, ss.iys);
+  {
+    ProfileTimer timer(solverProfile().ordering);
+    ++solverProfile().orderings;
+    odrv(n, iwk.from(ss.ipian), iwk.from(ss.ipjan), wk, iwk.from(ss.ipr), iwk.from(ss.ipic),
+         static_cast<int>(liwk + 1 - ipisp), iwk.from(ipisp), 1, ss.iys);
+  }
   if (ss.iys == 11 * n + 1) {
     ipper = -4;
     return;
@@ -175,9 +230,12 @@ void prep(int* neq, double* y, const double* yh, double* savf, const double* ewt
   ss.ipisp = static_cast<int>(lrat * (iprsp - 1) + 1);
   int esp = 0;
   double* a = wk + (ipa - 1);
-  cdrv(n, iwk.from(ss.ipr), iwk.from(ss.ipc), iwk.from(ss.ipic), iwk.from(ss.ipian),
-       iwk.from(ss.ipjan), a, a, a, static_cast<int>(nsp), iwk.from(ss.ipisp), wk + (iprsp - 1), esp,
-       5, ss.iys);
+  {
+    ProfileTimer timer(solverProfile().symbolic);
+    cdrv(n, iwk.from(ss.ipr), iwk.from(ss.ipc), iwk.from(ss.ipic), iwk.from(ss.ipian),
+         iwk.from(ss.ipjan), a, a, a, static_cast<int>(nsp), iwk.from(ss.ipisp), wk + (iprsp - 1), esp,
+         5, ss.iys);
+  }
   ss.iesp = esp;
   lreq = lenwk - esp;
   if (ss.iys == 10 * n + 1) {
@@ -194,6 +252,7 @@ void prep(int* neq, double* y, const double* yh, double* savf, const double* ewt
   const i64 ipil = ss.ipisp, ipiu = ipil + 2 * static_cast<i64>(n) + 1;
   ss.nzu = iwk(ipil + n) - iwk(ipil);
   ss.nzl = iwk(ipiu + n) - iwk(ipiu);
+  solverProfile().flopsPerFactorisation = factorisationFlops(n, iwk.from(ss.ipisp));
   if (lrat == 1) lreq += adjlr(n, iwk.from(ss.ipisp));
   if (lrat == 2 && nnz == n) lreq += 1;
   nsp += lreq - lenwk;
@@ -203,6 +262,7 @@ void prep(int* neq, double* y, const double* yh, double* savf, const double* ewt
   ss.ipa = static_cast<int>(ipa);
   ss.iba = ss.ipa - 1;
   ipper = 0;
+  if (kept != nullptr) kept->keep(wk, lenwk, n, std::move(found), iwk);
 }
 
 void iprep(int* neq, double* y, double* rwork, IntView ia, IntView ja, int& ipflag, sodint_f f,
