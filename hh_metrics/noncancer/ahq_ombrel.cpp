@@ -6,6 +6,7 @@
 // only where the chain stopped short.
 #include <iostream>
 
+#include "hazard_tables.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "ombrel_hazard_rows.h"
@@ -15,23 +16,8 @@ namespace quav {
 
 namespace {
 
-const char* const kCreateTables[] = {
-    "create table ahq (person_num int unsigned not null, hsect int unsigned not null, age tinyint "
-    "unsigned not null, gender char(1) not null, RaceID tinyint not null, primary key "
-    "(person_num), index demo (hsect, RaceID, gender, person_num))",
-    "create table ahq_risk (person_num int unsigned not null, StudyAreaID smallint unsigned not "
-    "null, FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not null, "
-    "chemical_num smallint unsigned not null, organ_num smallint unsigned not null, year_num "
-    "smallint unsigned not null, risk_value float, primary key (year_num, person_num, "
-    "chemical_num, organ_num, StudyAreaID, FacilityID, SourceTypeID), index idx2 (year_num, "
-    "person_num, chemical_num, organ_num, SourceTypeID, FacilityID, StudyAreaID))",
-    "create table tmp_ahq_risk (person_num int unsigned not null default 0, StudyAreaID smallint "
-    "unsigned not null default 0, FacilityID smallint unsigned not null default 0, SourceTypeID "
-    "smallint unsigned not null default 0, chemical_num smallint unsigned not null default 0, "
-    "organ_num smallint unsigned not null default 0, year_num smallint unsigned not null default "
-    "0, risk_value float default 0.0, primary key (year_num, person_num, chemical_num, organ_num, "
-    "StudyAreaID, FacilityID, SourceTypeID))",
-};
+const char* const kCreateTables[] = {noncancer::kCreateOmbrelAhq, noncancer::kCreateOmbrelAhqRisk,
+                                     noncancer::kCreateTmpAhqRisk};
 
 // A count of one row and column; nullopt after `message` and the server's text.
 std::optional<long long> count_of(mysqlpp::Connection& metrics, const std::string& sql,

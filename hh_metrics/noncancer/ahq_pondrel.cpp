@@ -6,6 +6,7 @@
 // a person decides.
 #include <iostream>
 
+#include "hazard_tables.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "result_fields.h"
@@ -15,16 +16,8 @@ namespace quav {
 
 namespace {
 
-const char* const kCreateTables[] = {
-    "create table ahq (state_id tinyint not null, county_id mediumint not null, urban_rural_id "
-    "tinyint not null, person_num int unsigned not null, hsect int unsigned not null, age tinyint "
-    "unsigned not null, gender char(1) not null, RaceID tinyint not null, primary key (state_id, "
-    "county_id, urban_rural_id, gender, RaceID, hsect, person_num))",
-    "create table ahq_risk (person_num int unsigned not null, SourceTypeID tinyint not null, "
-    "chemical_num smallint unsigned not null, organ_num smallint unsigned not null, year_num "
-    "smallint unsigned not null, risk_value float, primary key (year_num, person_num, "
-    "SourceTypeID, chemical_num, organ_num))",
-};
+const char* const kCreateTables[] = {noncancer::kCreatePondrelAhq,
+                                     noncancer::kCreatePondrelAhqRisk};
 
 std::string tuple_list(const std::vector<std::vector<std::string>>& rows) {
   std::string out;

@@ -83,3 +83,25 @@ class WorkTables {
 };
 
 }  // namespace quav::noncancer
+
+#include "batch_insert.h"
+
+namespace quav::noncancer {
+
+// The rows of one output table, written in multi-row statements; it tells a failed write from a
+// failed read when the caller catches the wrapper's exception.
+class OutputRows {
+ public:
+  OutputRows(mysqlpp::Connection& conn, std::string head) : rows_(conn, std::move(head)) {}
+
+  // Both rethrow the wrapper's exception after noting the failure.
+  void add(const std::string& tuple);
+  void flush();
+  bool failed() const { return failed_; }
+
+ private:
+  BatchInsert rows_;
+  bool failed_ = false;
+};
+
+}  // namespace quav::noncancer

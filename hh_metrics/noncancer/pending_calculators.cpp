@@ -16,11 +16,6 @@ int not_built(const char* metric) {
 
 }  // namespace
 
-int MetricsGenerator::pahq_ombrel(mysqlpp::Connection&) { return not_built("pahq"); }
-int MetricsGenerator::pahq_pondrel(mysqlpp::Connection&) { return not_built("pahq"); }
-int MetricsGenerator::hq_l_ombrel(mysqlpp::Connection&) { return not_built("hq_l"); }
-int MetricsGenerator::hq_l_pondrel(mysqlpp::Connection&) { return not_built("hq_l"); }
-int MetricsGenerator::hq_lt_ombrel(mysqlpp::Connection&) { return not_built("hq_lt"); }
 int MetricsGenerator::hbf_ombrel(const std::string& output, const std::string&, int,
                                  mysqlpp::Connection&, mysqlpp::Connection&) {
   return not_built(output.c_str());
