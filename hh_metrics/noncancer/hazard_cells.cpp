@@ -1,6 +1,8 @@
 // Streaming the cells of the per-person hazard.
 #include "hazard_cells.h"
 
+#include "metrics_generator.h"
+#include "noncancer_support.h"
 #include "result_fields.h"
 
 namespace quav::noncancer {
@@ -71,13 +73,6 @@ void for_each_cell(const DbCredentials& credentials, mysqlpp::Connection& metric
   }
   if (open) cell(key, persons);
 }
-
-}  // namespace quav::noncancer
-
-#include "metrics_generator.h"
-#include "noncancer_support.h"
-
-namespace quav::noncancer {
 
 ReportedCells::ReportedCells(const MetricsGenerator& run, bool pondrel)
     : genders_(run.genders_nc), races_(run.races_nc.begin(), run.races_nc.end()) {

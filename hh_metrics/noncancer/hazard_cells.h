@@ -16,6 +16,10 @@
 #include "cell_statistics.h"
 #include "db_connect.h"
 
+namespace quav {
+class MetricsGenerator;
+}
+
 namespace quav::noncancer {
 
 // The key of a cell, as read.
@@ -37,14 +41,6 @@ struct CellKey {
 void for_each_cell(const DbCredentials& credentials, mysqlpp::Connection& metrics, bool pondrel,
                    int year,
                    const std::function<void(const CellKey&, const std::vector<BinValue>&)>& cell);
-
-}  // namespace quav::noncancer
-
-namespace quav {
-class MetricsGenerator;
-}
-
-namespace quav::noncancer {
 
 // Which cells the run reports: those of its source groups (Ombrel: not a group of three non-zero
 // ids under "multi aggregate only"), genders, races, chemical aggregations and, Pondrel, source

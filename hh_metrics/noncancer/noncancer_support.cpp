@@ -80,10 +80,6 @@ int write_metrics_row(mysqlpp::Connection& metrics, const MetricsRow& row,
   return 0;
 }
 
-}  // namespace quav::noncancer
-
-namespace quav::noncancer {
-
 WorkTables::~WorkTables() {
   for (const std::string& name : names_) {
     try {
@@ -98,10 +94,6 @@ void WorkTables::create(const std::string& name, const std::string& definition) 
   execute(conn_, "create temporary table " + name + " (" + definition + ")");
   names_.push_back(name);
 }
-
-}  // namespace quav::noncancer
-
-namespace quav::noncancer {
 
 void OutputRows::add(const std::string& tuple) {
   try {

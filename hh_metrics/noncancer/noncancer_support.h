@@ -1,7 +1,7 @@
 // What the noncancer calculators share besides the run object: SQL lists of numbers, the
 // distinct chemical aggregation pairs, the gender codes as a char(1) column gives them back,
-// people counts rounded without loss, statements that report their own failure, and the
-// `metrics` row every calculator writes.
+// people counts rounded without loss, statements that report their own failure, the `metrics`
+// row every calculator writes, work tables, and output rows written in multi-row statements.
 #pragma once
 
 #include <mysql++/mysql++.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_insert.h"
 #include "value_records.h"
 
 namespace quav::noncancer {
@@ -61,10 +62,6 @@ struct MetricsRow {
 int write_metrics_row(mysqlpp::Connection& metrics, const MetricsRow& row,
                       const std::string& failure);
 
-}  // namespace quav::noncancer
-
-namespace quav::noncancer {
-
 // Temporary work tables of one step, dropped when the step returns, also on its failure paths.
 class WorkTables {
  public:
@@ -81,12 +78,6 @@ class WorkTables {
   mysqlpp::Connection& conn_;
   std::vector<std::string> names_;
 };
-
-}  // namespace quav::noncancer
-
-#include "batch_insert.h"
-
-namespace quav::noncancer {
 
 // The rows of one output table, written in multi-row statements; it tells a failed write from a
 // failed read when the caller catches the wrapper's exception.
