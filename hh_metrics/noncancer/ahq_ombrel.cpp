@@ -41,8 +41,8 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
   if (set_hazard_labels(metrics, description) != 0) return 1;
   for (const char* create : kCreateTables) {
     if (noncancer::run_statement(
-            metrics, create, "Failure creating annual noncancer risk tables in output database. ") !=
-        0) {
+            metrics, create,
+            "Failure creating annual noncancer risk tables in output database. ") != 0) {
       return 1;
     }
   }
@@ -86,10 +86,10 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
   }
 
   // A failed metrics row is reported and the chain still runs.
-  noncancer::write_metrics_row(metrics,
-                               {2, "ahq", metric_genders, metric_races, metric_chemicals,
-                                metric_units, description},
-                               "Failure writing metadata for risk metric #2 to output database. ");
+  noncancer::write_metrics_row(
+      metrics,
+      {2, "ahq", metric_genders, metric_races, metric_chemicals, metric_units, description},
+      "Failure writing metadata for risk metric #2 to output database. ");
   return ombrel_noncancer_chain(results, metrics, population);
 }
 

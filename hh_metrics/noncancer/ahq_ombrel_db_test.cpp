@@ -21,9 +21,17 @@ class AhqOmbrel : public NoncancerDb {
     g.facility_ids = {10, 11};
     g.source_type_ids = {2, 0};
     // The groups set-up builds when facilities 10 and 11 of study area 1 have risks of source 2.
-    for (auto [a, f, s] : std::vector<std::tuple<int, int, int>>{
-             {1, 10, 2}, {1, 10, 0}, {1, 11, 2}, {1, 11, 0}, {1, 0, 0}, {0, 10, 2}, {0, 11, 2},
-             {0, 0, 2}, {0, 10, 0}, {0, 11, 0}, {0, 0, 0}}) {
+    for (auto [a, f, s] : std::vector<std::tuple<int, int, int>>{{1, 10, 2},
+                                                                 {1, 10, 0},
+                                                                 {1, 11, 2},
+                                                                 {1, 11, 0},
+                                                                 {1, 0, 0},
+                                                                 {0, 10, 2},
+                                                                 {0, 11, 2},
+                                                                 {0, 0, 2},
+                                                                 {0, 10, 0},
+                                                                 {0, 11, 0},
+                                                                 {0, 0, 0}}) {
       add_group(a, f, s);
     }
     set_genders("all");
@@ -36,13 +44,15 @@ class AhqOmbrel : public NoncancerDb {
   void risks(const std::string& tuples) {
     qt::exec_script(results_.conn(),
                     "insert into noncancer_risk (person_num, year_num, StudyAreaID, FacilityID, "
-                    "SourceTypeID, chemical_num, risk_value) values " + tuples + ";\n");
+                    "SourceTypeID, chemical_num, risk_value) values " +
+                        tuples + ";\n");
   }
   // Rows of per_results: (person, study area, facility, source, hsect, age, gender, race).
   void persons(const std::string& tuples) {
     qt::exec_script(micro_.conn(),
                     "insert into per_results (person, StudyAreaID, FacilityID, SourceTypeID, "
-                    "hsect, age, gender, RaceID) values " + tuples + ";\n");
+                    "hsect, age, gender, RaceID) values " +
+                        tuples + ";\n");
   }
 
   Call ahq() {
@@ -51,9 +61,11 @@ class AhqOmbrel : public NoncancerDb {
 
   // The hazard rows of a person: study area, facility, source type, chemical, organ, value.
   Rows hazard_of(int person) {
-    return rows("select StudyAreaID, FacilityID, SourceTypeID, chemical_num, organ_num, "
-                "risk_value from ahq_risk where person_num = " + std::to_string(person) +
-                " order by StudyAreaID, FacilityID, SourceTypeID, chemical_num, organ_num");
+    return rows(
+        "select StudyAreaID, FacilityID, SourceTypeID, chemical_num, organ_num, "
+        "risk_value from ahq_risk where person_num = " +
+        std::to_string(person) +
+        " order by StudyAreaID, FacilityID, SourceTypeID, chemical_num, organ_num");
   }
 };
 
@@ -64,10 +76,12 @@ TEST_F(AhqOmbrel, OnePersonOverTwoFacilitiesGivesTheTwelveForms) {
   build_chemical_groups();
   // Person 7 has values in (1, 10, 2) and (1, 11, 2), and a record without a facility, which
   // belongs to no group. Person 8's values are all 0.
-  risks("(7, 2002, 1, 10, 2, 1, 0.25), (7, 2002, 1, 10, 2, 2, 0.5), (7, 2002, 1, 11, 2, 1, 0.125), "
-        "(7, 2002, 1, NULL, 2, 1, 4), (8, 2002, 1, 10, 2, 1, 0), (8, 2002, 1, 10, 2, 2, 0)");
-  persons("(7, 1, 10, 2, 4001, 30, 'M', 1), (7, 1, 11, 2, 4001, 30, 'M', 1), "
-          "(8, 1, 10, 2, 4002, 12, 'F', 4)");
+  risks(
+      "(7, 2002, 1, 10, 2, 1, 0.25), (7, 2002, 1, 10, 2, 2, 0.5), (7, 2002, 1, 11, 2, 1, 0.125), "
+      "(7, 2002, 1, NULL, 2, 1, 4), (8, 2002, 1, 10, 2, 1, 0), (8, 2002, 1, 10, 2, 2, 0)");
+  persons(
+      "(7, 1, 10, 2, 4001, 30, 'M', 1), (7, 1, 11, 2, 4001, 30, 'M', 1), "
+      "(8, 1, 10, 2, 4002, 12, 'F', 4)");
 
   const Call c = ahq();
   ASSERT_EQ(c.status, 0) << c.err;
@@ -75,17 +89,17 @@ TEST_F(AhqOmbrel, OnePersonOverTwoFacilitiesGivesTheTwelveForms) {
   // (1,10,2) = 0.25 + 0.5, (1,11,2) = 0.125; each aggregate sums the fully specified rows it
   // covers: all of study area 1 or source 2 = 0.875, facility 10 = 0.75, facility 11 = 0.125.
   EXPECT_EQ(hazard_of(7), (Rows{{"0", "0", "0", "0", "0", "0.875"},
-                               {"0", "0", "2", "0", "0", "0.875"},
-                               {"0", "10", "0", "0", "0", "0.75"},
-                               {"0", "10", "2", "0", "0", "0.75"},
-                               {"0", "11", "0", "0", "0", "0.125"},
-                               {"0", "11", "2", "0", "0", "0.125"},
-                               {"1", "0", "0", "0", "0", "0.875"},
-                               {"1", "0", "2", "0", "0", "0.875"},
-                               {"1", "10", "0", "0", "0", "0.75"},
-                               {"1", "10", "2", "0", "0", "0.75"},
-                               {"1", "11", "0", "0", "0", "0.125"},
-                               {"1", "11", "2", "0", "0", "0.125"}}));
+                                {"0", "0", "2", "0", "0", "0.875"},
+                                {"0", "10", "0", "0", "0", "0.75"},
+                                {"0", "10", "2", "0", "0", "0.75"},
+                                {"0", "11", "0", "0", "0", "0.125"},
+                                {"0", "11", "2", "0", "0", "0.125"},
+                                {"1", "0", "0", "0", "0", "0.875"},
+                                {"1", "0", "2", "0", "0", "0.875"},
+                                {"1", "10", "0", "0", "0", "0.75"},
+                                {"1", "10", "2", "0", "0", "0.75"},
+                                {"1", "11", "0", "0", "0", "0.125"},
+                                {"1", "11", "2", "0", "0", "0.125"}}));
   // The all-chemicals row of the group keeps its 0; sums of 0 are not kept.
   EXPECT_EQ(hazard_of(8), (Rows{{"1", "10", "2", "0", "0", "0"}}));
   EXPECT_EQ(rows("select person_num, hsect, age, concat('[', gender, ']'), RaceID from ahq "
@@ -93,16 +107,21 @@ TEST_F(AhqOmbrel, OnePersonOverTwoFacilitiesGivesTheTwelveForms) {
             (Rows{{"7", "4001", "30", "[]", "0"}, {"8", "4002", "12", "[]", "0"}}));
   EXPECT_EQ(rows("select * from geo_xref_nc where StudyAreaID = 1 order by FacilityID, "
                  "SourceTypeID, hsect"),
-            (Rows{{"1", "0", "0", "4001"}, {"1", "0", "2", "4001"}, {"1", "10", "0", "4001"},
-                  {"1", "10", "2", "4001"}, {"1", "10", "2", "4002"}, {"1", "11", "0", "4001"},
+            (Rows{{"1", "0", "0", "4001"},
+                  {"1", "0", "2", "4001"},
+                  {"1", "10", "0", "4001"},
+                  {"1", "10", "2", "4001"},
+                  {"1", "10", "2", "4002"},
+                  {"1", "11", "0", "4001"},
                   {"1", "11", "2", "4001"}}));
   EXPECT_EQ(rows("select RType, hsect, sectorName from sectors order by hsect"),
             (Rows{{"NC", "4001", ""}, {"NC", "4002", ""}}));
-  EXPECT_EQ(rows("select metric_num, metric_desc, genders, races, chemicals, units, description "
-                 "from metrics"),
-            (Rows{{"2", "ahq", "", " ", " ", "chronic HI per yr exposure",  // genders: char(4)
-                   "chronic noncancer HI per modeled individual resulting from one year of "
-                   "inhalation exposure; total races; total genders; , cumulative all chemicals"}}));
+  EXPECT_EQ(
+      rows("select metric_num, metric_desc, genders, races, chemicals, units, description "
+           "from metrics"),
+      (Rows{{"2", "ahq", "", " ", " ", "chronic HI per yr exposure",  // genders: char(4)
+             "chronic noncancer HI per modeled individual resulting from one year of "
+             "inhalation exposure; total races; total genders; , cumulative all chemicals"}}));
   // No metric of the chain asked for: the staging table goes, nothing else is made.
   EXPECT_FALSE(table_exists("tmp_ahq_risk"));
 }
@@ -119,9 +138,10 @@ TEST_F(AhqOmbrel, ValuesPerChemicalAndTargetOrgan) {
   // Chemical 1: the last record of 0 or more counts (0.75), a later negative one does not.
   // Chemical 2: 0 is a value. Chemical 3: no record. Chemical 4 is no noncancer chemical and
   // chemical 6 not selected: neither counts.
-  risks("(7, 2002, 1, 10, 2, 1, 0.5), (7, 2002, 1, 10, 2, 1, 0.75), (7, 2002, 1, 10, 2, 1, -1), "
-        "(7, 2002, 1, 10, 2, 2, 0), (7, 2002, 1, 10, 2, 4, 9), (7, 2002, 1, 10, 2, 6, 1), "
-        "(7, 2002, 1, 10, 2, 5, 0.5)");
+  risks(
+      "(7, 2002, 1, 10, 2, 1, 0.5), (7, 2002, 1, 10, 2, 1, 0.75), (7, 2002, 1, 10, 2, 1, -1), "
+      "(7, 2002, 1, 10, 2, 2, 0), (7, 2002, 1, 10, 2, 4, 9), (7, 2002, 1, 10, 2, 6, 1), "
+      "(7, 2002, 1, 10, 2, 5, 0.5)");
   persons("(7, 1, 10, 2, 4001, 30, 'M', 1)");
 
   const Call c = ahq();
@@ -152,11 +172,13 @@ TEST_F(AhqOmbrel, PersonsChosenByGenderAndRace) {
   run().year_list = {1999, 2002};
   // Person 7 (M, race 1) is taken; 8 (F) and 9 (race 4) are not; 10 has no per_results row. In
   // 1999 group (1, 11, 2) holds only person 8.
-  risks("(7, 2002, 1, 10, 2, 1, 0.25), (8, 2002, 1, 10, 2, 1, 0.5), (9, 2002, 1, 10, 2, 1, 0.5), "
-        "(10, 2002, 1, 10, 2, 1, 0.5), (8, 1999, 1, 11, 2, 1, 0.5)");
-  persons("(7, 1, 10, 2, 4001, 30, 'M', 1), (8, 1, 10, 2, 4002, 12, 'F', 1), "
-          "(8, 1, 11, 2, 4002, 12, 'F', 1), (9, 1, 10, 2, 4003, 50, 'M', 4), "
-          "(7, 1, 10, 2, 4009, 99, 'm', 1)");
+  risks(
+      "(7, 2002, 1, 10, 2, 1, 0.25), (8, 2002, 1, 10, 2, 1, 0.5), (9, 2002, 1, 10, 2, 1, 0.5), "
+      "(10, 2002, 1, 10, 2, 1, 0.5), (8, 1999, 1, 11, 2, 1, 0.5)");
+  persons(
+      "(7, 1, 10, 2, 4001, 30, 'M', 1), (8, 1, 10, 2, 4002, 12, 'F', 1), "
+      "(8, 1, 11, 2, 4002, 12, 'F', 1), (9, 1, 10, 2, 4003, 50, 'M', 4), "
+      "(7, 1, 10, 2, 4009, 99, 'm', 1)");
 
   const Call c = ahq();
   ASSERT_EQ(c.status, 0) << c.err;
@@ -183,10 +205,12 @@ TEST_F(AhqOmbrel, PersonRowFromTheFirstGroupMet) {
   // Person 7 is met first in 1999, group (1, 11, 2): its row there gives the person row. Person 9
   // has no per_results row in group (1, 10, 2): in 1999, when the person is not yet written, the
   // group gives no values; in 2002 it does, the person being written in 1999 by group (1, 11, 2).
-  risks("(7, 2002, 1, 10, 2, 1, 0.25), (7, 1999, 1, 11, 2, 1, 0.5), "
-        "(9, 1999, 1, 10, 2, 1, 0.25), (9, 1999, 1, 11, 2, 1, 0.5), (9, 2002, 1, 10, 2, 1, 0.125)");
-  persons("(7, 1, 10, 2, 4001, 30, 'M', 1), (7, 1, 11, 2, 4002, 31, 'M', 1), "
-          "(9, 1, 11, 2, 4003, 40, 'F', 1)");
+  risks(
+      "(7, 2002, 1, 10, 2, 1, 0.25), (7, 1999, 1, 11, 2, 1, 0.5), "
+      "(9, 1999, 1, 10, 2, 1, 0.25), (9, 1999, 1, 11, 2, 1, 0.5), (9, 2002, 1, 10, 2, 1, 0.125)");
+  persons(
+      "(7, 1, 10, 2, 4001, 30, 'M', 1), (7, 1, 11, 2, 4002, 31, 'M', 1), "
+      "(9, 1, 11, 2, 4003, 40, 'F', 1)");
 
   const Call c = ahq();
   ASSERT_EQ(c.status, 0) << c.err;

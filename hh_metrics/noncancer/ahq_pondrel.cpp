@@ -34,16 +34,20 @@ std::string tuple_list(const std::vector<std::vector<std::string>>& rows) {
 // chemicals of the run with what they add to.
 void make_order_tables(const MetricsGenerator& run, noncancer::WorkTables& work,
                        mysqlpp::Connection& metrics) {
-  work.create("np_years", "year_num smallint unsigned not null, year_ord int not null, "
-                          "primary key (year_num)");
-  work.create("np_counties", "state_id tinyint not null, county_id mediumint not null, "
-                             "group_ord int not null, primary key (state_id, county_id)");
-  work.create("np_demo", "demo_grp tinyint not null, gender char(1) not null, RaceID tinyint not "
-                         "null, agebin tinyint not null, demo_ord int not null, "
-                         "primary key (demo_grp)");
+  work.create("np_years",
+              "year_num smallint unsigned not null, year_ord int not null, "
+              "primary key (year_num)");
+  work.create("np_counties",
+              "state_id tinyint not null, county_id mediumint not null, "
+              "group_ord int not null, primary key (state_id, county_id)");
+  work.create("np_demo",
+              "demo_grp tinyint not null, gender char(1) not null, RaceID tinyint not "
+              "null, agebin tinyint not null, demo_ord int not null, "
+              "primary key (demo_grp)");
   work.create("np_types", "SourceTypeID tinyint not null, primary key (SourceTypeID)");
-  work.create("np_chems", "chemical_num smallint unsigned not null, is_noncancer bool not null, "
-                          "organ_num smallint unsigned not null, primary key (chemical_num)");
+  work.create("np_chems",
+              "chemical_num smallint unsigned not null, is_noncancer bool not null, "
+              "organ_num smallint unsigned not null, primary key (chemical_num)");
   std::vector<std::vector<std::string>> years, counties, demo, types, chems;
   for (std::size_t i = 0; i < run.year_list.size(); ++i) {
     years.push_back({std::to_string(run.year_list[i]), std::to_string(i)});
@@ -81,10 +85,14 @@ void make_order_tables(const MetricsGenerator& run, noncancer::WorkTables& work,
     chems.push_back({std::to_string(c.number()), c.isNoncancer ? "1" : "0", std::to_string(organ)});
   }
   const std::pair<const char*, std::vector<std::vector<std::string>>*> fills[] = {
-      {"np_years", &years}, {"np_counties", &counties}, {"np_demo", &demo},
-      {"np_types", &types}, {"np_chems", &chems}};
+      {"np_years", &years},
+      {"np_counties", &counties},
+      {"np_demo", &demo},
+      {"np_types", &types},
+      {"np_chems", &chems}};
   for (const auto& [table, rows] : fills) {
-    if (!rows->empty()) execute(metrics, std::string("insert into ") + table + " values " + tuple_list(*rows));
+    if (!rows->empty())
+      execute(metrics, std::string("insert into ") + table + " values " + tuple_list(*rows));
   }
 }
 
@@ -107,16 +115,19 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
                 "first_recnum int not null, year_ord int not null, group_ord int not null, "
                 "demo_ord int not null, primary key (year_num, state_id, county_id, demo_grp, "
                 "person_num)");
-    work.create("np_yp", "year_num smallint unsigned not null, person_num int unsigned not null, "
-                         "primary key (year_num, person_num)");
-    work.create("np_pt", "year_num smallint unsigned not null, person_num int unsigned not null, "
-                         "SourceTypeID tinyint not null, "
-                         "primary key (year_num, person_num, SourceTypeID)");
-    work.create("np_values",
+    work.create("np_yp",
                 "year_num smallint unsigned not null, person_num int unsigned not null, "
-                "SourceTypeID tinyint not null, chemical_num smallint unsigned not null, "
-                "risk_value float not null, is_noncancer bool not null, organ_num smallint "
-                "unsigned not null, primary key (year_num, person_num, SourceTypeID, chemical_num)");
+                "primary key (year_num, person_num)");
+    work.create("np_pt",
+                "year_num smallint unsigned not null, person_num int unsigned not null, "
+                "SourceTypeID tinyint not null, "
+                "primary key (year_num, person_num, SourceTypeID)");
+    work.create(
+        "np_values",
+        "year_num smallint unsigned not null, person_num int unsigned not null, "
+        "SourceTypeID tinyint not null, chemical_num smallint unsigned not null, "
+        "risk_value float not null, is_noncancer bool not null, organ_num smallint "
+        "unsigned not null, primary key (year_num, person_num, SourceTypeID, chemical_num)");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Failure creating annual noncancer risk tables in output database. " << e.what()
               << std::endl;
@@ -131,13 +142,15 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
   const std::string race = run.sum_races_nc ? "0" : "d.RaceID";
   const std::string columns =
       "(person_num, SourceTypeID, chemical_num, organ_num, year_num, risk_value)";
-  const std::string same_pt = "v.year_num = pt.year_num and v.person_num = pt.person_num and "
-                              "v.SourceTypeID = pt.SourceTypeID";
+  const std::string same_pt =
+      "v.year_num = pt.year_num and v.person_num = pt.person_num and "
+      "v.SourceTypeID = pt.SourceTypeID";
 
   std::vector<Statement> statements = {
       {"insert into np_persons select n.year_num, n.state_id, n.county_id, n.demo_grp, "
        "n.person_num, min(n.recnum), y.year_ord, g.group_ord, d.demo_ord from " +
-           results_db + ".noncancer_risk n join np_years y on y.year_num = n.year_num join "
+           results_db +
+           ".noncancer_risk n join np_years y on y.year_num = n.year_num join "
            "np_counties g on g.state_id = n.state_id and g.county_id = n.county_id join np_demo "
            "d on d.demo_grp = n.demo_grp group by n.year_num, n.state_id, n.county_id, "
            "n.demo_grp, n.person_num, y.year_ord, g.group_ord, d.demo_ord",
@@ -150,21 +163,27 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
        "u, n.hsect, d.agebin - 1 age, " +
            gender + " gender, " + race + " RaceID from np_persons p join " + results_db +
            ".noncancer_risk n on n.recnum = p.first_recnum join np_demo d on d.demo_grp = "
-           "p.demo_grp join (" + levels + ") l) x order by year_ord, group_ord, demo_ord, "
+           "p.demo_grp join (" +
+           levels +
+           ") l) x order by year_ord, group_ord, demo_ord, "
            "person_num, lv on duplicate key update age = ahq.age",
        "Error writing modeled individuals to ahq table in output database; "},
       {"insert into np_yp select distinct year_num, person_num from np_persons",
        "Error retrieving chemical records; "},
       {"insert into np_pt select distinct n.year_num, n.person_num, n.SourceTypeID from " +
-           results_db + ".noncancer_risk n join np_yp y on y.year_num = n.year_num and "
+           results_db +
+           ".noncancer_risk n join np_yp y on y.year_num = n.year_num and "
            "y.person_num = n.person_num join np_types t on t.SourceTypeID = n.SourceTypeID",
        "Error retrieving chemical records; "},
       // A chemical's value is its last record (by record number) of the person, year and source
       // type, whatever its value.
       {"insert into np_values select n.year_num, n.person_num, n.SourceTypeID, n.chemical_num, "
        "n.risk_value, l.is_noncancer, l.organ_num from " +
-           results_db + ".noncancer_risk n join (select max(n2.recnum) recnum, c.is_noncancer, "
-           "c.organ_num from " + results_db + ".noncancer_risk n2 join np_pt pt on pt.year_num = "
+           results_db +
+           ".noncancer_risk n join (select max(n2.recnum) recnum, c.is_noncancer, "
+           "c.organ_num from " +
+           results_db +
+           ".noncancer_risk n2 join np_pt pt on pt.year_num = "
            "n2.year_num and pt.person_num = n2.person_num and pt.SourceTypeID = n2.SourceTypeID "
            "join np_chems c on c.chemical_num = n2.chemical_num group by n2.year_num, "
            "n2.person_num, n2.SourceTypeID, n2.chemical_num, c.is_noncancer, c.organ_num) l on "
@@ -207,18 +226,18 @@ int MetricsGenerator::ahq_pondrel(mysqlpp::Connection& results, mysqlpp::Connect
   if (set_hazard_labels(metrics, description) != 0) return 1;
   for (const char* create : kCreateTables) {
     if (noncancer::run_statement(
-            metrics, create, "Failure creating annual noncancer risk tables in output database. ") !=
-        0) {
+            metrics, create,
+            "Failure creating annual noncancer risk tables in output database. ") != 0) {
       return 1;
     }
   }
   if (write_pondrel_rows(*this, results, metrics) != 0) return 1;
 
   // Written before the count, so it exists also when no hazard value was produced.
-  noncancer::write_metrics_row(metrics,
-                               {2, "ahq", metric_genders, metric_races, metric_chemicals,
-                                metric_units, description},
-                               "Failure writing metadata for risk metric #2 to output database. ");
+  noncancer::write_metrics_row(
+      metrics,
+      {2, "ahq", metric_genders, metric_races, metric_chemicals, metric_units, description},
+      "Failure writing metadata for risk metric #2 to output database. ");
   long long values = 0;
   try {
     mysqlpp::Query query = metrics.query();

@@ -28,9 +28,10 @@ class AhqPondrel : public NoncancerDb {
     set_races("each", {1, 4});
     // Person 11 (group 1) lives in county 6001 (urban/rural class 1), person 12 (group 2) in
     // county 6003 (class 2).
-    risks("(11, 1, 2001, 6001, 6, 6001, 1, 1, 1, 0.25), (11, 1, 2001, 6001, 6, 6001, 1, 1, 3, 0.5), "
-          "(11, 1, 2001, 6001, 6, 6001, 1, 2, 1, 0.125), (12, 2, 2001, 6003, 6, 6003, 2, 1, 1, 0.5), "
-          "(12, 2, 2001, 6003, 6, 6003, 2, 1, 4, 0)");
+    risks(
+        "(11, 1, 2001, 6001, 6, 6001, 1, 1, 1, 0.25), (11, 1, 2001, 6001, 6, 6001, 1, 1, 3, 0.5), "
+        "(11, 1, 2001, 6001, 6, 6001, 1, 2, 1, 0.125), (12, 2, 2001, 6003, 6, 6003, 2, 1, 1, 0.5), "
+        "(12, 2, 2001, 6003, 6, 6003, 2, 1, 4, 0)");
   }
 
   void groups(bool urban_rural) {
@@ -111,8 +112,12 @@ TEST_F(AhqPondrel, PersonRowsAtEachGeographyLevel) {
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_EQ(rows("select state_id, county_id, urban_rural_id from ahq where person_num = 12 "
                  "order by urban_rural_id, state_id desc, county_id desc"),
-            (Rows{{"6", "6003", "0"}, {"6", "0", "0"}, {"0", "0", "0"},
-                  {"6", "6003", "2"}, {"6", "0", "2"}, {"0", "0", "2"}}));
+            (Rows{{"6", "6003", "0"},
+                  {"6", "0", "0"},
+                  {"0", "0", "0"},
+                  {"6", "6003", "2"},
+                  {"6", "0", "2"},
+                  {"0", "0", "2"}}));
 }
 
 TEST_F(AhqPondrel, SummedGendersAndRacesAreStoredAsBlankAndZero) {

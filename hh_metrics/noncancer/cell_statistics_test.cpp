@@ -38,7 +38,8 @@ TEST(CellStatistic, WherePercentilesFall) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cell_statistic(one_to(c.n), c.percentile, c.sum), c.expected)
-        << c.n << " values, " << c.percentile << (c.sum == WeightSum::kSingle ? " single" : " double");
+        << c.n << " values, " << c.percentile
+        << (c.sum == WeightSum::kSingle ? " single" : " double");
   }
 }
 

@@ -37,8 +37,9 @@ using BinCounts = std::array<double, RiskBinSet::kBins>;
 std::string hazard_bin_texts(MetricsGenerator& run, bool less_than_lifetime) {
   run.metric_units = "# people";
   run.metric_description =
-      std::string("hazard bin frequency counts - population count per user-specified hazard bin "
-                  "due to ") +
+      std::string(
+          "hazard bin frequency counts - population count per user-specified hazard bin "
+          "due to ") +
       (run.aggregate_none ? "HQ" : "HI") +
       (less_than_lifetime ? " resulting from less-than-lifetime inhalation exposure"
                           : " resulting from inhalation exposure");
@@ -69,9 +70,9 @@ std::string group_keys(int year, const SourceGroup& g) {
 
 std::string ombrel_sectors_of(const SourceGroup& g) {
   return "select distinct hsect from geo_xref_nc where StudyAreaID = " +
-         std::to_string(g.study_area_id()) + " and FacilityID = " +
-         std::to_string(g.facility_id()) + " and SourceTypeID = " +
-         std::to_string(g.source_type_id()) + " order by hsect";
+         std::to_string(g.study_area_id()) +
+         " and FacilityID = " + std::to_string(g.facility_id()) +
+         " and SourceTypeID = " + std::to_string(g.source_type_id()) + " order by hsect";
 }
 
 // What a failed statement of the walk was doing, for its message.
@@ -92,10 +93,10 @@ struct Walk {
 
 int create_output(mysqlpp::Connection& metrics, const std::string& output,
                   const std::string& columns, const std::string& key) {
-  return noncancer::run_statement(metrics,
-                                  "create table " + output + "(" + columns + kBinColumns +
-                                      "primary key (" + key + "))",
-                                  "Error creating " + output + " table in risk metrics database. ");
+  return noncancer::run_statement(
+      metrics,
+      "create table " + output + "(" + columns + kBinColumns + "primary key (" + key + "))",
+      "Error creating " + output + " table in risk metrics database. ");
 }
 
 }  // namespace
@@ -135,12 +136,13 @@ int MetricsGenerator::hbf_ombrel(const std::string& output, const std::string& s
         const std::vector<int> sectors = noncancer::read_sectors(metrics, ombrel_sectors_of(g));
         if (sectors.empty()) continue;
         walk.failure = "Error reading " + source + " file; ";
-        values.read(metrics, "select '', 0, hsect, gender, RaceID, 0, chemical_num, organ_num, "
-                             "risk_value from " + source + " where year_num = " +
-                                 std::to_string(year) + " and StudyAreaID = " +
-                                 std::to_string(g.study_area_id()) + " and FacilityID = " +
-                                 std::to_string(g.facility_id()) + " and SourceTypeID = " +
-                                 std::to_string(g.source_type_id()));
+        values.read(metrics,
+                    "select '', 0, hsect, gender, RaceID, 0, chemical_num, organ_num, "
+                    "risk_value from " +
+                        source + " where year_num = " + std::to_string(year) +
+                        " and StudyAreaID = " + std::to_string(g.study_area_id()) +
+                        " and FacilityID = " + std::to_string(g.facility_id()) +
+                        " and SourceTypeID = " + std::to_string(g.source_type_id()));
         for (const auto& pair : pairs) {
           for (const std::string& gender : genders_nc) {
             for (int race : races_nc) {
@@ -154,8 +156,8 @@ int MetricsGenerator::hbf_ombrel(const std::string& output, const std::string& s
               }
               add_bin_rows(walk.rows,
                            group_keys(year, g) + ", " + sql_quote(quoting, gender) + ", " +
-                               std::to_string(race) + ", " + std::to_string(pair.chemical) +
-                               ", " + std::to_string(pair.organ),
+                               std::to_string(race) + ", " + std::to_string(pair.chemical) + ", " +
+                               std::to_string(pair.organ),
                            counts);
             }
           }
@@ -167,16 +169,16 @@ int MetricsGenerator::hbf_ombrel(const std::string& output, const std::string& s
   } catch (const std::exception& e) {
     return walk.report(e, output);
   }
-  noncancer::write_metrics_row(metrics,
-                               {metric, output, metric_genders, metric_races, metric_chemicals,
-                                metric_units, description},
-                               "Failure writing metadata for risk metric #" +
-                                   std::to_string(metric) + " to output database. ");
+  noncancer::write_metrics_row(
+      metrics,
+      {metric, output, metric_genders, metric_races, metric_chemicals, metric_units, description},
+      "Failure writing metadata for risk metric #" + std::to_string(metric) +
+          " to output database. ");
   return 0;
 }
 
-int MetricsGenerator::hbf_pondrel(const std::string& output, const std::string& source,
-                                  int metric, mysqlpp::Connection& metrics) {
+int MetricsGenerator::hbf_pondrel(const std::string& output, const std::string& source, int metric,
+                                  mysqlpp::Connection& metrics) {
   std::cerr << "Calculating " << output << std::endl;
   const std::string description = hazard_bin_texts(*this, false);
   if (create_output(metrics, output, kPondrelGroupColumns,
@@ -203,13 +205,14 @@ int MetricsGenerator::hbf_pondrel(const std::string& output, const std::string& 
                                   " and county_id = " + std::to_string(g.facility_id()) +
                                   " and urban_rural_id = " + std::to_string(g.source_type_id());
         walk.failure = "Error reading list of home sectors from " + source + "; ";
-        const std::vector<int> sectors =
-            noncancer::read_sectors(metrics, "select distinct hsect from " + source + where +
-                                                 " order by hsect");
+        const std::vector<int> sectors = noncancer::read_sectors(
+            metrics, "select distinct hsect from " + source + where + " order by hsect");
         if (sectors.empty()) continue;
         walk.failure = "Error reading " + source + " file; ";
-        values.read(metrics, "select '', 0, hsect, gender, RaceID, SourceTypeID, chemical_num, "
-                             "organ_num, risk_value from " + source + where);
+        values.read(metrics,
+                    "select '', 0, hsect, gender, RaceID, SourceTypeID, chemical_num, "
+                    "organ_num, risk_value from " +
+                        source + where);
         for (int type : source_type_ids) {
           for (const auto& pair : pairs) {
             for (const std::string& gender : genders_nc) {
@@ -225,8 +228,7 @@ int MetricsGenerator::hbf_pondrel(const std::string& output, const std::string& 
                 add_bin_rows(walk.rows,
                              group_keys(year, g) + ", " + std::to_string(type) + ", " +
                                  sql_quote(quoting, gender) + ", " + std::to_string(race) + ", " +
-                                 std::to_string(pair.chemical) + ", " +
-                                 std::to_string(pair.organ),
+                                 std::to_string(pair.chemical) + ", " + std::to_string(pair.organ),
                              counts);
               }
             }
@@ -239,11 +241,11 @@ int MetricsGenerator::hbf_pondrel(const std::string& output, const std::string& 
   } catch (const std::exception& e) {
     return walk.report(e, output);
   }
-  noncancer::write_metrics_row(metrics,
-                               {metric, output, metric_genders, metric_races, metric_chemicals,
-                                metric_units, description},
-                               "Failure writing metadata for risk metric #" +
-                                   std::to_string(metric) + " to output database. ");
+  noncancer::write_metrics_row(
+      metrics,
+      {metric, output, metric_genders, metric_races, metric_chemicals, metric_units, description},
+      "Failure writing metadata for risk metric #" + std::to_string(metric) +
+          " to output database. ");
   return 0;
 }
 
@@ -284,13 +286,14 @@ int MetricsGenerator::hbf_lt_ombrel(const std::string& output, const std::string
         const std::vector<int> sectors = noncancer::read_sectors(metrics, ombrel_sectors_of(g));
         if (sectors.empty()) continue;
         walk.failure = "Error reading " + source + " file; ";
-        values.read(metrics, "select RP_percentile, agebin_num, hsect, gender, RaceID, 0, "
-                             "chemical_num, organ_num, risk_value from " + source +
-                                 " where agebin_num in (0, 1, 2, 3, 4) and year_num = " +
-                                 std::to_string(year) + " and StudyAreaID = " +
-                                 std::to_string(g.study_area_id()) + " and FacilityID = " +
-                                 std::to_string(g.facility_id()) + " and SourceTypeID = " +
-                                 std::to_string(g.source_type_id()));
+        values.read(metrics,
+                    "select RP_percentile, agebin_num, hsect, gender, RaceID, 0, "
+                    "chemical_num, organ_num, risk_value from " +
+                        source + " where agebin_num in (0, 1, 2, 3, 4) and year_num = " +
+                        std::to_string(year) +
+                        " and StudyAreaID = " + std::to_string(g.study_area_id()) +
+                        " and FacilityID = " + std::to_string(g.facility_id()) +
+                        " and SourceTypeID = " + std::to_string(g.source_type_id()));
         for (const auto& pair : pairs) {
           for (const std::string& gender : genders_nc) {
             for (int race : races_nc) {
@@ -299,9 +302,9 @@ int MetricsGenerator::hbf_lt_ombrel(const std::string& output, const std::string
                 for (int sector : sectors) {
                   const long long n = people.population(r.agebin_index, sector, gender, race);
                   if (n < 1) continue;
-                  const std::vector<float>* v = values.find(
-                      r.percentile(), r.agebin_index, sector, gender, race, 0, pair.chemical,
-                      pair.organ);
+                  const std::vector<float>* v =
+                      values.find(r.percentile(), r.agebin_index, sector, gender, race, 0,
+                                  pair.chemical, pair.organ);
                   if (v != nullptr) count_sector(risk_bins_nc, *v, n, counts);
                 }
                 add_bin_rows(walk.rows,
@@ -322,11 +325,11 @@ int MetricsGenerator::hbf_lt_ombrel(const std::string& output, const std::string
   } catch (const std::exception& e) {
     return walk.report(e, output);
   }
-  noncancer::write_metrics_row(metrics,
-                               {metric, output, metric_genders, metric_races, metric_chemicals,
-                                metric_units, description},
-                               "Failure writing metadata for risk metric #" +
-                                   std::to_string(metric) + " to output database. ");
+  noncancer::write_metrics_row(
+      metrics,
+      {metric, output, metric_genders, metric_races, metric_chemicals, metric_units, description},
+      "Failure writing metadata for risk metric #" + std::to_string(metric) +
+          " to output database. ");
   return 0;
 }
 

@@ -68,7 +68,8 @@ void for_each_cell(const DbCredentials& credentials, mysqlpp::Connection& metric
     key = next;
     open = true;
     // A NULL hazard value is no value.
-    const float value = row[10].is_null() ? -1.0f : static_cast<float>(real_of(row[10], "risk_value"));
+    const float value =
+        row[10].is_null() ? -1.0f : static_cast<float>(real_of(row[10], "risk_value"));
     persons.push_back({int_of(row[9], "age"), value});
   }
   if (open) cell(key, persons);

@@ -69,7 +69,7 @@ TEST_F(OmbrelCells, PercentileMeanAndMaximumOverTheSectorsPersons) {
     const char* units;
   } cases[] = {
       {"95", "1", "95% chronic HI per yr exposure"},  // weights 1/4: 0.25, 0.5, 0.75, 1 reach 0.95
-      {"50", "0.25", "50% chronic HI per yr exposure"},  // 0.5 reaches 0.5
+      {"50", "0.25", "50% chronic HI per yr exposure"},    // 0.5 reaches 0.5
       {"mean", "0.46875", "mean chronic HI/yr exposure"},  // 1.875 / 4
       {"max", "1", "max chronic HI per yr exposure"},
   };
@@ -120,7 +120,8 @@ TEST_F(OmbrelCells, SeventyYearHazardFromTheAgeBinProfile) {
                    "chronic HI estimate resulting from 70-year inhalation exposure" + tail},
                   {"14", "max7hq_l", "max chronic HI/yr exposure",
                    "maximum 7-year rolling average of HI estimates resulting from 70-year "
-                   "inhalation exposure" + tail}}));
+                   "inhalation exposure" +
+                       tail}}));
 }
 
 TEST_F(OmbrelCells, LessThanLifetimeHazardPerResidencyPeriod) {
@@ -148,8 +149,8 @@ TEST_F(OmbrelCells, LessThanLifetimeHazardPerResidencyPeriod) {
     r.start_age = start;
     return r;
   };
-  g.res_periods_nc = {period("mean", 1, 10, 2), period("mean", 4, 60, 18),
-                      period("mean", 2, 5, 6), period("mean", 0, 70, 0), period("99", 3, 0, 13)};
+  g.res_periods_nc = {period("mean", 1, 10, 2), period("mean", 4, 60, 18), period("mean", 2, 5, 6),
+                      period("mean", 0, 70, 0), period("99", 3, 0, 13)};
   const Call c = call([&] { return g.hq_lt_ombrel(metrics_.conn()); });
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_EQ(c.err,
@@ -168,7 +169,8 @@ TEST_F(OmbrelCells, LessThanLifetimeHazardPerResidencyPeriod) {
                                {"mean", "1", "2.6"},
                                {"mean", "2", "3"},
                                {"mean", "4", "4.81667"}}));
-  EXPECT_EQ(of("max7hq_lt"), (Rows{{"mean", "0", "5"}, {"mean", "1", "2.85714"}, {"mean", "4", "5"}}));
+  EXPECT_EQ(of("max7hq_lt"),
+            (Rows{{"mean", "0", "5"}, {"mean", "1", "2.85714"}, {"mean", "4", "5"}}));
   EXPECT_EQ(rows("select metric_num, metric_desc, units from metrics order by metric_num"),
             (Rows{{"19", "hq_lt", "mean chronic HI/yr exposure"},
                   {"20", "max7hq_lt", "mean chronic HI/yr exposure"}}));
@@ -229,12 +231,14 @@ TEST_F(PondrelCells, CellsPerGeographyLevelAndSourceType) {
   // type 2: 0.5 in bin 0 only, so everywhere.
   EXPECT_EQ(rows("select county_id, SourceTypeID, risk_value from hq_l order by county_id, "
                  "SourceTypeID"),
-            (Rows{{"0", "1", "0.646429"}, {"0", "2", "0.5"}, {"6001", "1", "0.646429"},
+            (Rows{{"0", "1", "0.646429"},
+                  {"0", "2", "0.5"},
+                  {"6001", "1", "0.646429"},
                   {"6001", "2", "0.5"}}));
-  EXPECT_EQ(rows("select county_id, SourceTypeID, risk_value from max7hq_l order by county_id, "
-                 "SourceTypeID"),
-            (Rows{{"0", "1", "0.75"}, {"0", "2", "0.5"}, {"6001", "1", "0.75"},
-                  {"6001", "2", "0.5"}}));
+  EXPECT_EQ(
+      rows("select county_id, SourceTypeID, risk_value from max7hq_l order by county_id, "
+           "SourceTypeID"),
+      (Rows{{"0", "1", "0.75"}, {"0", "2", "0.5"}, {"6001", "1", "0.75"}, {"6001", "2", "0.5"}}));
 }
 
 }  // namespace

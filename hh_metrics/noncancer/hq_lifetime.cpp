@@ -70,10 +70,9 @@ struct MetricPair {
 int create_tables(mysqlpp::Connection& metrics, const MetricPair& pair,
                   const std::string& definition) {
   for (const char* table : {pair.table, pair.max_table}) {
-    if (noncancer::run_statement(metrics,
-                                 std::string("create table ") + table + " (" + definition,
-                                 std::string("Error creating ") + table +
-                                     " table in risk metrics database. ") != 0) {
+    if (noncancer::run_statement(
+            metrics, std::string("create table ") + table + " (" + definition,
+            std::string("Error creating ") + table + " table in risk metrics database. ") != 0) {
       return 1;
     }
   }
@@ -147,7 +146,8 @@ int write_hq_l(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
   const bool hq = run.aggregate_none;
   const std::string kind = hq ? "HQ" : "HI";
   run.metric_units = units_over_age(run.percentile_l, hq);
-  run.metric_description = "chronic " + kind + " estimate resulting from 70-year inhalation exposure";
+  run.metric_description =
+      "chronic " + kind + " estimate resulting from 70-year inhalation exposure";
   const std::string tail = "; " + run.percentile_label_nc + "; " + run.agebin_label_nc + "; " +
                            run.race_description + "; " + run.gender_description + "; " +
                            run.chemical_description;
@@ -164,16 +164,17 @@ int write_hq_l(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
   noncancer::OutputRows lifetime(metrics, std::string("insert into hq_l") + columns);
   noncancer::OutputRows maxima(metrics, std::string("insert into max7hq_l") + columns);
   mysqlpp::Query quoting = metrics.query();
-  const int status = walk_profiles(
-      run, metrics, pondrel, lifetime, maxima,
-      [&](const noncancer::CellKey& key, const std::string& gender) {
-        const float average = run.age_bins_nc.lifetime_average();
-        if (average < 0.0f) return;
-        const std::string keys = key_values(quoting, key, gender, pondrel);
-        lifetime.add("(" + keys + ", " + sql_real(average) + ")");
-        const float maximum = run.max_window_average(0, 70, 7);
-        if (maximum > 0.0f) maxima.add("(" + keys + ", " + sql_real(maximum) + ")");
-      });
+  const int status = walk_profiles(run, metrics, pondrel, lifetime, maxima,
+                                   [&](const noncancer::CellKey& key, const std::string& gender) {
+                                     const float average = run.age_bins_nc.lifetime_average();
+                                     if (average < 0.0f) return;
+                                     const std::string keys =
+                                         key_values(quoting, key, gender, pondrel);
+                                     lifetime.add("(" + keys + ", " + sql_real(average) + ")");
+                                     const float maximum = run.max_window_average(0, 70, 7);
+                                     if (maximum > 0.0f)
+                                       maxima.add("(" + keys + ", " + sql_real(maximum) + ")");
+                                   });
   if (status != 0) return status;
   return write_metrics_rows(run, metrics, pair);
 }
@@ -210,8 +211,9 @@ int MetricsGenerator::hq_lt_ombrel(mysqlpp::Connection& metrics) {
     if (r.res_per >= 1) {
       periods.push_back(r);
     } else {
-      std::cerr << "Residency period of " << r.res_per << " years for RP_percentile = "
-                << r.percentile() << ", agebin_num = " << r.agebin_index
+      std::cerr << "Residency period of " << r.res_per
+                << " years for RP_percentile = " << r.percentile()
+                << ", agebin_num = " << r.agebin_index
                 << " is shorter than one year; it is skipped." << std::endl;
     }
   }

@@ -10,8 +10,9 @@ class NoncancerChain : public NoncancerDb {
  protected:
   void SetUp() override {
     NoncancerDb::SetUp();
-    qt::exec_script(results_.conn(), "create table control (control_info varchar(40) not null, "
-                                     "control_value varchar(190), primary key (control_info));\n");
+    qt::exec_script(results_.conn(),
+                    "create table control (control_info varchar(40) not null, "
+                    "control_value varchar(190), primary key (control_info));\n");
     qt::exec_script(metrics_.conn(),
                     "create table tmp_ahq_risk (person_num int unsigned not null);\n"
                     "create table ombrel_pop_nc (sector int unsigned not null);\n"
@@ -20,9 +21,8 @@ class NoncancerChain : public NoncancerDb {
 
   Call ombrel_chain() {
     mysqlpp::Connection population(true);
-    return call([&] {
-      return run().ombrel_noncancer_chain(results_.conn(), metrics_.conn(), population);
-    });
+    return call(
+        [&] { return run().ombrel_noncancer_chain(results_.conn(), metrics_.conn(), population); });
   }
 };
 
@@ -88,13 +88,15 @@ class EveryMetric : public NoncancerDb {
     for (int b = 1; b <= 7; ++b) g.risk_bins_nc.set_bin(b, 0.1f * static_cast<float>(b));
     g.percentile_l = g.percentile_nc = "95";
     g.calc_pahq = g.calc_hq_l = g.calc_hq_lt = g.calc_hbf = g.calc_phd = true;
-    qt::exec_script(results_.conn(), "create table control (control_info varchar(40) not null, "
-                                     "control_value varchar(190), primary key (control_info));\n");
+    qt::exec_script(results_.conn(),
+                    "create table control (control_info varchar(40) not null, "
+                    "control_value varchar(190), primary key (control_info));\n");
   }
 
   Rows metrics_rows() {
-    return rows("select group_concat(metric_num order by metric_num), "
-                "group_concat(metric_desc order by metric_num) from metrics");
+    return rows(
+        "select group_concat(metric_num order by metric_num), "
+        "group_concat(metric_desc order by metric_num) from metrics");
   }
 };
 
@@ -122,8 +124,8 @@ class OmbrelChain : public EveryMetric {
     insert_control_row(results_.conn(), "ombrel pop database", population_.name());
     qt::exec_script(results_.conn(), std::string(kOmbrelRiskTable) + R"(;
       insert into noncancer_risk (person_num, year_num, StudyAreaID, FacilityID, SourceTypeID,
-        chemical_num, risk_value) values (1, 2002, 1, 10, 2, 1, 0.25), (1, 2002, 1, 10, 2, 2, 0.125),
-        (2, 2002, 1, 10, 2, 1, 0.5), (3, 2002, 1, 10, 2, 2, 0.75);
+        chemical_num, risk_value) values (1, 2002, 1, 10, 2, 1, 0.25),
+        (1, 2002, 1, 10, 2, 2, 0.125), (2, 2002, 1, 10, 2, 1, 0.5), (3, 2002, 1, 10, 2, 2, 0.75);
     )");
     qt::exec_script(micro_.conn(), std::string(kPerResultsTable) + R"(;
       insert into per_results (person, StudyAreaID, FacilityID, SourceTypeID, hsect, age, gender,
@@ -131,7 +133,8 @@ class OmbrelChain : public EveryMetric {
         (3, 1, 10, 2, 4002, 60, 'F', 2);
     )");
     qt::exec_script(population_.conn(), R"(
-      create table TotPop (HSectID int not null, Gender char(1) not null, RaceID int not null, PopCnt int);
+      create table TotPop (HSectID int not null, Gender char(1) not null, RaceID int not null,
+        PopCnt int);
       insert into TotPop values (4001, 'M', 1, 100), (4002, 'F', 2, 40);
       create table Ages (AgeBin int not null, MinAge int not null, MaxAge int not null);
       insert into Ages values (1, 0, 69);
@@ -153,9 +156,9 @@ TEST_F(OmbrelChain, EveryMetricWithEverySwitchOn) {
             (Rows{{"2,4,6,8,13,14,15,16,17,18,19,20,21,22,23,24",
                    "ahq,pahq,hbf,phd,hq_l,max7hq_l,hbf_l,hbf_7_l,phd_l,phd_7_l,hq_lt,max7hq_lt,"
                    "hbf_lt,hbf_7_lt,phd_lt,phd_7_lt"}}));
-  for (const char* table : {"pahq", "hbf", "phd", "hq_l", "max7hq_l", "hbf_l", "hbf_7_l", "phd_l",
-                            "phd_7_l", "hq_lt", "max7hq_lt", "hbf_lt", "hbf_7_lt", "phd_lt",
-                            "phd_7_lt"}) {
+  for (const char* table :
+       {"pahq", "hbf", "phd", "hq_l", "max7hq_l", "hbf_l", "hbf_7_l", "phd_l", "phd_7_l", "hq_lt",
+        "max7hq_lt", "hbf_lt", "hbf_7_lt", "phd_lt", "phd_7_lt"}) {
     EXPECT_NE(value(std::string("select count(*) from ") + table), "0") << table;
   }
   for (const char* table : {"tmp_ahq_risk", "ombrel_pop_nc", "ombrel_pop_agebin_nc"}) {
@@ -226,16 +229,16 @@ TEST_F(EveryMetric, PondrelChainWritesItsMetrics) {
   const Call c = call([&] { return g.ahq_pondrel(results_.conn(), metrics_.conn()); });
   ASSERT_EQ(c.status, 0) << c.err;
   // No less-than-lifetime forms for the Pondrel population, and no message about them.
-  EXPECT_EQ(metrics_rows(),
-            (Rows{{"2,4,6,8,13,14,15,16,17,18",
-                   "ahq,pahq,hbf,phd,hq_l,max7hq_l,hbf_l,hbf_7_l,phd_l,phd_7_l"}}));
+  EXPECT_EQ(metrics_rows(), (Rows{{"2,4,6,8,13,14,15,16,17,18",
+                                   "ahq,pahq,hbf,phd,hq_l,max7hq_l,hbf_l,hbf_7_l,phd_l,phd_7_l"}}));
   EXPECT_FALSE(table_exists("hq_lt"));
   EXPECT_EQ(c.err.find("HQ_lt"), std::string::npos) << c.err;
   // All chemicals at the county level: sectors 6001 (0.25, 3 people) and 6002 (0.5, 1 person).
-  EXPECT_EQ(rows("select `rank`, hsect, num_people, percentage, cum_percentile, "
-                 "hsect_cum_percentile from phd where county_id = 6001 and chemical_num = 0 "
-                 "order by `rank`"),
-            (Rows{{"1", "6001", "3", "0.75", "0.75", "0.5"}, {"2", "6002", "1", "0.25", "1", "1"}}));
+  EXPECT_EQ(
+      rows("select `rank`, hsect, num_people, percentage, cum_percentile, "
+           "hsect_cum_percentile from phd where county_id = 6001 and chemical_num = 0 "
+           "order by `rank`"),
+      (Rows{{"1", "6001", "3", "0.75", "0.75", "0.5"}, {"2", "6002", "1", "0.25", "1", "1"}}));
   EXPECT_TRUE(table_exists("pondrel_people"));  // the dispatch's, not the chain's
 }
 

@@ -28,17 +28,20 @@ std::string same_row(const char* a, const char* b) {
   return condition + " and " + a + ".person_num = " + b + ".person_num";
 }
 
-// The loop orders of the Part as tables: the analysis years and the fully specified source groups,
-// each with its position; and the noncancer chemicals with the target organ they add to.
-void make_order_tables(const MetricsGenerator& run, WorkTables& work, mysqlpp::Connection& metrics) {
-  work.create("nc_years", "year_num smallint unsigned not null, year_ord int not null, "
-                          "primary key (year_num)");
+// The loop orders as tables: the analysis years and the fully specified source groups, each with
+// its position; and the noncancer chemicals with the target organ they add to.
+void make_order_tables(const MetricsGenerator& run, WorkTables& work,
+                       mysqlpp::Connection& metrics) {
+  work.create("nc_years",
+              "year_num smallint unsigned not null, year_ord int not null, "
+              "primary key (year_num)");
   work.create("nc_groups",
               "StudyAreaID smallint unsigned not null, FacilityID smallint unsigned not null, "
               "SourceTypeID smallint unsigned not null, group_ord int not null, "
               "primary key (StudyAreaID, FacilityID, SourceTypeID)");
-  work.create("nc_chems", "chemical_num smallint unsigned not null, organ_num smallint unsigned "
-                          "not null, primary key (chemical_num)");
+  work.create("nc_chems",
+              "chemical_num smallint unsigned not null, organ_num smallint unsigned "
+              "not null, primary key (chemical_num)");
   std::string years, groups, chems;
   for (std::size_t i = 0; i < run.year_list.size(); ++i) {
     years += (i > 0 ? "," : "") + std::string("(") + std::to_string(run.year_list[i]) + "," +
@@ -89,8 +92,8 @@ void print_filter_notes(const MetricsGenerator& run, mysqlpp::Connection& metric
       "having max(taken) = 0 order by year_ord, group_ord");
   for (std::size_t i = 0; i < empty.num_rows(); ++i) {
     notes.emplace(Key{int_of(empty[i][0], "year_ord"), int_of(empty[i][1], "group_ord")},
-                  "no people for study area = " + text_of(empty[i][2]) +
-                      ", facility = " + text_of(empty[i][3]) + ", source = " + text_of(empty[i][4]));
+                  "no people for study area = " + text_of(empty[i][2]) + ", facility = " +
+                      text_of(empty[i][3]) + ", source = " + text_of(empty[i][4]));
   }
   for (const auto& [key, note] : notes) std::cerr << note << std::endl;
 }
@@ -149,7 +152,8 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
   if (!run.sum_genders_nc) {
     std::string codes;
     mysqlpp::Query quoting = metrics.query();
-    for (const std::string& g : run.genders_nc) codes += (codes.empty() ? "" : ",") + sql_quote(quoting, g);
+    for (const std::string& g : run.genders_nc)
+      codes += (codes.empty() ? "" : ",") + sql_quote(quoting, g);
     chosen = "binary p.gender in (" + codes + ")";  // compared exactly, as the codes are
   }
   if (!run.sum_races_nc) chosen += " and p.RaceID in (" + int_list(run.races_nc) + ")";
@@ -159,20 +163,23 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
   const std::string first_met_earlier =
       "f.person_num is not null and (f.year_ord < t.year_ord or "
       "(f.year_ord = t.year_ord and f.group_ord < t.group_ord))";
-  const std::string columns = "(person_num, StudyAreaID, FacilityID, SourceTypeID, chemical_num, "
-                              "organ_num, year_num, risk_value)";
+  const std::string columns =
+      "(person_num, StudyAreaID, FacilityID, SourceTypeID, chemical_num, "
+      "organ_num, year_num, risk_value)";
 
   const std::vector<Statement> persons = {
       {"insert into nc_taken (year_num, StudyAreaID, FacilityID, SourceTypeID, person_num, "
        "year_ord, group_ord) select distinct n.year_num, n.StudyAreaID, n.FacilityID, "
        "n.SourceTypeID, n.person_num, y.year_ord, g.group_ord from " +
-           results_db + ".noncancer_risk n join nc_years y on y.year_num = n.year_num join "
+           results_db +
+           ".noncancer_risk n join nc_years y on y.year_num = n.year_num join "
            "nc_groups g on g.StudyAreaID = n.StudyAreaID and g.FacilityID = n.FacilityID and "
            "g.SourceTypeID = n.SourceTypeID",
        "Noncancer results not found; "},
       {"update nc_taken t join (select p.StudyAreaID, p.FacilityID, p.SourceTypeID, p.person, "
        "min(p.recnum) recnum from " +
-           micro_db + ".per_results p join nc_groups g on g.StudyAreaID = p.StudyAreaID and "
+           micro_db +
+           ".per_results p join nc_groups g on g.StudyAreaID = p.StudyAreaID and "
            "g.FacilityID = p.FacilityID and g.SourceTypeID = p.SourceTypeID group by "
            "p.StudyAreaID, p.FacilityID, p.SourceTypeID, p.person) f on f.StudyAreaID = "
            "t.StudyAreaID and f.FacilityID = t.FacilityID and f.SourceTypeID = t.SourceTypeID "
@@ -228,7 +235,8 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
                         " select t.person_num, t.StudyAreaID, t.FacilityID, t.SourceTypeID, 0, 0, "
                         "t.year_num, coalesce(sum(case when v.risk_value > 0 then v.risk_value "
                         "end), 0) from nc_taken t left join nc_values v on " +
-                        same_row("v", "t") + " where t.valued group by t.year_num, t.StudyAreaID, "
+                        same_row("v", "t") +
+                        " where t.valued group by t.year_num, t.StudyAreaID, "
                         "t.FacilityID, t.SourceTypeID, t.person_num",
                     "Failure storing risk results, all chemical; "});
   }
@@ -245,11 +253,13 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
                         "year_num, StudyAreaID, FacilityID, SourceTypeID, person_num, organ_num",
                     "Failed writing risk to ahq_risk table; "});
   }
-  rows.push_back({"insert into ahq_risk " + columns + " select person_num, StudyAreaID, FacilityID, "
-                  "SourceTypeID, chemical_num, organ_num, year_num, risk_value from nc_rows order by "
-                  "year_num, person_num, chemical_num, organ_num, StudyAreaID, FacilityID, "
-                  "SourceTypeID",
-                  "Failed writing to ahq_risk table; "});
+  rows.push_back(
+      {"insert into ahq_risk " + columns +
+           " select person_num, StudyAreaID, FacilityID, "
+           "SourceTypeID, chemical_num, organ_num, year_num, risk_value from nc_rows order by "
+           "year_num, person_num, chemical_num, organ_num, StudyAreaID, FacilityID, "
+           "SourceTypeID",
+       "Failed writing to ahq_risk table; "});
   for (const Statement& s : rows) {
     if (run_statement(metrics, s.sql, s.message) != 0) return 1;
   }
@@ -282,9 +292,12 @@ int OmbrelHazardRows::write_aggregates() {
     const char* source;
   };
   const Form forms[] = {
-      {"StudyAreaID", nullptr, nullptr},      {"StudyAreaID", "FacilityID", nullptr},
-      {"StudyAreaID", nullptr, "SourceTypeID"}, {nullptr, nullptr, "SourceTypeID"},
-      {nullptr, "FacilityID", "SourceTypeID"}, {nullptr, "FacilityID", nullptr},
+      {"StudyAreaID", nullptr, nullptr},
+      {"StudyAreaID", "FacilityID", nullptr},
+      {"StudyAreaID", nullptr, "SourceTypeID"},
+      {nullptr, nullptr, "SourceTypeID"},
+      {nullptr, "FacilityID", "SourceTypeID"},
+      {nullptr, "FacilityID", nullptr},
       {nullptr, nullptr, nullptr},
   };
   for (const Form& f : forms) {

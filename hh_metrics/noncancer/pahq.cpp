@@ -77,14 +77,13 @@ int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
                                   std::to_string(key.group[1]) + ", " +
                                   std::to_string(key.group[2]);
             const std::string h = std::to_string(key.hsect);
-            const std::string tail = sql_quote(quoting, *gender) + ", " +
-                                     std::to_string(key.race) + ", " +
-                                     std::to_string(key.chemical) + ", " +
+            const std::string tail = sql_quote(quoting, *gender) + ", " + std::to_string(key.race) +
+                                     ", " + std::to_string(key.chemical) + ", " +
                                      std::to_string(key.organ) + ", " + sql_real(statistic) + ")";
-            rows.add("(" + std::to_string(year) + ", " +
-                     (pondrel ? g + ", " + std::to_string(key.source_type) + ", " + h
-                              : h + ", " + g) +
-                     ", " + tail);
+            rows.add(
+                "(" + std::to_string(year) + ", " +
+                (pondrel ? g + ", " + std::to_string(key.source_type) + ", " + h : h + ", " + g) +
+                ", " + tail);
           });
     }
     rows.flush();

@@ -56,7 +56,8 @@ int prepare(mysqlpp::Connection& metrics, const std::string& table, const std::s
     mysqlpp::Query query = metrics.query();
     const mysqlpp::StoreQueryResult rows =
         query.store("select hsect from sectors where RType = 'NC' order by hsect");
-    for (std::size_t i = 0; i < rows.num_rows(); ++i) sectors.push_back(int_of(rows[i][0], "hsect"));
+    for (std::size_t i = 0; i < rows.num_rows(); ++i)
+      sectors.push_back(int_of(rows[i][0], "hsect"));
   } catch (const std::exception& e) {
     std::cerr << messages.sectors << e.what() << std::endl;
     return 1;
@@ -122,8 +123,8 @@ int MetricsGenerator::fill_ombrel_agebin_population_nc(mysqlpp::Connection& metr
       for (int race : races_nc) {
         for (int i = 0; i < AgeBinSet::kBins; ++i) {
           const AgeBin bin = age_bins_nc.bin(i);
-          const int people = agebin_population(bin.min_age(), bin.max_age(), gender, race, sector,
-                                               agepop, ages);
+          const int people =
+              agebin_population(bin.min_age(), bin.max_age(), gender, race, sector, agepop, ages);
           if (people < 0) continue;  // no row: the sector is left out of this age bin
           if (write_agebin_population("_nc", i, gender, race, sector, people, writes) != 0) {
             return failed_write(messages);
@@ -159,7 +160,8 @@ long long StoredPopulations::population(int agebin, int sector, const std::strin
   while (!stored.empty() && stored.back() == ' ') stored.pop_back();
   const auto row = rows_.find(std::make_tuple(agebins_ ? agebin : 0, sector, stored, race));
   if (row != rows_.end()) return row->second;
-  if (!agebins_) std::cerr << "Failed to find population data in stored temporary table. " << std::endl;
+  if (!agebins_)
+    std::cerr << "Failed to find population data in stored temporary table. " << std::endl;
   return -1;
 }
 

@@ -35,7 +35,8 @@ class SectorCounts : public NoncancerDb {
   }
 };
 
-// ---- Ombrel --------------------------------------------------------------------------------------
+// ---- Ombrel
+// --------------------------------------------------------------------------------------
 
 class OmbrelCounts : public SectorCounts {
  protected:
@@ -50,7 +51,8 @@ class OmbrelCounts : public SectorCounts {
     // Group (1, 0, 0): sector 4006, more people than single precision counts exactly, and sector
     // 4008 (5 people), whose two hazard rows split its people.
     qt::exec_script(population_.conn(), R"(
-      create table TotPop (HSectID int not null, Gender char(1) not null, RaceID int not null, PopCnt int);
+      create table TotPop (HSectID int not null, Gender char(1) not null, RaceID int not null,
+        PopCnt int);
       insert into TotPop values (4001, 'M', 1, 100), (4001, 'F', 1, 50), (4002, 'M', 1, 50),
         (4003, 'F', 2, 0), (4006, 'M', 1, 16777217), (4007, 'F', 1, 50), (4008, 'M', 1, 5);
     )");
@@ -79,14 +81,12 @@ class OmbrelCounts : public SectorCounts {
   }
 
   Call hbf() {
-    return call([&] {
-      return run().hbf_ombrel("hbf", "pahq", 6, metrics_.conn(), *population_conn_);
-    });
+    return call(
+        [&] { return run().hbf_ombrel("hbf", "pahq", 6, metrics_.conn(), *population_conn_); });
   }
   Call phd() {
-    return call([&] {
-      return run().phd_ombrel("phd", "pahq", 8, metrics_.conn(), *population_conn_);
-    });
+    return call(
+        [&] { return run().phd_ombrel("phd", "pahq", 8, metrics_.conn(), *population_conn_); });
   }
 
   std::unique_ptr<mysqlpp::Connection> population_conn_;
@@ -103,8 +103,13 @@ TEST_F(OmbrelCounts, PeoplePerHazardBin) {
   EXPECT_EQ(bins("hbf", "FacilityID = 0"), "1:0,2:3,3:0,4:3,5:0,6:0,7:16777217");
   EXPECT_EQ(value("select count(*) from hbf where SourceTypeID = 2 and StudyAreaID = 0"), "0");
   EXPECT_EQ(rows("select sector, population from ombrel_pop_nc order by sector"),
-            (Rows{{"4001", "150"}, {"4002", "50"}, {"4003", "0"}, {"4004", "0"},
-                  {"4006", "16777217"}, {"4007", "50"}, {"4008", "5"}}));
+            (Rows{{"4001", "150"},
+                  {"4002", "50"},
+                  {"4003", "0"},
+                  {"4004", "0"},
+                  {"4006", "16777217"},
+                  {"4007", "50"},
+                  {"4008", "5"}}));
   EXPECT_EQ(rows("select metric_num, metric_desc, units, description from metrics"),
             (Rows{{"6", "hbf", "# people",
                    "hazard bin frequency counts - population count per user-specified hazard bin "
@@ -141,13 +146,14 @@ TEST_F(OmbrelCounts, SectorsRankedByHazard) {
 
 TEST_F(OmbrelCounts, PopulationTableThatCannotBeCountedStopsTheCalculator) {
   // A view whose table is gone: the table "exists", but it cannot be counted.
-  qt::exec_script(metrics_.conn(), "create table gone (sector int);\n"
-                                   "create view ombrel_pop_nc as select * from gone;\n"
-                                   "drop table gone;\n");
+  qt::exec_script(metrics_.conn(),
+                  "create table gone (sector int);\n"
+                  "create view ombrel_pop_nc as select * from gone;\n"
+                  "drop table gone;\n");
   const Call c = hbf();
   EXPECT_EQ(c.status, 1);
-  EXPECT_EQ(c.err.rfind("Calculating hbf\nError retrieving number of records in ombrel_pop_nc; ", 0),
-            0u)
+  EXPECT_EQ(
+      c.err.rfind("Calculating hbf\nError retrieving number of records in ombrel_pop_nc; ", 0), 0u)
       << c.err;
   EXPECT_EQ(value("select count(*) from hbf"), "0");
 }
@@ -190,9 +196,15 @@ TEST_F(OmbrelCounts, LessThanLifetimeFormsPerResidencyPeriod) {
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_EQ(rows("select agebin_num, sector, population from ombrel_pop_agebin_nc where sector "
                  "in (4001, 4002) order by sector, agebin_num"),
-            (Rows{{"0", "4001", "10"}, {"1", "4001", "26"}, {"2", "4001", "24"},
-                  {"3", "4001", "40"}, {"4", "4001", "40"}, {"0", "4002", "6"},
-                  {"1", "4002", "0"}, {"2", "4002", "0"}, {"3", "4002", "0"},
+            (Rows{{"0", "4001", "10"},
+                  {"1", "4001", "26"},
+                  {"2", "4001", "24"},
+                  {"3", "4001", "40"},
+                  {"4", "4001", "40"},
+                  {"0", "4002", "6"},
+                  {"1", "4002", "0"},
+                  {"2", "4002", "0"},
+                  {"3", "4002", "0"},
                   {"4", "4002", "0"}}));
   // Age bin 0: 6 people at 0.05 (bin 1), 10 at 0.3 (bin 3). Age bin 2: 24 people at 3 (bin 6);
   // sector 4002 has no one there. Age bin 4 has no hazard values: seven rows of 0.
@@ -212,19 +224,22 @@ TEST_F(OmbrelCounts, LessThanLifetimeFormsPerResidencyPeriod) {
             (Rows{{"0", "1", "4002", "6", "0.375", "0.375"},
                   {"0", "2", "4001", "10", "0.625", "1"},
                   {"2", "1", "4001", "24", "1", "1"}}));
-  const std::string tail = "; 95th% HI value; total races; total genders; , cumulative all chemicals";
+  const std::string tail =
+      "; 95th% HI value; total races; total genders; , cumulative all chemicals";
   EXPECT_EQ(rows("select metric_num, metric_desc, units, description from metrics order by "
                  "metric_num"),
             (Rows{{"21", "hbf_lt", "# people",
                    "hazard bin frequency counts - population count per user-specified hazard bin "
-                   "due to HI resulting from less-than-lifetime inhalation exposure" + tail},
+                   "due to HI resulting from less-than-lifetime inhalation exposure" +
+                       tail},
                   {"23", "phd_lt", "NA",
                    "list of home sectors sorted by user-specified % annual inhalation HI with "
                    "corresponding population count and cumulative percent population values" +
                        tail}}));
 }
 
-// ---- Pondrel -------------------------------------------------------------------------------------
+// ---- Pondrel
+// -------------------------------------------------------------------------------------
 
 class PondrelCounts : public SectorCounts {
  protected:

@@ -74,15 +74,16 @@ struct Ranking {
 
   // Ranks the sectors (stably, by hazard) and hands each to `row` in rank order.
   void write(const std::function<void(const RankedRow&)>& row) {
-    std::stable_sort(sectors.begin(), sectors.end(),
-                     [](const RankedSector& a, const RankedSector& b) { return a.value < b.value; });
+    std::stable_sort(
+        sectors.begin(), sectors.end(),
+        [](const RankedSector& a, const RankedSector& b) { return a.value < b.value; });
     const float sector_share = 1.0f / static_cast<float>(std::max<std::size_t>(sectors.size(), 1));
     RankedRow r{};
     for (const RankedSector& s : sectors) {
       r.sector = &s;
-      r.share = total > 0 ? static_cast<float>(static_cast<double>(s.people) /
-                                               static_cast<double>(total))
-                          : 0.0f;
+      r.share = total > 0
+                    ? static_cast<float>(static_cast<double>(s.people) / static_cast<double>(total))
+                    : 0.0f;
       r.running += r.share;
       r.sector_running += sector_share;
       ++r.rank;
@@ -93,7 +94,8 @@ struct Ranking {
 
 // The first value of a sector; the others are reported.
 float first_value(const std::vector<float>& values, const std::string& duplicate_note) {
-  if (values.size() > 1) std::cerr << duplicate_note << std::endl << "Using 1st value only. " << std::endl;
+  if (values.size() > 1)
+    std::cerr << duplicate_note << std::endl << "Using 1st value only. " << std::endl;
   return values.front();
 }
 
@@ -109,9 +111,9 @@ std::string ranking_texts(MetricsGenerator& run) {
 
 std::string ombrel_sectors_of(const SourceGroup& g) {
   return "select distinct hsect from geo_xref_nc where StudyAreaID = " +
-         std::to_string(g.study_area_id()) + " and FacilityID = " +
-         std::to_string(g.facility_id()) + " and SourceTypeID = " +
-         std::to_string(g.source_type_id()) + " order by hsect";
+         std::to_string(g.study_area_id()) +
+         " and FacilityID = " + std::to_string(g.facility_id()) +
+         " and SourceTypeID = " + std::to_string(g.source_type_id()) + " order by hsect";
 }
 
 std::string group_values(int year, const SourceGroup& g) {
@@ -183,12 +185,13 @@ int MetricsGenerator::phd_ombrel(const std::string& output, const std::string& s
         const std::vector<int> sectors = noncancer::read_sectors(metrics, ombrel_sectors_of(g));
         if (sectors.empty()) continue;
         walk.failure = "Error reading " + source + " file; ";
-        values.read(metrics, "select '', 0, hsect, gender, RaceID, 0, chemical_num, organ_num, "
-                             "risk_value from " + source + " where year_num = " +
-                                 std::to_string(year) + " and StudyAreaID = " +
-                                 std::to_string(g.study_area_id()) + " and FacilityID = " +
-                                 std::to_string(g.facility_id()) + " and SourceTypeID = " +
-                                 std::to_string(g.source_type_id()));
+        values.read(metrics,
+                    "select '', 0, hsect, gender, RaceID, 0, chemical_num, organ_num, "
+                    "risk_value from " +
+                        source + " where year_num = " + std::to_string(year) +
+                        " and StudyAreaID = " + std::to_string(g.study_area_id()) +
+                        " and FacilityID = " + std::to_string(g.facility_id()) +
+                        " and SourceTypeID = " + std::to_string(g.source_type_id()));
         for (const auto& pair : pairs) {
           for (const std::string& gender : genders_nc) {
             for (int race : races_nc) {
@@ -200,10 +203,11 @@ int MetricsGenerator::phd_ombrel(const std::string& output, const std::string& s
                     values.find("", 0, sector, gender, race, 0, pair.chemical, pair.organ);
                 if (v == nullptr) continue;
                 ranking.admit(
-                    first_value(*v, "Found more than 1 lifetime hazard quotient value for hsect = " +
-                                        std::to_string(sector) + " and gender = " + gender +
-                                        " and RaceID = " + std::to_string(race) +
-                                        " and chemical_num = " + std::to_string(pair.chemical)),
+                    first_value(*v,
+                                "Found more than 1 lifetime hazard quotient value for hsect = " +
+                                    std::to_string(sector) + " and gender = " + gender +
+                                    " and RaceID = " + std::to_string(race) +
+                                    " and chemical_num = " + std::to_string(pair.chemical)),
                     sector, n);
               }
               const std::string head = "(" + group_values(year, g) + ", " +
@@ -230,8 +234,8 @@ int MetricsGenerator::phd_ombrel(const std::string& output, const std::string& s
   return 0;
 }
 
-int MetricsGenerator::phd_pondrel(const std::string& output, const std::string& source,
-                                  int metric, mysqlpp::Connection& metrics) {
+int MetricsGenerator::phd_pondrel(const std::string& output, const std::string& source, int metric,
+                                  mysqlpp::Connection& metrics) {
   std::cerr << "Calculating " << output << std::endl;
   const std::string description = ranking_texts(*this);
   if (noncancer::run_statement(metrics, "create table " + output + " (" + kPondrelColumns,
@@ -259,13 +263,14 @@ int MetricsGenerator::phd_pondrel(const std::string& output, const std::string& 
                                   " and county_id = " + std::to_string(g.facility_id()) +
                                   " and urban_rural_id = " + std::to_string(g.source_type_id());
         walk.failure = "Error reading list of home sectors from " + source + "; ";
-        const std::vector<int> sectors =
-            noncancer::read_sectors(metrics, "select distinct hsect from " + source + where +
-                                                 " order by hsect");
+        const std::vector<int> sectors = noncancer::read_sectors(
+            metrics, "select distinct hsect from " + source + where + " order by hsect");
         if (sectors.empty()) continue;
         walk.failure = "Error reading " + source + " file; ";
-        values.read(metrics, "select '', 0, hsect, gender, RaceID, SourceTypeID, chemical_num, "
-                             "organ_num, risk_value from " + source + where);
+        values.read(metrics,
+                    "select '', 0, hsect, gender, RaceID, SourceTypeID, chemical_num, "
+                    "organ_num, risk_value from " +
+                        source + where);
         for (int type : source_type_ids) {
           for (const auto& pair : pairs) {
             for (const std::string& gender : genders_nc) {
@@ -285,11 +290,10 @@ int MetricsGenerator::phd_pondrel(const std::string& output, const std::string& 
                                       " and organ_num = " + std::to_string(pair.organ)),
                       sector, n);
                 }
-                const std::string head = "(" + group_values(year, g) + ", " +
-                                         std::to_string(type) + ", " + sql_quote(quoting, gender) +
-                                         ", " + std::to_string(race) + ", " +
-                                         std::to_string(pair.chemical) + ", " +
-                                         std::to_string(pair.organ) + ", ";
+                const std::string head =
+                    "(" + group_values(year, g) + ", " + std::to_string(type) + ", " +
+                    sql_quote(quoting, gender) + ", " + std::to_string(race) + ", " +
+                    std::to_string(pair.chemical) + ", " + std::to_string(pair.organ) + ", ";
                 ranking.write([&](const RankedRow& r) {
                   walk.rows.add(head + std::to_string(r.sector->hsect) + ", " +
                                 std::to_string(r.sector->people) + ", " +
@@ -347,13 +351,14 @@ int MetricsGenerator::phd_lt_ombrel(const std::string& output, const std::string
         const std::vector<int> sectors = noncancer::read_sectors(metrics, ombrel_sectors_of(g));
         if (sectors.empty()) continue;
         walk.failure = "Error reading " + source + " file; ";
-        values.read(metrics, "select RP_percentile, agebin_num, hsect, gender, RaceID, 0, "
-                             "chemical_num, organ_num, risk_value from " + source +
-                                 " where agebin_num in (0, 1, 2, 3, 4) and year_num = " +
-                                 std::to_string(year) + " and StudyAreaID = " +
-                                 std::to_string(g.study_area_id()) + " and FacilityID = " +
-                                 std::to_string(g.facility_id()) + " and SourceTypeID = " +
-                                 std::to_string(g.source_type_id()));
+        values.read(metrics,
+                    "select RP_percentile, agebin_num, hsect, gender, RaceID, 0, "
+                    "chemical_num, organ_num, risk_value from " +
+                        source + " where agebin_num in (0, 1, 2, 3, 4) and year_num = " +
+                        std::to_string(year) +
+                        " and StudyAreaID = " + std::to_string(g.study_area_id()) +
+                        " and FacilityID = " + std::to_string(g.facility_id()) +
+                        " and SourceTypeID = " + std::to_string(g.source_type_id()));
         for (const auto& pair : pairs) {
           for (const std::string& gender : genders_nc) {
             for (int race : races_nc) {
@@ -362,9 +367,9 @@ int MetricsGenerator::phd_lt_ombrel(const std::string& output, const std::string
                 for (int sector : sectors) {
                   const long long n = people.population(r.agebin_index, sector, gender, race);
                   if (n < 1) continue;
-                  const std::vector<float>* v = values.find(r.percentile(), r.agebin_index,
-                                                            sector, gender, race, 0,
-                                                            pair.chemical, pair.organ);
+                  const std::vector<float>* v =
+                      values.find(r.percentile(), r.agebin_index, sector, gender, race, 0,
+                                  pair.chemical, pair.organ);
                   if (v == nullptr) continue;
                   ranking.admit(
                       first_value(*v,

@@ -24,8 +24,8 @@ class SectorValues {
   void read(mysqlpp::Connection& metrics, const std::string& select);
   // The values stored under the key; nullptr when there are none.
   const std::vector<float>* find(const std::string& percentile, int agebin, int hsect,
-                                 const std::string& gender, int race, int source_type,
-                                 int chemical, int organ) const;
+                                 const std::string& gender, int race, int source_type, int chemical,
+                                 int organ) const;
 
  private:
   std::map<SectorKey, std::vector<float>> values_;

@@ -4,8 +4,7 @@
 
 namespace quav {
 
-int MetricsGenerator::acr_ombrel(mysqlpp::Connection&, mysqlpp::Connection&,
-                                 mysqlpp::Connection&) {
+int MetricsGenerator::acr_ombrel(mysqlpp::Connection&, mysqlpp::Connection&, mysqlpp::Connection&) {
   return 0;
 }
 

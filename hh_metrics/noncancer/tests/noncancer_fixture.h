@@ -52,8 +52,9 @@ class NoncancerDb : public ::testing::Test {
     create_times_and_control(metrics_.conn());
     mysqlpp::Query query = metrics_.conn().query();
     for (std::size_t i = 0; i < kMetricsTableCount; ++i) query.exec(kMetricsTables[i]);
-    query.exec("insert into races values ('C', 1, 'White', 'W'), ('NC', 1, 'White', 'W'), "
-               "('C', 4, 'Pacific Isl', 'P'), ('NC', 4, 'Pacific Isl', 'P')");
+    query.exec(
+        "insert into races values ('C', 1, 'White', 'W'), ('NC', 1, 'White', 'W'), "
+        "('C', 4, 'Pacific Isl', 'P'), ('NC', 4, 'Pacific Isl', 'P')");
   }
 
   MetricsGenerator& run() { return *run_; }
@@ -156,8 +157,10 @@ class NoncancerDb : public ::testing::Test {
   Rows rows(const std::string& sql) { return qt::query_rows(metrics_.conn(), sql); }
   std::string value(const std::string& sql) { return qt::query_value(metrics_.conn(), sql); }
   bool table_exists(const std::string& table) {
-    return value("select count(*) from information_schema.tables where table_schema = "
-                 "database() and table_name = '" + table + "'") == "1";
+    return value(
+               "select count(*) from information_schema.tables where table_schema = "
+               "database() and table_name = '" +
+               table + "'") == "1";
   }
 
   DbCredentials credentials_;

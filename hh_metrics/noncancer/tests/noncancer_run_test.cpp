@@ -106,16 +106,19 @@ TEST_F(NoncancerRun, SampleStudyWithEveryNoncancerMetric) {
   // 2 years, 2 point-source groups (1, 10, 1) and (2, 20, 1) and 5 chemicals on 3 target organs.
   EXPECT_EQ(value("select count(*) from ahq"), "294");
   // Person 1: sector 2 (4002), age 1 + 7 = 8, a man (gender "each", race "all").
-  EXPECT_EQ(value("select concat_ws(' ', hsect, age, gender, RaceID) from ahq where person_num = 1"),
-            "4002 8 M 0");
+  EXPECT_EQ(
+      value("select concat_ws(' ', hsect, age, gender, RaceID) from ahq where person_num = 1"),
+      "4002 8 M 0");
   // Person 1's exposures in year 1 from facility 20 of study area 2 (ug/m3, the sample's formula,
   // rounded to 6 decimals) over the reference concentrations (mg/m3): benzene 1.445 / 30, and
   // all five chemicals together 1.445 / 30 + 2.293333 / 9.8 + 0.399 / 2 + 0.015133 / 0.02 +
   // 0.000032 / 0.1.
   auto hazard = [&](int chemical) {
-    return std::stod(value("select risk_value from ahq_risk where person_num = 1 and year_num = 1 "
-                           "and StudyAreaID = 2 and FacilityID = 20 and SourceTypeID = 1 and "
-                           "organ_num = 0 and chemical_num = " + std::to_string(chemical)));
+    return std::stod(
+        value("select risk_value from ahq_risk where person_num = 1 and year_num = 1 "
+              "and StudyAreaID = 2 and FacilityID = 20 and SourceTypeID = 1 and "
+              "organ_num = 0 and chemical_num = " +
+              std::to_string(chemical)));
   };
   EXPECT_NEAR(hazard(1), 0.0481667, 1e-6);
   EXPECT_NEAR(hazard(0), 1.2386502, 1e-5);
@@ -125,19 +128,21 @@ TEST_F(NoncancerRun, SampleStudyWithEveryNoncancerMetric) {
   // Per group the seven bins hold every person of the sectors ranked: the modelled men (odd
   // person numbers) live in the even sectors 4002 to 4020, whose men the population database
   // counts.
-  const std::string men = qt::query_value(
-      population_.conn(), "select sum(PopCnt) from TotPop where Gender = 'M' and HSectID in "
-                          "(select 4000 + 2 * seq from seq_1_to_10)");
-  const char* where = " where year_num = 1 and StudyAreaID = 0 and FacilityID = 0 and "
-                      "SourceTypeID = 0 and gender = 'M' and chemical_num = 0 and organ_num = 0";
+  const std::string men =
+      qt::query_value(population_.conn(),
+                      "select sum(PopCnt) from TotPop where Gender = 'M' and HSectID in "
+                      "(select 4000 + 2 * seq from seq_1_to_10)");
+  const char* where =
+      " where year_num = 1 and StudyAreaID = 0 and FacilityID = 0 and "
+      "SourceTypeID = 0 and gender = 'M' and chemical_num = 0 and organ_num = 0";
   EXPECT_EQ(value(std::string("select sum(num_people) from hbf") + where), men);
   EXPECT_EQ(value(std::string("select sum(num_people) from phd") + where), men);
   EXPECT_EQ(value(std::string("select count(*) from phd") + where), "10");
-  EXPECT_EQ(value(std::string("select round(cum_percentile, 5) from phd") + where +
-                  " and `rank` = 10"),
-            "1.00000");
-  for (const char* table : {"pahq", "hq_l", "max7hq_l", "hq_lt", "max7hq_lt", "hbf_lt", "phd_lt",
-                            "geo_xref_nc"}) {
+  EXPECT_EQ(
+      value(std::string("select round(cum_percentile, 5) from phd") + where + " and `rank` = 10"),
+      "1.00000");
+  for (const char* table :
+       {"pahq", "hq_l", "max7hq_l", "hq_lt", "max7hq_lt", "hbf_lt", "phd_lt", "geo_xref_nc"}) {
     EXPECT_NE(value(std::string("select count(*) from ") + table), "0") << table;
   }
   EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema = "
