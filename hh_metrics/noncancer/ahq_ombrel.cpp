@@ -1,16 +1,96 @@
-// The noncancer driver of the Ombrel model until the noncancer metrics are built: it
-// fails, so that no run reports success without them.
+// The noncancer driver of the Ombrel model: the annual hazard quotient or index of every modelled
+// person (`ahq`, `ahq_risk`, `geo_xref_nc`), its 'NC' home sectors and row 2 of `metrics`, then
+// the Ombrel noncancer chain. The sums over the aggregate source groups go straight into
+// `ahq_risk` (the rows a staging table would pass on); `tmp_ahq_risk`, the staging table of that
+// step, is still made and stays empty: the chain drops it at its successful end, so it remains
+// only where the chain stopped short.
 #include <iostream>
 
+#include "hazard_tables.h"
 #include "metrics_generator.h"
+#include "noncancer_support.h"
+#include "ombrel_hazard_rows.h"
+#include "result_fields.h"
 
 namespace quav {
 
-int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& /*results*/, mysqlpp::Connection& /*metrics*/,
-                                 mysqlpp::Connection& /*micro*/) {
-  std::cerr << "The noncancer metrics of the Ombrel model (ahq_ombrel) are not built into this "
-            << "hh_metrics yet." << std::endl;
-  return 1;
+namespace {
+
+const char* const kCreateTables[] = {noncancer::kCreateOmbrelAhq, noncancer::kCreateOmbrelAhqRisk,
+                                     noncancer::kCreateTmpAhqRisk};
+
+// A count of one row and column; nullopt after `message` and the server's text.
+std::optional<long long> count_of(mysqlpp::Connection& metrics, const std::string& sql,
+                                  const char* message) {
+  try {
+    mysqlpp::Query query = metrics.query();
+    const mysqlpp::StoreQueryResult rows = query.store(sql);
+    return rows.num_rows() == 0 ? 0 : int_of(rows[0][0], "count(*)");
+  } catch (const std::exception& e) {
+    std::cerr << message << e.what() << std::endl;
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
+                                 mysqlpp::Connection& micro) {
+  std::cerr << "Calculating AHQ" << std::endl;
+  std::string description;
+  if (set_hazard_labels(metrics, description) != 0) return 1;
+  for (const char* create : kCreateTables) {
+    if (noncancer::run_statement(
+            metrics, create,
+            "Failure creating annual noncancer risk tables in output database. ") != 0) {
+      return 1;
+    }
+  }
+  for (OrganGroup& organ : organ_groups) organ.unset();
+  // Opened by the chain; closed when the driver returns, whatever the outcome.
+  mysqlpp::Connection population(true);
+
+  noncancer::OmbrelHazardRows rows(*this, metrics);
+  if (rows.write_person_values(results, micro) != 0) return 1;
+
+  const auto values = count_of(metrics, "select count(*) from ahq_risk",
+                               "Error getting count from ahq_risk table in output database; ");
+  if (!values) return 1;
+  if (*values < 1) {
+    std::cerr << "No noncancer results produced for these chemicals. " << std::endl;
+    return 0;
+  }
+
+  if (noncancer::run_statement(metrics,
+                               "insert into sectors (RType, hsect, sectorName) select distinct "
+                               "'NC', ahq.hsect, '' from ahq",
+                               "Error copying home sectors from ahq to sectors table; ") != 0) {
+    return 1;
+  }
+  const auto sectors = count_of(metrics, "select count(*) from sectors where RType = 'NC'",
+                                "Error reading number of sectors; ");
+  if (!sectors) return 1;
+  if (*sectors < 1) {
+    std::cerr << "No sectors found for ahq table. " << std::endl;
+    return 1;
+  }
+
+  if (rows.write_aggregates() != 0) return 1;
+  if (noncancer::run_statement(
+          metrics,
+          "create table geo_xref_nc(primary key(StudyAreaID, FacilityID, SourceTypeID, hsect)) "
+          "select distinct ahq_risk.StudyAreaID, ahq_risk.FacilityID, ahq_risk.SourceTypeID, "
+          "ahq.hsect from ahq, ahq_risk where ahq.person_num = ahq_risk.person_num",
+          "Error creating table geo_xref_nc; ") != 0) {
+    return 1;
+  }
+
+  // A failed metrics row is reported and the chain still runs.
+  noncancer::write_metrics_row(
+      metrics,
+      {2, "ahq", metric_genders, metric_races, metric_chemicals, metric_units, description},
+      "Failure writing metadata for risk metric #2 to output database. ");
+  return ombrel_noncancer_chain(results, metrics, population);
 }
 
 }  // namespace quav

@@ -1,0 +1,244 @@
+// The hazard of a constructed individual over age: per cell (year, source group, home sector,
+// gender, race, chemical aggregation; Pondrel also source type) one statistic of the persons'
+// annual hazard per hazard age bin gives a five-bin profile over the ages 0 to 69. Metrics 13 and
+// 14 (hq_l, max7hq_l): its 70-year average and largest 7-year average, both models. Metrics 19 and
+// 20 (hq_lt, max7hq_lt), Ombrel only: its average over each residency period and the largest
+// 7-year average within it.
+#include <iostream>
+
+#include "hazard_cells.h"
+#include "metrics_generator.h"
+#include "noncancer_support.h"
+#include "sql_text.h"
+
+namespace quav {
+
+namespace {
+
+const char* const kOmbrelKeyColumns =
+    "year_num smallint unsigned not null, hsect int unsigned not null, StudyAreaID smallint "
+    "unsigned not null, FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not "
+    "null, gender char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not "
+    "null, organ_num smallint unsigned not null, risk_value float not null, ";
+const char* const kPondrelKeyColumns =
+    "year_num smallint unsigned not null, hsect int unsigned not null, state_id tinyint not null, "
+    "county_id mediumint not null, urban_rural_id tinyint not null, SourceTypeID tinyint not null, "
+    "gender char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not null, "
+    "organ_num smallint unsigned not null, risk_value float not null, ";
+const char* const kOmbrelKey =
+    "primary key (year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, "
+    "chemical_num, organ_num))";
+const char* const kPondrelKey =
+    "primary key (year_num, state_id, county_id, urban_rural_id, hsect, SourceTypeID, gender, "
+    "RaceID, chemical_num, organ_num))";
+const char* const kOmbrelColumns =
+    " (year_num, hsect, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, chemical_num, "
+    "organ_num, risk_value) values ";
+const char* const kPondrelColumns =
+    " (year_num, hsect, state_id, county_id, urban_rural_id, SourceTypeID, gender, RaceID, "
+    "chemical_num, organ_num, risk_value) values ";
+const char* const kResidencyColumns =
+    "RP_percentile char(4) not null, agebin_num tinyint unsigned not null, year_num smallint "
+    "unsigned not null, hsect int unsigned not null, StudyAreaID smallint unsigned not null, "
+    "FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not null, gender "
+    "char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not null, organ_num "
+    "smallint unsigned not null, risk_value float not null, primary key (RP_percentile, "
+    "agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, "
+    "chemical_num, organ_num))";
+const char* const kResidencyInsert =
+    " (RP_percentile, agebin_num, year_num, hsect, StudyAreaID, FacilityID, SourceTypeID, gender, "
+    "RaceID, chemical_num, organ_num, risk_value) values ";
+
+std::string units_over_age(const std::string& percentile, bool hq) {
+  const std::string kind = hq ? "HQ" : "HI";
+  if (percentile == "mean" || percentile == "max") {
+    return percentile + " chronic " + kind + "/yr exposure";
+  }
+  return percentile + "% chronic " + kind + "/yr exposure";
+}
+
+// The two tables of a metric pair and the texts of their `metrics` rows.
+struct MetricPair {
+  const char* table;
+  const char* max_table;
+  int number;
+  std::string description;
+  std::string max_description;
+};
+
+// Creates both tables; 0, or 1 after the message of the one that failed.
+int create_tables(mysqlpp::Connection& metrics, const MetricPair& pair,
+                  const std::string& definition) {
+  for (const char* table : {pair.table, pair.max_table}) {
+    if (noncancer::run_statement(
+            metrics, std::string("create table ") + table + " (" + definition,
+            std::string("Error creating ") + table + " table in risk metrics database. ") != 0) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// Writes rows 13 and 14 (or 19 and 20); a failure of the first does not keep the second. Returns 0.
+int write_metrics_rows(const MetricsGenerator& run, mysqlpp::Connection& metrics,
+                       const MetricPair& pair) {
+  for (int i = 0; i < 2; ++i) {
+    const int number = pair.number + i;
+    noncancer::write_metrics_row(
+        metrics,
+        {number, i == 0 ? pair.table : pair.max_table, run.metric_genders, run.metric_races,
+         run.metric_chemicals, run.metric_units, i == 0 ? pair.description : pair.max_description},
+        "Error writing summary for risk metric #" + std::to_string(number) +
+            " to output database. ");
+  }
+  return 0;
+}
+
+// Walks the cells of every year: builds each reported cell's profile on `age_bins_nc` and hands
+// the cell to `rows`. Returns 0, or 1 after the message of a failed read or write.
+int walk_profiles(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel,
+                  noncancer::OutputRows& first, noncancer::OutputRows& second,
+                  const std::function<void(const noncancer::CellKey&, const std::string&)>& rows) {
+  const noncancer::ReportedCells reported(run, pondrel);
+  try {
+    WriteTransaction transaction(metrics);
+    for (int year : run.year_list) {
+      noncancer::for_each_cell(
+          run.credentials(), metrics, pondrel, year,
+          [&](const noncancer::CellKey& key, const std::vector<noncancer::BinValue>& persons) {
+            const std::string* gender = reported.gender_of(key);
+            if (gender == nullptr) return;
+            std::vector<noncancer::BinValue> bins = persons;
+            // The Ombrel age is the person's age; the Pondrel one is already the bin's position.
+            if (!pondrel) {
+              for (noncancer::BinValue& p : bins) p.bin = run.age_bins_nc.bin_for_age(p.bin);
+            }
+            if (!noncancer::build_age_profile(run.age_bins_nc, bins, run.percentile_l)) return;
+            rows(key, *gender);
+          });
+    }
+    first.flush();
+    second.flush();
+    transaction.commit();
+  } catch (const std::exception& e) {
+    if (first.failed() || second.failed()) {
+      std::cerr << "Error writing risk value to database. " << e.what() << std::endl;
+    } else {
+      std::cerr << "Error reading ahq_risk table; " << e.what() << std::endl;
+    }
+    return 1;
+  }
+  return 0;
+}
+
+// The key values of a cell's row, from year to organ, in the order of the insert's columns.
+std::string key_values(mysqlpp::Query& quoting, const noncancer::CellKey& key,
+                       const std::string& gender, bool pondrel) {
+  std::string values = std::to_string(key.year) + ", " + std::to_string(key.hsect);
+  for (int id : key.group) values += ", " + std::to_string(id);
+  if (pondrel) values += ", " + std::to_string(key.source_type);
+  return values + ", " + sql_quote(quoting, gender) + ", " + std::to_string(key.race) + ", " +
+         std::to_string(key.chemical) + ", " + std::to_string(key.organ);
+}
+
+int write_hq_l(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel) {
+  std::cerr << "Calculating HQ_l" << std::endl;
+  const bool hq = run.aggregate_none;
+  const std::string kind = hq ? "HQ" : "HI";
+  run.metric_units = units_over_age(run.percentile_l, hq);
+  run.metric_description =
+      "chronic " + kind + " estimate resulting from 70-year inhalation exposure";
+  const std::string tail = "; " + run.percentile_label_nc + "; " + run.agebin_label_nc + "; " +
+                           run.race_description + "; " + run.gender_description + "; " +
+                           run.chemical_description;
+  const MetricPair pair = {"hq_l", "max7hq_l", 13, run.metric_description + tail,
+                           "maximum 7-year rolling average of " + kind +
+                               " estimates resulting from 70-year inhalation exposure" + tail};
+  if (create_tables(metrics, pair,
+                    std::string(pondrel ? kPondrelKeyColumns : kOmbrelKeyColumns) +
+                        (pondrel ? kPondrelKey : kOmbrelKey)) != 0) {
+    return 1;
+  }
+
+  const char* columns = pondrel ? kPondrelColumns : kOmbrelColumns;
+  noncancer::OutputRows lifetime(metrics, std::string("insert into hq_l") + columns);
+  noncancer::OutputRows maxima(metrics, std::string("insert into max7hq_l") + columns);
+  mysqlpp::Query quoting = metrics.query();
+  const int status = walk_profiles(run, metrics, pondrel, lifetime, maxima,
+                                   [&](const noncancer::CellKey& key, const std::string& gender) {
+                                     const float average = run.age_bins_nc.lifetime_average();
+                                     if (average < 0.0f) return;
+                                     const std::string keys =
+                                         key_values(quoting, key, gender, pondrel);
+                                     lifetime.add("(" + keys + ", " + sql_real(average) + ")");
+                                     const float maximum = run.max_window_average(0, 70, 7);
+                                     if (maximum > 0.0f)
+                                       maxima.add("(" + keys + ", " + sql_real(maximum) + ")");
+                                   });
+  if (status != 0) return status;
+  return write_metrics_rows(run, metrics, pair);
+}
+
+}  // namespace
+
+int MetricsGenerator::hq_l_ombrel(mysqlpp::Connection& metrics) {
+  return write_hq_l(*this, metrics, false);
+}
+
+int MetricsGenerator::hq_l_pondrel(mysqlpp::Connection& metrics) {
+  return write_hq_l(*this, metrics, true);
+}
+
+int MetricsGenerator::hq_lt_ombrel(mysqlpp::Connection& metrics) {
+  std::cerr << "Calculating HQ_lt" << std::endl;
+  const bool hq = aggregate_none;
+  const std::string kind = hq ? "HQ" : "HI";
+  metric_units = units_over_age(percentile_l, hq);
+  metric_description =
+      "chronic " + kind + " estimate resulting from less-than-lifetime residency period";
+  const std::string tail = "; " + res_percentile_label_nc + " residency period; " +
+                           percentile_label_nc + "; " + agebin_label_nc + "; " + race_description +
+                           "; " + gender_description + "; " + chemical_description;
+  const MetricPair pair = {"hq_lt", "max7hq_lt", 19, metric_description + tail,
+                           "maximum 7-year rolling average of " + kind +
+                               " estimates resulting from less-than-lifetime residency period" +
+                               tail};
+  if (create_tables(metrics, pair, kResidencyColumns) != 0) return 1;
+
+  // A period shorter than one year has no average (it would divide by zero).
+  std::vector<ResidencyPeriod> periods;
+  for (const ResidencyPeriod& r : res_periods_nc) {
+    if (r.res_per >= 1) {
+      periods.push_back(r);
+    } else {
+      std::cerr << "Residency period of " << r.res_per
+                << " years for RP_percentile = " << r.percentile()
+                << ", agebin_num = " << r.agebin_index
+                << " is shorter than one year; it is skipped." << std::endl;
+    }
+  }
+  noncancer::OutputRows averages(metrics, std::string("insert into hq_lt") + kResidencyInsert);
+  noncancer::OutputRows maxima(metrics, std::string("insert into max7hq_lt") + kResidencyInsert);
+  mysqlpp::Query quoting = metrics.query();
+  const int status = walk_profiles(
+      *this, metrics, false, averages, maxima,
+      [&](const noncancer::CellKey& key, const std::string& gender) {
+        const std::string keys = key_values(quoting, key, gender, false);
+        for (const ResidencyPeriod& r : periods) {
+          int start = r.start_age;
+          const float average =
+              age_bins_nc.window_average(r.agebin_index, start, r.res_per, start_min_nc);
+          if (average < 0.0f) continue;
+          const std::string head = "(" + sql_quote(quoting, r.percentile()) + ", " +
+                                   std::to_string(r.agebin_index) + ", " + keys + ", ";
+          averages.add(head + sql_real(average) + ")");
+          // The 7-year windows lie within the period, whose start the average may have moved.
+          const float maximum = max_window_average(start, r.res_per, 7);
+          if (maximum > 0.0f) maxima.add(head + sql_real(maximum) + ")");
+        }
+      });
+  if (status != 0) return status;
+  return write_metrics_rows(*this, metrics, pair);
+}
+
+}  // namespace quav

@@ -1,0 +1,105 @@
+// The noncancer chains that end the annual hazard drivers: the further calculators in one fixed
+// order, each only when the run's switches ask for it; the first failing status ends the chain.
+// The Ombrel chain also opens the Ombrel population database for the hazard-bin and ranking
+// calculators and cleans up the temporary tables at its successful end.
+#include <functional>
+#include <iostream>
+
+#include "control_readers.h"
+#include "metrics_generator.h"
+#include "result_fields.h"
+
+namespace quav {
+
+namespace {
+
+// One call of a chain: run when `on`.
+struct ChainCall {
+  bool on;
+  std::function<int()> call;
+};
+
+int run_calls(const std::vector<ChainCall>& calls) {
+  for (const ChainCall& c : calls) {
+    if (!c.on) continue;
+    if (int status = c.call(); status != 0) return status;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int MetricsGenerator::ombrel_noncancer_chain(mysqlpp::Connection& results,
+                                             mysqlpp::Connection& metrics,
+                                             mysqlpp::Connection& population) {
+  const bool counts = calc_hbf || calc_phd;
+  if (counts) {
+    std::string name;
+    mysqlpp::Query control = results.query();
+    if (int status = read_control_chars(control, "ombrel pop database", name); status != 0) {
+      return status;
+    }
+    try {
+      connect_to(population, credentials(), name);
+    } catch (const mysqlpp::Exception& e) {
+      // No metric after ahq could be computed: the run must not report success.
+      std::cerr << "Failure to open Ombrel population database. " << e.what() << std::endl;
+      return 1;
+    }
+  }
+
+  auto& m = metrics;
+  auto& p = population;
+  const std::vector<ChainCall> calls = {
+      {calc_pahq, [&] { return pahq_ombrel(m); }},
+      {calc_pahq && calc_hbf, [&] { return hbf_ombrel("hbf", "pahq", 6, m, p); }},
+      {calc_pahq && calc_phd, [&] { return phd_ombrel("phd", "pahq", 8, m, p); }},
+      {calc_hq_l, [&] { return hq_l_ombrel(m); }},
+      {calc_hq_l && calc_hbf, [&] { return hbf_ombrel("hbf_l", "hq_l", 15, m, p); }},
+      {calc_hq_l && calc_hbf, [&] { return hbf_ombrel("hbf_7_l", "max7hq_l", 16, m, p); }},
+      {calc_hq_l && calc_phd, [&] { return phd_ombrel("phd_l", "hq_l", 17, m, p); }},
+      {calc_hq_l && calc_phd, [&] { return phd_ombrel("phd_7_l", "max7hq_l", 18, m, p); }},
+      {calc_hq_lt, [&] { return hq_lt_ombrel(m); }},
+      {calc_hq_lt && calc_hbf, [&] { return hbf_lt_ombrel("hbf_lt", "hq_lt", 21, m, p); }},
+      {calc_hq_lt && calc_hbf, [&] { return hbf_lt_ombrel("hbf_7_lt", "max7hq_lt", 22, m, p); }},
+      {calc_hq_lt && calc_phd, [&] { return phd_lt_ombrel("phd_lt", "hq_lt", 23, m, p); }},
+      {calc_hq_lt && calc_phd, [&] { return phd_lt_ombrel("phd_7_lt", "max7hq_lt", 24, m, p); }},
+  };
+  if (int status = run_calls(calls); status != 0) return status;
+
+  if (counts) {
+    population.disconnect();
+    for (const char* table : {"ombrel_pop_nc", "ombrel_pop_agebin_nc"}) {
+      try {
+        execute(metrics, std::string("drop table if exists ") + table);
+      } catch (const mysqlpp::Exception& e) {
+        std::cerr << "Error deleting temporary population table. " << e.what() << std::endl;
+      }
+    }
+  }
+  try {
+    execute(metrics, "drop table tmp_ahq_risk");
+  } catch (const mysqlpp::Exception&) {
+    // The table holds nothing the metrics need.
+  }
+  return 0;
+}
+
+int MetricsGenerator::pondrel_noncancer_chain(mysqlpp::Connection& metrics) {
+  // The Pondrel population has no less-than-lifetime forms; its calculators count people in
+  // `pondrel_people`, which belongs to the dispatch.
+  auto& m = metrics;
+  const std::vector<ChainCall> calls = {
+      {calc_pahq, [&] { return pahq_pondrel(m); }},
+      {calc_pahq && calc_hbf, [&] { return hbf_pondrel("hbf", "pahq", 6, m); }},
+      {calc_pahq && calc_phd, [&] { return phd_pondrel("phd", "pahq", 8, m); }},
+      {calc_hq_l, [&] { return hq_l_pondrel(m); }},
+      {calc_hq_l && calc_hbf, [&] { return hbf_pondrel("hbf_l", "hq_l", 15, m); }},
+      {calc_hq_l && calc_hbf, [&] { return hbf_pondrel("hbf_7_l", "max7hq_l", 16, m); }},
+      {calc_hq_l && calc_phd, [&] { return phd_pondrel("phd_l", "hq_l", 17, m); }},
+      {calc_hq_l && calc_phd, [&] { return phd_pondrel("phd_7_l", "max7hq_l", 18, m); }},
+  };
+  return run_calls(calls);
+}
+
+}  // namespace quav

@@ -1,0 +1,116 @@
+// Helpers shared by the noncancer calculators.
+#include "noncancer_support.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "result_fields.h"
+#include "sql_text.h"
+
+namespace quav::noncancer {
+
+std::string int_list(const std::vector<int>& numbers) {
+  std::string list;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) list += ',';
+    list += std::to_string(numbers[i]);
+  }
+  return list;
+}
+
+std::string quoted_database_of(mysqlpp::Connection& conn) {
+  mysqlpp::Query query = conn.query();
+  const mysqlpp::StoreQueryResult rows = query.store("select database()");
+  if (rows.num_rows() == 0 || rows[0][0].is_null()) {
+    throw mysqlpp::BadQuery("the connection is attached to no database");
+  }
+  return quote_identifier(text_of(rows[0][0]));
+}
+
+std::vector<AggregationPair> aggregation_pairs(const std::vector<PersonValue>& groups) {
+  std::vector<AggregationPair> pairs;
+  for (const PersonValue& g : groups) {
+    const AggregationPair pair{g.number(), g.age()};
+    bool seen = false;
+    for (const AggregationPair& p : pairs) seen = seen || p == pair;
+    if (!seen) pairs.push_back(pair);
+  }
+  return pairs;
+}
+
+int gender_position(const std::vector<std::string>& genders, const std::string& stored) {
+  for (std::size_t i = 0; i < genders.size(); ++i) {
+    std::string code = genders[i];
+    while (!code.empty() && code.back() == ' ') code.pop_back();
+    if (code == stored) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+long long round_count(double count) {
+  const double whole = std::floor(count);
+  return static_cast<long long>(count - whole < 0.5 ? whole : std::ceil(count));
+}
+
+int run_statement(mysqlpp::Connection& conn, const std::string& statement,
+                  const std::string& message) {
+  try {
+    execute(conn, statement);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << message << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+int write_metrics_row(mysqlpp::Connection& metrics, const MetricsRow& row,
+                      const std::string& failure) {
+  try {
+    execute(metrics,
+            "insert into metrics (metric_num, metric_desc, genders, races, chemicals, units, "
+            "description) values (" +
+                std::to_string(row.number) + ", " + sql_quote(metrics, row.tag) + ", " +
+                sql_quote(metrics, row.genders) + ", " + sql_quote(metrics, row.races) + ", " +
+                sql_quote(metrics, row.chemicals) + ", " + sql_quote(metrics, row.units) + ", " +
+                sql_quote(metrics, row.description) + ")");
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << failure << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+WorkTables::~WorkTables() {
+  for (const std::string& name : names_) {
+    try {
+      execute(conn_, "drop temporary table if exists " + name);
+    } catch (const mysqlpp::Exception&) {
+      // Temporary tables end with the connection in any case.
+    }
+  }
+}
+
+void WorkTables::create(const std::string& name, const std::string& definition) {
+  execute(conn_, "create temporary table " + name + " (" + definition + ")");
+  names_.push_back(name);
+}
+
+void OutputRows::add(const std::string& tuple) {
+  try {
+    rows_.add(tuple);
+  } catch (const mysqlpp::Exception&) {
+    failed_ = true;
+    throw;
+  }
+}
+
+void OutputRows::flush() {
+  try {
+    rows_.flush();
+  } catch (const mysqlpp::Exception&) {
+    failed_ = true;
+    throw;
+  }
+}
+
+}  // namespace quav::noncancer

@@ -1,0 +1,98 @@
+// What the noncancer calculators share besides the run object: SQL lists of numbers, the
+// distinct chemical aggregation pairs, the gender codes as a char(1) column gives them back,
+// people counts rounded without loss, statements that report their own failure, the `metrics`
+// row every calculator writes, work tables, and output rows written in multi-row statements.
+#pragma once
+
+#include <mysql++/mysql++.h>
+
+#include <string>
+#include <vector>
+
+#include "batch_insert.h"
+#include "value_records.h"
+
+namespace quav::noncancer {
+
+// Numbers joined with "," for an "in (...)" condition or a values list.
+std::string int_list(const std::vector<int>& numbers);
+
+// The database `conn` is attached to, as a back-quoted identifier (for the statements that read
+// another database of the same server).
+std::string quoted_database_of(mysqlpp::Connection& conn);
+
+// A chemical aggregation group: (chemical, 0) one chemical, (0, organ) one target organ, (0, 0)
+// all chemicals.
+struct AggregationPair {
+  int chemical;
+  int organ;
+  bool operator==(const AggregationPair& o) const {
+    return chemical == o.chemical && organ == o.organ;
+  }
+};
+
+// The pairs of the run's chemical dimension in its order, each once: an organ group 0 (chemicals
+// without a target organ) has the pair of all chemicals, and a hazard row cannot tell the two
+// apart, so the pair is kept once.
+std::vector<AggregationPair> aggregation_pairs(const std::vector<PersonValue>& groups);
+
+// The position in `genders` of the gender code that a char(1) column gave back as `stored` (the
+// column drops trailing blanks, so the code " " of summed genders comes back empty); -1 when none.
+int gender_position(const std::vector<std::string>& genders, const std::string& stored);
+
+// A people count rounded half up, exact for every count a double holds exactly (well above 2^24).
+long long round_count(double count);
+
+// Runs `statement` on `conn`; on failure prints `message` and the server's text and returns 1.
+int run_statement(mysqlpp::Connection& conn, const std::string& statement,
+                  const std::string& message);
+
+// The texts of one `metrics` row.
+struct MetricsRow {
+  int number;
+  std::string tag;
+  std::string genders;
+  std::string races;
+  std::string chemicals;
+  std::string units;
+  std::string description;
+};
+
+// Inserts the row; on failure prints `failure` and the server's text and returns 1.
+int write_metrics_row(mysqlpp::Connection& metrics, const MetricsRow& row,
+                      const std::string& failure);
+
+// Temporary work tables of one step, dropped when the step returns, also on its failure paths.
+class WorkTables {
+ public:
+  explicit WorkTables(mysqlpp::Connection& conn) : conn_(conn) {}
+  ~WorkTables();
+  WorkTables(const WorkTables&) = delete;
+  WorkTables& operator=(const WorkTables&) = delete;
+
+  // Creates the temporary table `name` with the column and key text `definition`; the wrapper's
+  // exception propagates.
+  void create(const std::string& name, const std::string& definition);
+
+ private:
+  mysqlpp::Connection& conn_;
+  std::vector<std::string> names_;
+};
+
+// The rows of one output table, written in multi-row statements; it tells a failed write from a
+// failed read when the caller catches the wrapper's exception.
+class OutputRows {
+ public:
+  OutputRows(mysqlpp::Connection& conn, std::string head) : rows_(conn, std::move(head)) {}
+
+  // Both rethrow the wrapper's exception after noting the failure.
+  void add(const std::string& tuple);
+  void flush();
+  bool failed() const { return failed_; }
+
+ private:
+  BatchInsert rows_;
+  bool failed_ = false;
+};
+
+}  // namespace quav::noncancer

@@ -1,0 +1,290 @@
+// The hazard-bin counts and ranked home sectors against the throwaway server, for both models and
+// the less-than-lifetime forms: people per bin at and between the limits, sectors left out for
+// want of people, ranks with ties, shares and running shares, the temporary population tables.
+// The source tables are filled directly; expected values are worked by hand.
+#include "tests/noncancer_fixture.h"
+
+namespace quav::noncancer_test {
+namespace {
+
+class SectorCounts : public NoncancerDb {
+ protected:
+  void SetUp() override {
+    NoncancerDb::SetUp();
+    MetricsGenerator& g = run();
+    g.year_list = {2002};
+    set_genders("all");
+    set_races("all", {});
+    g.aggregate_all = true;
+    add_chemical(1, "71-43-2", true, 3);
+    build_chemical_groups();
+    set_age_bins();
+    const float limits[] = {0.1f, 0.2f, 0.5f, 1, 2, 5, 10};
+    for (int b = 1; b <= 7; ++b) g.risk_bins_nc.set_bin(b, limits[b - 1]);
+    g.statistic_label_l = "95th% HI value";
+    g.race_description = "total races";
+    g.gender_description = "total genders";
+    g.chemical_description = ", cumulative all chemicals";
+    g.metric_genders = g.metric_races = g.metric_chemicals = " ";
+  }
+
+  // Bins 1 to 7 of a group, as "bin:people".
+  std::string bins(const std::string& table, const std::string& where) {
+    return value("select group_concat(bin_num, ':', num_people order by bin_num) from " + table +
+                 " where " + where);
+  }
+};
+
+// ---- Ombrel
+// --------------------------------------------------------------------------------------
+
+class OmbrelCounts : public SectorCounts {
+ protected:
+  void SetUp() override {
+    SectorCounts::SetUp();
+    run().model_ombrel = true;
+    add_group(1, 10, 2);
+    add_group(1, 0, 0);
+    add_group(0, 0, 2);  // a group without home sectors
+    // Group (1, 10, 2): sectors 4001 (150 people, hazard 0.2, at the limit of bin 2), 4007 (50,
+    // also 0.2), 4002 (50, 0.3), 4003 (0 people) and 4004 (no population row), both left out.
+    // Group (1, 0, 0): sector 4006, more people than single precision counts exactly, and sector
+    // 4008 (5 people), whose two hazard rows split its people.
+    qt::exec_script(population_.conn(), R"(
+      create table TotPop (HSectID int not null, Gender char(1) not null, RaceID int not null,
+        PopCnt int);
+      insert into TotPop values (4001, 'M', 1, 100), (4001, 'F', 1, 50), (4002, 'M', 1, 50),
+        (4003, 'F', 2, 0), (4006, 'M', 1, 16777217), (4007, 'F', 1, 50), (4008, 'M', 1, 5);
+    )");
+    qt::exec_script(metrics_.conn(), R"(
+      insert into sectors (RType, hsect, sectorName) values ('NC', 4001, ''), ('NC', 4002, ''),
+        ('NC', 4003, ''), ('NC', 4004, ''), ('NC', 4006, ''), ('NC', 4007, ''), ('NC', 4008, ''),
+        ('C', 4005, '');
+      create table geo_xref_nc (StudyAreaID smallint unsigned not null, FacilityID smallint
+        unsigned not null, SourceTypeID smallint unsigned not null, hsect int unsigned not null,
+        primary key (StudyAreaID, FacilityID, SourceTypeID, hsect));
+      insert into geo_xref_nc values (1, 10, 2, 4001), (1, 10, 2, 4002), (1, 10, 2, 4003),
+        (1, 10, 2, 4004), (1, 10, 2, 4007), (1, 0, 0, 4006), (1, 0, 0, 4008);
+      create table pahq (year_num smallint unsigned not null, hsect int unsigned not null,
+        StudyAreaID smallint unsigned not null, FacilityID smallint unsigned not null,
+        SourceTypeID smallint unsigned not null, gender char(1) not null, RaceID tinyint not null,
+        chemical_num smallint unsigned not null, organ_num smallint unsigned not null,
+        risk_value float not null);
+      insert into pahq values (2002, 4001, 1, 10, 2, ' ', 0, 0, 0, 0.2),
+        (2002, 4007, 1, 10, 2, ' ', 0, 0, 0, 0.2), (2002, 4002, 1, 10, 2, ' ', 0, 0, 0, 0.3),
+        (2002, 4003, 1, 10, 2, ' ', 0, 0, 0, 0.05), (2002, 4004, 1, 10, 2, ' ', 0, 0, 0, 1),
+        (2002, 4006, 1, 0, 0, ' ', 0, 0, 0, 50), (2002, 4008, 1, 0, 0, ' ', 0, 0, 0, 0.15),
+        (2002, 4008, 1, 0, 0, ' ', 0, 0, 0, 0.6);
+    )");
+    population_conn_ = std::make_unique<mysqlpp::Connection>(true);
+    connect_to(*population_conn_, credentials_, population_.name());
+  }
+
+  Call hbf() {
+    return call(
+        [&] { return run().hbf_ombrel("hbf", "pahq", 6, metrics_.conn(), *population_conn_); });
+  }
+  Call phd() {
+    return call(
+        [&] { return run().phd_ombrel("phd", "pahq", 8, metrics_.conn(), *population_conn_); });
+  }
+
+  std::unique_ptr<mysqlpp::Connection> population_conn_;
+};
+
+TEST_F(OmbrelCounts, PeoplePerHazardBin) {
+  const Call c = hbf();
+  ASSERT_EQ(c.status, 0) << c.err;
+  // Sector 4004 has no population row, so its stored population is 0.
+  EXPECT_EQ(c.err, "Calculating hbf\nNo population records found for sector 4004\n");
+  // 0.2 is in bin 2 (its limit): 150 + 50; 0.3 in bin 3. 50 lies above the last limit.
+  EXPECT_EQ(bins("hbf", "FacilityID = 10"), "1:0,2:200,3:50,4:0,5:0,6:0,7:0");
+  // Sector 4008's two values take 2.5 people each, written rounded half up.
+  EXPECT_EQ(bins("hbf", "FacilityID = 0"), "1:0,2:3,3:0,4:3,5:0,6:0,7:16777217");
+  EXPECT_EQ(value("select count(*) from hbf where SourceTypeID = 2 and StudyAreaID = 0"), "0");
+  EXPECT_EQ(rows("select sector, population from ombrel_pop_nc order by sector"),
+            (Rows{{"4001", "150"},
+                  {"4002", "50"},
+                  {"4003", "0"},
+                  {"4004", "0"},
+                  {"4006", "16777217"},
+                  {"4007", "50"},
+                  {"4008", "5"}}));
+  EXPECT_EQ(rows("select metric_num, metric_desc, units, description from metrics"),
+            (Rows{{"6", "hbf", "# people",
+                   "hazard bin frequency counts - population count per user-specified hazard bin "
+                   "due to HI resulting from inhalation exposure; 95th% HI value; total races; "
+                   "total genders; , cumulative all chemicals"}}));
+}
+
+TEST_F(OmbrelCounts, SectorsRankedByHazard) {
+  ASSERT_EQ(hbf().status, 0);
+  // A later calculator reads the population table as filled; it is not filled again.
+  qt::exec_script(population_.conn(), "update TotPop set PopCnt = 999;\n");
+  const Call c = phd();
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.err,
+            "Calculating phd\n"
+            "Found more than 1 lifetime hazard quotient value for hsect = 4008 and gender =   and "
+            "RaceID = 0 and chemical_num = 0\nUsing 1st value only. \n");
+  // Equal hazards keep the order of the sector numbers. 250 people: shares 0.6, 0.2, 0.2.
+  EXPECT_EQ(rows("select `rank`, hsect, risk_value, num_people, percentage, cum_percentile from "
+                 "phd where FacilityID = 10 order by `rank`"),
+            (Rows{{"1", "4001", "0.2", "150", "0.6", "0.6"},
+                  {"2", "4007", "0.2", "50", "0.2", "0.8"},
+                  {"3", "4002", "0.3", "50", "0.2", "1"}}));
+  // Sector 4008 ranks by its first value. People are written whole, however many.
+  EXPECT_EQ(rows("select `rank`, hsect, risk_value, num_people from phd where FacilityID = 0 "
+                 "order by `rank`"),
+            (Rows{{"1", "4008", "0.15", "5"}, {"2", "4006", "50", "16777217"}}));
+  EXPECT_EQ(value("select description from metrics where metric_num = 8"),
+            "list of home sectors sorted by user-specified % annual inhalation HI with "
+            "corresponding population count and cumulative percent population values; 95th% HI "
+            "value; total races; total genders; , cumulative all chemicals");
+  EXPECT_EQ(value("select units from metrics where metric_num = 8"), "NA");
+}
+
+TEST_F(OmbrelCounts, PopulationTableThatCannotBeCountedStopsTheCalculator) {
+  // A view whose table is gone: the table "exists", but it cannot be counted.
+  qt::exec_script(metrics_.conn(),
+                  "create table gone (sector int);\n"
+                  "create view ombrel_pop_nc as select * from gone;\n"
+                  "drop table gone;\n");
+  const Call c = hbf();
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(
+      c.err.rfind("Calculating hbf\nError retrieving number of records in ombrel_pop_nc; ", 0), 0u)
+      << c.err;
+  EXPECT_EQ(value("select count(*) from hbf"), "0");
+}
+
+TEST_F(OmbrelCounts, LessThanLifetimeFormsPerResidencyPeriod) {
+  // Hazard age bins 0-4, 5-17, 18-29, 30-49, 50-69 from the census bins 0-4, 5-17, 18-69: sector
+  // 4001 has 10, 26 and 104 people there, so 10, 26, 104 x 12/52 = 24, 40 and 40 per hazard
+  // bin; sector 4002 has 6 people aged 0-4 and no one else, and a count of 0 leaves it out.
+  qt::exec_script(population_.conn(), R"(
+    create table Ages (AgeBin int not null, MinAge int not null, MaxAge int not null);
+    insert into Ages values (1, 0, 4), (2, 5, 17), (3, 18, 69);
+    create table AgePop (HSectID int not null, AgeBin int not null, Gender char(1) not null,
+      RaceID int not null, PopCnt int);
+    insert into AgePop values (4001, 1, 'M', 1, 10), (4001, 2, 'F', 1, 26), (4001, 3, 'M', 1, 104),
+      (4002, 1, 'F', 1, 6);
+  )");
+  qt::exec_script(metrics_.conn(), R"(
+    create table hq_lt (RP_percentile char(4) not null, agebin_num tinyint unsigned not null,
+      year_num smallint unsigned not null, hsect int unsigned not null, StudyAreaID smallint
+      unsigned not null, FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not
+      null, gender char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not
+      null, organ_num smallint unsigned not null, risk_value float not null);
+    insert into hq_lt values ('50', 0, 2002, 4001, 1, 10, 2, ' ', 0, 0, 0, 0.3),
+      ('50', 0, 2002, 4002, 1, 10, 2, ' ', 0, 0, 0, 0.05),
+      ('50', 2, 2002, 4001, 1, 10, 2, ' ', 0, 0, 0, 3),
+      ('50', 2, 2002, 4002, 1, 10, 2, ' ', 0, 0, 0, 3);
+  )");
+  auto period = [](int bin) {
+    ResidencyPeriod r;
+    r.percentile_text = "50";
+    r.agebin_index = bin;
+    r.res_per = 10;
+    return r;
+  };
+  run().res_periods_nc = {period(0), period(2), period(4)};
+
+  Call c = call([&] {
+    return run().hbf_lt_ombrel("hbf_lt", "hq_lt", 21, metrics_.conn(), *population_conn_);
+  });
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(rows("select agebin_num, sector, population from ombrel_pop_agebin_nc where sector "
+                 "in (4001, 4002) order by sector, agebin_num"),
+            (Rows{{"0", "4001", "10"},
+                  {"1", "4001", "26"},
+                  {"2", "4001", "24"},
+                  {"3", "4001", "40"},
+                  {"4", "4001", "40"},
+                  {"0", "4002", "6"},
+                  {"1", "4002", "0"},
+                  {"2", "4002", "0"},
+                  {"3", "4002", "0"},
+                  {"4", "4002", "0"}}));
+  // Age bin 0: 6 people at 0.05 (bin 1), 10 at 0.3 (bin 3). Age bin 2: 24 people at 3 (bin 6);
+  // sector 4002 has no one there. Age bin 4 has no hazard values: seven rows of 0.
+  EXPECT_EQ(bins("hbf_lt", "FacilityID = 10 and agebin_num = 0"), "1:6,2:0,3:10,4:0,5:0,6:0,7:0");
+  EXPECT_EQ(bins("hbf_lt", "FacilityID = 10 and agebin_num = 2"), "1:0,2:0,3:0,4:0,5:0,6:24,7:0");
+  EXPECT_EQ(bins("hbf_lt", "FacilityID = 10 and agebin_num = 4"), "1:0,2:0,3:0,4:0,5:0,6:0,7:0");
+  EXPECT_EQ(value("select group_concat(distinct RP_percentile) from hbf_lt"), "50");
+
+  c = call([&] {
+    return run().phd_lt_ombrel("phd_lt", "hq_lt", 23, metrics_.conn(), *population_conn_);
+  });
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.err, "Calculating phd_lt\n");  // the table was filled by hbf_lt
+  // Each residency period is ranked on its own: 16 people in age bin 0, 24 in age bin 2.
+  EXPECT_EQ(rows("select agebin_num, `rank`, hsect, num_people, percentage, cum_percentile from "
+                 "phd_lt order by agebin_num, `rank`"),
+            (Rows{{"0", "1", "4002", "6", "0.375", "0.375"},
+                  {"0", "2", "4001", "10", "0.625", "1"},
+                  {"2", "1", "4001", "24", "1", "1"}}));
+  const std::string tail =
+      "; 95th% HI value; total races; total genders; , cumulative all chemicals";
+  EXPECT_EQ(rows("select metric_num, metric_desc, units, description from metrics order by "
+                 "metric_num"),
+            (Rows{{"21", "hbf_lt", "# people",
+                   "hazard bin frequency counts - population count per user-specified hazard bin "
+                   "due to HI resulting from less-than-lifetime inhalation exposure" +
+                       tail},
+                  {"23", "phd_lt", "NA",
+                   "list of home sectors sorted by user-specified % annual inhalation HI with "
+                   "corresponding population count and cumulative percent population values" +
+                       tail}}));
+}
+
+// ---- Pondrel
+// -------------------------------------------------------------------------------------
+
+class PondrelCounts : public SectorCounts {
+ protected:
+  void SetUp() override {
+    SectorCounts::SetUp();
+    run().model_pondrel = true;
+    run().source_type_ids = {1, 2};
+    add_group(6, 0, 0);
+    // Sector 6001 stands for 2.5 + 2.5 people, 6003 for 0.25 (rounded: 0), 6005 for no one.
+    qt::exec_script(metrics_.conn(), R"(
+      create table pondrel_people (person int not null, hsect int not null, gender char(1) not
+        null, RaceID tinyint not null, agebin tinyint, pop_factor float, primary key (person));
+      insert into pondrel_people values (1, 6001, 'M', 1, 0, 2.5), (2, 6001, 'F', 1, 2, 2.5),
+        (3, 6003, 'F', 2, 4, 0.25);
+      create table pahq (year_num smallint unsigned not null, hsect int unsigned not null,
+        state_id tinyint not null, county_id mediumint not null, urban_rural_id tinyint not null,
+        SourceTypeID tinyint not null, gender char(1) not null, RaceID tinyint not null,
+        chemical_num smallint unsigned not null, organ_num smallint unsigned not null,
+        risk_value float not null);
+      insert into pahq values (2001, 6001, 6, 0, 0, 1, ' ', 0, 0, 0, 0.5),
+        (2001, 6003, 6, 0, 0, 1, ' ', 0, 0, 0, 0.75), (2001, 6005, 6, 0, 0, 1, ' ', 0, 0, 0, 0.1),
+        (2001, 6003, 6, 0, 0, 2, ' ', 0, 0, 0, 4);
+    )");
+    run().year_list = {2001};
+  }
+};
+
+TEST_F(PondrelCounts, PeoplePerHazardBinAndRankedSectors) {
+  Call c = call([&] { return run().hbf_pondrel("hbf", "pahq", 6, metrics_.conn()); });
+  ASSERT_EQ(c.status, 0) << c.err;
+  // Source type 1: 5 people at 0.5, the limit of bin 3; sector 6003 (0 people) adds nothing.
+  EXPECT_EQ(bins("hbf", "SourceTypeID = 1"), "1:0,2:0,3:5,4:0,5:0,6:0,7:0");
+  EXPECT_EQ(bins("hbf", "SourceTypeID = 2"), "1:0,2:0,3:0,4:0,5:0,6:0,7:0");
+
+  c = call([&] { return run().phd_pondrel("phd", "pahq", 8, metrics_.conn()); });
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.err, "Calculating phd\n");
+  // A sector of 0 people is ranked with a share of 0; the sector share is 1/2 per sector. A group
+  // whose people all round to 0 has shares of 0, not NaN.
+  EXPECT_EQ(rows("select SourceTypeID, `rank`, hsect, num_people, risk_value, percentage, "
+                 "cum_percentile, hsect_cum_percentile from phd order by SourceTypeID, `rank`"),
+            (Rows{{"1", "1", "6001", "5", "0.5", "1", "1", "0.5"},
+                  {"1", "2", "6003", "0", "0.75", "0", "1", "1"},
+                  {"2", "1", "6003", "0", "4", "0", "0", "1"}}));
+}
+
+}  // namespace
+}  // namespace quav::noncancer_test
