@@ -14,20 +14,10 @@ int not_built(const char* calculator) {
 }
 }  // namespace
 
-int MetricsGenerator::lcr_ombrel(mysqlpp::Connection&) { return not_built("lcr"); }
-int MetricsGenerator::lcr_pondrel(mysqlpp::Connection&) { return not_built("lcr"); }
 int MetricsGenerator::lcr_lt_ombrel(mysqlpp::Connection&) { return not_built("lcr_lt"); }
-int MetricsGenerator::rbf_ombrel(mysqlpp::Connection&, mysqlpp::Connection&) {
-  return not_built("rbf");
-}
-int MetricsGenerator::rbf_pondrel(mysqlpp::Connection&) { return not_built("rbf"); }
 int MetricsGenerator::rbf_lt_ombrel(mysqlpp::Connection&, mysqlpp::Connection&) {
   return not_built("rbf_lt");
 }
-int MetricsGenerator::prd_ombrel(mysqlpp::Connection&, mysqlpp::Connection&) {
-  return not_built("prd");
-}
-int MetricsGenerator::prd_pondrel(mysqlpp::Connection&) { return not_built("prd"); }
 int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection&, mysqlpp::Connection&) {
   return not_built("prd_lt");
 }

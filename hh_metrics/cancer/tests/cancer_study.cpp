@@ -114,11 +114,35 @@ CancerRun CancerStudy::run(const Options& changes) {
   return r;
 }
 
+BareRun::BareRun() {
+  DbCredentials credentials;
+  if (credentials_from_env(credentials) != 0) ADD_FAILURE() << "no test credentials";
+  metrics = std::make_unique<qt::ScratchDb>("hhc_bare");
+  create_times_and_control(metrics->conn());
+  mysqlpp::Query query = metrics->conn().query();
+  for (std::size_t i = 0; i < kMetricsTableCount; ++i) query.exec(kMetricsTables[i]);
+  run = std::make_unique<MetricsGenerator>(credentials);
+  const float limits[] = {1e-6f, 1e-5f, 1e-4f, 1e-3f, 1e-2f, 1e-1f, 1.0f};
+  for (int n = 1; n <= 7; ++n) run->risk_bins_c.set_bin(n, limits[n - 1]);
+  const int max_ages[] = {4, 17, 39, 59, 69};
+  int previous = -1;
+  for (int b = 0; b < 5; ++b) {
+    run->age_bins_c.set_bin(b, max_ages[b], max_ages[b] - previous);
+    previous = max_ages[b];
+  }
+  run->genders_c = {" "};
+  run->sum_genders_c = true;
+  run->races_c = {0};
+  run->sum_races_c = true;
+  run->percentile_c = "mean";
+}
+
 double real(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 bool near(const std::string& text, double expected) {
   const double v = real(text);
-  return std::fabs(v - expected) <= 1e-6 * std::fabs(expected) + 1e-30;
+  // Values are written with six significant digits.
+  return std::fabs(v - expected) <= 5e-6 * std::fabs(expected) + 1e-30;
 }
 
 }  // namespace quav::cancer_testing

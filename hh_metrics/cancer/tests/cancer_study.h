@@ -60,6 +60,21 @@ class CancerStudy {
   quav::testing::ScratchDb residency_{"hhc_ed"};
 };
 
+// A risk metrics database with its fixed tables, and a run object whose members a test sets itself
+// (cancer bins at 1e-6, 1e-5, ..., 1; age bins ending at 4, 17, 39, 59, 69; genders and races
+// summed), for calling one calculator on tables the test writes.
+struct BareRun {
+  BareRun();
+  std::unique_ptr<quav::testing::ScratchDb> metrics;
+  std::unique_ptr<MetricsGenerator> run;
+
+  void exec(const std::string& script) { quav::testing::exec_script(metrics->conn(), script); }
+  Rows rows(const std::string& sql) { return quav::testing::query_rows(metrics->conn(), sql); }
+  std::string value(const std::string& sql) {
+    return quav::testing::query_value(metrics->conn(), sql);
+  }
+};
+
 // A value of a float column as the test reads it, compared with a hand-worked value to the float's
 // own precision.
 double real(const std::string& text);

@@ -1,0 +1,41 @@
+// The dimensions a cancer calculator loops over (source or geography groups, genders, races,
+// source types, chemical groups), held as temporary tables of its connection so that one statement
+// brings a whole year's rows in the order of the loops, each dimension by its position.
+#pragma once
+
+#include <mysql++/mysql++.h>
+
+#include <string>
+#include <vector>
+
+#include "metrics_generator.h"
+
+namespace quav::cancer {
+
+struct Dimensions {
+  std::vector<SourceGroup> groups;  // each once, in the run's order
+  std::vector<std::string> genders;
+  std::vector<int> races;
+  std::vector<int> sources;              // the source types (the Pondrel metrics loop over them)
+  std::vector<PersonValue> chemicals;    // number = chemical_num, age = woe id
+};
+
+// The run's cancer dimensions; with `skip_full_groups` (the Ombrel metrics under "multi aggregate
+// only") without the groups whose three ids are all non-zero.
+Dimensions cancer_dimensions(const MetricsGenerator& run, bool skip_full_groups);
+
+// The temporary tables cdim_groups (idx, a, f, s), cdim_genders (idx, gender), cdim_races (idx,
+// race), cdim_sources (idx, id) and cdim_chems (idx, c, w), made on `conn` and dropped with the
+// object. The wrapper's exception when they cannot be made.
+class DimensionTables {
+ public:
+  DimensionTables(mysqlpp::Connection& conn, const Dimensions& dims);
+  ~DimensionTables();
+  DimensionTables(const DimensionTables&) = delete;
+  DimensionTables& operator=(const DimensionTables&) = delete;
+
+ private:
+  mysqlpp::Connection& conn_;
+};
+
+}  // namespace quav::cancer
