@@ -140,9 +140,10 @@ TEST(CancerChainPondrel, GendersAndRacesOfTheMetricTables) {
                              {"race", c.race},
                              {"individual res_percentile_lifetime", "true"},
                              {"rbf", "true"},
-                             {"prd", "true"}});
+                             {"prd", "true"},
+                             {"sci", "true"}});
     ASSERT_EQ(r.status, 0) << c.gender << "/" << c.race << "\n" << r.err;
-    for (const char* table : {"lcr", "rbf", "prd"}) {
+    for (const char* table : {"lcr", "rbf", "prd", "sci"}) {
       std::set<std::string> held;
       for (const auto& row : r.rows(std::string("select distinct concat('[', gender, ']', "
                                                 "RaceID) from ") + table)) {

@@ -24,7 +24,28 @@ Dimensions cancer_dimensions(const MetricsGenerator& run, bool skip_full_groups)
     if (sources.insert(s).second) d.sources.push_back(s);
   }
   d.chemicals = run.chemical_groups_c;
+  d.periods = run.res_periods_c;
   return d;
+}
+
+std::set<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,
+                             const std::string& statement) {
+  std::set<std::tuple<long long, long long, long long>> present;
+  mysqlpp::Query query = conn.query();
+  const mysqlpp::StoreQueryResult rows = query.store(statement);
+  for (std::size_t i = 0; i < rows.num_rows(); ++i) {
+    present.insert({integer_field(field_text(rows[i][0]), "id"),
+                    integer_field(field_text(rows[i][1]), "id"),
+                    integer_field(field_text(rows[i][2]), "id")});
+  }
+  std::set<int> groups;
+  for (std::size_t g = 0; g < dims.groups.size(); ++g) {
+    const SourceGroup& sg = dims.groups[g];
+    if (present.count({sg.study_area_id(), sg.facility_id(), sg.source_type_id()}) > 0) {
+      groups.insert(static_cast<int>(g));
+    }
+  }
+  return groups;
 }
 
 namespace {
@@ -48,7 +69,7 @@ std::string row(std::size_t idx, const std::string& rest) {
 DimensionTables::DimensionTables(mysqlpp::Connection& conn, const Dimensions& dims) : conn_(conn) {
   execute(conn_,
           "drop temporary table if exists cdim_groups, cdim_genders, cdim_races, cdim_sources, "
-          "cdim_chems");
+          "cdim_chems, cdim_periods");
   std::vector<std::string> rows;
   for (std::size_t i = 0; i < dims.groups.size(); ++i) {
     const SourceGroup& g = dims.groups[i];
@@ -84,13 +105,25 @@ DimensionTables::DimensionTables(mysqlpp::Connection& conn, const Dimensions& di
   }
   create(conn_, "cdim_chems", "idx int not null, c int not null, w int not null, primary key (c, w)",
          rows);
+  rows.clear();
+  std::set<std::pair<std::string, int>> periods;
+  for (std::size_t i = 0; i < dims.periods.size(); ++i) {
+    const ResidencyPeriod& p = dims.periods[i];
+    if (!periods.insert({p.percentile(), p.agebin_index}).second) continue;
+    rows.push_back(row(i, sql_quote(quoting, p.percentile()) + ", " +
+                              std::to_string(p.agebin_index)));
+  }
+  create(conn_, "cdim_periods",
+         "idx int not null, percentile varchar(8) not null, agebin int not null, primary key "
+         "(percentile, agebin)",
+         rows);
 }
 
 DimensionTables::~DimensionTables() {
   try {
     execute(conn_,
             "drop temporary table if exists cdim_groups, cdim_genders, cdim_races, cdim_sources, "
-            "cdim_chems");
+            "cdim_chems, cdim_periods");
   } catch (const mysqlpp::Exception&) {
     // They end with the connection in any case.
   }

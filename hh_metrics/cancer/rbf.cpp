@@ -60,27 +60,6 @@ int create_table(mysqlpp::Connection& metrics, const char* create) {
   return 0;
 }
 
-// The groups (as positions) that have home sectors: (a, f, s) rows of `statement`.
-std::set<int> groups_with_sectors(mysqlpp::Connection& metrics, const cancer::Dimensions& dims,
-                                  const std::string& statement) {
-  std::set<std::tuple<long long, long long, long long>> present;
-  mysqlpp::Query query = metrics.query();
-  const mysqlpp::StoreQueryResult rows = query.store(statement);
-  for (std::size_t i = 0; i < rows.num_rows(); ++i) {
-    present.insert({integer_field(field_text(rows[i][0]), "id"),
-                    integer_field(field_text(rows[i][1]), "id"),
-                    integer_field(field_text(rows[i][2]), "id")});
-  }
-  std::set<int> groups;
-  for (std::size_t g = 0; g < dims.groups.size(); ++g) {
-    const SourceGroup& sg = dims.groups[g];
-    if (present.count({sg.study_area_id(), sg.facility_id(), sg.source_type_id()}) > 0) {
-      groups.insert(static_cast<int>(g));
-    }
-  }
-  return groups;
-}
-
 // The seven rows of every combination of a group with home sectors, in the order of the loops.
 void write_rows(BatchInsert& rows, mysqlpp::Query& quoting, const cancer::Dimensions& dims,
                 int year, const std::set<int>& groups, bool pondrel,
@@ -139,7 +118,7 @@ int MetricsGenerator::rbf_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
   std::set<int> groups;
   try {
-    groups = groups_with_sectors(
+    groups = cancer::groups_present(
         metrics, dims, "select distinct StudyAreaID, FacilityID, SourceTypeID from geo_xref");
   } catch (const std::exception& e) {
     std::cerr << "Error reading list of home sectors; " << e.what() << std::endl;
@@ -220,7 +199,7 @@ int MetricsGenerator::rbf_pondrel(mysqlpp::Connection& metrics) {
       std::set<int> groups;
       std::map<CountKey, cancer::BinCounts> counts;
       try {
-        groups = groups_with_sectors(metrics, dims,
+        groups = cancer::groups_present(metrics, dims,
                                      "select distinct state_id, county_id, urban_rural_id from "
                                      "lcr where year_num = " +
                                          std::to_string(year));
