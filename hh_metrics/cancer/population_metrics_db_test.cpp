@@ -134,6 +134,25 @@ TEST_F(OmbrelPopulationMetrics, StoredPopulationsServeTheLaterCalculators) {
   EXPECT_EQ(b_.value("select num_people from prd where StudyAreaID = 0 and hsect = 6"), "1");
 }
 
+TEST_F(OmbrelPopulationMetrics, FailedCountOfThePopulationTableFailsTheCalculator) {
+  // The table stands, but cannot be counted: the calculator stops instead of taking every sector
+  // as without people.
+  b_.exec(R"(
+    create function unreadable() returns int deterministic
+      begin signal sqlstate '45000' set message_text = 'population table unreadable'; return 0; end;
+    create view ombrel_pop_c as select 1 as sector, ' ' as gender, 0 as RaceID, unreadable() as population;
+  )");
+  ::testing::internal::CaptureStderr();
+  const int status = b_.run->prd_ombrel(b_.metrics->conn(), population_.conn());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err,
+            "Calculating PRD\nError obtaining count of temporary population table. population "
+            "table unreadable\n");
+  EXPECT_EQ(b_.value("select count(*) from prd"), "0");
+  EXPECT_EQ(b_.value("select count(*) from metrics"), "0");
+}
+
 // Pondrel: people behind the persons of sectors 1 (60.4 + 39.8: 100), 2 (250), 3 (0.3: 0);
 // sector 4 has no person. Lifetime risks of state 6, source type 1; state 6 county 6001 has none;
 // all states only sector 3.
