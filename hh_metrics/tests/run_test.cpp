@@ -1,6 +1,6 @@
 // hh_metrics run from end to end as a user runs it, on a small Ombrel study: with stand-in metric
 // drivers it succeeds, stamps the end time and exports the metrics list; a failing driver ends the
-// run with status 1 and no end stamp, as the program's own drivers do until they are built.
+// run with status 1 and no end stamp, stand-in and real driver alike.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -110,12 +110,13 @@ TEST_F(MetricsRun, FailingDriverEndsTheRunWithoutTheEndStamp) {
   EXPECT_EQ(value(out, "select endtime is null from times"), "1");
   EXPECT_FALSE(std::filesystem::exists(export_file(out)));
 
-  // The program's own drivers fail the same way until the calculators are built.
+  // The program's own cancer driver fails the same way: this study's microenvironmental database
+  // holds no per_results table.
   out = run(kExe, r);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1),
-            "The cancer metrics of the Ombrel model (acr_ombrel) are not built into this "
-            "hh_metrics yet.\n");
+  const std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+  EXPECT_EQ(last.substr(0, 26), "Cancer results not found; ") << r.err;
+  EXPECT_NE(last.find("per_results' doesn't exist"), std::string::npos) << r.err;
   EXPECT_EQ(value(out, "select endtime is null from times"), "1");
 }
 

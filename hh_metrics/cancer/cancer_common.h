@@ -1,0 +1,34 @@
+// What the cancer calculators share besides the run object: lists of ids written into statements,
+// the names of the databases a statement reaches across, a second connection for writing while a
+// result streams, and the description of a cancer `metrics` row.
+#pragma once
+
+#include <mysql++/mysql++.h>
+
+#include <string>
+#include <vector>
+
+#include "metrics_generator.h"
+
+namespace quav::cancer {
+
+// The ids in decimal, joined by ", ", each once, in the order first met ("" for none).
+std::string id_list(const std::vector<int>& ids);
+
+// The database the connection is attached to, as a back-quoted identifier for statements that
+// name a table of another database of the same server.
+std::string database_of(mysqlpp::Connection& conn);
+
+// Connects `target` to the database `source` is attached to, so that one connection can write
+// while a result streams on the other. The wrapper's exception on failure.
+void connect_alike(const MetricsGenerator& run, mysqlpp::Connection& source,
+                   mysqlpp::Connection& target);
+
+// The description of a cancer `metrics` row: the calculator's own description, its labels (each
+// already followed by "; "), then the race, gender and chemical parts the driver set.
+std::string cancer_description(const MetricsGenerator& run, const std::string& labels);
+
+// Runs a statement that returns one number (a count); the wrapper's exception on failure.
+long long count_of(mysqlpp::Connection& conn, const std::string& statement);
+
+}  // namespace quav::cancer

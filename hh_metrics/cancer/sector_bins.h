@@ -1,0 +1,35 @@
+// The age-bin values of every home sector, group, gender, race, (Pondrel: source type) and chemical
+// group of each analysis year: the annual risks of the sector's persons brought in one ordered
+// statement per year and summarised bin by bin, one sector at a time, so that memory holds one
+// sector's persons (10 - 10^4) whatever the size of the study.
+#pragma once
+
+#include <functional>
+
+#include "cancer_dimensions.h"
+#include "metrics_generator.h"
+
+namespace quav::cancer {
+
+// Positions in the Dimensions of the calculation; `source` is -1 for the Ombrel model.
+struct SectorKey {
+  int year = 0;
+  int group = 0;
+  int gender = 0;
+  int race = 0;
+  long long hsect = 0;
+  int source = -1;
+  int chemical = 0;
+};
+
+// Called with the bins (run.age_bins_c, values set and filled) of each sector that has at least one
+// person with an annual risk, in the order of the loops; returns 0, or a status that ends the walk.
+using SectorBinsSink = std::function<int(const SectorKey&, const AgeBinSet&)>;
+
+// Walks the sectors of `metrics`' `acr` and `acr_risk`. The Ombrel model places a person by the bin
+// of its age, the Pondrel model by the bin position that `acr.age` holds. Returns 0, 1 after a
+// failed read (with its message), or the status of the sink.
+int for_each_sector_bins(MetricsGenerator& run, mysqlpp::Connection& metrics,
+                         const Dimensions& dims, bool pondrel, const SectorBinsSink& sink);
+
+}  // namespace quav::cancer
