@@ -578,7 +578,9 @@ Driver::Next Driver::task_checks() {
   const double tnext = ls.tn + ls.h * (1 + 4 * u);
   if ((tnext - tcrit_) * ls.h > 0) {
     ls.h = (tcrit_ - ls.tn) * (1 - 4 * u);
-    if (*istate_ == 2) ls.jstart = -2;
+    // Options changed by a call that took no step are still pending (-1), and that start rescales
+    // to the new h as well.
+    if (*istate_ == 2 && ls.jstart >= 0) ls.jstart = -2;
   }
   return Next::Step;
 }

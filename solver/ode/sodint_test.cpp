@@ -370,6 +370,37 @@ TEST(Integrator, ChangedOptionsContinueTheProblem) {
   EXPECT_LT(p.error(c), 1e-5);
 }
 
+TEST(Integrator, ChangedOptionsHoldWhenTheNextCallStopsShortOfTcrit) {
+  // A call with istate 3 whose tout lies within the last step returns without a step, so the step
+  // core has not yet seen the lower maxord. The next call (istate 2, itask 4) shortens the step to
+  // end on tcrit; its first step must still cut the order to the new maxord of 2.
+  const TwoCompartments p(1.0, 0.5);
+  Call c(2, {1, 0});
+  c.rtol = {1e-10};
+  c.atol = {1e-13};
+  c.itask = 4;
+  c.option(1, 10.0);  // tcrit
+  c.run();
+  ASSERT_EQ(c.istate, 2) << messages();
+  ASSERT_GT(c.out(15), 2) << "order in use";
+  const int steps = c.out(11);
+  c.istate = 3;
+  c.ioption(5, 2);
+  c.run();  // tout = 1 again: interpolated at once
+  ASSERT_EQ(c.istate, 2) << messages();
+  ASSERT_EQ(c.out(11), steps) << "no step";
+  const double tcrit = c.rout(13) + 0.5 * c.rout(12);  // inside the next step
+  c.istate = 2;
+  c.tout = tcrit;
+  c.option(1, tcrit);
+  c.run();
+  ASSERT_EQ(c.istate, 2) << messages();
+  EXPECT_GT(c.out(11), steps);
+  EXPECT_EQ(c.t, tcrit);
+  EXPECT_LE(c.out(14), 2) << "order of the step";
+  EXPECT_LT(p.error(c), 1e-8);
+}
+
 TEST(Integrator, AllZeroProblemKeepsItsValuesWithADiagonalStructure) {
   LinearOde ode(3);
   ode_test::current_ode = &ode;
