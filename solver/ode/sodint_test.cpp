@@ -451,6 +451,42 @@ TEST(Integrator, OptionsChangedTwiceBeforeAStepKeepTheHistory) {
   EXPECT_LT(p.error(c), 1e-6);
 }
 
+TEST(Integrator, ChangedOptionsFormTheNewtonMatrixFromTheJacobian) {
+  // istate 3 with a sparse Newton matrix prepares the structure again, and the values of the
+  // matrix go with it: the first matrix after it comes from jac, not from scaling what the work
+  // space held, whether a matrix was in use before or not.
+  const TwoCompartments p(1e3, 1.0);
+  {
+    Call warm(2, {1, 0});  // leaves a factorisation's coefficient behind in the common data
+    warm.run();
+    ASSERT_EQ(warm.istate, 2) << messages();
+  }
+  for (int mf : {10, 121}) {
+    Call c(2, {1, 0});
+    c.mf = mf;
+    c.itask = 2;
+    c.tout = 1;
+    c.rtol = {1e-6};
+    c.atol = {1e-12};
+    for (int step = 0; step < 3; ++step) {
+      c.run();
+      ASSERT_EQ(c.istate, 2) << messages();
+      c.istate = 2;
+    }
+    const int evaluations = c.out(13);
+    c.istate = 3;
+    c.mf = 121;
+    c.run();
+    ASSERT_EQ(c.istate, 2) << messages();
+    EXPECT_EQ(c.out(13), evaluations + 1) << "mf " << mf;
+    c.istate = 2;
+    c.itask = 1;
+    c.run();
+    ASSERT_EQ(c.istate, 2) << messages();
+    EXPECT_LT(p.error(c), 1e-6) << "mf " << mf;
+  }
+}
+
 TEST(Integrator, ChangedOptionsHoldWhenTheNextCallStopsShortOfTcrit) {
   // A call with istate 3 whose tout lies within the last step returns without a step, so the step
   // core has not yet seen the lower maxord. The next call (istate 2, itask 4) shortens the step to
