@@ -58,8 +58,9 @@ void prjs(int* neq, double* y, const double* yh, int nyh, const double* ewt, dou
   double tn = ls.tn;
 
   // The Jacobian is re-used unless it is old, the corrector failed with h·l0 nearly unchanged, or
-  // the whole step failed to converge.
-  bool fresh = ls.nst == 0 || ls.nst >= ss.nslj + ss.msbj ||
+  // the whole step failed to converge; and there is nothing to re-use before the first
+  // factorisation of the structure prepared last (con0 = 0).
+  bool fresh = ls.nst == 0 || ss.con0 == 0 || ls.nst >= ss.nslj + ss.msbj ||
                (ls.icf == 1 && std::fabs(ls.rc - 1) < ss.ccmxj) || ls.icf == 2;
   if (!fresh) {
     ls.jcur = 0;

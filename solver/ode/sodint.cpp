@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "driver.h"
 #include "messages.h"
@@ -26,6 +27,15 @@ constexpr int kReserved = 20;             // rwork(1..20): optional inputs and o
 constexpr int kIworkFixed = 30;           // iwork(1..30); a given structure follows from 31
 
 int clamp_int(i64 v) { return static_cast<int>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
+
+// The whole history of the last step, kept aside from a change of options (istate 3) that leaves
+// the history room for fewer columns than the order in use, until the next step cuts the order:
+// output times within that step are interpolated from it, and options changed again before that
+// step find their columns in it. Empty otherwise. Process-wide, like the rest of the state.
+std::vector<double>& cut_history() {
+  static std::vector<double> history;
+  return history;
+}
 
 // Options read and checked on a call with istate 1 or 3, committed only once all checks pass.
 struct Options {
@@ -336,6 +346,7 @@ bool Driver::start_problem(const Options& o) {
   ls.tn = *t_;
   ls.nst = 0;
   ls.h = 1;
+  cut_history() = {};
   ss.nnz = ss.ngp = ss.nzl = ss.nzu = 0;
 
   std::memcpy(yh(), y_, sizeof(double) * n);
@@ -479,6 +490,8 @@ bool Driver::first_step_size(double h0) {
 
 bool Driver::restructure(const Options& o) {
   const int n = o.n;
+  std::vector<double>& whole = cut_history();
+  if (whole.empty() && ls.nq > ls.maxord) whole.assign(yh(), yh() + static_cast<i64>(ls.nq + 1) * ls.nyh);
   if (lyhn_ != ls.lyh) {
     std::memmove(&rw(lyhn_), yh(), sizeof(double) * lenyhm_);
     ls.lyh = static_cast<int>(lyhn_);
@@ -512,9 +525,14 @@ bool Driver::restructure(const Options& o) {
     ls.init = 1;
   }
   ls.jstart = -1;
+  if (!whole.empty()) {
+    // The columns the new history holds, as the last step left them.
+    const i64 held = std::min(ls.nq, ls.maxord) + 1;
+    std::memcpy(yh(), whole.data(), sizeof(double) * held * ls.nyh);
+  }
   // A lower maxord cuts the order; the step core sizes the cut from the column beyond it.
   if (ls.nq > ls.maxord)
-    std::memcpy(&rw(ls.lsavf), yh() + static_cast<i64>(ls.maxord + 1) * ls.nyh, sizeof(double) * n);
+    std::memcpy(&rw(ls.lsavf), whole.data() + static_cast<i64>(ls.maxord + 1) * ls.nyh, sizeof(double) * n);
   if (n != ls.nyh) {
     const i64 first = static_cast<i64>(ls.l) * ls.nyh, last = static_cast<i64>(ls.maxord + 1) * ls.nyh;
     if (first < last) std::fill(yh() + first, yh() + last, 0.0);
@@ -578,7 +596,9 @@ Driver::Next Driver::task_checks() {
   const double tnext = ls.tn + ls.h * (1 + 4 * u);
   if ((tnext - tcrit_) * ls.h > 0) {
     ls.h = (tcrit_ - ls.tn) * (1 - 4 * u);
-    if (*istate_ == 2) ls.jstart = -2;
+    // Options changed by a call that took no step are still pending (-1), and that start rescales
+    // to the new h as well.
+    if (*istate_ == 2 && ls.jstart >= 0) ls.jstart = -2;
   }
   return Next::Step;
 }
@@ -635,6 +655,7 @@ void Driver::step_loop(bool first) {
       }
     }
 
+    if (!cut_history().empty()) cut_history() = {};  // the step cuts the order as the history stands
     double* wm = &rw(ls.lwm);
     stode(neq_, y_, yh(), ls.nyh, ewt(), &rw(ls.lsavf), &rw(ls.lacor), wm, IntView(wm).raw(), f_,
           jac_, ::prjs, ::slss);
@@ -710,7 +731,8 @@ Driver::Next Driver::after_step() {
 
 bool Driver::interpolate_to_tout() {
   int iflag = 0;
-  intdy(*tout_, 0, yh(), ls.nyh, y_, iflag);
+  const std::vector<double>& whole = cut_history();
+  intdy(*tout_, 0, whole.empty() ? yh() : whole.data(), ls.nyh, y_, iflag);
   if (iflag == 0) return true;
   issue("sodint-- trouble from intdy. itask = i1, tout = r1", 27, 1, itask_, 0, 1, *tout_);
   illegal();

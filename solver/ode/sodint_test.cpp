@@ -370,6 +370,154 @@ TEST(Integrator, ChangedOptionsContinueTheProblem) {
   EXPECT_LT(p.error(c), 1e-5);
 }
 
+// Integrates to t = 5 with the method mf at rtol 1e-6, ending at an order above 2.
+Call run_to_five(int mf, int itask) {
+  Call c(2, {1, 0});
+  c.mf = mf;
+  c.rtol = {1e-6};
+  c.atol = {1e-13};
+  c.tout = 5;
+  c.itask = itask;
+  c.option(1, 100.0);  // tcrit for itask 4
+  c.run();
+  EXPECT_EQ(c.istate, 2) << messages();
+  EXPECT_GT(c.out(15), 3) << "order in use, mf " << mf;
+  EXPECT_GT(c.rout(13), 5.0) << "the last step passed tout";
+  return c;
+}
+
+TEST(Integrator, ChangedOptionsInterpolateAnOutputTimeAlreadyPassed) {
+  // A maxord below the order in use leaves the history room for fewer columns than the last
+  // step's polynomial has. A call with istate 3 whose tout lies within that step is still
+  // answered from all of them, also when the new options move the history (a sparse Newton matrix
+  // after a diagonal one or after one by differences), for each task that interpolates; and so
+  // is the next call, whose tout lies there too.
+  const TwoCompartments p(1.0, 0.5);
+  for (int mf : {13, 122, 121}) {
+    for (int itask : {1, 4}) {
+      Call c = run_to_five(mf, itask);
+      const double tn = c.rout(13);
+      c.istate = 3;
+      c.mf = 121;
+      c.ioption(5, 2);
+      c.tout = 5 + 0.25 * (tn - 5);
+      c.run();
+      ASSERT_EQ(c.istate, 2) << messages();
+      EXPECT_EQ(c.t, c.tout);
+      EXPECT_LT(p.error(c), 1e-6) << "mf " << mf << ", itask " << itask;
+      c.istate = 2;
+      c.tout = 5 + 0.5 * (tn - 5);
+      c.run();
+      ASSERT_EQ(c.istate, 2) << messages();
+      EXPECT_EQ(c.t, c.tout);
+      EXPECT_LT(p.error(c), 1e-6) << "mf " << mf << ", itask " << itask;
+      // And on past the step with the new options.
+      c.tout = 6;
+      c.run();
+      ASSERT_EQ(c.istate, 2) << messages();
+      EXPECT_LE(c.out(14), 2);
+      EXPECT_LT(p.error(c), 1e-6) << "mf " << mf << ", itask " << itask;
+    }
+  }
+}
+
+TEST(Integrator, OptionsChangedTwiceBeforeAStepKeepTheHistory) {
+  // Adams at order 8 with a diagonal Newton matrix; then, with no step between, maxord 2 with a
+  // sparse matrix, and backward differentiation up to order 5: the next steps start from the
+  // history of the last step taken, cut to order 5.
+  const TwoCompartments p(1.0, 0.5);
+  Call c = run_to_five(13, 1);
+  ASSERT_GT(c.out(15), 5) << "order in use";
+  const double tn = c.rout(13);
+  c.istate = 3;
+  c.mf = 121;
+  c.ioption(5, 2);
+  c.tout = 5 + 0.25 * (tn - 5);
+  c.run();
+  ASSERT_EQ(c.istate, 2) << messages();
+  c.istate = 3;
+  c.mf = 21;
+  c.ioption(5, 0);
+  c.tout = 5 + 0.5 * (tn - 5);
+  c.run();
+  ASSERT_EQ(c.istate, 2) << messages();
+  EXPECT_LT(p.error(c), 1e-6);
+  c.istate = 2;
+  c.tout = 6;
+  c.run();
+  ASSERT_EQ(c.istate, 2) << messages();
+  EXPECT_EQ(c.t, 6);
+  EXPECT_LE(c.out(14), 5);
+  EXPECT_LT(p.error(c), 1e-6);
+}
+
+TEST(Integrator, ChangedOptionsFormTheNewtonMatrixFromTheJacobian) {
+  // istate 3 with a sparse Newton matrix prepares the structure again, and the values of the
+  // matrix go with it: the first matrix after it comes from jac, not from scaling what the work
+  // space held, whether a matrix was in use before or not.
+  const TwoCompartments p(1e3, 1.0);
+  {
+    Call warm(2, {1, 0});  // leaves a factorisation's coefficient behind in the common data
+    warm.run();
+    ASSERT_EQ(warm.istate, 2) << messages();
+  }
+  for (int mf : {10, 121}) {
+    Call c(2, {1, 0});
+    c.mf = mf;
+    c.itask = 2;
+    c.tout = 1;
+    c.rtol = {1e-6};
+    c.atol = {1e-12};
+    for (int step = 0; step < 3; ++step) {
+      c.run();
+      ASSERT_EQ(c.istate, 2) << messages();
+      c.istate = 2;
+    }
+    const int evaluations = c.out(13);
+    c.istate = 3;
+    c.mf = 121;
+    c.run();
+    ASSERT_EQ(c.istate, 2) << messages();
+    EXPECT_EQ(c.out(13), evaluations + 1) << "mf " << mf;
+    c.istate = 2;
+    c.itask = 1;
+    c.run();
+    ASSERT_EQ(c.istate, 2) << messages();
+    EXPECT_LT(p.error(c), 1e-6) << "mf " << mf;
+  }
+}
+
+TEST(Integrator, ChangedOptionsHoldWhenTheNextCallStopsShortOfTcrit) {
+  // A call with istate 3 whose tout lies within the last step returns without a step, so the step
+  // core has not yet seen the lower maxord. The next call (istate 2, itask 4) shortens the step to
+  // end on tcrit; its first step must still cut the order to the new maxord of 2.
+  const TwoCompartments p(1.0, 0.5);
+  Call c(2, {1, 0});
+  c.rtol = {1e-10};
+  c.atol = {1e-13};
+  c.itask = 4;
+  c.option(1, 10.0);  // tcrit
+  c.run();
+  ASSERT_EQ(c.istate, 2) << messages();
+  ASSERT_GT(c.out(15), 2) << "order in use";
+  const int steps = c.out(11);
+  c.istate = 3;
+  c.ioption(5, 2);
+  c.run();  // tout = 1 again: interpolated at once
+  ASSERT_EQ(c.istate, 2) << messages();
+  ASSERT_EQ(c.out(11), steps) << "no step";
+  const double tcrit = c.rout(13) + 0.5 * c.rout(12);  // inside the next step
+  c.istate = 2;
+  c.tout = tcrit;
+  c.option(1, tcrit);
+  c.run();
+  ASSERT_EQ(c.istate, 2) << messages();
+  EXPECT_GT(c.out(11), steps);
+  EXPECT_EQ(c.t, tcrit);
+  EXPECT_LE(c.out(14), 2) << "order of the step";
+  EXPECT_LT(p.error(c), 1e-8);
+}
+
 TEST(Integrator, AllZeroProblemKeepsItsValuesWithADiagonalStructure) {
   LinearOde ode(3);
   ode_test::current_ode = &ode;

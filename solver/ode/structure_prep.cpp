@@ -275,6 +275,8 @@ void iprep(int* neq, double* y, double* rwork, IntView ia, IntView ja, int& ipfl
        rwork + (ls.lacor - 1), ia, ja, wm, IntView(wm), ipflag, f, jac);
   ss.lenwk = std::max(ss.lreq, ss.lwmin);
   if (ipflag < 0) return;
+  // The values of P went with the old structure: the next matrix is formed from the Jacobian.
+  ss.con0 = 0;
   const int lyhn = ls.lwm + ss.lenwk;
   if (lyhn > ls.lyh) return;
   if (lyhn != ls.lyh) {
