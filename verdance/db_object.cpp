@@ -277,8 +277,9 @@ bool DBWriteObject::LoadControlFile(const std::string& fileName, CTableDef& cont
   }
   const SqlQuoter quote = Quoter();
   std::string line;
-  while (std::getline(in, line)) {
+  for (bool first = true; std::getline(in, line); first = false) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (first) quav::drop_byte_order_mark(line);
     quav::ControlEntry entry;
     if (!quav::parse_control_line(line, entry)) continue;
     control.SetColumn("control_info", entry.key);
