@@ -4,7 +4,6 @@
 
 #include <mysql.h>
 
-#include <charconv>
 #include <cstring>
 
 #include "field_readers.h"
@@ -33,6 +32,16 @@ BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& data
                          credentials.password.c_str(), database.c_str(), kPort, nullptr,
                          0) == nullptr) {
     fail(mysql_error(mysql_.get()), "");
+  }
+  unsigned long capabilities = 0;
+  unsigned long extended = 0;
+  if (mariadb_get_infov(mysql_.get(), MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) == 0 &&
+      mariadb_get_infov(mysql_.get(), MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES,
+                        &extended) == 0) {
+    // The extended capabilities hold the upper half of the 64 capability bits, and count only
+    // for a server that does not speak as MySQL does.
+    bulk_offered_ = (capabilities & CLIENT_MYSQL) == 0 &&
+                    (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
   }
   if (mysql_query(mysql_.get(), "select @@max_allowed_packet") != 0) {
     fail(mysql_error(mysql_.get()), "");
@@ -166,12 +175,9 @@ std::string BulkInsert::row_statement(std::size_t row) {
       case Kind::kInteger:
         append_integer(statement, column.integers[row]);
         break;
-      case Kind::kReal: {
-        char buffer[32];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, column.reals[row]).ptr;
-        statement.append(buffer, end);
+      case Kind::kReal:
+        append_real(statement, column.reals[row]);
         break;
-      }
       case Kind::kText: {
         std::string escaped(2 * column.text_lengths[row] + 1, '\0');
         escaped.resize(mysql_real_escape_string(

@@ -62,6 +62,10 @@ class BulkInsert {
 
   std::size_t rows_written() const { return rows_written_; }
 
+  // Whether the server offers bulk execution, which is MariaDB's own: a MySQL server does not,
+  // and refuses every execution (a writer then sends its rows in statements instead).
+  bool bulk_offered() const { return bulk_offered_; }
+
  private:
   struct ColumnValues {
     std::vector<long long> integers;
@@ -87,6 +91,7 @@ class BulkInsert {
   std::size_t pending_bytes_ = 0;  // of the waiting rows, counted generously
   std::size_t next_column_ = 0;
   std::size_t rows_written_ = 0;
+  bool bulk_offered_ = false;
   struct CloseConnection {
     void operator()(MYSQL* mysql) const;
   };
