@@ -1,14 +1,13 @@
 // The screening analysis of ecological risk: the run from the command line to "Done.".
 #include "er_run.h"
 
-#include <strings.h>
-
 #include <cmath>
 #include <iostream>
 #include <memory>
 
 #include "benchmarks.h"
 #include "ctrl_file.h"
+#include "database_names.h"
 #include "field_readers.h"
 #include "output_tables.h"
 #include "results_writer.h"
@@ -142,8 +141,18 @@ bool EcoRiskRun::FindInputDatabases() {
   }
   control_.SetEffectsDatabase(name);
   // The run replaces Results, times and control of its output database; in the Cudral database
-  // those tables are the model's own results.
-  if (strcasecmp(control_.cudralDatabase.c_str(), control_.outputDatabase.c_str()) == 0) {
+  // those tables are the model's own results. Names are compared as the server folds them, so a
+  // name that differs in the case of a letter beyond ASCII is the same database too.
+  std::vector<std::string> folded;
+  try {
+    folded = quav::server_folded(output_.Connection(),
+                                 {control_.cudralDatabase, control_.outputDatabase});
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error comparing the Quav.Cudral database name with the ER output database's. "
+              << e.what() << std::endl;
+    return false;
+  }
+  if (folded[0] == folded[1]) {
     std::cerr << "Error: The Quav.Cudral database " << control_.cudralDatabase
               << " is the ER output database; the run would replace its Results table."
               << std::endl;
