@@ -157,7 +157,7 @@ bool CDBObject::StreamQuery(const std::string& statement, mysqlpp::UseQueryResul
   }
 }
 
-bool CDBObject::Execute(const std::string& statement) {
+bool CDBObject::Execute(const std::string& statement, bool quietIfIndexExists) {
   try {
     // A statement over a connection that was never made would crash the client library.
     quav::require_connected(connection_);
@@ -166,6 +166,7 @@ bool CDBObject::Execute(const std::string& statement) {
     return true;
   } catch (const mysqlpp::Exception& e) {
     if (IsExistingIndex(e)) {
+      if (quietIfIndexExists) return true;
       std::cerr << "Warning: Duplicate key name. \n"
                 << e.what() << "\nProgram proceeding" << std::endl;
       return true;

@@ -21,6 +21,9 @@ namespace {
 
 constexpr const char* kVersion = "1.1j";
 
+// The run's own index on the Cudral results, beside the three that every run adds.
+constexpr const char* kSeriesIndex = "series_index";
+
 // A benchmark value smaller than this in magnitude divides nothing.
 constexpr double kZeroBenchmark = 1e-25;
 
@@ -191,7 +194,12 @@ bool EcoRiskRun::AddCudralIndexes() {
          cudral_.Execute(FillTemplate(
              "alter table variables add index var_index (%s, %s, %s, %s, duration, avg_or_inst, "
              "chemid, %s) ",
-             {"Lookupname", "Units", "CompID", "VEID", "VarID"}));
+             {"Lookupname", "Units", "CompID", "VEID", "VarID"})) &&
+         // Every column a time series reads, in the order it is read: the series of a variable
+         // is read from this index alone, in time order, without visiting the table's rows.
+         cudral_.Execute("alter table results add index " + std::string(kSeriesIndex) +
+                             " (VarID, time, value, runid)",
+                         true);
 }
 
 bool EcoRiskRun::VolumeElement(std::size_t index) {

@@ -14,7 +14,8 @@ namespace verdance {
 namespace {
 
 // Rows sent in one execution: about 1.5 MB of values. Series are not sent one by one, since most
-// are shorter than this and each execution is a round trip and a commit.
+// are shorter than this and each execution is a round trip and a commit; while the server stores
+// one block the run computes the next.
 constexpr std::size_t kRowsPerExecute = 16384;
 
 // The columns of Results that the name tables join, in the order of the key table.

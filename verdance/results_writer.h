@@ -33,12 +33,13 @@ struct SeriesLabels {
 };
 
 // Writes the rows of the Results definition through a connection of its own: by bulk execution
-// of one prepared insert where the server offers it (MariaDB), with no SQL text per row;
-// otherwise (a MySQL server) in multi-row insert statements that store the same rows. Rows wait
-// in blocks that may span series; Finish sends the last block, and so does the destructor, so
-// that no way out of the run (an exception included) loses a computed row. Rows are numbered
-// here (recnum 1, 2, ... in the order computed), so a refused row leaves no gap; each block is
-// committed on its own, so the rows before a refused one stay.
+// of one prepared insert where the server offers it (MariaDB), with no SQL text per row, the
+// server storing one block while the run computes the next; otherwise (a MySQL server) in
+// multi-row insert statements that store the same rows. Rows wait in blocks that may span series;
+// Finish sends the last block and waits for it, and so does the destructor, so that no way out of
+// the run (an exception included) loses a computed row. Rows are numbered here (recnum 1, 2, ...
+// in the order computed), so a refused row leaves no gap; each block is committed on its own, so
+// the rows before a refused one stay, and none after it is written.
 // A series has 10^3-10^5 time steps and a run 10^2-10^4 series; rows are streamed from the
 // Cudral connection and sent in blocks, so memory stays flat in both.
 class ResultsWriter {

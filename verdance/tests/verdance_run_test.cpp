@@ -260,9 +260,15 @@ TEST_F(VerdanceRun, RerunReplacesTheTablesAndKeepsTheIndexes) {
   Exec("insert into tblER_ReceptorNames values (999, 'stale', 'row')");
   const auto r = Run();
   ASSERT_EQ(r.status, 0) << r.err;
-  // Six indexes exist already: each gives the warning lines and the run proceeds.
+  // Six indexes exist already: each gives the warning lines and the run proceeds. The run's own
+  // index of the time series, there since the first run, is no news.
   EXPECT_EQ(Count(r.err, "Warning: Duplicate key name. \nDuplicate key name '"), 6u) << r.err;
   EXPECT_EQ(Count(r.err, "\nProgram proceeding\n"), 6u);
+  EXPECT_EQ(qt::query_value(cudral_.conn(),
+                            "select group_concat(column_name order by seq_in_index) from "
+                            "information_schema.statistics where table_schema = database() and "
+                            "index_name = 'series_index'"),
+            "VarID,time,value,runid");
   EXPECT_EQ(Results(), kAllRows);
   EXPECT_EQ(Value("select count(*) from times"), "1");
   EXPECT_EQ(Value("select count(*) from tblER_ReceptorNames"), "2");
@@ -271,7 +277,8 @@ TEST_F(VerdanceRun, RerunReplacesTheTablesAndKeepsTheIndexes) {
 TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
   const std::string water =
       "select distinct r.time, r.value, r.runid from Results r, Variables v, Chemicals c where  "
-      "v.Lookupname='tot_surf_water' and locate('mg/L',v.Units)=1  and v.VEID = 1 and c.chemid "
+      "v.Lookupname='tot_surf_water' and locate('mg/L',v.Units)=1 and v.VarID = 3  and v.VEID = "
+      "1 and c.chemid "
       "= v.chemid and c.CAS = '7440-43-9' and r.VarID = v.VarID and v.duration = 1 and "
       "v.avg_or_inst = 'avg' order by r.time asc";
   const Rows soil1(kAllRows.begin(), kAllRows.begin() + 4);
