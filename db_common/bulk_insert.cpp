@@ -3,8 +3,9 @@
 #include "bulk_insert.h"
 
 #include <mysql.h>
+#include <poll.h>
 
-#include <charconv>
+#include <cerrno>
 #include <cstring>
 
 #include "field_readers.h"
@@ -24,15 +25,29 @@ BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& data
                        std::size_t rows_per_execute)
     : table_(table),
       columns_(std::move(columns)),
-      values_(columns_.size()),
       rows_per_execute_(rows_per_execute == 0 ? 1 : rows_per_execute) {
+  for (Block& block : blocks_) block.columns.resize(columns_.size());
   mysql_.reset(mysql_init(nullptr));
   if (!mysql_) throw BulkInsertError("Out of memory making a database connection", "");
   mysql_optionsv(mysql_.get(), MYSQL_READ_DEFAULT_GROUP, "client");
+  // Executions are started without waiting for their end; the other calls still block.
+  if (mysql_options(mysql_.get(), MYSQL_OPT_NONBLOCK, nullptr) != 0) {
+    fail(mysql_error(mysql_.get()), "");
+  }
   if (mysql_real_connect(mysql_.get(), nullptr, credentials.user.c_str(),
                          credentials.password.c_str(), database.c_str(), kPort, nullptr,
                          0) == nullptr) {
     fail(mysql_error(mysql_.get()), "");
+  }
+  unsigned long capabilities = 0;
+  unsigned long extended = 0;
+  if (mariadb_get_infov(mysql_.get(), MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) == 0 &&
+      mariadb_get_infov(mysql_.get(), MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES,
+                        &extended) == 0) {
+    // The extended capabilities hold the upper half of the 64 capability bits, and count only
+    // for a server that does not speak as MySQL does.
+    bulk_offered_ = (capabilities & CLIENT_MYSQL) == 0 &&
+                    (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
   }
   if (mysql_query(mysql_.get(), "select @@max_allowed_packet") != 0) {
     fail(mysql_error(mysql_.get()), "");
@@ -59,6 +74,17 @@ BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& data
   }
 }
 
+BulkInsert::~BulkInsert() {
+  // The statement and the connection must not be closed under an execution in flight.
+  if (!in_flight_) return;
+  try {
+    clear(blocks_[filling_]);
+    complete();
+  } catch (const BulkInsertError&) {
+    // A refusal on the way out was reported by whoever ended the writing, or is not wanted.
+  }
+}
+
 void BulkInsert::CloseConnection::operator()(MYSQL* mysql) const { mysql_close(mysql); }
 
 void BulkInsert::CloseStatement::operator()(MYSQL_STMT* stmt) const { mysql_stmt_close(stmt); }
@@ -67,33 +93,48 @@ void BulkInsert::fail(const std::string& what, const std::string& statement) {
   throw BulkInsertError(what, statement);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Rows
+
 void BulkInsert::add_integer(long long value) {
-  values_[next_column_++].integers.push_back(value);
-  pending_bytes_ += kValueBytes;
+  Block& block = blocks_[filling_];
+  block.columns[next_column_++].integers.push_back(value);
+  block.bytes += kValueBytes;
 }
 
 void BulkInsert::add_real(double value) {
-  values_[next_column_++].reals.push_back(value);
-  pending_bytes_ += kValueBytes;
+  Block& block = blocks_[filling_];
+  block.columns[next_column_++].reals.push_back(value);
+  block.bytes += kValueBytes;
 }
 
 void BulkInsert::add_text(std::string_view value) {
-  pending_bytes_ += kValueBytes + value.size();
-  ColumnValues& column = values_[next_column_++];
+  Block& block = blocks_[filling_];
+  block.bytes += kValueBytes + value.size();
+  ColumnValues& column = block.columns[next_column_++];
   column.text_starts.push_back(column.text.size());
   column.text.append(value);
 }
 
 void BulkInsert::end_row() {
   next_column_ = 0;
-  if (++pending_ >= rows_per_execute_ || pending_bytes_ >= max_bytes_) flush();
+  Block& block = blocks_[filling_];
+  if (++block.rows >= rows_per_execute_ || block.bytes >= max_bytes_) send();
 }
 
-bool BulkInsert::execute(std::size_t first, std::size_t count) {
+void BulkInsert::flush() {
+  send();
+  complete();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Executions
+
+void BulkInsert::bind(Block& block, std::size_t first, std::size_t count) {
   std::vector<MYSQL_BIND> binds(columns_.size());
   std::memset(binds.data(), 0, sizeof(MYSQL_BIND) * binds.size());
   for (std::size_t c = 0; c < columns_.size(); ++c) {
-    ColumnValues& column = values_[c];
+    ColumnValues& column = block.columns[c];
     MYSQL_BIND& bind = binds[c];
     switch (columns_[c].kind) {
       case Kind::kInteger:
@@ -117,43 +158,90 @@ bool BulkInsert::execute(std::size_t first, std::size_t count) {
       mysql_stmt_bind_param(stmt_.get(), binds.data()) != 0) {
     fail(mysql_stmt_error(stmt_.get()), "");
   }
-  return mysql_stmt_execute(stmt_.get()) == 0;
 }
 
-void BulkInsert::flush() {
-  if (pending_ == 0) return;
+void BulkInsert::send() {
+  complete();
+  Block& block = blocks_[filling_];
+  if (block.rows == 0) return;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
-    ColumnValues& column = values_[c];
+    ColumnValues& column = block.columns[c];
     if (columns_[c].kind != Kind::kText) continue;
     column.text_pointers.clear();
     column.text_lengths.clear();
-    for (std::size_t r = 0; r < pending_; ++r) {
+    for (std::size_t r = 0; r < block.rows; ++r) {
       const std::size_t start = column.text_starts[r];
-      const std::size_t end = r + 1 < pending_ ? column.text_starts[r + 1] : column.text.size();
+      const std::size_t end = r + 1 < block.rows ? column.text_starts[r + 1] : column.text.size();
       column.text_pointers.push_back(column.text.data() + start);
       column.text_lengths.push_back(static_cast<unsigned long>(end - start));
     }
   }
-  if (execute(0, pending_)) {
-    rows_written_ += pending_;
-    clear();
+  bind(block, 0, block.rows);
+  status_ = mysql_stmt_execute_start(&result_, stmt_.get());
+  // The block is sent whole before the caller goes on, so that the server stores it meanwhile;
+  // what is left is waiting for the server's answer.
+  while ((status_ & MYSQL_WAIT_WRITE) != 0) {
+    status_ = mysql_stmt_execute_cont(&result_, stmt_.get(), wait(status_));
+  }
+  in_flight_ = true;
+  filling_ = 1 - filling_;
+}
+
+int BulkInsert::wait(int status) {
+  pollfd fd{};
+  fd.fd = mysql_get_socket(mysql_.get());
+  if (status & MYSQL_WAIT_READ) fd.events |= POLLIN;
+  if (status & MYSQL_WAIT_WRITE) fd.events |= POLLOUT;
+  if (status & MYSQL_WAIT_EXCEPT) fd.events |= POLLPRI;
+  int timeout = -1;
+  if (status & MYSQL_WAIT_TIMEOUT) {
+    timeout = static_cast<int>(mysql_get_timeout_value_ms(mysql_.get()));
+  }
+  int ready = 0;
+  do {
+    ready = poll(&fd, 1, timeout);
+  } while (ready < 0 && errno == EINTR);
+  if (ready == 0) return MYSQL_WAIT_TIMEOUT;
+  // A failed poll, or a connection closed or in error: the library meets it on its next read or
+  // write and reports it.
+  if (ready < 0 || (fd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    return status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
+  }
+  int what = 0;
+  if (fd.revents & POLLIN) what |= MYSQL_WAIT_READ;
+  if (fd.revents & POLLOUT) what |= MYSQL_WAIT_WRITE;
+  if (fd.revents & POLLPRI) what |= MYSQL_WAIT_EXCEPT;
+  return what;
+}
+
+void BulkInsert::complete() {
+  if (!in_flight_) return;
+  while (status_ != 0) status_ = mysql_stmt_execute_cont(&result_, stmt_.get(), wait(status_));
+  in_flight_ = false;
+  Block& block = blocks_[1 - filling_];
+  if (result_ == 0) {
+    rows_written_ += block.rows;
+    clear(block);
     return;
   }
   // A refused statement writes none of its rows: send them one at a time so that the rows
-  // before the refused one are written and its own error is the one reported.
-  for (std::size_t r = 0; r < pending_; ++r) {
-    if (!execute(r, 1)) {
+  // before the refused one are written and its own error is the one reported. The rows added
+  // since come after the refused one.
+  clear(blocks_[filling_]);
+  for (std::size_t r = 0; r < block.rows; ++r) {
+    bind(block, r, 1);
+    if (mysql_stmt_execute(stmt_.get()) != 0) {
       const std::string what = mysql_stmt_error(stmt_.get());
-      const std::string statement = row_statement(r);
-      clear();
+      const std::string statement = row_statement(block, r);
+      clear(block);
       fail(what, statement);
     }
     ++rows_written_;
   }
-  clear();
+  clear(block);
 }
 
-std::string BulkInsert::row_statement(std::size_t row) {
+std::string BulkInsert::row_statement(const Block& block, std::size_t row) {
   std::string statement = "insert into " + table_ + " (";
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     statement += (c > 0 ? ", " : "") + columns_[c].name;
@@ -161,17 +249,14 @@ std::string BulkInsert::row_statement(std::size_t row) {
   statement += ") values (";
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     if (c > 0) statement += ", ";
-    const ColumnValues& column = values_[c];
+    const ColumnValues& column = block.columns[c];
     switch (columns_[c].kind) {
       case Kind::kInteger:
         append_integer(statement, column.integers[row]);
         break;
-      case Kind::kReal: {
-        char buffer[32];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, column.reals[row]).ptr;
-        statement.append(buffer, end);
+      case Kind::kReal:
+        append_real(statement, column.reals[row]);
         break;
-      }
       case Kind::kText: {
         std::string escaped(2 * column.text_lengths[row] + 1, '\0');
         escaped.resize(mysql_real_escape_string(
@@ -184,16 +269,16 @@ std::string BulkInsert::row_statement(std::size_t row) {
   return statement + ")";
 }
 
-void BulkInsert::clear() {
-  for (auto& column : values_) {
+void BulkInsert::clear(Block& block) {
+  for (auto& column : block.columns) {
     column.integers.clear();
     column.reals.clear();
     column.text.clear();
     column.text_starts.clear();
   }
-  pending_ = 0;
-  pending_bytes_ = 0;
-  next_column_ = 0;
+  block.rows = 0;
+  block.bytes = 0;
+  if (&block == &blocks_[filling_]) next_column_ = 0;
 }
 
 }  // namespace quav

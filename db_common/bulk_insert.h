@@ -29,6 +29,10 @@ class BulkInsertError : public std::runtime_error {
   std::string statement_;
 };
 
+// Rows wait in a block; a full block is sent as one execution, and while the server stores it the
+// caller goes on filling the next block (the connection is the client library's non-blocking one,
+// so no thread is started). At most one execution is in flight: sending a block first waits for
+// the one before it. Each execution is one statement, committed on its own.
 class BulkInsert {
  public:
   enum class Kind { kInteger, kReal, kText };
@@ -47,20 +51,29 @@ class BulkInsert {
              std::size_t rows_per_execute = 8192);
   BulkInsert(const BulkInsert&) = delete;
   BulkInsert& operator=(const BulkInsert&) = delete;
+  // Waits for an execution in flight; rows that wait unsent are not written (call flush()).
+  ~BulkInsert();
 
   // The values of one row, in column order and of the columns' kinds, then end_row().
   void add_integer(long long value);
   void add_real(double value);
   void add_text(std::string_view value);
-  // Sends the waiting rows when rows_per_execute of them wait, or when they fill half a packet.
+  // Sends the block when rows_per_execute rows wait in it, or when they fill half a packet. Raises
+  // BulkInsertError when the execution before it was refused (see flush()).
   void end_row();
 
-  // Sends the waiting rows. Each execution is one statement, committed on its own. When the
-  // server refuses one, its rows are sent again one at a time, so that every row before the
-  // refused one is written; then BulkInsertError carries the refused row's error.
+  // Sends the waiting rows and waits until the server has stored every row sent. When the server
+  // refused an execution, its rows are sent again one at a time, so that every row before the
+  // refused one is written, and rows added after that execution are dropped; then
+  // BulkInsertError carries the refused row's error.
   void flush();
 
+  // The rows the server has stored.
   std::size_t rows_written() const { return rows_written_; }
+
+  // Whether the server offers bulk execution, which is MariaDB's own: a MySQL server does not,
+  // and refuses every execution (a writer then sends its rows in statements instead).
+  bool bulk_offered() const { return bulk_offered_; }
 
  private:
   struct ColumnValues {
@@ -71,22 +84,38 @@ class BulkInsert {
     std::vector<char*> text_pointers;      // bound: one pointer per row
     std::vector<unsigned long> text_lengths;
   };
+  // The rows of one execution.
+  struct Block {
+    std::vector<ColumnValues> columns;
+    std::size_t rows = 0;
+    std::size_t bytes = 0;  // counted generously
+  };
 
-  // Binds rows [first, first + count) and executes; false when the server refused them.
-  bool execute(std::size_t first, std::size_t count);
-  std::string row_statement(std::size_t row);
+  // Starts the execution of the filling block, after the one in flight has completed; returns
+  // once the block is sent.
+  void send();
+  // Waits for the execution in flight; a refused one is sent again row by row (and raises).
+  void complete();
+  // Binds rows [first, first + count) of the block for an execution.
+  void bind(Block& block, std::size_t first, std::size_t count);
+  // Waits on the connection's socket for what the client library waits for; what is ready.
+  int wait(int status);
+  std::string row_statement(const Block& block, std::size_t row);
   [[noreturn]] void fail(const std::string& what, const std::string& statement);
-  void clear();
+  void clear(Block& block);
 
   std::string table_;
   std::vector<Column> columns_;
-  std::vector<ColumnValues> values_;
+  Block blocks_[2];
+  int filling_ = 0;  // the block rows are added to; the other one may be in flight
+  bool in_flight_ = false;
+  int status_ = 0;  // what the execution in flight waits for
+  int result_ = 0;  // of the execution in flight, once complete
   std::size_t rows_per_execute_;
-  std::size_t pending_ = 0;
-  std::size_t max_bytes_ = 0;      // of the values of one execution
-  std::size_t pending_bytes_ = 0;  // of the waiting rows, counted generously
+  std::size_t max_bytes_ = 0;  // of the values of one execution
   std::size_t next_column_ = 0;
   std::size_t rows_written_ = 0;
+  bool bulk_offered_ = false;
   struct CloseConnection {
     void operator()(MYSQL* mysql) const;
   };

@@ -34,7 +34,8 @@ TEST(BulkInsert, WritesEveryRowInOrderWithItsValues) {
     insert.add_text(texts[i % 5]);
     insert.end_row();
   }
-  EXPECT_EQ(insert.rows_written(), 9u);  // three full executions; one row waits
+  // Three executions sent, the last of them still in flight while a row waits.
+  EXPECT_EQ(insert.rows_written(), 6u);
   insert.flush();
   EXPECT_EQ(insert.rows_written(), 10u);
   const auto rows =
@@ -50,34 +51,40 @@ TEST(BulkInsert, WritesEveryRowInOrderWithItsValues) {
 }
 
 TEST(BulkInsert, RowsBeforeARefusedRowStayAndItsErrorIsRaised) {
-  qt::ScratchDb db("hh_bulk");
-  qt::exec_script(db.conn(),
-                  "create table t (n bigint not null, x double, s varchar(4), "
-                  "primary key (n));");
-  BulkInsert insert(Credentials(), db.name(), "t", kColumns);
-  for (int n : {1, 2, 3}) {
-    insert.add_integer(n);
-    insert.add_real(0.5);
-    insert.add_text(n == 3 ? "it's long" : "ok");  // too long for varchar(4) in strict mode
+  // Row 4 is too long for varchar(4) in strict mode. In one execution, the refusal is met when the
+  // rows are flushed; in executions of two rows, when the execution after the refused one is sent
+  // (the refused one was in flight meanwhile): rows 5 and 6, added after it, are not written.
+  for (const std::size_t rows_per_execute : {std::size_t{8192}, std::size_t{2}}) {
+    SCOPED_TRACE(rows_per_execute);
+    qt::ScratchDb db("hh_bulk");
+    qt::exec_script(db.conn(),
+                    "create table t (n bigint not null, x double, s varchar(4), "
+                    "primary key (n));");
+    BulkInsert insert(Credentials(), db.name(), "t", kColumns, rows_per_execute);
+    try {
+      for (int n = 1; n <= 6; ++n) {
+        insert.add_integer(n);
+        insert.add_real(0.5);
+        insert.add_text(n == 4 ? "it's long" : "ok");
+        insert.end_row();
+      }
+      insert.flush();
+      FAIL() << "the long text must be refused";
+    } catch (const BulkInsertError& e) {
+      EXPECT_NE(std::string(e.what()).find("Data too long for column 's'"), std::string::npos)
+          << e.what();
+      EXPECT_EQ(e.statement(), "insert into t (n, x, s) values (4, 0.5, 'it\\'s long')");
+    }
+    EXPECT_EQ(insert.rows_written(), 3u);
+    EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n order by n) from t"), "1,2,3");
+    // The writer goes on after a refusal.
+    insert.add_integer(7);
+    insert.add_real(1);
+    insert.add_text("ok");
     insert.end_row();
-  }
-  try {
     insert.flush();
-    FAIL() << "the long text must be refused";
-  } catch (const BulkInsertError& e) {
-    EXPECT_NE(std::string(e.what()).find("Data too long for column 's'"), std::string::npos)
-        << e.what();
-    EXPECT_EQ(e.statement(), "insert into t (n, x, s) values (3, 0.5, 'it\\'s long')");
+    EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n order by n) from t"), "1,2,3,7");
   }
-  EXPECT_EQ(insert.rows_written(), 2u);
-  EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n order by n) from t"), "1,2");
-  // The writer goes on after a refusal.
-  insert.add_integer(4);
-  insert.add_real(1);
-  insert.add_text("ok");
-  insert.end_row();
-  insert.flush();
-  EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n order by n) from t"), "1,2,4");
 }
 
 TEST(BulkInsert, AnExecutionStaysWithinTheServersPacketLimit) {

@@ -31,10 +31,7 @@ int read_control_file(const std::string& path, std::vector<ControlEntry>& entrie
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    // Editors that save UTF-8 may put a byte-order mark first; like the CR it is not data.
-    if (number == 1 && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
-      line.erase(0, kByteOrderMark.size());
-    }
+    if (number == 1) drop_byte_order_mark(line);
     ControlEntry entry;
     if (!parse_control_line(line, entry)) continue;
     const std::string where = "ERROR! Control file line " + std::to_string(number) + " ";
@@ -57,6 +54,12 @@ int read_control_file(const std::string& path, std::vector<ControlEntry>& entrie
     return 1;
   }
   return 0;
+}
+
+void drop_byte_order_mark(std::string& first_line) {
+  if (first_line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+    first_line.erase(0, kByteOrderMark.size());
+  }
 }
 
 bool key_is(const std::string& key, const char* name) {

@@ -30,6 +30,11 @@ bool parse_control_line(const std::string& line, ControlEntry& entry);
 int read_control_file(const std::string& path, std::vector<ControlEntry>& entries,
                       std::string& error);
 
+// Drops a UTF-8 byte-order mark from the start of a file's first line: editors that save UTF-8
+// may put one there, and like a trailing CR it is not data. For readers of their own that call it
+// on the first line only (a mark further on is data).
+void drop_byte_order_mark(std::string& first_line);
+
 // Key comparison of the control files: without regard to letter case.
 bool key_is(const std::string& key, const char* name);
 

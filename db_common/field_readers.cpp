@@ -67,6 +67,12 @@ void append_integer(std::string& out, long long value) {
   out.append(buffer, result.ptr);
 }
 
+void append_real(std::string& out, double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
 std::string integer_literal(FieldText field, const char* column, bool nullable) {
   if (!field && nullable) return "NULL";
   std::string out;
@@ -76,10 +82,9 @@ std::string integer_literal(FieldText field, const char* column, bool nullable) 
 
 std::string real_literal(FieldText field, const char* column) {
   if (!field) return "NULL";
-  const double value = real_field(field, column);
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  std::string out;
+  append_real(out, real_field(field, column));
+  return out;
 }
 
 std::string text_literal(mysqlpp::Connection& conn, FieldText field) {

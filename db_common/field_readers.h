@@ -38,6 +38,9 @@ double real_field(FieldText field, const char* column);
 // Appends an integer in decimal.
 void append_integer(std::string& out, long long value);
 
+// Appends a finite real in the shortest form that reads back as the same double.
+void append_real(std::string& out, double value);
+
 // Literals of a copied field: NULL for NULL; otherwise the integer in decimal, the real in the
 // shortest form that reads back as the same double, or the text quoted and escaped by `conn`.
 // The number forms raise FieldError for text that is not a number.

@@ -71,8 +71,9 @@ bool CCtrlFile::Read(const std::string& fileName) {
   }
   // Lines are read whole (no length limit), so a long value is never cut into another name.
   std::string line;
-  while (std::getline(in, line)) {
+  for (bool first = true; std::getline(in, line); first = false) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (first) quav::drop_byte_order_mark(line);
     quav::ControlEntry entry;
     if (!quav::parse_control_line(line, entry)) continue;
     if (quav::key_is(entry.key, "Ecological Risk Output Database")) {

@@ -119,6 +119,10 @@ TEST_F(CtrlFileTest, ControlFiles) {
        "Error: No analysis type was specified.\n"},
       {"Screening Analysis= true\n", false, false, false,
        "Error: No analysis type was specified.\n"},
+      // A UTF-8 byte-order mark at the start of the file is not data; further on it is.
+      {"\xEF\xBB\xBF" "Screening Analysis=true\n", true, true, false, ""},
+      {"# study\n\xEF\xBB\xBF" "Screening Analysis=true\n", false, false, false,
+       "Error: No analysis type was specified.\n"},
   };
   for (const auto& c : cases) {
     dir_.write("control.txt", c.text);

@@ -157,7 +157,7 @@ bool CDBObject::StreamQuery(const std::string& statement, mysqlpp::UseQueryResul
   }
 }
 
-bool CDBObject::Execute(const std::string& statement) {
+bool CDBObject::Execute(const std::string& statement, bool quietIfIndexExists) {
   try {
     // A statement over a connection that was never made would crash the client library.
     quav::require_connected(connection_);
@@ -166,6 +166,7 @@ bool CDBObject::Execute(const std::string& statement) {
     return true;
   } catch (const mysqlpp::Exception& e) {
     if (IsExistingIndex(e)) {
+      if (quietIfIndexExists) return true;
       std::cerr << "Warning: Duplicate key name. \n"
                 << e.what() << "\nProgram proceeding" << std::endl;
       return true;
@@ -277,8 +278,9 @@ bool DBWriteObject::LoadControlFile(const std::string& fileName, CTableDef& cont
   }
   const SqlQuoter quote = Quoter();
   std::string line;
-  while (std::getline(in, line)) {
+  for (bool first = true; std::getline(in, line); first = false) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (first) quav::drop_byte_order_mark(line);
     quav::ControlEntry entry;
     if (!quav::parse_control_line(line, entry)) continue;
     control.SetColumn("control_info", entry.key);

@@ -61,8 +61,9 @@ class CDBObject {
   // rows); false after RunQuery's message. The connection runs nothing else until the rows are
   // read or `rows` is gone.
   bool StreamQuery(const std::string& statement, mysqlpp::UseQueryResult& rows);
-  // A statement without result; an existing index ("Duplicate key name") is a warning and true.
-  bool Execute(const std::string& statement);
+  // A statement without result; an existing index ("Duplicate key name") is a warning and true,
+  // or with `quietIfIndexExists` only true (for the indexes of the program's own speed).
+  bool Execute(const std::string& statement, bool quietIfIndexExists = false);
   // Exactly one row: `value` becomes the field's text (empty for NULL).
   bool GetOneValue(const std::string& statement, std::string& value, const std::string& field);
   // Exactly one row whose field holds an integer.

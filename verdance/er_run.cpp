@@ -1,14 +1,13 @@
 // The screening analysis of ecological risk: the run from the command line to "Done.".
 #include "er_run.h"
 
-#include <strings.h>
-
 #include <cmath>
 #include <iostream>
 #include <memory>
 
 #include "benchmarks.h"
 #include "ctrl_file.h"
+#include "database_names.h"
 #include "field_readers.h"
 #include "output_tables.h"
 #include "results_writer.h"
@@ -21,6 +20,9 @@ namespace verdance {
 namespace {
 
 constexpr const char* kVersion = "1.1j";
+
+// The run's own index on the Cudral results, beside the three that every run adds.
+constexpr const char* kSeriesIndex = "series_index";
 
 // A benchmark value smaller than this in magnitude divides nothing.
 constexpr double kZeroBenchmark = 1e-25;
@@ -142,8 +144,18 @@ bool EcoRiskRun::FindInputDatabases() {
   }
   control_.SetEffectsDatabase(name);
   // The run replaces Results, times and control of its output database; in the Cudral database
-  // those tables are the model's own results.
-  if (strcasecmp(control_.cudralDatabase.c_str(), control_.outputDatabase.c_str()) == 0) {
+  // those tables are the model's own results. Names are compared as the server folds them, so a
+  // name that differs in the case of a letter beyond ASCII is the same database too.
+  std::vector<std::string> folded;
+  try {
+    folded = quav::server_folded(output_.Connection(),
+                                 {control_.cudralDatabase, control_.outputDatabase});
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error comparing the Quav.Cudral database name with the ER output database's. "
+              << e.what() << std::endl;
+    return false;
+  }
+  if (folded[0] == folded[1]) {
     std::cerr << "Error: The Quav.Cudral database " << control_.cudralDatabase
               << " is the ER output database; the run would replace its Results table."
               << std::endl;
@@ -182,7 +194,12 @@ bool EcoRiskRun::AddCudralIndexes() {
          cudral_.Execute(FillTemplate(
              "alter table variables add index var_index (%s, %s, %s, %s, duration, avg_or_inst, "
              "chemid, %s) ",
-             {"Lookupname", "Units", "CompID", "VEID", "VarID"}));
+             {"Lookupname", "Units", "CompID", "VEID", "VarID"})) &&
+         // Every column a time series reads, in the order it is read: the series of a variable
+         // is read from this index alone, in time order, without visiting the table's rows.
+         cudral_.Execute("alter table results add index " + std::string(kSeriesIndex) +
+                             " (VarID, time, value, runid)",
+                         true);
 }
 
 bool EcoRiskRun::VolumeElement(std::size_t index) {

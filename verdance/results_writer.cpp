@@ -1,10 +1,12 @@
 // The hazard quotient rows of one time series, computed and written into Results.
 #include "results_writer.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "field_readers.h"
 #include "sql_template.h"
+#include "sql_text.h"
 #include "trace.h"
 
 namespace verdance {
@@ -12,12 +14,28 @@ namespace verdance {
 namespace {
 
 // Rows sent in one execution: about 1.5 MB of values. Series are not sent one by one, since most
-// are shorter than this and each execution is a round trip and a commit.
+// are shorter than this and each execution is a round trip and a commit; while the server stores
+// one block the run computes the next.
 constexpr std::size_t kRowsPerExecute = 16384;
 
 // The columns of Results that the name tables join, in the order of the key table.
 const char* const kKeyColumns[] = {"VEID", "CompID",      "Receptor_ID",
                                    "CAS",  "BenchmarkID", "AbbrevBM"};
+
+// Multi-row statements: about half a megabyte, and at most half the server's max_allowed_packet,
+// since the server refuses a larger packet.
+constexpr std::size_t kStatementBytes = 512 * 1024;
+
+std::size_t StatementBytes(mysqlpp::Connection& connection) {
+  const mysqlpp::StoreQueryResult result =
+      connection.query().store("select @@max_allowed_packet");
+  const auto text = result.num_rows() == 1 ? quav::field_text(result[0][0]) : std::nullopt;
+  const auto packet = text ? quav::parse_integer(*text) : std::nullopt;
+  if (!packet || *packet <= 0) {
+    throw mysqlpp::BadQuery("The server's max_allowed_packet could not be read");
+  }
+  return std::min(kStatementBytes, static_cast<std::size_t>(*packet) / 2);
+}
 
 const ColumnDef& ResultsColumn(const char* name) {
   for (const auto& column : g_resultsTable.columns) {
@@ -49,30 +67,62 @@ void FillResultRow(const std::string& runID, const std::string& time, int recept
   g_resultsTable.SetColumn("HQ", hq);
 }
 
-ResultsWriter::ResultsWriter(const quav::DbCredentials& credentials, const std::string& database)
-    : credentials_(credentials), database_(database) {}
+ResultsWriter::ResultsWriter(const quav::DbCredentials& credentials, const std::string& database,
+                             Sending sending)
+    : credentials_(credentials), database_(database), sending_(sending) {}
+
+ResultsWriter::~ResultsWriter() {
+  try {
+    Finish();
+  } catch (...) {
+    // Already on a way out; what ends the run is reported by its own step.
+  }
+}
 
 void ResultsWriter::Open() {
-  if (insert_) return;
-  std::vector<quav::BulkInsert::Column> columns;
-  for (const auto& column : g_resultsTable.columns) {
-    switch (column.kind) {
-      case ColumnKind::kAutoIncrement:  // numbered here
-      case ColumnKind::kInteger:
-        columns.push_back({column.name, quav::BulkInsert::Kind::kInteger});
-        break;
-      case ColumnKind::kReal:
-        columns.push_back({column.name, quav::BulkInsert::Kind::kReal});
-        break;
-      case ColumnKind::kQuoted:
-        columns.push_back({column.name, quav::BulkInsert::Kind::kText});
-        break;
-      case ColumnKind::kVerbatim:
-        throw std::logic_error("a Results column whose values are SQL: " + column.name);
+  if (bulk_ || statements_) return;
+  if (sending_ == Sending::kBulkWhereOffered) {
+    std::vector<quav::BulkInsert::Column> columns;
+    for (const auto& column : g_resultsTable.columns) {
+      switch (column.kind) {
+        case ColumnKind::kAutoIncrement:  // numbered here
+        case ColumnKind::kInteger:
+          columns.push_back({column.name, quav::BulkInsert::Kind::kInteger});
+          break;
+        case ColumnKind::kReal:
+          columns.push_back({column.name, quav::BulkInsert::Kind::kReal});
+          break;
+        case ColumnKind::kQuoted:
+          columns.push_back({column.name, quav::BulkInsert::Kind::kText});
+          break;
+        case ColumnKind::kVerbatim:
+          throw std::logic_error("a Results column whose values are SQL: " + column.name);
+      }
+    }
+    auto bulk = std::make_unique<quav::BulkInsert>(credentials_, database_, g_resultsTable.name,
+                                                   std::move(columns), kRowsPerExecute);
+    if (bulk->bulk_offered()) {
+      bulk_ = std::move(bulk);
+      return;
     }
   }
-  insert_ = std::make_unique<quav::BulkInsert>(credentials_, database_, g_resultsTable.name,
-                                               std::move(columns), kRowsPerExecute);
+  OpenStatements();
+}
+
+void ResultsWriter::OpenStatements() {
+  try {
+    quav::connect_to(connection_, credentials_, database_);
+    // The head and every tuple are those of the one-row statement that BulkInsert names for a
+    // refused row, so either path reports a refused row in the same words.
+    std::string head = "insert into " + g_resultsTable.name + " (";
+    for (std::size_t i = 0; i < g_resultsTable.columns.size(); ++i) {
+      head += (i > 0 ? ", " : "") + g_resultsTable.columns[i].name;
+    }
+    statements_ = std::make_unique<quav::BatchInsert>(connection_, head + ") values ",
+                                                      StatementBytes(connection_));
+  } catch (const mysqlpp::Exception& e) {
+    throw quav::BulkInsertError(e.what(), "");
+  }
 }
 
 void ResultsWriter::AddRow() {
@@ -87,29 +137,69 @@ void ResultsWriter::AddRow() {
       numbers_[i].real = g_resultsTable.RealValue(columns[i]);
     }
   }
+  if (!bulk_) {
+    AddTuple();
+    ++nextRecnum_;
+    return;
+  }
   for (std::size_t i = 0; i < columns.size(); ++i) {
     switch (columns[i].kind) {
       case ColumnKind::kAutoIncrement:
-        insert_->add_integer(nextRecnum_);
+        bulk_->add_integer(nextRecnum_);
         break;
       case ColumnKind::kInteger:
-        insert_->add_integer(numbers_[i].integer);
+        bulk_->add_integer(numbers_[i].integer);
         break;
       case ColumnKind::kReal:
-        insert_->add_real(numbers_[i].real);
+        bulk_->add_real(numbers_[i].real);
         break;
       case ColumnKind::kQuoted:
       case ColumnKind::kVerbatim:
-        insert_->add_text(columns[i].value);
+        bulk_->add_text(columns[i].value);
         break;
     }
   }
-  insert_->end_row();
+  bulk_->end_row();
   ++nextRecnum_;
 }
 
+void ResultsWriter::AddTuple() {
+  const auto& columns = g_resultsTable.columns;
+  tuple_ = "(";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) tuple_ += ", ";
+    switch (columns[i].kind) {
+      case ColumnKind::kAutoIncrement:
+        quav::append_integer(tuple_, nextRecnum_);
+        break;
+      case ColumnKind::kInteger:
+        quav::append_integer(tuple_, numbers_[i].integer);
+        break;
+      case ColumnKind::kReal:
+        quav::append_real(tuple_, numbers_[i].real);
+        break;
+      case ColumnKind::kQuoted:
+      case ColumnKind::kVerbatim:
+        quav::append_sql_quote(connection_, tuple_, columns[i].value);
+        break;
+    }
+  }
+  tuple_ += ")";
+  try {
+    statements_->add(tuple_);
+  } catch (const mysqlpp::Exception& e) {
+    throw quav::BulkInsertError(e.what(), statements_->last_statement());
+  }
+}
+
 void ResultsWriter::Flush() {
-  if (insert_) insert_->flush();
+  if (bulk_) bulk_->flush();
+  if (!statements_) return;
+  try {
+    statements_->flush();
+  } catch (const mysqlpp::Exception& e) {
+    throw quav::BulkInsertError(e.what(), statements_->last_statement());
+  }
 }
 
 int ResultsWriter::Finish() {
@@ -216,22 +306,33 @@ bool ResultsWriter::WriteKeyTable(DBWriteObject& output, const std::string& keys
     return false;
   }
   if (keys_.empty()) return true;
-  std::string insert = "insert into " + keysTable + " (" + columns + ") values ";
-  bool firstRow = true;
-  for (const auto& key : keys_) {
-    insert += firstRow ? "(" : ", (";
-    firstRow = false;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-      if (i > 0) insert += ", ";
-      if (ResultsColumn(kKeyColumns[i]).kind == ColumnKind::kQuoted) {
-        output.Quote(insert, key[i]);
-      } else {
-        insert += key[i];  // an integer in decimal
+  std::unique_ptr<quav::BatchInsert> batch;
+  try {
+    batch = std::make_unique<quav::BatchInsert>(
+        output.Connection(), "insert into " + keysTable + " (" + columns + ") values ",
+        StatementBytes(output.Connection()));
+    std::string tuple;
+    for (const auto& key : keys_) {
+      tuple = "(";
+      for (std::size_t i = 0; i < key.size(); ++i) {
+        if (i > 0) tuple += ", ";
+        if (ResultsColumn(kKeyColumns[i]).kind == ColumnKind::kQuoted) {
+          output.Quote(tuple, key[i]);
+        } else {
+          tuple += key[i];  // an integer in decimal
+        }
       }
+      tuple += ")";
+      batch->add(tuple);
     }
-    insert += ")";
+    batch->flush();
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "CDBObject:  " << (batch ? batch->last_statement() : "select @@max_allowed_packet")
+              << " failed.\n"
+              << e.what() << std::endl;
+    return false;
   }
-  return output.Execute(insert);
+  return true;
 }
 
 }  // namespace verdance

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_insert.h"
 #include "benchmarks.h"
 #include "bulk_insert.h"
 #include "db_object.h"
@@ -31,16 +32,28 @@ struct SeriesLabels {
   std::string timeBasis;
 };
 
-// Writes the rows of the Results definition through a connection of its own, by bulk execution
-// of one prepared insert: the values InsertSql would write, with no SQL text per row. Rows wait
-// in blocks that may span series; Finish sends the last block, and the run calls it on every way
-// out after the first row, so a failed run keeps every row before the failing one. Rows are
-// numbered here (recnum 1, 2, ... in the order computed), so a refused row leaves no gap.
+// Writes the rows of the Results definition through a connection of its own: by bulk execution
+// of one prepared insert where the server offers it (MariaDB), with no SQL text per row, the
+// server storing one block while the run computes the next; otherwise (a MySQL server) in
+// multi-row insert statements that store the same rows. Rows wait in blocks that may span series;
+// Finish sends the last block and waits for it, and so does the destructor, so that no way out of
+// the run (an exception included) loses a computed row. Rows are numbered here (recnum 1, 2, ...
+// in the order computed), so a refused row leaves no gap; each block is committed on its own, so
+// the rows before a refused one stay, and none after it is written.
 // A series has 10^3-10^5 time steps and a run 10^2-10^4 series; rows are streamed from the
 // Cudral connection and sent in blocks, so memory stays flat in both.
 class ResultsWriter {
  public:
-  ResultsWriter(const quav::DbCredentials& credentials, const std::string& database);
+  enum class Sending {
+    kBulkWhereOffered,  // bulk execution when the server offers it, statements otherwise
+    kStatements,        // multi-row insert statements on any server
+  };
+
+  ResultsWriter(const quav::DbCredentials& credentials, const std::string& database,
+                Sending sending = Sending::kBulkWhereOffered);
+  ResultsWriter(const ResultsWriter&) = delete;
+  ResultsWriter& operator=(const ResultsWriter&) = delete;
+  ~ResultsWriter();
 
   // Runs the time-series query on `cudral` and writes one row per time step; 0, or 1 after the
   // messages of the failing step (the rows before the failing one sent).
@@ -50,22 +63,34 @@ class ResultsWriter {
   int Finish();
 
   // Adds the row the Results definition holds now (ValueError for a value its column cannot
-  // take); Flush sends the rows that wait. Both raise quav::BulkInsertError.
+  // take); Flush sends the rows that wait. On either path a refused row or a failed connection
+  // raises quav::BulkInsertError, which names the refused row as its one-row insert statement.
   void AddRow();
   void Flush();
 
+  // After the first row: whether the rows go by bulk execution.
+  bool SendsInBulk() const { return bulk_ != nullptr; }
+
   // Creates the temporary table `keysTable` on `output`, with the types of Results' key columns,
   // holding the distinct (VEID, CompID, Receptor_ID, CAS, BenchmarkID, AbbrevBM) of every row
-  // written: what the name tables join. False after Execute's message.
+  // written: what the name tables join. Written in multi-row statements of bounded size, since
+  // a run may have tens of thousands of series. False after the failed statement's message.
   bool WriteKeyTable(DBWriteObject& output, const std::string& keysTable) const;
 
  private:
   void Open();
+  void OpenStatements();
+  void AddTuple();
   void ReportWriteError(const quav::BulkInsertError& e) const;
 
   const quav::DbCredentials& credentials_;
   std::string database_;
-  std::unique_ptr<quav::BulkInsert> insert_;
+  Sending sending_;
+  std::unique_ptr<quav::BulkInsert> bulk_;
+  // The statement path: its own connection, and the row being added as a tuple "(1, 2, 'x')".
+  mysqlpp::Connection connection_{true};
+  std::unique_ptr<quav::BatchInsert> statements_;
+  std::string tuple_;
   long long nextRecnum_ = 1;
   std::set<std::vector<std::string>> keys_;  // one per series that wrote rows
   union Number {

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "batch_insert.h"
+#include "field_readers.h"
 #include "sql_template.h"
 #include "sql_text.h"
 #include "trace.h"
@@ -47,14 +48,39 @@ bool CTimestep::Read(CDBObject& db, const std::string& abbrevBM) {
   return true;
 }
 
+bool CTimestep::SeriesClause(CDBObject& cudral, const std::string& VEID, const std::string& cas,
+                             const std::string& clause, std::string& narrowed) const {
+  narrowed = clause;
+  const std::string query = FillTemplate(
+      "select distinct v.%s from Variables v, Chemicals c where %s and v.%s = %s and c.chemid = "
+      "v.chemid and c.%s = %s and v.duration = %d and v.avg_or_inst = %s",
+      {"VarID", clause, "VEID", VEID, "CAS", cas, std::to_string(Duration),
+       cudral.Quoted(TimeBasis)});
+  if (!cudral.RunQuery(query)) {
+    std::cerr << "Error: Quav.Cudral query failed." << std::endl;
+    return false;
+  }
+  if (cudral.Result().num_rows() != 1) return true;
+  // Only a key written as an integer: it is equal to itself whatever the column's type.
+  const auto key = FieldText(cudral.Result()[0], 0);
+  const auto number = key ? quav::parse_integer(*key) : std::nullopt;
+  if (!number) return true;
+  narrowed += "and v.VarID = ";
+  quav::append_integer(narrowed, *number);
+  narrowed += " ";
+  return true;
+}
+
 bool CTimestep::BuildQuery(CDBObject& cudral, DBWriteObject& output,
                            const std::string& outputDatabase, const std::string& VEID,
-                           const std::string& CAS, const std::string& clause,
+                           const std::string& CAS, const std::string& variableClause,
                            std::string& statement, CTableDef& selectedTimes) {
   // Texts between quotes are placed quoted and escaped by the connection that runs the query.
   const std::string cas = cudral.Quoted(CAS);
   const std::string duration = std::to_string(Duration);
   const std::string basis = cudral.Quoted(TimeBasis);
+  std::string clause;
+  if (!SeriesClause(cudral, VEID, cas, variableClause, clause)) return false;
 
   std::string filter =
       FillTemplate(" and v.duration = %d and v.avg_or_inst = %s ", {duration, basis});

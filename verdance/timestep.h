@@ -36,6 +36,14 @@ class CTimestep {
                   std::string& statement, CTableDef& selectedTimes);
 
  private:
+  // The clause, and when the variables it picks (with the volume element, chemical, duration
+  // and basis of every query of the series) are one, that variable's key as well:
+  // " and v.VarID = <key>". The rows of every query stay the same, since each row's variable has
+  // that key; but the server then finds the variable and chemical by their keys and reads the
+  // series in time order from the results' index, without a temporary table or a sort.
+  bool SeriesClause(CDBObject& cudral, const std::string& VEID, const std::string& cas,
+                    const std::string& clause, std::string& narrowed) const;
+
   bool RecordSelectedTimes(CDBObject& cudral, DBWriteObject& output, const std::string& query,
                            CTableDef& selectedTimes);
 };

@@ -2,6 +2,8 @@
 // ecological effects) whose hazard quotients are worked by hand: concentration / benchmark.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "db_support.h"
@@ -100,10 +102,10 @@ class VerdanceRun : public ::testing::Test {
   std::string Value(const std::string& sql) { return qt::query_value(output_.conn(), sql); }
 
   // Database names that need quoting as identifiers: the effects and output databases are read
-  // and written by qualified names.
+  // and written by qualified names. The output database's name holds a letter beyond ASCII.
   qt::ScratchDb cudral_{"ver_cudral"};
   qt::ScratchDb effects_{"ver-effects"};
-  qt::ScratchDb output_{"ver-output"};
+  qt::ScratchDb output_{"ver-output\u00e4"};
   qt::ScratchDir dir_;
 };
 
@@ -258,9 +260,15 @@ TEST_F(VerdanceRun, RerunReplacesTheTablesAndKeepsTheIndexes) {
   Exec("insert into tblER_ReceptorNames values (999, 'stale', 'row')");
   const auto r = Run();
   ASSERT_EQ(r.status, 0) << r.err;
-  // Six indexes exist already: each gives the warning lines and the run proceeds.
+  // Six indexes exist already: each gives the warning lines and the run proceeds. The run's own
+  // index of the time series, there since the first run, is no news.
   EXPECT_EQ(Count(r.err, "Warning: Duplicate key name. \nDuplicate key name '"), 6u) << r.err;
   EXPECT_EQ(Count(r.err, "\nProgram proceeding\n"), 6u);
+  EXPECT_EQ(qt::query_value(cudral_.conn(),
+                            "select group_concat(column_name order by seq_in_index) from "
+                            "information_schema.statistics where table_schema = database() and "
+                            "index_name = 'series_index'"),
+            "VarID,time,value,runid");
   EXPECT_EQ(Results(), kAllRows);
   EXPECT_EQ(Value("select count(*) from times"), "1");
   EXPECT_EQ(Value("select count(*) from tblER_ReceptorNames"), "2");
@@ -269,7 +277,8 @@ TEST_F(VerdanceRun, RerunReplacesTheTablesAndKeepsTheIndexes) {
 TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
   const std::string water =
       "select distinct r.time, r.value, r.runid from Results r, Variables v, Chemicals c where  "
-      "v.Lookupname='tot_surf_water' and locate('mg/L',v.Units)=1  and v.VEID = 1 and c.chemid "
+      "v.Lookupname='tot_surf_water' and locate('mg/L',v.Units)=1 and v.VarID = 3  and v.VEID = "
+      "1 and c.chemid "
       "= v.chemid and c.CAS = '7440-43-9' and r.VarID = v.VarID and v.duration = 1 and "
       "v.avg_or_inst = 'avg' order by r.time asc";
   const Rows soil1(kAllRows.begin(), kAllRows.begin() + 4);
@@ -378,6 +387,76 @@ TEST_F(VerdanceRun, InputThatWouldBecomeSqlIsRefusedOrStaysText) {
   }
 }
 
+TEST_F(VerdanceRun, AByteOrderMarkBeforeTheFirstLineIsNotData) {
+  dir_.write("control.txt", "\xEF\xBB\xBF" "Ecological Risk Output Database=" + output_.name() +
+                                "\r\nScreening Analysis=true\r\n");
+  const auto r = Run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Results(), kAllRows);
+  EXPECT_EQ(
+      qt::query_rows(output_.conn(), "select * from control order by control_info"),
+      (Rows{{"Ecological Risk Output Database", output_.name()}, {"Screening Analysis", "true"}}));
+}
+
+// Asks `done` every 20 ms for up to 30 s.
+template <typename Done>
+bool WaitUntil(Done done) {
+  for (int i = 0; i < 1500; ++i) {
+    if (done()) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
+TEST_F(VerdanceRun, AnErrorThatEscapesTheRunKeepsTheRowsComputedBeforeIt) {
+  // The run writes the four soil rows of volume element 1 (they wait in the writer), then reads
+  // the time step of the water benchmark, which waits for a lock the test holds. Meanwhile the
+  // test locks the Cudral results, so that the water series' "selected" times wait too, after
+  // selectedtimes was created; the test then kills the output connection, as a server going away
+  // would, and lets the times through. Starting the transaction that records them fails with an
+  // error that no step expects; the soil rows must still be written before the run ends.
+  const std::string lock = output_.name();
+  Exec("update tblER_Timesteps set TimeStepType = 'selected' where AbbrevBM = 'TW';\n"
+       "rename table tblER_Timesteps to timesteps_data;\n"
+       "create view tblER_Timesteps as select AbbrevBM, TimeStepType, BeginTimeStep, "
+       "EndTimeStep, case when AbbrevBM = 'TW' and get_lock(" +
+       quav::sql_quote(output_.conn(), lock) + ", 60) = 1 and release_lock(" +
+       quav::sql_quote(output_.conn(), lock) +
+       ") = 1 then Duration else Duration end as Duration, TimeBasis from timesteps_data");
+  mysqlpp::Connection holder(true);
+  mysqlpp::Connection locker(true);
+  qt::connect(holder);
+  qt::connect(locker, cudral_.name());
+  ASSERT_EQ(qt::query_value(holder, "select get_lock(" + quav::sql_quote(holder, lock) + ", 0)"),
+            "1");
+  qt::BackgroundProgram program(kExe, {"control.txt"}, dir_.work().string());
+
+  const auto waiting = [&](const std::string& database, const std::string& state) {
+    return qt::query_value(holder, "select count(*) from information_schema.processlist where db "
+                                   "= " + quav::sql_quote(holder, database) + " and state = " +
+                                       quav::sql_quote(holder, state)) != "0";
+  };
+  ASSERT_TRUE(WaitUntil([&] { return waiting(output_.name(), "User lock"); }));
+  qt::exec_script(locker, "lock tables Results write");
+  qt::query_value(holder, "select release_lock(" + quav::sql_quote(holder, lock) + ")");
+  ASSERT_TRUE(
+      WaitUntil([&] { return waiting(cudral_.name(), "Waiting for table metadata lock"); }));
+  // The run's output connection is the first it made to the output database (the writer's
+  // comes later); the test's own is not counted.
+  const std::string output = Value(
+      "select min(id) from information_schema.processlist where db = database() and id <> "
+      "connection_id()");
+  Exec("kill connection " + output);
+  qt::exec_script(locker, "unlock tables");
+  const auto r = program.wait();
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_TRUE(Contains(r.err, "\nVerdance failed: ")) << r.err;
+  EXPECT_EQ(Results(), Rows(kAllRows.begin(), kAllRows.begin() + 4));
+  EXPECT_EQ(Value("select count(*) from times where endtime is null"), "1");
+}
+
 TEST_F(VerdanceRun, ProbabilisticAnalysisIsRefusedBeforeAnyTableIsTouched) {
   Exec("create table times (recnum int, note varchar(20));\ninsert into times values (7, 'kept')");
   dir_.write("control.txt", "Ecological Risk Output Database=" + output_.name() +
@@ -394,6 +473,9 @@ TEST_F(VerdanceRun, ProbabilisticAnalysisIsRefusedBeforeAnyTableIsTouched) {
 }
 
 TEST_F(VerdanceRun, InputDatabaseNames) {
+  std::string capitalA = output_.name();
+  const std::string small = "\u00e4";
+  capitalA.replace(capitalA.find(small), small.size(), "\u00c4");
   struct Case {
     const char* type;
     std::string name;
@@ -405,6 +487,10 @@ TEST_F(VerdanceRun, InputDatabaseNames) {
       // The output database as the Cudral database: its Results would be replaced.
       {"cudral", output_.name(),
        "Error: The Quav.Cudral database " + output_.name() +
+           " is the ER output database; the run would replace its Results table.\n"},
+      // The same database to the server: names are folded beyond ASCII too.
+      {"cudral", capitalA,
+       "Error: The Quav.Cudral database " + capitalA +
            " is the ER output database; the run would replace its Results table.\n"},
   };
   for (const auto& c : cases) {
