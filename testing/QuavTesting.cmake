@@ -29,3 +29,20 @@ function(quav_add_db_test target)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${ARG_LABEL} FIXTURES_REQUIRED quav_db TIMEOUT 1800)
 endfunction()
+
+# Unit tests rebuilt from their sources under AddressSanitizer and UndefinedBehaviorSanitizer, leak
+# checking on, so that a leak or a use of freed storage on any path fails the run.
+# quav_add_sanitized_unit_test(<target> PREFIX <prefix> SOURCES <files...> [INCLUDES <dirs...>])
+function(quav_add_sanitized_unit_test target)
+  cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;INCLUDES" ${ARGN})
+  set(flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_executable(${target} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${ARG_INCLUDES})
+  target_compile_options(${target} PRIVATE ${flags})
+  target_link_options(${target} PRIVATE ${flags})
+  target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  gtest_discover_tests(${target}
+    TEST_PREFIX "${ARG_PREFIX}"
+    PROPERTIES LABELS unit ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
