@@ -74,6 +74,17 @@ TEST_F(Populations, PeopleInAnAgeWindow) {
             "No population records found for sector 4002\n");
 }
 
+TEST_F(Populations, LargeCountInPartOfAnAgeWindowIsNotCutToSinglePrecision) {
+  // A float holds whole numbers only up to 2^24: 20000001 would become 20000000. Half of bin 0-9
+  // is 10000000.5, which rounds up to 10000001; two rows are rounded one by one.
+  qt::exec_script(population_.conn(),
+                  "insert into AgePop values (4003, 1, 'M', 1, 20000001), (4003, 1, 'F', 1, 7);");
+  const auto [people, err] = window(0, 4, " ", 0, 4003);
+  EXPECT_EQ(people, 10000001 + 4);
+  // A whole bin counts in full.
+  EXPECT_EQ(window(0, 9, " ", 0, 4003).first, 20000001 + 7);
+}
+
 TEST_F(Populations, AgeWindowMessages) {
   auto [people, err] = window(50, 69, " ", 2, 4001);
   EXPECT_EQ(people, 20);  // bin 70-79 holds no one of race 2

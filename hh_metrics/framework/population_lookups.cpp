@@ -4,6 +4,7 @@
 // and the sum and reset of the chemical values.
 #include <mysql++/mysql++.h>
 
+#include <cmath>
 #include <iostream>
 
 #include "metrics_generator.h"
@@ -59,6 +60,15 @@ float window_share(int lo, int hi, int a, int b) {
   return 0.0f;  // the bin lies above the window
 }
 
+// A float holds every whole number up to 2^24; a count beyond it would be cut before the product.
+constexpr int kLargestExactFloatCount = 1 << 24;
+
+// round_half_up of a product formed in double precision.
+int rounded_half_up(double x) {
+  const double f = std::floor(x);
+  return static_cast<int>(x - f < 0.5 ? f : std::ceil(x));
+}
+
 }  // namespace
 
 int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::string gender,
@@ -110,10 +120,13 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
         const int count = int_of(rows[i][0], "PopCnt");
         if (share == 1.0f) {
           bin_sum += count;  // a whole bin adds its count exactly
-        } else {
+        } else if (count <= kLargestExactFloatCount && count >= -kLargestExactFloatCount) {
           // Each row's share is formed in single precision and rounded before the rows are summed.
           const float people = static_cast<float>(count) * share;
           bin_sum += round_half_up(people);
+        } else {
+          // The whole count times the same single-precision share.
+          bin_sum += rounded_half_up(static_cast<double>(count) * static_cast<double>(share));
         }
       }
     } catch (const std::exception& e) {
