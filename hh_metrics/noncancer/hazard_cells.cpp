@@ -14,19 +14,19 @@ const char* const kOmbrelCells =
     "r.chemical_num, r.organ_num, a.age, r.risk_value from ahq_risk r join ahq a on "
     "a.person_num = r.person_num where r.year_num = ";
 const char* const kOmbrelOrder =
-    " order by r.StudyAreaID, r.FacilityID, r.SourceTypeID, a.hsect, binary a.gender, a.RaceID, "
+    " order by r.StudyAreaID, r.FacilityID, r.SourceTypeID, a.hsect, a.gender, a.RaceID, "
     "r.chemical_num, r.organ_num";
 const char* const kPondrelCells =
     "select a.state_id, a.county_id, a.urban_rural_id, a.hsect, a.gender, a.RaceID, "
     "r.SourceTypeID, r.chemical_num, r.organ_num, a.age, r.risk_value from ahq a join ahq_risk r "
     "on r.person_num = a.person_num where r.year_num = ";
 const char* const kPondrelOrder =
-    " order by a.state_id, a.county_id, a.urban_rural_id, a.hsect, binary a.gender, a.RaceID, "
+    " order by a.state_id, a.county_id, a.urban_rural_id, a.hsect, a.gender, a.RaceID, "
     "r.SourceTypeID, r.chemical_num, r.organ_num";
 
 bool same_key(const CellKey& a, const CellKey& b) {
   return a.group[0] == b.group[0] && a.group[1] == b.group[1] && a.group[2] == b.group[2] &&
-         a.hsect == b.hsect && a.gender == b.gender && a.race == b.race &&
+         a.hsect == b.hsect && same_gender(a.gender, b.gender) && a.race == b.race &&
          a.source_type == b.source_type && a.chemical == b.chemical && a.organ == b.organ;
 }
 

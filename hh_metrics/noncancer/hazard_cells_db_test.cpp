@@ -241,5 +241,21 @@ TEST_F(PondrelCells, CellsPerGeographyLevelAndSourceType) {
       (Rows{{"0", "1", "0.75"}, {"0", "2", "0.5"}, {"6001", "1", "0.75"}, {"6001", "2", "0.5"}}));
 }
 
+TEST_F(PondrelCells, AGenderStoredInLowerCaseCountsUnderItsCode) {
+  // A demographic group whose gender reads "m" is one of the men that set-up selected (the server
+  // compares the codes without regard to case): its person 4 belongs to the men's cells.
+  qt::exec_script(metrics_.conn(), R"(
+    insert into ahq values (6, 6001, 0, 4, 6001, 1, 'm', 1);
+    insert into ahq_risk values (4, 1, 0, 0, 2001, 0.5);
+  )");
+  MetricsGenerator& g = run();
+  g.percentile_nc = "mean";
+  ASSERT_EQ(g.pahq_pondrel(metrics_.conn()), 0);
+  // Source type 1 of county 6001: persons 1 to 4, (0.25 + 0.75 + 8 + 0.5) / 4.
+  EXPECT_EQ(rows("select gender, RaceID, risk_value from pahq where county_id = 6001 and "
+                 "SourceTypeID = 1"),
+            (Rows{{"M", "1", "2.375"}}));
+}
+
 }  // namespace
 }  // namespace quav::noncancer_test

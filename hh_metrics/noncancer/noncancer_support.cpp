@@ -1,6 +1,7 @@
 // Helpers shared by the noncancer calculators.
 #include "noncancer_support.h"
 
+#include <cctype>
 #include <cmath>
 #include <iostream>
 
@@ -38,11 +39,17 @@ std::vector<AggregationPair> aggregation_pairs(const std::vector<PersonValue>& g
   return pairs;
 }
 
+bool same_gender(std::string a, std::string b) {
+  for (std::string* text : {&a, &b}) {
+    while (!text->empty() && text->back() == ' ') text->pop_back();
+    for (char& c : *text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return a == b;
+}
+
 int gender_position(const std::vector<std::string>& genders, const std::string& stored) {
   for (std::size_t i = 0; i < genders.size(); ++i) {
-    std::string code = genders[i];
-    while (!code.empty() && code.back() == ' ') code.pop_back();
-    if (code == stored) return static_cast<int>(i);
+    if (same_gender(genders[i], stored)) return static_cast<int>(i);
   }
   return -1;
 }

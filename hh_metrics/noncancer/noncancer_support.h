@@ -36,8 +36,12 @@ struct AggregationPair {
 // apart, so the pair is kept once.
 std::vector<AggregationPair> aggregation_pairs(const std::vector<PersonValue>& groups);
 
-// The position in `genders` of the gender code that a char(1) column gave back as `stored` (the
-// column drops trailing blanks, so the code " " of summed genders comes back empty); -1 when none.
+// Whether two gender texts are the same code as the server compares them: without regard to case
+// or trailing blanks (a char(1) column gives the code " " of summed genders back empty, and a
+// demographic group may spell "M" as "m").
+bool same_gender(std::string a, std::string b);
+
+// The position in `genders` of the gender code that a column gave back as `stored`; -1 when none.
 int gender_position(const std::vector<std::string>& genders, const std::string& stored);
 
 // A people count rounded half up, exact for every count a double holds exactly (well above 2^24).

@@ -1,14 +1,14 @@
 // The human-health chain run as a user runs it, on the bundled sample study: hh_risk on the sample
-// inhalation study, then hh_metrics with every noncancer metric switched on (the program with
-// cancer drivers that do nothing, so that the noncancer chain is tested on its own). Checked: the
-// tables and their row counts, the metrics list, and values worked by hand from the sample's
+// inhalation study, then hh_metrics with every metric switched on, cancer and noncancer. Checked:
+// every table of the risk metrics database and its row count, the whole metrics list and its
+// exported file byte for byte, and values of both kinds worked by hand from the sample's
 // generating formulas.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "control_table.h"
 #include "db_support.h"
@@ -17,9 +17,10 @@ namespace quav {
 namespace {
 
 namespace qt = quav::testing;
+using Rows = std::vector<std::vector<std::string>>;
 
 const std::string kHhRisk = HH_RISK_EXE;
-const std::string kHhMetrics = HH_METRICS_NONCANCER_EXE;
+const std::string kHhMetrics = HH_METRICS_EXE;
 const std::string kRiskSample = SAMPLE_RISK_DIR;
 const std::string kMetricsSample = SAMPLE_METRICS_DIR;
 
@@ -62,6 +63,7 @@ class NoncancerRun : public ::testing::Test {
     qt::query_rows(admin_, "use `" + metrics_ + "`");
     return qt::query_value(admin_, sql);
   }
+  double number(const std::string& sql) { return std::stod(value(sql)); }
 
   mysqlpp::Connection admin_{true};
   qt::ScratchDir dir_;
@@ -75,7 +77,110 @@ class NoncancerRun : public ::testing::Test {
   qt::DropOnExit drop_{{results_, metrics_}};
 };
 
-TEST_F(NoncancerRun, SampleStudyWithEveryNoncancerMetric) {
+// The metrics list the sample's options give: 95th percentile, each gender, races summed, every
+// chemical aggregation, the median and 95th residency percentiles, one exposure year.
+Rows expected_metrics() {
+  const std::string cancer_cas = "71-43-2,50-00-0,106-99-0,18540-29-9";  // a unit risk factor
+  const std::string hazard_cas = "71-43-2,50-00-0,106-99-0,107-02-8,18540-29-9";  // an RfC
+  const std::string people = "; total races; each gender; ";
+  const std::string cancer_tail =
+      people + "each chemical, cumulative all chemicals, cumulative weight of evidence specific";
+  const std::string hazard_tail =
+      people + "each chemical, cumulative all chemicals, cumulative target organ/system-specific";
+  const std::string averaging = "; 95th% age group averaging";
+  const std::string cancer_ages = "; cancer age group bin breakpoints (4,17,29,49,69 yrs)";
+  const std::string hazard_ages = "; hazard age group bin breakpoints (4,17,29,49,69 yrs)";
+  const std::string residency = "; 50th%, 95th% residency period";
+  const std::string statistic = "; 95th% HQ value";
+  auto cancer = [&](const char* n, const char* tag, const char* units, const std::string& text) {
+    return std::vector<std::string>{n, tag, "M,F", " ", cancer_cas, units, text + cancer_tail};
+  };
+  auto hazard = [&](const char* n, const char* tag, const char* units, const std::string& text) {
+    return std::vector<std::string>{n, tag, "M,F", " ", hazard_cas, units, text + hazard_tail};
+  };
+  const std::string bins =
+      "hazard bin frequency counts - population count per user-specified hazard bin due to HQ "
+      "resulting from ";
+  const std::string ranks =
+      "list of home sectors sorted by user-specified % annual inhalation HQ with corresponding "
+      "population count and cumulative percent population values" +
+      statistic;
+  const std::string seventy = "resulting from 70-year inhalation exposure" + averaging + hazard_ages;
+  const std::string less =
+      "resulting from less-than-lifetime residency period" + residency + averaging + hazard_ages;
+  return {
+      cancer("1", "acr", "CR per year exposure",
+             "excess lifetime cancer risk per modeled individual resulting from one year of "
+             "inhalation exposure"),
+      hazard("2", "ahq", "chronic HQ per yr exposure",
+             "chronic noncancer HQ per modeled individual resulting from one year of inhalation "
+             "exposure"),
+      cancer("3", "lcr", "CR per lifetime exposure",
+             "excess lifetime cancer risk per constructed individual resulting from lifetime "
+             "inhalation exposure" +
+                 averaging + cancer_ages),
+      hazard("4", "pahq", "95% chronic HQ per yr exposure",
+             "chronic HQ estimate resulting from one year inhalation exposure" + statistic),
+      cancer("5", "rbf", "# people",
+             "risk bin frequency counts - population count per user-specified risk bin due to "
+             "excess individual lifetime cancer risk resulting from lifetime inhalation exposure" +
+                 averaging),
+      hazard("6", "hbf", "# people", bins + "inhalation exposure" + statistic),
+      cancer("7", "prd", "NA",
+             "list of home sectors sorted by excess individual lifetime cancer risk resulting from "
+             "lifetime inhalation exposure with corresponding population count and cumulative "
+             "percent population values" +
+                 averaging),
+      hazard("8", "phd", "NA", ranks),
+      cancer("9", "sci", "cancer incidence",
+             "statistical cancer incidence estimates based on excess lifetime cancer risk "
+             "resulting from inhalation exposure; 1 exposure year"),
+      cancer("10", "lcr_lt", "CR per exposure",
+             "excess lifetime cancer risk per constructed individual resulting from "
+             "less-than-lifetime residency period" +
+                 residency + averaging + cancer_ages),
+      cancer("11", "rbf_lt", "# people",
+             "risk bin frequency counts - population count per user-specified risk bin due to "
+             "excess individual lifetime cancer risk resulting from less-than-lifetime residency "
+             "period" +
+                 residency + averaging),
+      cancer("12", "prd_lt", "NA",
+             "list of home sectors sorted by excess individual lifetime cancer risk resulting from "
+             "less-than-lifetime residency period with corresponding population count and "
+             "cumulative percent population values" +
+                 residency + averaging),
+      hazard("13", "hq_l", "95% chronic HQ/yr exposure", "chronic HQ estimate " + seventy),
+      hazard("14", "max7hq_l", "95% chronic HQ/yr exposure",
+             "maximum 7-year rolling average of HQ estimates " + seventy),
+      hazard("15", "hbf_l", "# people", bins + "inhalation exposure" + statistic),
+      hazard("16", "hbf_7_l", "# people", bins + "inhalation exposure" + statistic),
+      hazard("17", "phd_l", "NA", ranks),
+      hazard("18", "phd_7_l", "NA", ranks),
+      hazard("19", "hq_lt", "95% chronic HQ/yr exposure", "chronic HQ estimate " + less),
+      hazard("20", "max7hq_lt", "95% chronic HQ/yr exposure",
+             "maximum 7-year rolling average of HQ estimates " + less),
+      hazard("21", "hbf_lt", "# people",
+             bins + "less-than-lifetime inhalation exposure" + statistic),
+      hazard("22", "hbf_7_lt", "# people",
+             bins + "less-than-lifetime inhalation exposure" + statistic),
+      hazard("23", "phd_lt", "NA", ranks),
+      hazard("24", "phd_7_lt", "NA", ranks),
+  };
+}
+
+// The sample study (hh_risk/sample/inhalation): 300 persons, person p living in home sector
+// 4001 + p % 20, aged 1 + 7p % 80, a man when p is odd; persons 50, 100, ..., 300 live in sector
+// 99, outside the study, and have no risk. The point sources are the only records with a facility:
+// even persons breathe facility 10 of study area 1, odd ones facility 20 of study area 2, each in
+// both years. So 294 persons with hazards and risks: 144 women in the odd sectors 4001 - 4019,
+// 150 men in the even sectors 4002 - 4020. Set-up's source groups with home sectors: the two
+// facilities' (a, f, 1), (a, f, 0), (a, 0, 0), (0, f, 1), (0, f, 0), ten sectors each, and
+// (0, 0, 1), (0, 0, 0) with all twenty: 12 groups, and 10 x 10 + 2 x 20 = 140 cells of one sector
+// and its one gender per year and chemical group. Chemical groups: noncancer 9 (chemicals 1 - 5,
+// target organs 1, 2, 3, all), cancer 7 (chemicals 1, 2, 3, 5, weights of evidence 1, 2, all).
+// Residency periods: 2 percentiles x 5 age bins; the median one of bin 2 lasts 4 years, too
+// short for a 7-year window.
+TEST_F(NoncancerRun, SampleStudyWithEveryMetricOfBothKinds) {
   dir_.write("risk.txt", "inhalation=true\nmicro database=" + micro_.name() +
                              "\nrisk database micro=" + results_ +
                              "\nchemical properties database=" + chem_inh_.name() +
@@ -90,68 +195,139 @@ TEST_F(NoncancerRun, SampleStudyWithEveryNoncancerMetric) {
   qt::query_rows(results, "update control set control_value = '" + residency_.name() +
                               "' where control_info = 'ed database'");
 
-  dir_.write("metrics.txt", metrics_control());
+  const std::string control = metrics_control();
+  dir_.write("metrics.txt", control);
   r = qt::run_program(kHhMetrics, {"metrics.txt"}, dir_.work().string());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "Connection to inhalation risk results database succeeded.\n"
             "Connection to chemical properties database succeeded.\n"
             "Connection to microenvironmental database succeeded.\n"
+            "Calculating ACR\nCalculating LCR\nCalculating LCR_lt\nCalculating RBF\n"
+            "Calculating RBF_lt\nCalculating PRD\nCalculating PRD_lt\nCalculating SCI\n"
             "Calculating AHQ\nCalculating PAHQ\nCalculating hbf\nCalculating phd\n"
             "Calculating HQ_l\nCalculating hbf_l\nCalculating hbf_7_l\nCalculating phd_l\n"
             "Calculating phd_7_l\nCalculating HQ_lt\nCalculating hbf_lt\nCalculating hbf_7_lt\n"
             "Calculating phd_lt\nCalculating phd_7_lt\n");
 
-  // 300 persons, of whom the 6 in sector 99 (not in the sample's sectors) have no records. The
-  // 2 years, 2 point-source groups (1, 10, 1) and (2, 20, 1) and 5 chemicals on 3 target organs.
-  EXPECT_EQ(value("select count(*) from ahq"), "294");
-  // Person 1: sector 2 (4002), age 1 + 7 = 8, a man (gender "each", race "all").
-  EXPECT_EQ(
-      value("select concat_ws(' ', hsect, age, gender, RaceID) from ahq where person_num = 1"),
-      "4002 8 M 0");
-  // Person 1's exposures in year 1 from facility 20 of study area 2 (ug/m3, the sample's formula,
-  // rounded to 6 decimals) over the reference concentrations (mg/m3): benzene 1.445 / 30, and
-  // all five chemicals together 1.445 / 30 + 2.293333 / 9.8 + 0.399 / 2 + 0.015133 / 0.02 +
-  // 0.000032 / 0.1.
-  auto hazard = [&](int chemical) {
-    return std::stod(
-        value("select risk_value from ahq_risk where person_num = 1 and year_num = 1 "
-              "and StudyAreaID = 2 and FacilityID = 20 and SourceTypeID = 1 and "
-              "organ_num = 0 and chemical_num = " +
-              std::to_string(chemical)));
-  };
-  EXPECT_NEAR(hazard(1), 0.0481667, 1e-6);
-  EXPECT_NEAR(hazard(0), 1.2386502, 1e-5);
+  // Every table and its rows; the temporary tables are gone.
+  int control_lines = 0;
+  std::istringstream lines(control);
+  for (std::string line; std::getline(lines, line);) {
+    control_lines += !line.empty() && line[0] != '#' && line.find('=') != std::string::npos;
+  }
+  const std::vector<std::pair<std::string, int>> tables = {
+      // reference tables: 2 x 5 age bins, 2 x 7 risk bins, M and F of both kinds, the summed race
+      // of both kinds, 2 years, 5 chemicals with one 'rfc' effect each, 3 organs, 2 weights of
+      // evidence, source types 1 - 3 and 'Sum All Sources', the file's lines and its name
+      {"agebins", 10}, {"riskbins", 14}, {"genders", 4}, {"races", 2}, {"years", 2},
+      {"chemicals", 5}, {"critical_effects", 5}, {"organs", 3}, {"woes", 2}, {"sourcetypes", 4},
+      {"facilities", 2}, {"studyareas", 2}, {"control", control_lines + 1}, {"times", 1},
+      {"sectors", 2 * 20}, {"metrics", 24},
+      // per person, year and chemical group: the person's group and the 7 aggregate forms
+      {"acr", 294}, {"acr_risk", 294 * 2 * 7 * 8}, {"geo_xref", 2 * 8 * 10},
+      {"ahq", 294}, {"ahq_risk", 294 * 2 * 9 * 8}, {"geo_xref_nc", 2 * 8 * 10},
+      // per cell (and residency period), or per group, gender and bin
+      {"lcr", 140 * 7 * 2}, {"prd", 140 * 7 * 2}, {"sci", 140 * 7 * 2},
+      {"rbf", 12 * 2 * 7 * 2 * 7}, {"lcr_lt", 140 * 7 * 2 * 10}, {"prd_lt", 140 * 7 * 2 * 10},
+      {"rbf_lt", 12 * 2 * 7 * 2 * 7 * 10},
+      {"pahq", 140 * 9 * 2}, {"hq_l", 140 * 9 * 2}, {"max7hq_l", 140 * 9 * 2},
+      {"hq_lt", 140 * 9 * 2 * 10}, {"max7hq_lt", 140 * 9 * 2 * 9},
+      {"hbf", 12 * 2 * 9 * 2 * 7}, {"hbf_l", 12 * 2 * 9 * 2 * 7}, {"hbf_7_l", 12 * 2 * 9 * 2 * 7},
+      {"hbf_lt", 12 * 2 * 9 * 2 * 7 * 10}, {"hbf_7_lt", 12 * 2 * 9 * 2 * 7 * 10},
+      {"phd", 140 * 9 * 2}, {"phd_l", 140 * 9 * 2}, {"phd_7_l", 140 * 9 * 2},
+      {"phd_lt", 140 * 9 * 2 * 10}, {"phd_7_lt", 140 * 9 * 2 * 9}};
+  Rows expected_tables;
+  for (const auto& [table, count] : tables) expected_tables.push_back({table});
+  std::sort(expected_tables.begin(), expected_tables.end());
+  EXPECT_EQ(qt::query_rows(admin_, "select lower(table_name) from information_schema.tables where "
+                                   "table_schema = '" + metrics_ + "' order by 1"),
+            expected_tables);
+  for (const auto& [table, count] : tables) {
+    EXPECT_EQ(value("select count(*) from `" + table + "`"), std::to_string(count)) << table;
+  }
 
-  EXPECT_EQ(value("select group_concat(metric_num order by metric_num) from metrics"),
-            "2,4,6,8,13,14,15,16,17,18,19,20,21,22,23,24");
-  // Per group the seven bins hold every person of the sectors ranked: the modelled men (odd
-  // person numbers) live in the even sectors 4002 to 4020, whose men the population database
-  // counts.
+  // The metrics list, and its export: tab-separated, each line ended by CR LF.
+  const Rows metrics = expected_metrics();
+  Rows stored = qt::query_rows(admin_,
+                               "select metric_num, metric_desc, genders, races, chemicals, units, "
+                               "description from `" + metrics_ + "`.metrics order by metric_num");
+  EXPECT_EQ(stored, metrics);
+  std::string exported;
+  for (const auto& row : metrics) {
+    for (std::size_t i = 0; i < row.size(); ++i) exported += (i > 0 ? "\t" : "") + row[i];
+    exported += "\r\n";
+  }
+  EXPECT_EQ(qt::read_file(export_file()), exported);
+
+  // Person 1 (sector 4002, aged 8, a man) in year 1 at facility 20 of study area 2: the sample's
+  // benzene exposure is (0.02 + (37 + 11 + 5 + 3) % 97 / 60 + 1 % 13 / 100) x 1.5 = 1.445 ug/m3.
+  // Cancer: unit risk 7.8e-6 per ug/m3 over 70 years. Hazard: over the RfC of 0.03 mg/m3, and all
+  // five chemicals together 1.445 / 30 + 2.293333 / 9.8 + 0.399 / 2 + 0.015133 / 0.02 +
+  // 0.000032 / 0.1. The person's one group is also each aggregate form, as (0, 0, 0).
+  const std::string person1 =
+      " where person_num = 1 and year_num = 1 and StudyAreaID = 2 and FacilityID = 20 and "
+      "SourceTypeID = 1 and chemical_num = ";
+  EXPECT_NEAR(number("select risk_value from acr_risk" + person1 + "1 and woe_id = 0"),
+              7.8e-6 * 1.445 / 70, 1e-12);
+  EXPECT_NEAR(number("select risk_value from ahq_risk" + person1 + "1 and organ_num = 0"),
+              1.445 / 30, 1e-6);
+  EXPECT_NEAR(number("select risk_value from ahq_risk" + person1 + "0 and organ_num = 0"),
+              1.2386502, 1e-5);
+  EXPECT_EQ(value("select risk_value from ahq_risk where person_num = 1 and year_num = 1 and "
+                  "StudyAreaID = 0 and FacilityID = 0 and SourceTypeID = 0 and chemical_num = 0 "
+                  "and organ_num = 0"),
+            value("select risk_value from ahq_risk" + person1 + "0 and organ_num = 0"));
+
+  // The men of sector 4002 in that group and year: persons 1, 21, ..., 281, aged 8 (bin 1:
+  // persons 1, 81, 161, 241), 28 (bin 2: 61, 141, 221), 48 (bin 3: 41, 121, 201, 281) and 68
+  // (bin 4: 21, 101, 181, 261). Their benzene exposures by the formula above; the 95th
+  // percentile of at most 15 persons is the largest: 2.57 (person 141) over all, and per bin
+  // 1.58, 2.57, 2.22, 1.93 (bin 0, without persons, takes bin 1's). Durations 5, 13, 12, 20, 20.
+  const std::string cell =
+      " where year_num = 1 and StudyAreaID = 2 and FacilityID = 20 and SourceTypeID = 1 and "
+      "hsect = 4002 and gender = 'M' and chemical_num = 1 and ";
+  EXPECT_NEAR(number("select risk_value from pahq" + cell + "organ_num = 0"), 2.57 / 30, 1e-6);
+  const double per_bin[5] = {1.58 / 30, 1.58 / 30, 2.57 / 30, 2.22 / 30, 1.93 / 30};
+  EXPECT_NEAR(number("select risk_value from hq_l" + cell + "organ_num = 0"),
+              (per_bin[0] * 5 + per_bin[1] * 13 + per_bin[2] * 12 + per_bin[3] * 20 +
+               per_bin[4] * 20) / 70,
+              1e-6);
+  // The best 7 years lie within bin 2 (ages 18 - 29).
+  EXPECT_NEAR(number("select risk_value from max7hq_l" + cell + "organ_num = 0"), per_bin[2],
+              1e-6);
+  // The 95th-percentile residency from bin 4's median age 60 lasts 36 years: ages 60 - 69, then
+  // below 60 the rest of bin 4 (50 - 59) and 16 years of bin 3 (34 - 49); its 7-year windows
+  // start at 34 to 63, the best within bin 3.
+  const std::string period = cell + "organ_num = 0 and RP_percentile = '95' and agebin_num = 4";
+  EXPECT_NEAR(number("select risk_value from hq_lt" + period),
+              (per_bin[4] * 20 + per_bin[3] * 16) / 36, 1e-6);
+  EXPECT_NEAR(number("select risk_value from max7hq_lt" + period), per_bin[3], 1e-6);
+  // The lifetime cancer risk: the largest annual risk of each bin times its years, summed.
+  const double cancer_bin[5] = {1.58, 1.58, 2.57, 2.22, 1.93};
+  double lifetime = 0;
+  const int years[5] = {5, 13, 12, 20, 20};
+  for (int b = 0; b < 5; ++b) lifetime += 7.8e-6 * cancer_bin[b] / 70 * years[b];
+  EXPECT_NEAR(number("select risk_value from lcr" + cell + "woe_id = 0"), lifetime, 1e-10);
+
+  // Per group the seven bins hold every person of the sectors ranked: the modelled men live in the
+  // even sectors 4002 to 4020, whose men the population database counts.
   const std::string men =
       qt::query_value(population_.conn(),
                       "select sum(PopCnt) from TotPop where Gender = 'M' and HSectID in "
                       "(select 4000 + 2 * seq from seq_1_to_10)");
-  const char* where =
-      " where year_num = 1 and StudyAreaID = 0 and FacilityID = 0 and "
-      "SourceTypeID = 0 and gender = 'M' and chemical_num = 0 and organ_num = 0";
-  EXPECT_EQ(value(std::string("select sum(num_people) from hbf") + where), men);
-  EXPECT_EQ(value(std::string("select sum(num_people) from phd") + where), men);
-  EXPECT_EQ(value(std::string("select count(*) from phd") + where), "10");
-  EXPECT_EQ(
-      value(std::string("select round(cum_percentile, 5) from phd") + where + " and `rank` = 10"),
-      "1.00000");
-  for (const char* table :
-       {"pahq", "hq_l", "max7hq_l", "hq_lt", "max7hq_lt", "hbf_lt", "phd_lt", "geo_xref_nc"}) {
-    EXPECT_NE(value(std::string("select count(*) from ") + table), "0") << table;
-  }
-  EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema = "
-                  "database() and table_name in ('tmp_ahq_risk', 'ombrel_pop_nc', "
-                  "'ombrel_pop_agebin_nc')"),
-            "0");
-  // The export lists the sixteen metrics.
-  const std::string exported = qt::read_file(export_file());
-  EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), 16);
+  const char* all = " where year_num = 1 and StudyAreaID = 0 and FacilityID = 0 and "
+                    "SourceTypeID = 0 and gender = 'M' and chemical_num = 0 and organ_num = 0";
+  EXPECT_EQ(value(std::string("select sum(num_people) from hbf") + all), men);
+  EXPECT_EQ(value(std::string("select sum(num_people) from phd") + all), men);
+  EXPECT_EQ(value(std::string("select count(*) from phd") + all), "10");
+  EXPECT_EQ(value(std::string("select round(cum_percentile, 5) from phd") + all +
+                  " and `rank` = 10"),
+            "1.00000");
+  // Benzene alone stays below the first hazard bin's limit of 0.1 for every man of facility 20.
+  const char* benzene = " where year_num = 1 and StudyAreaID = 2 and FacilityID = 20 and "
+                        "SourceTypeID = 1 and gender = 'M' and chemical_num = 1 and organ_num = 0";
+  EXPECT_EQ(value(std::string("select num_people from hbf") + benzene + " and bin_num = 1"), men);
 }
 
 }  // namespace
