@@ -5,6 +5,7 @@
 
 #include "cancer_common.h"
 #include "metrics_generator.h"
+#include "metrics_row.h"
 #include "result_fields.h"
 #include "sql_text.h"
 
@@ -90,17 +91,10 @@ void MetricsGenerator::set_cancer_columns() {
 void MetricsGenerator::write_cancer_metrics_row(mysqlpp::Connection& metrics, int number,
                                                 const char* tag, const std::string& description,
                                                 const char* failure) {
-  try {
-    mysqlpp::Query query = metrics.query();
-    query.exec("insert into metrics (metric_num, metric_desc, genders, races, chemicals, units, "
-               "description) values (" +
-               std::to_string(number) + ", " + sql_quote(query, tag) + ", " +
-               sql_quote(query, metric_genders) + ", " + sql_quote(query, metric_races) + ", " +
-               sql_quote(query, metric_chemicals) + ", " + sql_quote(query, metric_units) + ", " +
-               sql_quote(query, description) + ")");
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << failure << e.what() << std::endl;
-  }
+  write_metrics_row(metrics,
+                    {number, tag, metric_genders, metric_races, metric_chemicals, metric_units,
+                     description},
+                    failure);
 }
 
 }  // namespace quav

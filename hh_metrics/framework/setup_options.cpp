@@ -10,6 +10,7 @@
 
 #include "control_readers.h"
 #include "metrics_generator.h"
+#include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
 
@@ -374,24 +375,9 @@ int MetricsGenerator::open_residency_database(mysqlpp::Connection& residency,
 // ---- reference rows
 // ------------------------------------------------------------------------------
 
-namespace {
-
-int write_reference_row(mysqlpp::Query& query, const std::string& statement, const char* failure) {
-  try {
-    query.reset();
-    query.exec(statement);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << failure << e.what() << std::endl;
-    return 1;
-  }
-  return 0;
-}
-
-}  // namespace
-
 int MetricsGenerator::write_gender(mysqlpp::Query& query, const std::string& rtype,
                                    const std::string& gender) {
-  return write_reference_row(query,
+  return run_reported(query,
                              "insert into genders(RType, GenderID) values (" +
                                  sql_quote(query, rtype) + ", " + sql_quote(query, gender) + ")",
                              "Failure writing genders to database; ");
@@ -399,7 +385,7 @@ int MetricsGenerator::write_gender(mysqlpp::Query& query, const std::string& rty
 
 int MetricsGenerator::write_race(mysqlpp::Query& query, const std::string& rtype, int race_id,
                                  const std::string& race_desc, const std::string& short_desc) {
-  return write_reference_row(query,
+  return run_reported(query,
                              "insert into races(RType, RaceID, RaceDesc, ShortDesc) values (" +
                                  sql_quote(query, rtype) + ", " + std::to_string(race_id) + ", " +
                                  sql_quote(query, race_desc) + ", " + sql_quote(query, short_desc) +
@@ -409,7 +395,7 @@ int MetricsGenerator::write_race(mysqlpp::Query& query, const std::string& rtype
 
 int MetricsGenerator::write_years(mysqlpp::Query& query) {
   for (int year : year_list) {
-    if (write_reference_row(query,
+    if (run_reported(query,
                             "insert into years(year_num) values (" + std::to_string(year) + ")",
                             "Failure writing year to database; ") != 0) {
       return 1;

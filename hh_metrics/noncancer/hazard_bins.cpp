@@ -10,6 +10,7 @@
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "population_tables.h"
+#include "reported_statement.h"
 #include "sector_values.h"
 #include "sql_text.h"
 
@@ -93,7 +94,7 @@ struct Walk {
 
 int create_output(mysqlpp::Connection& metrics, const std::string& output,
                   const std::string& columns, const std::string& key) {
-  return noncancer::run_statement(
+  return run_reported(
       metrics,
       "create table " + output + "(" + columns + kBinColumns + "primary key (" + key + "))",
       "Error creating " + output + " table in risk metrics database. ");
@@ -169,7 +170,7 @@ int MetricsGenerator::hbf_ombrel(const std::string& output, const std::string& s
   } catch (const std::exception& e) {
     return walk.report(e, output);
   }
-  noncancer::write_metrics_row(
+  write_metrics_row(
       metrics,
       {metric, output, metric_genders, metric_races, metric_chemicals, metric_units, description},
       "Failure writing metadata for risk metric #" + std::to_string(metric) +
@@ -241,7 +242,7 @@ int MetricsGenerator::hbf_pondrel(const std::string& output, const std::string& 
   } catch (const std::exception& e) {
     return walk.report(e, output);
   }
-  noncancer::write_metrics_row(
+  write_metrics_row(
       metrics,
       {metric, output, metric_genders, metric_races, metric_chemicals, metric_units, description},
       "Failure writing metadata for risk metric #" + std::to_string(metric) +
@@ -325,7 +326,7 @@ int MetricsGenerator::hbf_lt_ombrel(const std::string& output, const std::string
   } catch (const std::exception& e) {
     return walk.report(e, output);
   }
-  noncancer::write_metrics_row(
+  write_metrics_row(
       metrics,
       {metric, output, metric_genders, metric_races, metric_chemicals, metric_units, description},
       "Failure writing metadata for risk metric #" + std::to_string(metric) +

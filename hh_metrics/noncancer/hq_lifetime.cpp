@@ -9,6 +9,7 @@
 #include "hazard_cells.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
+#include "reported_statement.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -70,7 +71,7 @@ struct MetricPair {
 int create_tables(mysqlpp::Connection& metrics, const MetricPair& pair,
                   const std::string& definition) {
   for (const char* table : {pair.table, pair.max_table}) {
-    if (noncancer::run_statement(
+    if (run_reported(
             metrics, std::string("create table ") + table + " (" + definition,
             std::string("Error creating ") + table + " table in risk metrics database. ") != 0) {
       return 1;
@@ -84,7 +85,7 @@ int write_metrics_rows(const MetricsGenerator& run, mysqlpp::Connection& metrics
                        const MetricPair& pair) {
   for (int i = 0; i < 2; ++i) {
     const int number = pair.number + i;
-    noncancer::write_metrics_row(
+    write_metrics_row(
         metrics,
         {number, i == 0 ? pair.table : pair.max_table, run.metric_genders, run.metric_races,
          run.metric_chemicals, run.metric_units, i == 0 ? pair.description : pair.max_description},

@@ -1,7 +1,7 @@
 // What the noncancer calculators share besides the run object: SQL lists of numbers, the
 // distinct chemical aggregation pairs, the gender codes as a char(1) column gives them back,
-// people counts rounded without loss, statements that report their own failure, the `metrics`
-// row every calculator writes, work tables, and output rows written in multi-row statements.
+// people counts rounded without loss, work tables, and output rows written in multi-row
+// statements.
 #pragma once
 
 #include <mysql++/mysql++.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch_insert.h"
+#include "metrics_row.h"
 #include "value_records.h"
 
 namespace quav::noncancer {
@@ -46,25 +47,6 @@ int gender_position(const std::vector<std::string>& genders, const std::string& 
 
 // A people count rounded half up, exact for every count a double holds exactly (well above 2^24).
 long long round_count(double count);
-
-// Runs `statement` on `conn`; on failure prints `message` and the server's text and returns 1.
-int run_statement(mysqlpp::Connection& conn, const std::string& statement,
-                  const std::string& message);
-
-// The texts of one `metrics` row.
-struct MetricsRow {
-  int number;
-  std::string tag;
-  std::string genders;
-  std::string races;
-  std::string chemicals;
-  std::string units;
-  std::string description;
-};
-
-// Inserts the row; on failure prints `failure` and the server's text and returns 1.
-int write_metrics_row(mysqlpp::Connection& metrics, const MetricsRow& row,
-                      const std::string& failure);
 
 // Temporary work tables of one step, dropped when the step returns, also on its failure paths.
 class WorkTables {

@@ -10,6 +10,7 @@
 
 #include "metrics_generator.h"
 #include "noncancer_support.h"
+#include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
 
@@ -191,7 +192,7 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
        "Error reading gender and race of the modeled individuals; "},
   };
   for (const Statement& s : persons) {
-    if (run_statement(metrics, s.sql, s.message) != 0) return 1;
+    if (run_reported(metrics, s.sql, s.message) != 0) return 1;
   }
   try {
     print_filter_notes(run, metrics);
@@ -261,7 +262,7 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
            "SourceTypeID",
        "Failed writing to ahq_risk table; "});
   for (const Statement& s : rows) {
-    if (run_statement(metrics, s.sql, s.message) != 0) return 1;
+    if (run_reported(metrics, s.sql, s.message) != 0) return 1;
   }
   return 0;
 }
@@ -321,7 +322,7 @@ int OmbrelHazardRows::write_aggregates() {
         (f.source ? f.source : "0") +
         ", chemical_num, organ_num, year_num, sum(risk_value) from nc_rows where " + condition +
         " group by " + group + " having sum(risk_value) > 0";
-    if (run_statement(metrics_, sql, "Error summing noncancer values over source groups; ") != 0) {
+    if (run_reported(metrics_, sql, "Error summing noncancer values over source groups; ") != 0) {
       return 1;
     }
   }

@@ -7,6 +7,7 @@
 #include "hazard_cells.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
+#include "reported_statement.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -50,8 +51,8 @@ int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
   const std::string description = run.metric_description + "; " + run.statistic_label_nc + "; " +
                                   run.race_description + "; " + run.gender_description + "; " +
                                   run.chemical_description;
-  if (noncancer::run_statement(metrics, pondrel ? kCreatePondrel : kCreateOmbrel,
-                               "Error creating pahq table in risk metrics database. ") != 0) {
+  if (run_reported(metrics, pondrel ? kCreatePondrel : kCreateOmbrel,
+                   "Error creating pahq table in risk metrics database. ") != 0) {
     return 1;
   }
 
@@ -98,10 +99,10 @@ int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
     return 1;
   }
 
-  noncancer::write_metrics_row(metrics,
-                               {4, "pahq", run.metric_genders, run.metric_races,
-                                run.metric_chemicals, run.metric_units, description},
-                               "Error writing summary for risk metric #4 to output database. ");
+  write_metrics_row(metrics,
+                    {4, "pahq", run.metric_genders, run.metric_races, run.metric_chemicals,
+                     run.metric_units, description},
+                    "Error writing summary for risk metric #4 to output database. ");
   return 0;
 }
 

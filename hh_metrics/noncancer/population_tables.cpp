@@ -6,6 +6,7 @@
 #include "batch_insert.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
+#include "reported_statement.h"
 #include "result_fields.h"
 
 namespace quav {
@@ -39,8 +40,8 @@ const FillMessages kRankingAgebins = {
 // 'NC' home sectors then. Returns 0, 1 after its message, or -1 when the table is filled already.
 int prepare(mysqlpp::Connection& metrics, const std::string& table, const std::string& columns,
             const FillMessages& messages, std::vector<int>& sectors) {
-  if (noncancer::run_statement(metrics, "create table if not exists " + table + " (" + columns,
-                               "Error creating temporary table in risk metrics database. ") != 0) {
+  if (run_reported(metrics, "create table if not exists " + table + " (" + columns,
+                   "Error creating temporary table in risk metrics database. ") != 0) {
     return 1;
   }
   try {

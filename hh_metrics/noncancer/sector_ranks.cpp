@@ -12,6 +12,7 @@
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "population_tables.h"
+#include "reported_statement.h"
 #include "sector_values.h"
 #include "sql_text.h"
 
@@ -138,11 +139,11 @@ struct Walk {
 
 void write_metrics(MetricsGenerator& run, mysqlpp::Connection& metrics, int metric,
                    const std::string& output, const std::string& description) {
-  noncancer::write_metrics_row(metrics,
-                               {metric, output, run.metric_genders, run.metric_races,
-                                run.metric_chemicals, run.metric_units, description},
-                               "Failure writing metadata for risk metric #" +
-                                   std::to_string(metric) + " to output database. ");
+  write_metrics_row(metrics,
+                    {metric, output, run.metric_genders, run.metric_races, run.metric_chemicals,
+                     run.metric_units, description},
+                    "Failure writing metadata for risk metric #" + std::to_string(metric) +
+                        " to output database. ");
 }
 
 bool skipped(const MetricsGenerator& run, const SourceGroup& g) {
@@ -156,9 +157,8 @@ int MetricsGenerator::phd_ombrel(const std::string& output, const std::string& s
                                  mysqlpp::Connection& metrics, mysqlpp::Connection& population) {
   std::cerr << "Calculating " << output << std::endl;
   const std::string description = ranking_texts(*this);
-  if (noncancer::run_statement(metrics, "create table " + output + " (" + kOmbrelColumns,
-                               "Error creating " + output + " table in risk metrics database. ") !=
-      0) {
+  if (run_reported(metrics, "create table " + output + " (" + kOmbrelColumns,
+                   "Error creating " + output + " table in risk metrics database. ") != 0) {
     return 1;
   }
   if (int status = fill_ombrel_population_nc(metrics, population, true); status != 0) {
@@ -238,9 +238,8 @@ int MetricsGenerator::phd_pondrel(const std::string& output, const std::string& 
                                   mysqlpp::Connection& metrics) {
   std::cerr << "Calculating " << output << std::endl;
   const std::string description = ranking_texts(*this);
-  if (noncancer::run_statement(metrics, "create table " + output + " (" + kPondrelColumns,
-                               "Error creating " + output + " table in risk metrics database. ") !=
-      0) {
+  if (run_reported(metrics, "create table " + output + " (" + kPondrelColumns,
+                   "Error creating " + output + " table in risk metrics database. ") != 0) {
     return 1;
   }
 
@@ -321,9 +320,8 @@ int MetricsGenerator::phd_lt_ombrel(const std::string& output, const std::string
                                     mysqlpp::Connection& population) {
   std::cerr << "Calculating " << output << std::endl;
   const std::string description = ranking_texts(*this);
-  if (noncancer::run_statement(metrics, "create table " + output + " (" + kResidencyColumns,
-                               "Error creating " + output + " table in risk metrics database. ") !=
-      0) {
+  if (run_reported(metrics, "create table " + output + " (" + kResidencyColumns,
+                   "Error creating " + output + " table in risk metrics database. ") != 0) {
     return 1;
   }
   if (int status = fill_ombrel_agebin_population_nc(metrics, population, true); status != 0) {
