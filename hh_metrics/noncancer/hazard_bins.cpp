@@ -94,7 +94,7 @@ int write_hazard_bins(MetricsGenerator& run, const std::string& output, const st
         const double share = static_cast<double>(people) / static_cast<double>(values.size());
         for (float v : values) counts[run.risk_bins_nc.find_bin(v) - 1] += share;
       },
-      [&](const noncancer::WalkGroup& w, noncancer::OutputRows& rows) {
+      [&](const noncancer::WalkGroup& w, OutputRows& rows) {
         for (int i = 0; i < RiskBinSet::kBins; ++i) {
           rows.add("(" + w.keys + ", " + std::to_string(i + 1) + ", " +
                    std::to_string(noncancer::round_count(counts[i])) + ")");

@@ -74,22 +74,4 @@ void WorkTables::create(const std::string& name, const std::string& definition) 
   names_.push_back(name);
 }
 
-void OutputRows::add(const std::string& tuple) {
-  try {
-    rows_.add(tuple);
-  } catch (const mysqlpp::Exception&) {
-    failed_ = true;
-    throw;
-  }
-}
-
-void OutputRows::flush() {
-  try {
-    rows_.flush();
-  } catch (const mysqlpp::Exception&) {
-    failed_ = true;
-    throw;
-  }
-}
-
 }  // namespace quav::noncancer

@@ -1,7 +1,6 @@
 // What the noncancer calculators share besides the run object: SQL lists of numbers, the
 // distinct chemical aggregation pairs, the gender codes as a char(1) column gives them back,
-// people counts rounded without loss, work tables, and output rows written in multi-row
-// statements.
+// people counts rounded without loss, and work tables.
 #pragma once
 
 #include <mysql++/mysql++.h>
@@ -9,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "batch_insert.h"
 #include "metrics_row.h"
+#include "output_rows.h"
 #include "value_records.h"
 
 namespace quav::noncancer {
@@ -63,22 +62,6 @@ class WorkTables {
  private:
   mysqlpp::Connection& conn_;
   std::vector<std::string> names_;
-};
-
-// The rows of one output table, written in multi-row statements; it tells a failed write from a
-// failed read when the caller catches the wrapper's exception.
-class OutputRows {
- public:
-  OutputRows(mysqlpp::Connection& conn, std::string head) : rows_(conn, std::move(head)) {}
-
-  // Both rethrow the wrapper's exception after noting the failure.
-  void add(const std::string& tuple);
-  void flush();
-  bool failed() const { return failed_; }
-
- private:
-  BatchInsert rows_;
-  bool failed_ = false;
 };
 
 }  // namespace quav::noncancer

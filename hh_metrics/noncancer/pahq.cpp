@@ -57,7 +57,7 @@ int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
   }
 
   const noncancer::ReportedCells reported(run, pondrel);
-  noncancer::OutputRows rows(metrics, pondrel ? kInsertPondrel : kInsertOmbrel);
+  OutputRows rows(metrics, pondrel ? kInsertPondrel : kInsertOmbrel);
   try {
     WriteTransaction transaction(metrics);
     mysqlpp::Query quoting = metrics.query();
@@ -90,13 +90,9 @@ int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
     rows.flush();
     transaction.commit();
   } catch (const std::exception& e) {
-    if (rows.failed()) {
-      std::cerr << "Error writing risk value to database. " << e.what() << std::endl
-                << (pondrel ? "in pahq_pondrel" : "in pahq_ombrel") << std::endl;
-    } else {
-      std::cerr << "Error reading ahq_risk table; " << e.what() << std::endl;
-    }
-    return 1;
+    return report_stop(e, {&rows},
+                       {"Error reading ahq_risk table; ", "Error writing risk value to database. ",
+                        pondrel ? "in pahq_pondrel" : "in pahq_ombrel"});
   }
 
   write_metrics_row(metrics,

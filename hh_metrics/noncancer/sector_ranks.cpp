@@ -165,7 +165,7 @@ int write_ranked_sectors(MetricsGenerator& run, const std::string& output,
           const std::vector<float>& values) {
         ranking.admit(first_value(values, duplicate_note(w, hsect, form.pondrel)), hsect, people);
       },
-      [&](const noncancer::WalkGroup& w, noncancer::OutputRows& rows) {
+      [&](const noncancer::WalkGroup& w, OutputRows& rows) {
         ranking.write([&](const RankedRow& r) {
           rows.add("(" + w.keys + ", " + ranked_values(r, form.pondrel) + ")");
         });

@@ -105,7 +105,8 @@ class GroupReader {
   SectorValues values_;
 };
 
-// Walks the groups and sends `rows`. Returns 0, or 1 after the message of a failed read or write.
+// Walks the groups and sends `rows`. Returns 0, or 1 after the message of a failed read (the rows
+// computed before it sent) or write.
 int walk_sectors(MetricsGenerator& run, mysqlpp::Connection& metrics, const std::string& source,
                  WalkForm form, OutputRows& rows, const std::string& write_failure,
                  const SectorVisit& visit) {
@@ -168,12 +169,7 @@ int walk_sectors(MetricsGenerator& run, mysqlpp::Connection& metrics, const std:
     rows.flush();
     transaction.commit();
   } catch (const std::exception& e) {
-    if (rows.failed()) {
-      std::cerr << write_failure << e.what() << std::endl;
-    } else {
-      std::cerr << failure << e.what() << std::endl;
-    }
-    return 1;
+    return report_stop(e, {&rows}, {failure, write_failure, ""});
   }
   return 0;
 }
