@@ -1,6 +1,7 @@
 // What the cancer calculators share besides the run object.
 #include "cancer_common.h"
 
+#include <iostream>
 #include <set>
 
 #include "db_connect.h"
@@ -39,6 +40,18 @@ void connect_alike(const MetricsGenerator& run, mysqlpp::Connection& source,
 std::string cancer_description(const MetricsGenerator& run, const std::string& labels) {
   return run.metric_description + "; " + labels + run.race_description + "; " +
          run.gender_description + "; " + run.chemical_description;
+}
+
+int create_output_table(mysqlpp::Connection& metrics, const char* create,
+                        const std::string& failure) {
+  try {
+    require_connected(metrics);
+    execute(metrics, create);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << failure << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
 }
 
 long long count_of(mysqlpp::Connection& conn, const std::string& statement) {
