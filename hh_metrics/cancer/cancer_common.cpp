@@ -54,6 +54,20 @@ int create_output_table(mysqlpp::Connection& metrics, const char* create,
   return 0;
 }
 
+std::optional<int> stop_without_results(mysqlpp::Connection& metrics) {
+  try {
+    if (count_of(metrics, "select count(*) from acr_risk") < 1) {
+      std::cerr << "No cancer results produced for these chemicals. " << std::endl;
+      return 0;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "Error getting count from acr_risk table in output database; " << e.what()
+              << std::endl;
+    return 1;
+  }
+  return std::nullopt;
+}
+
 long long count_of(mysqlpp::Connection& conn, const std::string& statement) {
   require_connected(conn);
   mysqlpp::Query query = conn.query();

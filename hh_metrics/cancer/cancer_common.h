@@ -5,6 +5,7 @@
 
 #include <mysql++/mysql++.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ std::string cancer_description(const MetricsGenerator& run, const std::string& l
 // server's text.
 int create_output_table(mysqlpp::Connection& metrics, const char* create,
                         const std::string& failure);
+
+// After the annual risk: nullopt when `acr_risk` holds a value; else the status the driver returns,
+// 0 after "No cancer results produced for these chemicals. ", or 1 when it cannot be counted.
+std::optional<int> stop_without_results(mysqlpp::Connection& metrics);
 
 // Runs a statement that returns one number (a count); the wrapper's exception on failure.
 long long count_of(mysqlpp::Connection& conn, const std::string& statement);

@@ -17,9 +17,6 @@ namespace quav {
 
 namespace {
 
-const char* const kCreateTables[] = {noncancer::kCreateOmbrelAhq, noncancer::kCreateOmbrelAhqRisk,
-                                     noncancer::kCreateTmpAhqRisk};
-
 // A count of one row and column; nullopt after `message` and the server's text.
 std::optional<long long> count_of(mysqlpp::Connection& metrics, const std::string& sql,
                                   const char* message) {
@@ -37,14 +34,11 @@ std::optional<long long> count_of(mysqlpp::Connection& metrics, const std::strin
 
 int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                                  mysqlpp::Connection& micro) {
-  std::cerr << "Calculating AHQ" << std::endl;
   std::string description;
-  if (set_hazard_labels(metrics, description) != 0) return 1;
-  for (const char* create : kCreateTables) {
-    if (run_reported(metrics, create,
-                     "Failure creating annual noncancer risk tables in output database. ") != 0) {
-      return 1;
-    }
+  if (start_annual_hazard(metrics, description,
+                          {noncancer::kCreateOmbrelAhq, noncancer::kCreateOmbrelAhqRisk,
+                           noncancer::kCreateTmpAhqRisk}) != 0) {
+    return 1;
   }
   for (OrganGroup& organ : organ_groups) organ.unset();
   // Opened by the chain; closed when the driver returns, whatever the outcome.

@@ -17,9 +17,6 @@ namespace quav {
 
 namespace {
 
-const char* const kCreateTables[] = {noncancer::kCreatePondrelAhq,
-                                     noncancer::kCreatePondrelAhqRisk};
-
 std::string tuple_list(const std::vector<std::vector<std::string>>& rows) {
   std::string out;
   for (const auto& row : rows) {
@@ -222,14 +219,10 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
 }  // namespace
 
 int MetricsGenerator::ahq_pondrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics) {
-  std::cerr << "Calculating AHQ" << std::endl;
   std::string description;
-  if (set_hazard_labels(metrics, description) != 0) return 1;
-  for (const char* create : kCreateTables) {
-    if (run_reported(metrics, create,
-                     "Failure creating annual noncancer risk tables in output database. ") != 0) {
-      return 1;
-    }
+  if (start_annual_hazard(metrics, description,
+                          {noncancer::kCreatePondrelAhq, noncancer::kCreatePondrelAhqRisk}) != 0) {
+    return 1;
   }
   if (write_pondrel_rows(*this, results, metrics) != 0) return 1;
 

@@ -1,10 +1,14 @@
 // The texts of the noncancer `metrics` rows that the annual hazard drivers set for every
 // calculator of their chain: the race, gender and chemical parts of the descriptions, the
-// statistic labels, the units and description of row 2, and the list columns. The wording says
-// HQ whenever single chemicals are asked for, even when sums are asked for too, else HI.
+// statistic labels, the units and description of row 2, and the list columns; and the start the
+// two drivers share. The wording says HQ whenever single chemicals are asked for, even when sums
+// are asked for too, else HI.
+#include <iostream>
+
 #include "control_readers.h"
 #include "description_labels.h"
 #include "metrics_generator.h"
+#include "reported_statement.h"
 
 namespace quav {
 
@@ -51,6 +55,19 @@ int MetricsGenerator::set_hazard_labels(mysqlpp::Connection& metrics, std::strin
       if (c.isNoncancer) cas.push_back(c.CAS());
     }
     metric_chemicals = joined(cas);
+  }
+  return 0;
+}
+
+int MetricsGenerator::start_annual_hazard(mysqlpp::Connection& metrics, std::string& description,
+                                          std::initializer_list<const char*> tables) {
+  std::cerr << "Calculating AHQ" << std::endl;
+  if (set_hazard_labels(metrics, description) != 0) return 1;
+  for (const char* create : tables) {
+    if (run_reported(metrics, create,
+                     "Failure creating annual noncancer risk tables in output database. ") != 0) {
+      return 1;
+    }
   }
   return 0;
 }
