@@ -1,22 +1,61 @@
 // The rows of the risk-bin counts and the ranked home sectors.
 #include "population_rows.h"
 
-#include "row_stream.h"
+#include <iostream>
+
 #include "sql_text.h"
 
 namespace quav::cancer {
+
+DimensionKey read_key(const RowStream& row, bool by_source, bool by_period) {
+  int column = 0;
+  DimensionKey key;
+  key.group = static_cast<int>(row.integer(column++, "group"));
+  if (by_source) key.source = static_cast<int>(row.integer(column++, "source type"));
+  key.chemical = static_cast<int>(row.integer(column++, "chemical group"));
+  key.gender = static_cast<int>(row.integer(column++, "gender"));
+  key.race = static_cast<int>(row.integer(column++, "race"));
+  if (by_period) key.period = static_cast<int>(row.integer(column, "residency period"));
+  return key;
+}
+
+int groups_with_sectors(mysqlpp::Connection& metrics, const Dimensions& dims,
+                        std::set<int>& groups) {
+  try {
+    groups = groups_present(metrics, dims,
+                            "select distinct StudyAreaID, FacilityID, SourceTypeID from geo_xref");
+  } catch (const std::exception& e) {
+    std::cerr << "Error reading list of home sectors; " << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+int SectorPeople::of(long long hsect, int gender, int race, mysqlpp::Query& writer) {
+  const auto key = std::make_tuple(hsect, gender, race);
+  auto found = known_.find(key);
+  if (found == known_.end()) {
+    found = known_
+                .emplace(key, lookup_(static_cast<int>(hsect), dims_.genders[gender],
+                                      dims_.races[race], writer))
+                .first;
+  }
+  return found->second;
+}
+
+SectorPeople pondrel_people(MetricsGenerator& run, const Dimensions& dims) {
+  return SectorPeople(dims, [&run](int hsect, const std::string& gender, int race,
+                                   mysqlpp::Query& writer) {
+    return run.pondrel_population(hsect, gender, race, writer);
+  });
+}
 
 void count_rows(mysqlpp::Connection& metrics, const std::string& statement, bool by_period,
                 const RiskBinSet& bins, YearCounts& counts) {
   const int risk = by_period ? 5 : 4;
   RowStream rows(metrics, statement);
   while (rows.next()) {
-    DimensionKey key;
-    key.group = static_cast<int>(rows.integer(0, "group"));
-    key.chemical = static_cast<int>(rows.integer(1, "chemical group"));
-    key.gender = static_cast<int>(rows.integer(2, "gender"));
-    key.race = static_cast<int>(rows.integer(3, "race"));
-    if (by_period) key.period = static_cast<int>(rows.integer(4, "residency period"));
+    const DimensionKey key = read_key(rows, false, by_period);
     counts[key].add(bins, static_cast<float>(rows.real(risk, "risk_value")),
                     static_cast<double>(rows.integer(risk + 1, "population")));
   }

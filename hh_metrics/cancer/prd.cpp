@@ -3,8 +3,6 @@
 // with its people, its share of the group's people and the running share, for the Ombrel and the
 // Pondrel model.
 #include <iostream>
-#include <map>
-#include <tuple>
 
 #include "cancer_common.h"
 #include "cancer_dimensions.h"
@@ -84,12 +82,7 @@ int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
                 " and p.population >= 1 order by grp.idx, ch.idx, gi.idx, ri.idx, l.hsect");
         cancer::Rankings rankings(out, dims, year, false);
         while (lcr.next()) {
-          cancer::DimensionKey key;
-          key.group = static_cast<int>(lcr.integer(0, "group"));
-          key.chemical = static_cast<int>(lcr.integer(1, "chemical group"));
-          key.gender = static_cast<int>(lcr.integer(2, "gender"));
-          key.race = static_cast<int>(lcr.integer(3, "race"));
-          rankings.next(key);
+          rankings.next(cancer::read_key(lcr, false, false));
           cancer::RankedSector s;
           s.hsect = lcr.integer(4, "hsect");
           s.risk = static_cast<float>(lcr.real(5, "risk_value"));
@@ -112,7 +105,7 @@ int MetricsGenerator::prd_pondrel(mysqlpp::Connection& metrics) {
     return 1;
   }
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
-  std::map<std::tuple<long long, int, int>, int> people;
+  cancer::SectorPeople people = cancer::pondrel_people(*this, dims);
   const int status = cancer::write_by_year(
       *this, metrics, dims,
       "insert into prd (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, "
@@ -131,29 +124,16 @@ int MetricsGenerator::prd_pondrel(mysqlpp::Connection& metrics) {
                 " order by grp.idx, st.idx, ch.idx, gi.idx, ri.idx, l.hsect");
         cancer::Rankings rankings(out, dims, year, true);
         while (lcr.next()) {
-          cancer::DimensionKey key;
-          key.group = static_cast<int>(lcr.integer(0, "group"));
-          key.source = static_cast<int>(lcr.integer(1, "source type"));
-          key.chemical = static_cast<int>(lcr.integer(2, "chemical group"));
-          key.gender = static_cast<int>(lcr.integer(3, "gender"));
-          key.race = static_cast<int>(lcr.integer(4, "race"));
+          const cancer::DimensionKey key = cancer::read_key(lcr, true, false);
           rankings.next(key);
           const long long hsect = lcr.integer(5, "hsect");
-          const auto who = std::make_tuple(hsect, key.gender, key.race);
-          auto found = people.find(who);
-          if (found == people.end()) {
-            found = people
-                        .emplace(who, pondrel_population(static_cast<int>(hsect),
-                                                         dims.genders[key.gender],
-                                                         dims.races[key.race], out.lookup))
-                        .first;
-          }
+          const int n = people.of(hsect, key.gender, key.race, out.lookup);
           // Only an unknown population leaves a sector out; a sector of 0 people is ranked.
-          if (found->second < 0) continue;
+          if (n < 0) continue;
           cancer::RankedSector s;
           s.hsect = hsect;
           s.risk = static_cast<float>(lcr.real(6, "risk_value"));
-          s.people = found->second;
+          s.people = n;
           rankings.admit(s);
         }
         rankings.finish();

@@ -73,13 +73,7 @@ int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
                 "l.hsect");
         cancer::Rankings rankings(out, dims, year, false);
         while (lcr_lt.next()) {
-          cancer::DimensionKey key;
-          key.group = static_cast<int>(lcr_lt.integer(0, "group"));
-          key.chemical = static_cast<int>(lcr_lt.integer(1, "chemical group"));
-          key.gender = static_cast<int>(lcr_lt.integer(2, "gender"));
-          key.race = static_cast<int>(lcr_lt.integer(3, "race"));
-          key.period = static_cast<int>(lcr_lt.integer(4, "residency period"));
-          rankings.next(key);
+          rankings.next(cancer::read_key(lcr_lt, false, true));
           cancer::RankedSector s;
           s.hsect = lcr_lt.integer(5, "hsect");
           s.risk = static_cast<float>(lcr_lt.real(6, "risk_value"));

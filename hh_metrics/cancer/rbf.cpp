@@ -2,9 +2,7 @@
 // the people of the group's home sectors counted into the seven cancer risk bins by the sectors'
 // lifetime risks, for the Ombrel and the Pondrel model.
 #include <iostream>
-#include <map>
 #include <set>
-#include <tuple>
 
 #include "cancer_common.h"
 #include "cancer_dimensions.h"
@@ -63,13 +61,7 @@ int MetricsGenerator::rbf_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
 
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
   std::set<int> groups;
-  try {
-    groups = cancer::groups_present(
-        metrics, dims, "select distinct StudyAreaID, FacilityID, SourceTypeID from geo_xref");
-  } catch (const std::exception& e) {
-    std::cerr << "Error reading list of home sectors; " << e.what() << std::endl;
-    return 1;
-  }
+  if (cancer::groups_with_sectors(metrics, dims, groups) != 0) return 1;
   const int status = cancer::write_by_year(
       *this, metrics, dims,
       "insert into rbf (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
@@ -106,8 +98,7 @@ int MetricsGenerator::rbf_pondrel(mysqlpp::Connection& metrics) {
   }
 
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
-  // The people behind a sector's persons, looked up once per sector, gender and race.
-  std::map<std::tuple<long long, int, int>, int> people;
+  cancer::SectorPeople people = cancer::pondrel_people(*this, dims);
   const int status = cancer::write_by_year(
       *this, metrics, dims,
       "insert into rbf (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, "
@@ -129,25 +120,12 @@ int MetricsGenerator::rbf_pondrel(mysqlpp::Connection& metrics) {
             "l.gender join cdim_races ri on ri.race = l.RaceID where l.year_num = " +
                 std::to_string(year));
         while (lcr.next()) {
-          cancer::DimensionKey key;
-          key.group = static_cast<int>(lcr.integer(0, "group"));
-          key.source = static_cast<int>(lcr.integer(1, "source type"));
-          key.chemical = static_cast<int>(lcr.integer(2, "chemical group"));
-          key.gender = static_cast<int>(lcr.integer(3, "gender"));
-          key.race = static_cast<int>(lcr.integer(4, "race"));
+          const cancer::DimensionKey key = cancer::read_key(lcr, true, false);
           const long long hsect = lcr.integer(5, "hsect");
-          const auto who = std::make_tuple(hsect, key.gender, key.race);
-          auto found = people.find(who);
-          if (found == people.end()) {
-            found = people
-                        .emplace(who, pondrel_population(static_cast<int>(hsect),
-                                                         dims.genders[key.gender],
-                                                         dims.races[key.race], out.lookup))
-                        .first;
-          }
-          if (found->second < 0) continue;  // no one behind the sector's persons
+          const int n = people.of(hsect, key.gender, key.race, out.lookup);
+          if (n < 0) continue;  // no one behind the sector's persons
           counts[key].add(risk_bins_c, static_cast<float>(lcr.real(6, "risk_value")),
-                          static_cast<double>(found->second));
+                          static_cast<double>(n));
         }
         cancer::add_bin_rows(out, dims, year, groups, true, {-1}, counts);
       });

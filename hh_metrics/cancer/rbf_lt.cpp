@@ -62,13 +62,7 @@ int MetricsGenerator::rbf_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
   const std::vector<int> periods = distinct_periods(dims);
   std::set<int> groups;
-  try {
-    groups = cancer::groups_present(
-        metrics, dims, "select distinct StudyAreaID, FacilityID, SourceTypeID from geo_xref");
-  } catch (const std::exception& e) {
-    std::cerr << "Error reading list of home sectors; " << e.what() << std::endl;
-    return 1;
-  }
+  if (cancer::groups_with_sectors(metrics, dims, groups) != 0) return 1;
   const int status = cancer::write_by_year(
       *this, metrics, dims,
       "insert into rbf_lt (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, "

@@ -3,7 +3,6 @@
 // persons, per year and over the run's number of exposure years, for the Ombrel and the Pondrel
 // model.
 #include <iostream>
-#include <map>
 #include <tuple>
 
 #include "cancer_common.h"
@@ -12,6 +11,7 @@
 #include "control_readers.h"
 #include "db_connect.h"
 #include "metrics_generator.h"
+#include "population_rows.h"
 #include "row_stream.h"
 #include "sql_text.h"
 #include "yearly_rows.h"
@@ -65,10 +65,9 @@ const char* const kWriteFailure = "Error writing sci to database. ";
 // The year's step: walks the annual risks in the order of the rows of `sci` and writes a row for
 // every sector, gender, race (and source type) and chemical group whose persons have a risk;
 // `people` gives the sector's population, or below `minimum` for a sector that gets no row.
-template <class People>
 cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metrics,
-                                const cancer::Dimensions& dims, bool pondrel, People& people,
-                                int minimum) {
+                                const cancer::Dimensions& dims, bool pondrel,
+                                cancer::SectorPeople& people, int minimum) {
   return [&run, &metrics, &dims, pondrel, &people, minimum](int year, cancer::YearOutput& out,
                                                             std::string& failure) {
     const std::string y = std::to_string(year);
@@ -94,7 +93,7 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
     long long count = 0;
     const auto write = [&]() {
       if (count == 0) return;  // no modelled person: no row
-      const int population = people(current.hsect, current.gender, current.race, out.lookup);
+      const int population = people.of(current.hsect, current.gender, current.race, out.lookup);
       if (population >= minimum) {
         const float annual =
             static_cast<float>(static_cast<double>(population) * static_cast<double>(sum) /
@@ -139,24 +138,6 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
   };
 }
 
-// The population of each sector, gender and race, looked up once; `lookup` is given the query of
-// the writing connection for lookups of its own.
-template <class Lookup>
-auto cached(const cancer::Dimensions& dims, Lookup lookup) {
-  return [&dims, lookup, known = std::map<std::tuple<long long, int, int>, int>()](
-             long long hsect, int gender, int race, mysqlpp::Query& writer) mutable {
-    const auto key = std::make_tuple(hsect, gender, race);
-    auto found = known.find(key);
-    if (found == known.end()) {
-      found = known
-                  .emplace(key, lookup(static_cast<int>(hsect), dims.genders[gender],
-                                       dims.races[race], writer))
-                  .first;
-    }
-    return found->second;
-  };
-}
-
 }  // namespace
 
 int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& results) {
@@ -188,9 +169,10 @@ int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
   mysqlpp::Query lookup = population.query();
   // The people of the sector in the population database itself: a sector it does not know gets no
   // row, a sector of 0 people rows of 0.
-  auto people = cached(dims, [&](int hsect, const std::string& gender, int race, mysqlpp::Query&) {
-    return sector_population(gender, race, hsect, lookup);
-  });
+  cancer::SectorPeople people(dims,
+                              [&](int hsect, const std::string& gender, int race, mysqlpp::Query&) {
+                                return sector_population(gender, race, hsect, lookup);
+                              });
   const int status = cancer::write_by_year(
       *this, metrics, dims,
       "insert into sci (year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, "
@@ -208,10 +190,7 @@ int MetricsGenerator::sci_pondrel(mysqlpp::Connection& metrics) {
   if (cancer::create_output_table(metrics, kCreatePondrel, kCreateFailure) != 0) return 1;
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
   // A sector whose persons stand for no one (or for less than one person) gets no row.
-  auto people =
-      cached(dims, [&](int hsect, const std::string& gender, int race, mysqlpp::Query& writer) {
-        return pondrel_population(hsect, gender, race, writer);
-      });
+  cancer::SectorPeople people = cancer::pondrel_people(*this, dims);
   const int status =
       cancer::write_by_year(*this, metrics, dims,
                             "insert into sci (year_num, hsect, state_id, county_id, "
