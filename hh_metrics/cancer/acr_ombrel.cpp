@@ -144,16 +144,7 @@ int MetricsGenerator::acr_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
     return status;
   }
 
-  try {
-    if (cancer::count_of(metrics, "select count(*) from acr_risk") < 1) {
-      std::cerr << "No cancer results produced for these chemicals. " << std::endl;
-      return 0;
-    }
-  } catch (const std::exception& e) {
-    std::cerr << "Error getting count from acr_risk table in output database; " << e.what()
-              << std::endl;
-    return 1;
-  }
+  if (const auto stop = cancer::stop_without_results(metrics)) return *stop;
   try {
     execute(metrics,
             "insert into sectors (RType, hsect, sectorName) select distinct 'C', acr.hsect, '' "

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "cancer_common.h"
+#include "pass_support.h"
 #include "result_fields.h"
 #include "sql_text.h"
 
@@ -44,29 +45,6 @@ const char* const kCreatePass1Copy =
 const char* const kAcrRiskColumns =
     "insert into acr_risk (person_num, StudyAreaID, FacilityID, SourceTypeID, chemical_num, "
     "woe_id, year_num, risk_value) ";
-
-// The work tables live on the metrics connection for the length of pass 1.
-class WorkTables {
- public:
-  explicit WorkTables(mysqlpp::Connection& metrics) : metrics_(metrics) {
-    execute(metrics_, kCreatePersonWork);
-    execute(metrics_, kCreateChemValues);
-    execute(metrics_, kCreateWoeMembers);
-  }
-  ~WorkTables() {
-    try {
-      execute(metrics_,
-              "drop temporary table if exists acr_person_work, acr_chem_values, acr_woe_members");
-    } catch (const mysqlpp::Exception&) {
-      // The tables end with the connection in any case.
-    }
-  }
-  WorkTables(const WorkTables&) = delete;
-  WorkTables& operator=(const WorkTables&) = delete;
-
- private:
-  mysqlpp::Connection& metrics_;
-};
 
 unsigned long long affected(mysqlpp::Connection& conn, const std::string& statement) {
   mysqlpp::Query query = conn.query();
@@ -128,35 +106,8 @@ int Pass1::run(bool& all_persons_written) {
 }
 
 int Pass1::prepare_chemicals() {
-  std::vector<int> cancer;
-  std::set<std::pair<int, int>> members;
-  for (const ChemicalRecord& c : run_.chemical_list) {
-    if (!c.isCancer) continue;
-    cancer.push_back(c.number());
-    if (!run_.aggregate_woe || c.woe_id() < 1) continue;
-    bool found = false;
-    for (const WoeGroup& w : run_.woe_groups) found = found || w.number() == c.woe_id();
-    if (found) {
-      members.insert({c.number(), c.woe_id()});
-    } else {
-      woe_less_chemicals_.push_back(c.woe_id());
-    }
-  }
-  cancer_chemicals_ = id_list(cancer);
-  if (members.empty()) return 0;
-  std::string rows;
-  for (const auto& [chemical, woe] : members) {
-    rows += (rows.empty() ? "(" : ", (") + std::to_string(chemical) + ", " + std::to_string(woe) +
-            ")";
-  }
-  try {
-    execute(metrics_, "insert into acr_woe_members (chemical_num, woe_id) values " + rows);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Failure creating annual cancer risk tables in output database. " << e.what()
-              << std::endl;
-    return 1;
-  }
-  return 0;
+  return prepare_pass_chemicals(run_, metrics_, true, "acr_woe_members", cancer_chemicals_,
+                                woe_less_chemicals_);
 }
 
 int Pass1::one_group(const Group& g, bool& all_persons_written) {
@@ -351,18 +302,8 @@ int Pass1::write_rows(const Group& g) {
 
 // A cancer chemical whose weight of evidence has no group is named once per person and group.
 void Pass1::report_missing_woe_groups() {
-  if (woe_less_chemicals_.empty()) return;
-  long long persons = 0;
-  try {
-    persons = count_of(metrics_, "select count(*) from acr_person_work where eligible");
-  } catch (const std::exception&) {
-    return;
-  }
-  for (long long p = 0; p < persons; ++p) {
-    for (int woe : woe_less_chemicals_) {
-      std::cerr << "Failed to find Woe_id #" << woe << " for this chemical. " << std::endl;
-    }
-  }
+  cancer::report_missing_woe_groups(metrics_, "select count(*) from acr_person_work where eligible",
+                                    woe_less_chemicals_);
 }
 
 }  // namespace
@@ -370,7 +311,9 @@ void Pass1::report_missing_woe_groups() {
 int acr_ombrel_pass1(MetricsGenerator& run, mysqlpp::Connection& metrics,
                      const AcrSources& sources, bool& all_persons_written) {
   try {
-    WorkTables tables(metrics);
+    PassTables tables(metrics, {kCreatePersonWork, kCreateChemValues, kCreateWoeMembers},
+                      "drop temporary table if exists acr_person_work, acr_chem_values, "
+                      "acr_woe_members");
     Pass1 pass(run, metrics, sources);
     return pass.run(all_persons_written);
   } catch (const mysqlpp::Exception& e) {

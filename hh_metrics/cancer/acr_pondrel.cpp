@@ -48,16 +48,7 @@ int MetricsGenerator::acr_pondrel(mysqlpp::Connection& results, mysqlpp::Connect
   set_cancer_columns();
   write_cancer_metrics_row(metrics, 1, "acr", description,
                            "Failure writing metadata for risk metric #1 to output database. ");
-  try {
-    if (cancer::count_of(metrics, "select count(*) from acr_risk") < 1) {
-      std::cerr << "No cancer results produced for these chemicals. " << std::endl;
-      return 0;
-    }
-  } catch (const std::exception& e) {
-    std::cerr << "Error getting count from acr_risk table in output database; " << e.what()
-              << std::endl;
-    return 1;
-  }
+  if (const auto stop = cancer::stop_without_results(metrics)) return *stop;
   try {
     mysqlpp::Query query = metrics.query();
     const mysqlpp::SimpleResult written = query.execute(

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "cancer_common.h"
+#include "pass_support.h"
 #include "result_fields.h"
 #include "sql_text.h"
 
@@ -34,30 +35,6 @@ const char* const kCreateWoeMembers =
 
 const char* const kAcrRiskColumns =
     "insert into acr_risk (person_num, SourceTypeID, chemical_num, woe_id, year_num, risk_value) ";
-
-class WorkTables {
- public:
-  explicit WorkTables(mysqlpp::Connection& metrics) : metrics_(metrics) {
-    for (const char* create :
-         {kCreatePersonWork, kCreateSourceRows, kCreateChemValues, kCreateWoeMembers}) {
-      execute(metrics_, create);
-    }
-  }
-  ~WorkTables() {
-    try {
-      execute(metrics_,
-              "drop temporary table if exists pondrel_person_work, pondrel_source_rows, "
-              "pondrel_chem_values, pondrel_woe_members");
-    } catch (const mysqlpp::Exception&) {
-      // The tables end with the connection in any case.
-    }
-  }
-  WorkTables(const WorkTables&) = delete;
-  WorkTables& operator=(const WorkTables&) = delete;
-
- private:
-  mysqlpp::Connection& metrics_;
-};
 
 class Pass {
  public:
@@ -99,35 +76,9 @@ int Pass::run() {
 }
 
 int Pass::prepare_chemicals() {
-  std::vector<int> numbers;
-  std::set<std::pair<int, int>> members;
-  for (const ChemicalRecord& c : run_.chemical_list) {
-    numbers.push_back(c.number());
-    if (!run_.aggregate_woe || c.woe_id() < 1) continue;
-    bool found = false;
-    for (const WoeGroup& w : run_.woe_groups) found = found || w.number() == c.woe_id();
-    if (found) {
-      members.insert({c.number(), c.woe_id()});
-    } else {
-      woe_less_chemicals_.push_back(c.woe_id());
-    }
-  }
-  chemicals_ = id_list(numbers);
   source_types_ = id_list(run_.source_type_ids);
-  if (members.empty()) return 0;
-  std::string rows;
-  for (const auto& [chemical, woe] : members) {
-    rows += (rows.empty() ? "(" : ", (") + std::to_string(chemical) + ", " + std::to_string(woe) +
-            ")";
-  }
-  try {
-    execute(metrics_, "insert into pondrel_woe_members (chemical_num, woe_id) values " + rows);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Failure creating annual cancer risk tables in output database. " << e.what()
-              << std::endl;
-    return 1;
-  }
-  return 0;
+  return prepare_pass_chemicals(run_, metrics_, false, "pondrel_woe_members", chemicals_,
+                                woe_less_chemicals_);
 }
 
 int Pass::one_group(int year, int state, int county, const DemoGroup& demo) {
@@ -263,18 +214,8 @@ int Pass::write_risk_rows(int year) {
 
 // A chemical whose weight of evidence has no group is named once per person and source type.
 void Pass::report_missing_woe_groups() {
-  if (woe_less_chemicals_.empty()) return;
-  long long pairs = 0;
-  try {
-    pairs = count_of(metrics_, "select count(*) from pondrel_source_rows");
-  } catch (const std::exception&) {
-    return;
-  }
-  for (long long p = 0; p < pairs; ++p) {
-    for (int woe : woe_less_chemicals_) {
-      std::cerr << "Failed to find Woe_id #" << woe << " for this chemical. " << std::endl;
-    }
-  }
+  cancer::report_missing_woe_groups(metrics_, "select count(*) from pondrel_source_rows",
+                                    woe_less_chemicals_);
 }
 
 }  // namespace
@@ -282,7 +223,10 @@ void Pass::report_missing_woe_groups() {
 int acr_pondrel_pass(MetricsGenerator& run, mysqlpp::Connection& metrics,
                      const std::string& results_db) {
   try {
-    WorkTables tables(metrics);
+    PassTables tables(metrics,
+                      {kCreatePersonWork, kCreateSourceRows, kCreateChemValues, kCreateWoeMembers},
+                      "drop temporary table if exists pondrel_person_work, pondrel_source_rows, "
+                      "pondrel_chem_values, pondrel_woe_members");
     Pass pass(run, metrics, results_db);
     return pass.run();
   } catch (const mysqlpp::Exception& e) {

@@ -1,6 +1,7 @@
 // What the cancer calculators share besides the run object.
 #include "cancer_common.h"
 
+#include <iostream>
 #include <set>
 
 #include "db_connect.h"
@@ -39,6 +40,32 @@ void connect_alike(const MetricsGenerator& run, mysqlpp::Connection& source,
 std::string cancer_description(const MetricsGenerator& run, const std::string& labels) {
   return run.metric_description + "; " + labels + run.race_description + "; " +
          run.gender_description + "; " + run.chemical_description;
+}
+
+int create_output_table(mysqlpp::Connection& metrics, const char* create,
+                        const std::string& failure) {
+  try {
+    require_connected(metrics);
+    execute(metrics, create);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << failure << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+std::optional<int> stop_without_results(mysqlpp::Connection& metrics) {
+  try {
+    if (count_of(metrics, "select count(*) from acr_risk") < 1) {
+      std::cerr << "No cancer results produced for these chemicals. " << std::endl;
+      return 0;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "Error getting count from acr_risk table in output database; " << e.what()
+              << std::endl;
+    return 1;
+  }
+  return std::nullopt;
 }
 
 long long count_of(mysqlpp::Connection& conn, const std::string& statement) {

@@ -1,10 +1,11 @@
 // What the cancer calculators share besides the run object: lists of ids written into statements,
 // the names of the databases a statement reaches across, a second connection for writing while a
-// result streams, and the description of a cancer `metrics` row.
+// result streams, the description of a cancer `metrics` row, and the output table.
 #pragma once
 
 #include <mysql++/mysql++.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,15 @@ void connect_alike(const MetricsGenerator& run, mysqlpp::Connection& source,
 // The description of a cancer `metrics` row: the calculator's own description, its labels (each
 // already followed by "; "), then the race, gender and chemical parts the driver set.
 std::string cancer_description(const MetricsGenerator& run, const std::string& labels);
+
+// Creates a calculator's output table with `create`. Returns 0, or 1 after `failure` and the
+// server's text.
+int create_output_table(mysqlpp::Connection& metrics, const char* create,
+                        const std::string& failure);
+
+// After the annual risk: nullopt when `acr_risk` holds a value; else the status the driver returns,
+// 0 after "No cancer results produced for these chemicals. ", or 1 when it cannot be counted.
+std::optional<int> stop_without_results(mysqlpp::Connection& metrics);
 
 // Runs a statement that returns one number (a count); the wrapper's exception on failure.
 long long count_of(mysqlpp::Connection& conn, const std::string& statement);

@@ -28,6 +28,23 @@ Dimensions cancer_dimensions(const MetricsGenerator& run, bool skip_full_groups)
   return d;
 }
 
+std::string key_values(mysqlpp::Query& quoting, const Dimensions& dims, int year,
+                       const DimensionKey& key) {
+  std::string values;
+  if (key.period >= 0) {
+    const ResidencyPeriod& p = dims.periods[key.period];
+    values = sql_quote(quoting, p.percentile()) + ", " + std::to_string(p.agebin_index) + ", ";
+  }
+  const SourceGroup& g = dims.groups[key.group];
+  values += std::to_string(year) + ", " + std::to_string(g.study_area_id()) + ", " +
+            std::to_string(g.facility_id()) + ", " + std::to_string(g.source_type_id()) + ", ";
+  if (key.source >= 0) values += std::to_string(dims.sources[key.source]) + ", ";
+  const PersonValue& c = dims.chemicals[key.chemical];
+  return values + sql_quote(quoting, dims.genders[key.gender]) + ", " +
+         std::to_string(dims.races[key.race]) + ", " + std::to_string(c.number()) + ", " +
+         std::to_string(c.age());
+}
+
 std::set<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,
                              const std::string& statement) {
   std::set<std::tuple<long long, long long, long long>> present;

@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "metrics_generator.h"
@@ -21,6 +22,28 @@ struct Dimensions {
   std::vector<PersonValue> chemicals;    // number = chemical_num, age = woe id
   std::vector<ResidencyPeriod> periods;  // the residency periods of the cancer age bins
 };
+
+// A combination of the dimensions by position: group, source type (-1 for none: the Ombrel
+// metrics), chemical group, gender, race and residency period (-1 for none: the lifetime metrics).
+struct DimensionKey {
+  int group = 0;
+  int source = -1;
+  int chemical = 0;
+  int gender = 0;
+  int race = 0;
+  int period = -1;
+  bool operator<(const DimensionKey& o) const {
+    return std::tie(group, source, chemical, gender, race, period) <
+           std::tie(o.group, o.source, o.chemical, o.gender, o.race, o.period);
+  }
+  bool operator!=(const DimensionKey& o) const { return *this < o || o < *this; }
+};
+
+// The key values of a row of a population metric, in the order of its table's columns: residency
+// percentile and age bin (with a period), year, the group's three ids, source type (with one),
+// gender, race, chemical and weight of evidence, joined by ", ".
+std::string key_values(mysqlpp::Query& quoting, const Dimensions& dims, int year,
+                       const DimensionKey& key);
 
 // The run's cancer dimensions; with `skip_full_groups` (the Ombrel metrics under "multi aggregate
 // only") without the groups whose three ids are all non-zero.

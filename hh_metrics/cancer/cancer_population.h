@@ -7,16 +7,11 @@
 #include <mysql++/mysql++.h>
 
 #include "metrics_generator.h"
+#include "population_fill.h"
 
 namespace quav::cancer {
 
-// The messages of the calculator that fills a table, where they differ between calculators.
-struct PopulationTexts {
-  const char* count_failure;    // the count of the table fails (server text follows)
-  const char* sectors_failure;  // the cancer home sectors cannot be read (server text follows)
-  const char* no_sectors;       // there is no cancer home sector
-  const char* write_failure;    // after a failed row's own message; nullptr for none
-};
+using quav::PopulationTexts;
 
 // Creates `ombrel_pop_c` when absent and, when it holds no row, stores the people of every cancer
 // home sector, gender and race (0 where the population database has none). Returns 0, or 1 after

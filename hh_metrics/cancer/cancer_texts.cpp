@@ -1,63 +1,26 @@
 // The texts of the cancer `metrics` rows: the race, gender and chemical parts that the driver sets
 // once for every cancer calculator of the run, the three column texts, and the row itself.
-#include <cctype>
-#include <iostream>
-
-#include "cancer_common.h"
+#include "description_labels.h"
 #include "metrics_generator.h"
-#include "result_fields.h"
-#include "sql_text.h"
+#include "metrics_row.h"
 
 namespace quav {
 
 namespace {
 
-bool same_text(const std::string& a, const char* b) {
-  std::string lower;
-  for (char c : a) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower == b;
-}
-
-std::string joined(const std::vector<std::string>& texts) {
-  std::string out;
-  for (const auto& t : texts) out += (out.empty() ? "" : ",") + t;
+// A list column of no entries holds a blank.
+std::string joined_or_blank(const std::vector<std::string>& texts) {
+  const std::string out = joined(texts);
   return out.empty() ? " " : out;
 }
 
 }  // namespace
 
 int MetricsGenerator::set_cancer_descriptions(mysqlpp::Connection& metrics) {
-  if (sum_genders_c) {
-    gender_description = "total genders";
-  } else if (same_text(gender_choice, "each")) {
-    gender_description = "each gender";
-  } else if (same_text(gender_choice, "m")) {
-    gender_description = "males";
-  } else if (same_text(gender_choice, "f")) {
-    gender_description = "females";
-  }
-
-  if (sum_races_c) {
-    race_description = "total races";
-  } else if (same_text(race_choice, "each")) {
-    race_description = "each race";
-  } else {
-    try {
-      mysqlpp::Query query = metrics.query();
-      const mysqlpp::StoreQueryResult rows =
-          races_c.empty() ? mysqlpp::StoreQueryResult()
-                          : query.store("Select RaceDesc from Races where RaceID = " +
-                                        std::to_string(races_c.front()) + " order by RType");
-      if (rows.num_rows() == 0) {
-        std::cerr << "Race not found for RaceID = " << race_choice << std::endl;
-        return 1;
-      }
-      race_description = text_of(rows[0][0]);
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << "Error reading RaceDesc from Races file. " << e.what() << std::endl;
-      return 1;
-    }
-  }
+  describe_genders(sum_genders_c, gender_choice, gender_description);
+  const std::optional<int> race =
+      races_c.empty() ? std::nullopt : std::optional<int>(races_c.front());
+  if (describe_races(metrics, sum_races_c, race_choice, race, race_description) != 0) return 1;
 
   chemical_description.clear();
   if (aggregate_none) chemical_description = "each chemical";
@@ -72,35 +35,28 @@ int MetricsGenerator::set_cancer_descriptions(mysqlpp::Connection& metrics) {
 }
 
 void MetricsGenerator::set_cancer_columns() {
-  metric_genders = sum_genders_c ? " " : joined(genders_c);
+  metric_genders = sum_genders_c ? " " : joined_or_blank(genders_c);
   std::vector<std::string> races;
   if (!sum_races_c) {
     for (int r : races_c) races.push_back(std::to_string(r));
   }
-  metric_races = joined(races);
+  metric_races = joined_or_blank(races);
   std::vector<std::string> cas;
   if (aggregate_none) {
     for (const ChemicalRecord& c : chemical_list) {
       if (c.isCancer) cas.push_back(c.CAS());
     }
   }
-  metric_chemicals = joined(cas);
+  metric_chemicals = joined_or_blank(cas);
 }
 
 void MetricsGenerator::write_cancer_metrics_row(mysqlpp::Connection& metrics, int number,
                                                 const char* tag, const std::string& description,
                                                 const char* failure) {
-  try {
-    mysqlpp::Query query = metrics.query();
-    query.exec("insert into metrics (metric_num, metric_desc, genders, races, chemicals, units, "
-               "description) values (" +
-               std::to_string(number) + ", " + sql_quote(query, tag) + ", " +
-               sql_quote(query, metric_genders) + ", " + sql_quote(query, metric_races) + ", " +
-               sql_quote(query, metric_chemicals) + ", " + sql_quote(query, metric_units) + ", " +
-               sql_quote(query, description) + ")");
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << failure << e.what() << std::endl;
-  }
+  write_metrics_row(metrics,
+                    {number, tag, metric_genders, metric_races, metric_chemicals, metric_units,
+                     description},
+                    failure);
 }
 
 }  // namespace quav

@@ -190,6 +190,36 @@ TEST(SciOmbrel, IncidencePerYearAndOverTheExposureYears) {
   EXPECT_NE(r.value("select count(*) from sci where hsect = 5001"), "0");
 }
 
+TEST(SciOmbrel, AYearThatCannotBeReadStopsTheCalculatorAfterTheRowsBeforeIt) {
+  CancerStudy study(Model::ombrel);
+  const std::string order =
+      " order by year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, "
+      "chemical_num, woe_id";
+  CancerRun whole = study.run({{"sci", "true"}});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const Rows of_2001 = whole.rows("select * from sci where year_num = 2001" + order);
+  ASSERT_FALSE(of_2001.empty());
+  ASSERT_NE(whole.value("select count(*) from sci where year_num = 2002"), "0");
+
+  // The server refuses the risks of 2002, the second year: the rows of 2001, computed before it,
+  // are written as a whole run writes them, then the failure is reported.
+  CancerRun r = study.run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  qt::exec_script(r.metrics->conn(), R"(
+    rename table acr_risk to acr_risk_data;
+    create view acr_risk as select person_num, StudyAreaID, FacilityID, SourceTypeID, chemical_num,
+      woe_id, year_num, case when year_num = 2002 then (select 1 union select 2) else risk_value
+      end as risk_value from acr_risk_data;
+  )");
+  ::testing::internal::CaptureStderr();
+  const int status = r.run->sci_ombrel(r.metrics->conn(), study.results().conn());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err, "Calculating SCI\nError reading risk_value; Subquery returns more than 1 row\n");
+  EXPECT_EQ(r.rows("select * from sci" + order), of_2001);
+  EXPECT_EQ(r.value("select count(*) from metrics where metric_num = 9"), "0");
+}
+
 TEST(SciPondrel, IncidenceOfTheSectorsWithPeople) {
   CancerStudy study(Model::pondrel);
   // Person 13 of sector 7003 stands for 0.4 people: less than one, no row.

@@ -153,6 +153,40 @@ TEST_F(OmbrelPopulationMetrics, FailedCountOfThePopulationTableFailsTheCalculato
   EXPECT_EQ(b_.value("select count(*) from metrics"), "0");
 }
 
+TEST_F(OmbrelPopulationMetrics, AYearThatCannotBeReadStopsTheCalculatorAfterTheRowsBeforeIt) {
+  // The server refuses the lifetime risks of 2002, the second year: the rows of 2001, computed
+  // before it, are written, then the failure is reported.
+  b_.run->year_list = {2001, 2002};
+  b_.exec(R"(
+    rename table lcr to lcr_data;
+    create view lcr as select year_num, hsect, StudyAreaID, FacilityID, SourceTypeID, gender,
+      RaceID, chemical_num, woe_id, case when year_num = 2002 then (select 1 union select 2)
+      else risk_value end as risk_value from lcr_data;
+    insert into lcr_data select 2002, hsect, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID,
+      chemical_num, woe_id, risk_value from lcr_data;
+  )");
+  ::testing::internal::CaptureStderr();
+  int status = b_.run->rbf_ombrel(b_.metrics->conn(), population_.conn());
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err,
+            "Calculating RBF\nNo population records found for sector 5\nError reading lcr file "
+            "for year 2002; Subquery returns more than 1 row\n");
+  EXPECT_EQ(b_.value("select count(*) from rbf where year_num = 2001"), "14");
+  EXPECT_EQ(b_.value("select count(*) from rbf"), "14");
+
+  ::testing::internal::CaptureStderr();
+  status = b_.run->prd_ombrel(b_.metrics->conn(), population_.conn());
+  err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err,
+            "Calculating PRD\nError reading lcr file for year 2002; Subquery returns more than 1 "
+            "row\n");
+  EXPECT_EQ(b_.value("select count(*) from prd where year_num = 2001"), "7");
+  EXPECT_EQ(b_.value("select count(*) from prd"), "7");
+  EXPECT_EQ(b_.value("select count(*) from metrics"), "0");
+}
+
 // Pondrel: people behind the persons of sectors 1 (60.4 + 39.8: 100), 2 (250), 3 (0.3: 0);
 // sector 4 has no person. Lifetime risks of state 6, source type 1; state 6 county 6001 has none;
 // all states only sector 3.

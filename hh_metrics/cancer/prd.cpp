@@ -3,20 +3,13 @@
 // with its people, its share of the group's people and the running share, for the Ombrel and the
 // Pondrel model.
 #include <iostream>
-#include <map>
-#include <stdexcept>
-#include <tuple>
 
-#include "batch_insert.h"
 #include "cancer_common.h"
 #include "cancer_dimensions.h"
 #include "cancer_population.h"
-#include "db_connect.h"
 #include "metrics_generator.h"
-#include "population_counts.h"
-#include "result_fields.h"
+#include "population_rows.h"
 #include "row_stream.h"
-#include "sql_text.h"
 
 namespace quav {
 
@@ -39,11 +32,9 @@ const char* const kCreatePondrel =
     "hsect_cum_percentile float not null, `rank` int not null, primary key (year_num, state_id, "
     "county_id, urban_rural_id, SourceTypeID, gender, RaceID, chemical_num, woe_id, hsect))";
 
-// One ranking: positions of group, source type (-1 for Ombrel), chemical group, gender, race.
-using RankKey = std::tuple<int, int, int, int, int>;
+const char* const kWriteFailure = "Failure writing to prd file in output database. ";
 
-int start(MetricsGenerator& run, mysqlpp::Connection& metrics, const char* create,
-          std::string& description) {
+void start(MetricsGenerator& run, std::string& description) {
   std::cerr << "Calculating PRD" << std::endl;
   run.metric_units = "NA";
   run.metric_description =
@@ -51,60 +42,17 @@ int start(MetricsGenerator& run, mysqlpp::Connection& metrics, const char* creat
       "lifetime inhalation exposure with corresponding population count and cumulative percent "
       "population values";
   description = cancer::cancer_description(run, run.percentile_label_c + "; ");
-  try {
-    require_connected(metrics);
-    execute(metrics, create);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error creating prd table in risk metrics database. " << e.what() << std::endl;
-    return 1;
-  }
-  return 0;
-}
-
-// A row of `prd` the server refused, apart from a failing read.
-struct WriteFailed : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// The ranked rows of one group.
-void write_ranking(BatchInsert& rows, mysqlpp::Query& quoting, const cancer::Dimensions& dims,
-                   int year, const RankKey& key, std::vector<cancer::RankedSector>& sectors,
-                   bool pondrel) {
-  if (sectors.empty()) return;
-  cancer::rank_sectors(sectors);
-  const auto [g, s, c, gi, ri] = key;
-  const SourceGroup& sg = dims.groups[g];
-  const std::string head =
-      "(" + std::to_string(year) + ", " + std::to_string(sg.study_area_id()) + ", " +
-      std::to_string(sg.facility_id()) + ", " + std::to_string(sg.source_type_id()) + ", " +
-      (pondrel ? std::to_string(dims.sources[s]) + ", " : "") +
-      sql_quote(quoting, dims.genders[gi]) + ", " + std::to_string(dims.races[ri]) + ", " +
-      std::to_string(dims.chemicals[c].number()) + ", " + std::to_string(dims.chemicals[c].age()) +
-      ", ";
-  try {
-  for (const cancer::RankedSector& r : sectors) {
-    if (pondrel) {
-      rows.add(head + std::to_string(r.hsect) + ", " + std::to_string(r.people) + ", " +
-               sql_real(r.risk) + ", " + sql_real(r.percentage) + ", " +
-               sql_real(r.cum_percentile) + ", " + sql_real(r.hsect_cum_percentile) + ", " +
-               std::to_string(r.rank) + ")");
-    } else {
-      rows.add(head + std::to_string(r.hsect) + ", " + sql_real(r.risk) + ", " +
-               sql_real(r.percentage) + ", " + sql_real(r.cum_percentile) + ", " +
-               std::to_string(r.people) + ", " + std::to_string(r.rank) + ")");
-    }
-  }
-  } catch (const mysqlpp::Exception& e) {
-    throw WriteFailed(e.what());
-  }
-  sectors.clear();
 }
 
 }  // namespace
 
 int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& population) {
   std::string description;
-  if (int status = start(*this, metrics, kCreateOmbrel, description); status != 0) return status;
+  start(*this, description);
+  if (cancer::create_output_table(metrics, kCreateOmbrel,
+                                  "Error creating prd table in risk metrics database. ") != 0) {
+    return 1;
+  }
   const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",
                                          "Error reading list of sectors; ", "No sectors found.",
                                          "Error saving Ombrel population to database."};
@@ -113,19 +61,15 @@ int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
     return status;
   }
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
-  mysqlpp::Connection writer(true);
-  try {
-    cancer::DimensionTables tables(metrics, dims);
-    cancer::connect_alike(*this, metrics, writer);
-    BatchInsert rows(writer,
-                     "insert into prd (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, "
-                     "RaceID, chemical_num, woe_id, hsect, risk_value, percentage, "
-                     "cum_percentile, num_people, `rank`) values ");
-    mysqlpp::Query quoting = writer.query();
-    for (int year : year_list) {
-      // The sectors of each ranking in the order of the home-sector list (ascending), those
-      // without people or without a stored population left out.
-      try {
+  const int status = cancer::write_by_year(
+      *this, metrics, dims,
+      "insert into prd (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
+      "chemical_num, woe_id, hsect, risk_value, percentage, cum_percentile, num_people, `rank`) "
+      "values ",
+      kWriteFailure, [&](int year, cancer::YearOutput& out, std::string& failure) {
+        // The sectors of each ranking in the order of the home-sector list (ascending), those
+        // without people or without a stored population left out.
+        failure = "Error reading lcr file for year " + std::to_string(year) + "; ";
         cancer::RowStream lcr(
             metrics,
             "select grp.idx, ch.idx, gi.idx, ri.idx, l.hsect, l.risk_value, p.population from "
@@ -136,38 +80,18 @@ int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
             "p.RaceID = ri.race where l.year_num = " +
                 std::to_string(year) +
                 " and p.population >= 1 order by grp.idx, ch.idx, gi.idx, ri.idx, l.hsect");
-        RankKey current;
-        std::vector<cancer::RankedSector> sectors;
+        cancer::Rankings rankings(out, dims, year, false);
         while (lcr.next()) {
-          const RankKey key{static_cast<int>(lcr.integer(0, "group")), -1,
-                            static_cast<int>(lcr.integer(1, "chemical group")),
-                            static_cast<int>(lcr.integer(2, "gender")),
-                            static_cast<int>(lcr.integer(3, "race"))};
-          if (!sectors.empty() && key != current) {
-            write_ranking(rows, quoting, dims, year, current, sectors, false);
-          }
-          current = key;
+          rankings.next(cancer::read_key(lcr, false, false));
           cancer::RankedSector s;
           s.hsect = lcr.integer(4, "hsect");
           s.risk = static_cast<float>(lcr.real(5, "risk_value"));
           s.people = lcr.integer(6, "population");
-          sectors.push_back(s);
+          rankings.admit(s);
         }
-        write_ranking(rows, quoting, dims, year, current, sectors, false);
-      } catch (const WriteFailed& e) {
-        std::cerr << "Failure writing to prd file in output database. " << e.what() << std::endl;
-        return 1;
-      } catch (const std::exception& e) {
-        std::cerr << "Error reading lcr file for year " << year << "; " << e.what() << std::endl;
-        rows.flush();
-        return 1;
-      }
-    }
-    rows.flush();
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Failure writing to prd file in output database. " << e.what() << std::endl;
-    return 1;
-  }
+        rankings.finish();
+      });
+  if (status != 0) return status;
   write_cancer_metrics_row(metrics, 7, "prd", description,
                            "Failure writing metadata for risk metric #7 to output database. ");
   return 0;
@@ -175,22 +99,20 @@ int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
 
 int MetricsGenerator::prd_pondrel(mysqlpp::Connection& metrics) {
   std::string description;
-  if (int status = start(*this, metrics, kCreatePondrel, description); status != 0) return status;
+  start(*this, description);
+  if (cancer::create_output_table(metrics, kCreatePondrel,
+                                  "Error creating prd table in risk metrics database. ") != 0) {
+    return 1;
+  }
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
-  mysqlpp::Connection writer(true);
-  try {
-    cancer::DimensionTables tables(metrics, dims);
-    cancer::connect_alike(*this, metrics, writer);
-    BatchInsert rows(writer,
-                     "insert into prd (year_num, state_id, county_id, urban_rural_id, "
-                     "SourceTypeID, gender, RaceID, chemical_num, woe_id, hsect, num_people, "
-                     "risk_value, percentage, cum_percentile, hsect_cum_percentile, `rank`) "
-                     "values ");
-    mysqlpp::Query quoting = writer.query();
-    mysqlpp::Query lookup = writer.query();
-    std::map<std::tuple<long long, int, int>, int> people;
-    for (int year : year_list) {
-      try {
+  cancer::SectorPeople people = cancer::pondrel_people(*this, dims);
+  const int status = cancer::write_by_year(
+      *this, metrics, dims,
+      "insert into prd (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, "
+      "RaceID, chemical_num, woe_id, hsect, num_people, risk_value, percentage, cum_percentile, "
+      "hsect_cum_percentile, `rank`) values ",
+      kWriteFailure, [&](int year, cancer::YearOutput& out, std::string& failure) {
+        failure = "Error reading lcr file; ";
         cancer::RowStream lcr(
             metrics,
             "select grp.idx, st.idx, ch.idx, gi.idx, ri.idx, l.hsect, l.risk_value from lcr l "
@@ -200,51 +122,23 @@ int MetricsGenerator::prd_pondrel(mysqlpp::Connection& metrics) {
             "l.gender join cdim_races ri on ri.race = l.RaceID where l.year_num = " +
                 std::to_string(year) +
                 " order by grp.idx, st.idx, ch.idx, gi.idx, ri.idx, l.hsect");
-        RankKey current;
-        std::vector<cancer::RankedSector> sectors;
+        cancer::Rankings rankings(out, dims, year, true);
         while (lcr.next()) {
-          const RankKey key{static_cast<int>(lcr.integer(0, "group")),
-                            static_cast<int>(lcr.integer(1, "source type")),
-                            static_cast<int>(lcr.integer(2, "chemical group")),
-                            static_cast<int>(lcr.integer(3, "gender")),
-                            static_cast<int>(lcr.integer(4, "race"))};
-          if (!sectors.empty() && key != current) {
-            write_ranking(rows, quoting, dims, year, current, sectors, true);
-          }
-          current = key;
+          const cancer::DimensionKey key = cancer::read_key(lcr, true, false);
+          rankings.next(key);
           const long long hsect = lcr.integer(5, "hsect");
-          const auto who = std::make_tuple(hsect, std::get<3>(key), std::get<4>(key));
-          auto found = people.find(who);
-          if (found == people.end()) {
-            found = people
-                        .emplace(who, pondrel_population(static_cast<int>(hsect),
-                                                         dims.genders[std::get<3>(key)],
-                                                         dims.races[std::get<4>(key)], lookup))
-                        .first;
-          }
+          const int n = people.of(hsect, key.gender, key.race, out.lookup);
           // Only an unknown population leaves a sector out; a sector of 0 people is ranked.
-          if (found->second < 0) continue;
+          if (n < 0) continue;
           cancer::RankedSector s;
           s.hsect = hsect;
           s.risk = static_cast<float>(lcr.real(6, "risk_value"));
-          s.people = found->second;
-          sectors.push_back(s);
+          s.people = n;
+          rankings.admit(s);
         }
-        write_ranking(rows, quoting, dims, year, current, sectors, true);
-      } catch (const WriteFailed& e) {
-        std::cerr << "Failure writing to prd file in output database. " << e.what() << std::endl;
-        return 1;
-      } catch (const std::exception& e) {
-        std::cerr << "Error reading lcr file; " << e.what() << std::endl;
-        rows.flush();
-        return 1;
-      }
-    }
-    rows.flush();
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Failure writing to prd file in output database. " << e.what() << std::endl;
-    return 1;
-  }
+        rankings.finish();
+      });
+  if (status != 0) return status;
   write_cancer_metrics_row(metrics, 7, "prd", description,
                            "Failure writing metadata for risk metric #7 to output database. ");
   return 0;

@@ -2,19 +2,13 @@
 // `prd_lt`): a ranking per residency period, year, group, chemical group, gender and race, each
 // sector with the people of the period's age bin.
 #include <iostream>
-#include <stdexcept>
-#include <tuple>
 
-#include "batch_insert.h"
 #include "cancer_common.h"
 #include "cancer_dimensions.h"
 #include "cancer_population.h"
-#include "db_connect.h"
 #include "metrics_generator.h"
-#include "population_counts.h"
-#include "result_fields.h"
+#include "population_rows.h"
 #include "row_stream.h"
-#include "sql_text.h"
 
 namespace quav {
 
@@ -30,43 +24,9 @@ const char* const kCreate =
     "key (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, "
     "RaceID, chemical_num, woe_id, hsect))";
 
-// Positions of group, chemical group, gender, race and residency period.
-using RankKey = std::tuple<int, int, int, int, int>;
-
-struct WriteFailed : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-void write_ranking(BatchInsert& rows, mysqlpp::Query& quoting, const cancer::Dimensions& dims,
-                   int year, const RankKey& key, std::vector<cancer::RankedSector>& sectors) {
-  if (sectors.empty()) return;
-  cancer::rank_sectors(sectors);
-  const auto [g, c, gi, ri, p] = key;
-  const SourceGroup& sg = dims.groups[g];
-  const ResidencyPeriod& period = dims.periods[p];
-  const std::string head =
-      "(" + sql_quote(quoting, period.percentile()) + ", " + std::to_string(period.agebin_index) +
-      ", " + std::to_string(year) + ", " + std::to_string(sg.study_area_id()) + ", " +
-      std::to_string(sg.facility_id()) + ", " + std::to_string(sg.source_type_id()) + ", " +
-      sql_quote(quoting, dims.genders[gi]) + ", " + std::to_string(dims.races[ri]) + ", " +
-      std::to_string(dims.chemicals[c].number()) + ", " + std::to_string(dims.chemicals[c].age()) +
-      ", ";
-  try {
-    for (const cancer::RankedSector& r : sectors) {
-      rows.add(head + std::to_string(r.hsect) + ", " + sql_real(r.risk) + ", " +
-               sql_real(r.percentage) + ", " + sql_real(r.cum_percentile) + ", " +
-               std::to_string(r.people) + ", " + std::to_string(r.rank) + ")");
-    }
-  } catch (const mysqlpp::Exception& e) {
-    throw WriteFailed(e.what());
-  }
-  sectors.clear();
-}
-
 }  // namespace
 
-int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics,
-                                    mysqlpp::Connection& population) {
+int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& population) {
   std::cerr << "Calculating PRD_lt" << std::endl;
   metric_units = "NA";
   metric_description =
@@ -75,11 +35,8 @@ int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics,
       "percent population values";
   const std::string description = cancer::cancer_description(
       *this, res_percentile_label_c + " residency period; " + percentile_label_c + "; ");
-  try {
-    require_connected(metrics);
-    execute(metrics, kCreate);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error creating prd_lt table in risk metrics database. " << e.what() << std::endl;
+  if (cancer::create_output_table(metrics, kCreate,
+                                  "Error creating prd_lt table in risk metrics database. ") != 0) {
     return 1;
   }
   const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",
@@ -91,19 +48,16 @@ int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics,
   }
 
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
-  mysqlpp::Connection writer(true);
-  try {
-    cancer::DimensionTables tables(metrics, dims);
-    cancer::connect_alike(*this, metrics, writer);
-    BatchInsert rows(writer,
-                     "insert into prd_lt (RP_percentile, agebin_num, year_num, StudyAreaID, "
-                     "FacilityID, SourceTypeID, gender, RaceID, chemical_num, woe_id, hsect, "
-                     "risk_value, percentage, cum_percentile, num_people, `rank`) values ");
-    mysqlpp::Query quoting = writer.query();
-    for (int year : year_list) {
-      // Each ranking's sectors in the order of the home-sector list (ascending), those without
-      // people of the period's age bin left out.
-      try {
+  const int status = cancer::write_by_year(
+      *this, metrics, dims,
+      "insert into prd_lt (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, "
+      "SourceTypeID, gender, RaceID, chemical_num, woe_id, hsect, risk_value, percentage, "
+      "cum_percentile, num_people, `rank`) values ",
+      "Failure writing to prd_lt file in output database. ",
+      [&](int year, cancer::YearOutput& out, std::string& failure) {
+        // Each ranking's sectors in the order of the home-sector list (ascending), those without
+        // people of the period's age bin left out.
+        failure = "Error reading lcr_lt file for year " + std::to_string(year) + "; ";
         cancer::RowStream lcr_lt(
             metrics,
             "select grp.idx, ch.idx, gi.idx, ri.idx, rp.idx, l.hsect, l.risk_value, p.population "
@@ -117,41 +71,18 @@ int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics,
                 std::to_string(year) +
                 " and p.population >= 1 order by grp.idx, ch.idx, gi.idx, ri.idx, rp.idx, "
                 "l.hsect");
-        RankKey current;
-        std::vector<cancer::RankedSector> sectors;
+        cancer::Rankings rankings(out, dims, year, false);
         while (lcr_lt.next()) {
-          const RankKey key{static_cast<int>(lcr_lt.integer(0, "group")),
-                            static_cast<int>(lcr_lt.integer(1, "chemical group")),
-                            static_cast<int>(lcr_lt.integer(2, "gender")),
-                            static_cast<int>(lcr_lt.integer(3, "race")),
-                            static_cast<int>(lcr_lt.integer(4, "residency period"))};
-          if (!sectors.empty() && key != current) {
-            write_ranking(rows, quoting, dims, year, current, sectors);
-          }
-          current = key;
+          rankings.next(cancer::read_key(lcr_lt, false, true));
           cancer::RankedSector s;
           s.hsect = lcr_lt.integer(5, "hsect");
           s.risk = static_cast<float>(lcr_lt.real(6, "risk_value"));
           s.people = lcr_lt.integer(7, "population");
-          sectors.push_back(s);
+          rankings.admit(s);
         }
-        write_ranking(rows, quoting, dims, year, current, sectors);
-      } catch (const WriteFailed& e) {
-        std::cerr << "Failure writing to prd_lt file in output database. " << e.what()
-                  << std::endl;
-        return 1;
-      } catch (const std::exception& e) {
-        std::cerr << "Error reading lcr_lt file for year " << year << "; " << e.what()
-                  << std::endl;
-        rows.flush();
-        return 1;
-      }
-    }
-    rows.flush();
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Failure writing to prd_lt file in output database. " << e.what() << std::endl;
-    return 1;
-  }
+        rankings.finish();
+      });
+  if (status != 0) return status;
   write_cancer_metrics_row(metrics, 12, "prd_lt", description,
                            "Failure writing metadata for risk metric #12 to output database. ");
   return 0;

@@ -3,20 +3,13 @@
 // bin in the group's home sectors counted into the seven cancer risk bins by the sectors'
 // less-than-lifetime risks.
 #include <iostream>
-#include <map>
 #include <set>
-#include <tuple>
 
-#include "batch_insert.h"
 #include "cancer_common.h"
 #include "cancer_dimensions.h"
 #include "cancer_population.h"
-#include "db_connect.h"
 #include "metrics_generator.h"
-#include "population_counts.h"
-#include "result_fields.h"
-#include "row_stream.h"
-#include "sql_text.h"
+#include "population_rows.h"
 
 namespace quav {
 
@@ -30,9 +23,6 @@ const char* const kCreate =
     "not null, bin_num tinyint unsigned not null, num_people int unsigned, primary key "
     "(RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
     "chemical_num, woe_id, bin_num))";
-
-// Positions of group, chemical group, gender, race and residency period.
-using CountKey = std::tuple<int, int, int, int, int>;
 
 // The residency periods (positions in dims.periods) once each, in the run's order.
 std::vector<int> distinct_periods(const cancer::Dimensions& dims) {
@@ -48,8 +38,7 @@ std::vector<int> distinct_periods(const cancer::Dimensions& dims) {
 
 }  // namespace
 
-int MetricsGenerator::rbf_lt_ombrel(mysqlpp::Connection& metrics,
-                                    mysqlpp::Connection& population) {
+int MetricsGenerator::rbf_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& population) {
   std::cerr << "Calculating RBF_lt" << std::endl;
   metric_units = "# people";
   metric_description =
@@ -57,11 +46,8 @@ int MetricsGenerator::rbf_lt_ombrel(mysqlpp::Connection& metrics,
       "individual lifetime cancer risk resulting from less-than-lifetime residency period";
   const std::string description = cancer::cancer_description(
       *this, res_percentile_label_c + " residency period; " + percentile_label_c + "; ");
-  try {
-    require_connected(metrics);
-    execute(metrics, kCreate);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error creating rbf_lt table in risk metrics database. " << e.what() << std::endl;
+  if (cancer::create_output_table(metrics, kCreate,
+                                  "Error creating rbf_lt table in risk metrics database. ") != 0) {
     return 1;
   }
   const cancer::PopulationTexts texts = {
@@ -76,27 +62,17 @@ int MetricsGenerator::rbf_lt_ombrel(mysqlpp::Connection& metrics,
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
   const std::vector<int> periods = distinct_periods(dims);
   std::set<int> groups;
-  try {
-    groups = cancer::groups_present(
-        metrics, dims, "select distinct StudyAreaID, FacilityID, SourceTypeID from geo_xref");
-  } catch (const std::exception& e) {
-    std::cerr << "Error reading list of home sectors; " << e.what() << std::endl;
-    return 1;
-  }
-  mysqlpp::Connection writer(true);
-  try {
-    cancer::DimensionTables tables(metrics, dims);
-    cancer::connect_alike(*this, metrics, writer);
-    BatchInsert rows(writer,
-                     "insert into rbf_lt (RP_percentile, agebin_num, year_num, StudyAreaID, "
-                     "FacilityID, SourceTypeID, gender, RaceID, chemical_num, woe_id, bin_num, "
-                     "num_people) values ");
-    mysqlpp::Query quoting = writer.query();
-    for (int year : year_list) {
-      // The less-than-lifetime risk of each home sector with the people of the period's age bin.
-      std::map<CountKey, cancer::BinCounts> counts;
-      try {
-        cancer::RowStream lcr_lt(
+  if (cancer::groups_with_sectors(metrics, dims, groups) != 0) return 1;
+  const int status = cancer::write_by_year(
+      *this, metrics, dims,
+      "insert into rbf_lt (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, "
+      "SourceTypeID, gender, RaceID, chemical_num, woe_id, bin_num, num_people) values ",
+      "Error writing to rbf_lt file in risk metrics database. ",
+      [&](int year, cancer::YearOutput& out, std::string& failure) {
+        // The less-than-lifetime risk of each home sector with the people of the period's age bin.
+        cancer::YearCounts counts;
+        failure = "Error reading lcr_lt file for year " + std::to_string(year) + "; ";
+        cancer::count_rows(
             metrics,
             "select grp.idx, ch.idx, gi.idx, ri.idx, rp.idx, l.risk_value, p.population from "
             "lcr_lt l join cdim_groups grp on grp.a = l.StudyAreaID and grp.f = l.FacilityID and "
@@ -105,65 +81,11 @@ int MetricsGenerator::rbf_lt_ombrel(mysqlpp::Connection& metrics,
             "= l.RaceID join cdim_periods rp on rp.percentile = l.RP_percentile and rp.agebin = "
             "l.agebin_num join ombrel_pop_agebin_c p on p.agebin_num = l.agebin_num and p.sector "
             "= l.hsect and p.gender = gi.gender and p.RaceID = ri.race where l.year_num = " +
-                std::to_string(year) + " and p.population >= 1");
-        while (lcr_lt.next()) {
-          const CountKey key{static_cast<int>(lcr_lt.integer(0, "group")),
-                             static_cast<int>(lcr_lt.integer(1, "chemical group")),
-                             static_cast<int>(lcr_lt.integer(2, "gender")),
-                             static_cast<int>(lcr_lt.integer(3, "race")),
-                             static_cast<int>(lcr_lt.integer(4, "residency period"))};
-          counts[key].add(risk_bins_c, static_cast<float>(lcr_lt.real(5, "risk_value")),
-                          static_cast<double>(lcr_lt.integer(6, "population")));
-        }
-      } catch (const std::exception& e) {
-        std::cerr << "Error reading lcr_lt file for year " << year << "; " << e.what()
-                  << std::endl;
-        rows.flush();
-        return 1;
-      }
-      try {
-        const cancer::BinCounts none;
-        for (int g : groups) {
-          const SourceGroup& sg = dims.groups[g];
-          for (std::size_t c = 0; c < dims.chemicals.size(); ++c) {
-            for (std::size_t gi = 0; gi < dims.genders.size(); ++gi) {
-              for (std::size_t ri = 0; ri < dims.races.size(); ++ri) {
-                for (int p : periods) {
-                  const ResidencyPeriod& period = dims.periods[p];
-                  const auto found = counts.find({g, static_cast<int>(c), static_cast<int>(gi),
-                                                  static_cast<int>(ri), p});
-                  const cancer::BinCounts& count = found == counts.end() ? none : found->second;
-                  const std::string head =
-                      "(" + sql_quote(quoting, period.percentile()) + ", " +
-                      std::to_string(period.agebin_index) + ", " + std::to_string(year) + ", " +
-                      std::to_string(sg.study_area_id()) + ", " +
-                      std::to_string(sg.facility_id()) + ", " +
-                      std::to_string(sg.source_type_id()) + ", " +
-                      sql_quote(quoting, dims.genders[gi]) + ", " +
-                      std::to_string(dims.races[ri]) + ", " +
-                      std::to_string(dims.chemicals[c].number()) + ", " +
-                      std::to_string(dims.chemicals[c].age()) + ", ";
-                  for (int i = 0; i < RiskBinSet::kBins; ++i) {
-                    rows.add(head + std::to_string(i + 1) + ", " +
-                             std::to_string(count.rounded(i)) + ")");
-                  }
-                }
-              }
-            }
-          }
-        }
-      } catch (const mysqlpp::Exception& e) {
-        std::cerr << "Error writing to rbf_lt file in risk metrics database. " << e.what()
-                  << std::endl;
-        return 1;
-      }
-    }
-    rows.flush();
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error writing to rbf_lt file in risk metrics database. " << e.what()
-              << std::endl;
-    return 1;
-  }
+                std::to_string(year) + " and p.population >= 1",
+            true, risk_bins_c, counts);
+        cancer::add_bin_rows(out, dims, year, groups, false, periods, counts);
+      });
+  if (status != 0) return status;
   write_cancer_metrics_row(metrics, 11, "rbf_lt", description,
                            "Failure writing metadata for risk metric #11 to output database. ");
   return 0;

@@ -3,20 +3,18 @@
 // persons, per year and over the run's number of exposure years, for the Ombrel and the Pondrel
 // model.
 #include <iostream>
-#include <map>
-#include <stdexcept>
 #include <tuple>
 
-#include "batch_insert.h"
 #include "cancer_common.h"
 #include "cancer_dimensions.h"
 #include "cancer_population.h"
 #include "control_readers.h"
 #include "db_connect.h"
 #include "metrics_generator.h"
-#include "result_fields.h"
+#include "population_rows.h"
 #include "row_stream.h"
 #include "sql_text.h"
+#include "yearly_rows.h"
 
 namespace quav {
 
@@ -61,30 +59,17 @@ void start(MetricsGenerator& run, std::string& description) {
   description = cancer::cancer_description(run, run.exposure_years_label + "; ");
 }
 
-int create_table(mysqlpp::Connection& metrics, const char* create) {
-  try {
-    require_connected(metrics);
-    execute(metrics, create);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error creating sci table in output database. " << e.what() << std::endl;
-    return 1;
-  }
-  return 0;
-}
+const char* const kCreateFailure = "Error creating sci table in output database. ";
+const char* const kWriteFailure = "Error writing sci to database. ";
 
-// A row of `sci` the server refused, apart from a failing read.
-struct WriteFailed : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// Walks the annual risks of each year in the order of the rows of `sci` and writes a row for every
-// sector, gender, race (and source type) and chemical group whose persons have a risk; `people`
-// gives the sector's population, or below `minimum` for a sector that gets no row.
-template <class People>
-int incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metrics,
-                   const cancer::Dimensions& dims, bool pondrel, People people, int minimum,
-                   BatchInsert& rows, mysqlpp::Query& quoting) {
-  for (int year : run.year_list) {
+// The year's step: walks the annual risks in the order of the rows of `sci` and writes a row for
+// every sector, gender, race (and source type) and chemical group whose persons have a risk;
+// `people` gives the sector's population, or below `minimum` for a sector that gets no row.
+cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metrics,
+                                const cancer::Dimensions& dims, bool pondrel,
+                                cancer::SectorPeople& people, int minimum) {
+  return [&run, &metrics, &dims, pondrel, &people, minimum](int year, cancer::YearOutput& out,
+                                                            std::string& failure) {
     const std::string y = std::to_string(year);
     const std::string statement =
         pondrel
@@ -92,7 +77,8 @@ int incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metrics,
               "join cdim_groups grp on grp.a = a.state_id and grp.f = a.county_id and grp.s = "
               "a.urban_rural_id join cdim_genders gi on gi.gender = a.gender join cdim_races ri "
               "on ri.race = a.RaceID join acr_risk r on r.person_num = a.person_num and "
-              "r.year_num = " + y +
+              "r.year_num = " +
+                  y +
                   " join cdim_sources st on st.id = r.SourceTypeID join cdim_chems ch on ch.c = "
                   "r.chemical_num and ch.w = r.woe_id order by grp.idx, gi.idx, ri.idx, a.hsect, "
                   "st.idx, ch.idx, a.person_num"
@@ -100,83 +86,55 @@ int incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metrics,
               "join cdim_groups grp on grp.a = r.StudyAreaID and grp.f = r.FacilityID and grp.s "
               "= r.SourceTypeID join cdim_chems ch on ch.c = r.chemical_num and ch.w = r.woe_id "
               "join acr a on a.person_num = r.person_num join cdim_genders gi on gi.gender = "
-              "a.gender join cdim_races ri on ri.race = a.RaceID where r.year_num = " + y +
-                  " order by grp.idx, a.hsect, gi.idx, ri.idx, ch.idx, a.person_num";
+              "a.gender join cdim_races ri on ri.race = a.RaceID where r.year_num = " +
+                  y + " order by grp.idx, a.hsect, gi.idx, ri.idx, ch.idx, a.person_num";
     IncidenceKey current;
     float sum = 0.0f;  // of the persons' risks, in single precision and person order
     long long count = 0;
     const auto write = [&]() {
       if (count == 0) return;  // no modelled person: no row
-      const int population = people(current.hsect, current.gender, current.race);
+      const int population = people.of(current.hsect, current.gender, current.race, out.lookup);
       if (population >= minimum) {
-        const float annual = static_cast<float>(static_cast<double>(population) *
-                                                static_cast<double>(sum) /
-                                                static_cast<double>(count));
+        const float annual =
+            static_cast<float>(static_cast<double>(population) * static_cast<double>(sum) /
+                               static_cast<double>(count));
         const float years = static_cast<float>(run.stat_incidence_nyrs) * annual;
         const SourceGroup& g = dims.groups[current.group];
         const std::string ids = std::to_string(g.study_area_id()) + ", " +
                                 std::to_string(g.facility_id()) + ", " +
                                 std::to_string(g.source_type_id()) + ", ";
-        const std::string rest = sql_quote(quoting, dims.genders[current.gender]) + ", " +
+        const std::string rest = sql_quote(out.quoting, dims.genders[current.gender]) + ", " +
                                  std::to_string(dims.races[current.race]) + ", " +
-                                 std::to_string(dims.chemicals[current.chemical].number()) +
-                                 ", " + std::to_string(dims.chemicals[current.chemical].age()) +
-                                 ", " + sql_real(annual) + ", " + sql_real(years) + ")";
+                                 std::to_string(dims.chemicals[current.chemical].number()) + ", " +
+                                 std::to_string(dims.chemicals[current.chemical].age()) + ", " +
+                                 sql_real(annual) + ", " + sql_real(years) + ")";
         const std::string sector = std::to_string(current.hsect) + ", ";
-        try {
-          if (pondrel) {
-            rows.add("(" + y + ", " + sector + ids +
-                     std::to_string(dims.sources[current.source]) + ", " + rest);
-          } else {
-            rows.add("(" + y + ", " + ids + sector + rest);
-          }
-        } catch (const mysqlpp::Exception& e) {
-          throw WriteFailed(e.what());
+        if (pondrel) {
+          out.rows.add("(" + y + ", " + sector + ids +
+                       std::to_string(dims.sources[current.source]) + ", " + rest);
+        } else {
+          out.rows.add("(" + y + ", " + ids + sector + rest);
         }
       }
       sum = 0.0f;
       count = 0;
     };
-    try {
-      cancer::RowStream risks(metrics, statement);
-      while (risks.next()) {
-        IncidenceKey key;
-        key.group = static_cast<int>(risks.integer(0, "group"));
-        key.hsect = risks.integer(1, "hsect");
-        key.source = static_cast<int>(risks.integer(2, "SourceTypeID"));
-        key.chemical = static_cast<int>(risks.integer(3, "chemical group"));
-        key.gender = static_cast<int>(risks.integer(4, "gender"));
-        key.race = static_cast<int>(risks.integer(5, "race"));
-        if (count > 0 && key != current) write();
-        current = key;
-        sum += static_cast<float>(risks.real(6, "risk_value"));
-        ++count;
-      }
-      write();
-    } catch (const WriteFailed& e) {
-      std::cerr << "Error writing sci to database. " << e.what() << std::endl;
-      return 1;
-    } catch (const std::exception& e) {
-      std::cerr << "Error reading risk_value; " << e.what() << std::endl;
-      return 1;
+    failure = "Error reading risk_value; ";
+    cancer::RowStream risks(metrics, statement);
+    while (risks.next()) {
+      IncidenceKey key;
+      key.group = static_cast<int>(risks.integer(0, "group"));
+      key.hsect = risks.integer(1, "hsect");
+      key.source = static_cast<int>(risks.integer(2, "SourceTypeID"));
+      key.chemical = static_cast<int>(risks.integer(3, "chemical group"));
+      key.gender = static_cast<int>(risks.integer(4, "gender"));
+      key.race = static_cast<int>(risks.integer(5, "race"));
+      if (count > 0 && key != current) write();
+      current = key;
+      sum += static_cast<float>(risks.real(6, "risk_value"));
+      ++count;
     }
-  }
-  return 0;
-}
-
-// The population of each sector, gender and race, looked up once.
-template <class Lookup>
-auto cached(const cancer::Dimensions& dims, Lookup lookup) {
-  return [&dims, lookup, known = std::map<std::tuple<long long, int, int>, int>()](
-             long long hsect, int gender, int race) mutable {
-    const auto key = std::make_tuple(hsect, gender, race);
-    auto found = known.find(key);
-    if (found == known.end()) {
-      found = known.emplace(key, lookup(static_cast<int>(hsect), dims.genders[gender],
-                                        dims.races[race]))
-                  .first;
-    }
-    return found->second;
+    write();
   };
 }
 
@@ -198,7 +156,7 @@ int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
     std::cerr << "Failure to open Ombrel population database. " << e.what() << std::endl;
     return 1;
   }
-  if (int status = create_table(metrics, kCreateOmbrel); status != 0) return status;
+  if (cancer::create_output_table(metrics, kCreateOmbrel, kCreateFailure) != 0) return 1;
   const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",
                                          "Error reading list of sectors; ", "No sectors found.",
                                          "Error saving Ombrel population to database."};
@@ -208,27 +166,19 @@ int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
   }
 
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
-  mysqlpp::Connection writer(true);
-  try {
-    cancer::DimensionTables tables(metrics, dims);
-    cancer::connect_alike(*this, metrics, writer);
-    BatchInsert rows(writer,
-                     "insert into sci (year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, "
-                     "gender, RaceID, chemical_num, woe_id, sci_ann, sci_nyrs) values ");
-    mysqlpp::Query quoting = writer.query();
-    mysqlpp::Query lookup = population.query();
-    // The people of the sector in the population database itself: a sector it does not know
-    // gets no row, a sector of 0 people rows of 0.
-    auto people = cached(dims, [&](int hsect, const std::string& gender, int race) {
-      return sector_population(gender, race, hsect, lookup);
-    });
-    const int status = incidence_rows(*this, metrics, dims, false, people, 0, rows, quoting);
-    rows.flush();
-    if (status != 0) return status;
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error writing sci to database. " << e.what() << std::endl;
-    return 1;
-  }
+  mysqlpp::Query lookup = population.query();
+  // The people of the sector in the population database itself: a sector it does not know gets no
+  // row, a sector of 0 people rows of 0.
+  cancer::SectorPeople people(dims,
+                              [&](int hsect, const std::string& gender, int race, mysqlpp::Query&) {
+                                return sector_population(gender, race, hsect, lookup);
+                              });
+  const int status = cancer::write_by_year(
+      *this, metrics, dims,
+      "insert into sci (year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, "
+      "chemical_num, woe_id, sci_ann, sci_nyrs) values ",
+      kWriteFailure, incidence_rows(*this, metrics, dims, false, people, 0));
+  if (status != 0) return status;
   write_cancer_metrics_row(metrics, 9, "sci", description,
                            "Failure writing metadata for risk metric #9 to output database. ");
   return 0;
@@ -237,29 +187,17 @@ int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
 int MetricsGenerator::sci_pondrel(mysqlpp::Connection& metrics) {
   std::string description;
   start(*this, description);
-  if (int status = create_table(metrics, kCreatePondrel); status != 0) return status;
+  if (cancer::create_output_table(metrics, kCreatePondrel, kCreateFailure) != 0) return 1;
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
-  mysqlpp::Connection writer(true);
-  try {
-    cancer::DimensionTables tables(metrics, dims);
-    cancer::connect_alike(*this, metrics, writer);
-    BatchInsert rows(writer,
-                     "insert into sci (year_num, hsect, state_id, county_id, urban_rural_id, "
-                     "SourceTypeID, gender, RaceID, chemical_num, woe_id, sci_ann, sci_nyrs) "
-                     "values ");
-    mysqlpp::Query quoting = writer.query();
-    mysqlpp::Query lookup = writer.query();
-    // A sector whose persons stand for no one (or for less than one person) gets no row.
-    auto people = cached(dims, [&](int hsect, const std::string& gender, int race) {
-      return pondrel_population(hsect, gender, race, lookup);
-    });
-    const int status = incidence_rows(*this, metrics, dims, true, people, 1, rows, quoting);
-    rows.flush();
-    if (status != 0) return status;
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error writing sci to database. " << e.what() << std::endl;
-    return 1;
-  }
+  // A sector whose persons stand for no one (or for less than one person) gets no row.
+  cancer::SectorPeople people = cancer::pondrel_people(*this, dims);
+  const int status =
+      cancer::write_by_year(*this, metrics, dims,
+                            "insert into sci (year_num, hsect, state_id, county_id, "
+                            "urban_rural_id, SourceTypeID, gender, RaceID, chemical_num, woe_id, "
+                            "sci_ann, sci_nyrs) values ",
+                            kWriteFailure, incidence_rows(*this, metrics, dims, true, people, 1));
+  if (status != 0) return status;
   write_cancer_metrics_row(metrics, 9, "sci", description,
                            "Failure writing metadata for risk metric #9 to output database. ");
   return 0;

@@ -7,6 +7,7 @@
 
 #include <mysql++/mysql++.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 

@@ -1,15 +1,15 @@
 // Set-up of the run, first phase: the run options read one key at a time from the `control`
 // tables, with the bins, genders, races, residency periods and analysis years that follow from
 // them; then the chemical and geography phases.
-#include <strings.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
 
+#include "control_file.h"
 #include "control_readers.h"
 #include "metrics_generator.h"
+#include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
 
@@ -27,10 +27,6 @@ const struct {
     {"individual res_percentile_95", "95"},     {"individual res_percentile_99", "99"},
 };
 constexpr int kResidencyFlagCount = 6;
-
-bool same_text(const std::string& text, const char* word) {
-  return strcasecmp(text.c_str(), word) == 0 && text.find('\0') == std::string::npos;
-}
 
 // The statistics of a percentile option, compared exactly.
 bool is_statistic(const std::string& text) {
@@ -83,9 +79,9 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
 
   // 1. The exposure model.
   if (read_control_chars(control, "micro model", micro_model) != 0) return 1;
-  if (same_text(micro_model, "ombrel")) {
+  if (key_is(micro_model, "ombrel")) {
     model_ombrel = true;
-  } else if (same_text(micro_model, "pondrel")) {
+  } else if (key_is(micro_model, "pondrel")) {
     model_pondrel = true;
   } else {
     std::cerr << "Micro model must be either ombrel or pondrel." << std::endl;
@@ -158,7 +154,7 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
 
   // 6. Genders and races; the status of the reference rows is not looked at.
   if (read_control_chars(control, "gender", gender_choice) != 0) return 1;
-  if (same_text(gender_choice, "all")) {
+  if (key_is(gender_choice, "all")) {
     sum_genders_c = sum_genders_nc = true;
     genders_c.push_back(" ");
     genders_nc.push_back(" ");
@@ -167,7 +163,7 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
   }
   for (const char* id : {"M", "F"}) {
     const char* single = id[0] == 'M' ? "m" : "f";
-    if (!same_text(gender_choice, single) && !same_text(gender_choice, "each")) continue;
+    if (!key_is(gender_choice, single) && !key_is(gender_choice, "each")) continue;
     genders_c.push_back(id);
     genders_nc.push_back(id);
     write_gender(writes, "C", id);
@@ -308,11 +304,11 @@ int MetricsGenerator::setup_races(mysqlpp::Connection& results, mysqlpp::Query& 
     add_race(0, "sum", "sum");
   };
 
-  if (same_text(race_choice, "all")) {
+  if (key_is(race_choice, "all")) {
     sum_races();
     return 0;
   }
-  if (same_text(race_choice, "each")) {
+  if (key_is(race_choice, "each")) {
     mysqlpp::StoreQueryResult rows;
     try {
       mysqlpp::Query query = results.query();
@@ -374,24 +370,9 @@ int MetricsGenerator::open_residency_database(mysqlpp::Connection& residency,
 // ---- reference rows
 // ------------------------------------------------------------------------------
 
-namespace {
-
-int write_reference_row(mysqlpp::Query& query, const std::string& statement, const char* failure) {
-  try {
-    query.reset();
-    query.exec(statement);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << failure << e.what() << std::endl;
-    return 1;
-  }
-  return 0;
-}
-
-}  // namespace
-
 int MetricsGenerator::write_gender(mysqlpp::Query& query, const std::string& rtype,
                                    const std::string& gender) {
-  return write_reference_row(query,
+  return run_reported(query,
                              "insert into genders(RType, GenderID) values (" +
                                  sql_quote(query, rtype) + ", " + sql_quote(query, gender) + ")",
                              "Failure writing genders to database; ");
@@ -399,7 +380,7 @@ int MetricsGenerator::write_gender(mysqlpp::Query& query, const std::string& rty
 
 int MetricsGenerator::write_race(mysqlpp::Query& query, const std::string& rtype, int race_id,
                                  const std::string& race_desc, const std::string& short_desc) {
-  return write_reference_row(query,
+  return run_reported(query,
                              "insert into races(RType, RaceID, RaceDesc, ShortDesc) values (" +
                                  sql_quote(query, rtype) + ", " + std::to_string(race_id) + ", " +
                                  sql_quote(query, race_desc) + ", " + sql_quote(query, short_desc) +
@@ -409,7 +390,7 @@ int MetricsGenerator::write_race(mysqlpp::Query& query, const std::string& rtype
 
 int MetricsGenerator::write_years(mysqlpp::Query& query) {
   for (int year : year_list) {
-    if (write_reference_row(query,
+    if (run_reported(query,
                             "insert into years(year_num) values (" + std::to_string(year) + ")",
                             "Failure writing year to database; ") != 0) {
       return 1;

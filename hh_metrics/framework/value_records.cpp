@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "reported_statement.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -20,17 +21,6 @@ void append_to_cas_list(std::string& list, const std::string& cas) {
   } else {
     list += "," + cas;
   }
-}
-
-int execute_write(mysqlpp::Query& query, const std::string& statement, const char* failure) {
-  try {
-    query.reset();
-    query.exec(statement);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << failure << e.what() << std::endl;
-    return 1;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -63,7 +53,7 @@ int ChemicalRecord::write(mysqlpp::Query& query) const {
       ", CAS=" + sql_quote(query, CAS_) + ", ChemName=" + sql_quote(query, ChemName_) +
       ", isCancer=" + (isCancer ? "1" : "0") + ", isNoncancer=" + (isNoncancer ? "1" : "0") +
       ", Woe_id=" + std::to_string(woe_id) + ", TargetOrgan_ID=" + std::to_string(organ_id);
-  return execute_write(query, statement, "Error writing chemical to post-processing database.");
+  return run_reported(query, statement, "Error writing chemical to post-processing database.");
 }
 
 void OrganGroup::append_cas(const std::string& cas) { append_to_cas_list(cas_list_, cas); }
@@ -79,7 +69,7 @@ int OrganGroup::write(mysqlpp::Query& query) const {
   const std::string statement = "insert into organs set organ_num = " + std::to_string(number()) +
                                 ", organ_name = " + sql_quote(query, organ_name_) +
                                 ", cas_list = " + sql_quote(query, cas_list_);
-  return execute_write(query, statement, "Error writing organ to post-processing database. ");
+  return run_reported(query, statement, "Error writing organ to post-processing database. ");
 }
 
 void WoeGroup::append_cas(const std::string& cas) { append_to_cas_list(cas_list_, cas); }
@@ -88,7 +78,7 @@ int WoeGroup::write(mysqlpp::Query& query) const {
   const std::string statement = "insert into Woes set woe_id = " + std::to_string(number()) +
                                 ",  woe_descrp = " + sql_quote(query, woe_descrp_) +
                                 ", cas_list = " + sql_quote(query, cas_list_);
-  return execute_write(query, statement, "Error writing Woes to risk metrics database. ");
+  return run_reported(query, statement, "Error writing Woes to risk metrics database. ");
 }
 
 void SectorRank::set(float value, int number, float num_people) {

@@ -10,14 +10,12 @@
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "ombrel_hazard_rows.h"
+#include "reported_statement.h"
 #include "result_fields.h"
 
 namespace quav {
 
 namespace {
-
-const char* const kCreateTables[] = {noncancer::kCreateOmbrelAhq, noncancer::kCreateOmbrelAhqRisk,
-                                     noncancer::kCreateTmpAhqRisk};
 
 // A count of one row and column; nullopt after `message` and the server's text.
 std::optional<long long> count_of(mysqlpp::Connection& metrics, const std::string& sql,
@@ -36,15 +34,11 @@ std::optional<long long> count_of(mysqlpp::Connection& metrics, const std::strin
 
 int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                                  mysqlpp::Connection& micro) {
-  std::cerr << "Calculating AHQ" << std::endl;
   std::string description;
-  if (set_hazard_labels(metrics, description) != 0) return 1;
-  for (const char* create : kCreateTables) {
-    if (noncancer::run_statement(
-            metrics, create,
-            "Failure creating annual noncancer risk tables in output database. ") != 0) {
-      return 1;
-    }
+  if (start_annual_hazard(metrics, description,
+                          {noncancer::kCreateOmbrelAhq, noncancer::kCreateOmbrelAhqRisk,
+                           noncancer::kCreateTmpAhqRisk}) != 0) {
+    return 1;
   }
   for (OrganGroup& organ : organ_groups) organ.unset();
   // Opened by the chain; closed when the driver returns, whatever the outcome.
@@ -61,10 +55,10 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
     return 0;
   }
 
-  if (noncancer::run_statement(metrics,
-                               "insert into sectors (RType, hsect, sectorName) select distinct "
-                               "'NC', ahq.hsect, '' from ahq",
-                               "Error copying home sectors from ahq to sectors table; ") != 0) {
+  if (run_reported(metrics,
+                   "insert into sectors (RType, hsect, sectorName) select distinct "
+                   "'NC', ahq.hsect, '' from ahq",
+                   "Error copying home sectors from ahq to sectors table; ") != 0) {
     return 1;
   }
   const auto sectors = count_of(metrics, "select count(*) from sectors where RType = 'NC'",
@@ -76,7 +70,7 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
   }
 
   if (rows.write_aggregates() != 0) return 1;
-  if (noncancer::run_statement(
+  if (run_reported(
           metrics,
           "create table geo_xref_nc(primary key(StudyAreaID, FacilityID, SourceTypeID, hsect)) "
           "select distinct ahq_risk.StudyAreaID, ahq_risk.FacilityID, ahq_risk.SourceTypeID, "
@@ -86,7 +80,7 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
   }
 
   // A failed metrics row is reported and the chain still runs.
-  noncancer::write_metrics_row(
+  write_metrics_row(
       metrics,
       {2, "ahq", metric_genders, metric_races, metric_chemicals, metric_units, description},
       "Failure writing metadata for risk metric #2 to output database. ");

@@ -222,6 +222,43 @@ TEST_F(AhqOmbrel, PersonRowFromTheFirstGroupMet) {
             (Rows{{"1999", "11", "0.5"}, {"2002", "10", "0.125"}}));
 }
 
+TEST_F(AhqOmbrel, RefusedPersonRowIsReportedAndTheOthersWritten) {
+  run().aggregate_all = true;
+  add_chemical(1, "71-43-2", true, 3);
+  build_chemical_groups();
+  run().year_list = {1999, 2002};
+  // Under strict mode `ahq` refuses an age of 300 and a missing age. Person 8 is met first in
+  // 1999, group (1, 10, 2), whose row is refused; group (1, 11, 2) of 2002 gives its row. Person 10
+  // has no row the table takes: its value stands in its group, but as it is in no sector it is in
+  // no sum.
+  risks(
+      "(7, 2002, 1, 10, 2, 1, 0.25), (8, 1999, 1, 10, 2, 1, 0.5), (8, 2002, 1, 11, 2, 1, 0.125), "
+      "(10, 2002, 1, 10, 2, 1, 0.75)");
+  persons(
+      "(7, 1, 10, 2, 4001, 30, 'M', 1), (8, 1, 10, 2, 4002, 300, 'F', 1), "
+      "(8, 1, 11, 2, 4002, 45, 'F', 1), (10, 1, 10, 2, 4003, NULL, 'M', 1)");
+
+  const Call c = ahq();
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.err,
+            "Calculating AHQ\n"
+            "Error writing peron# 8 to output database; Out of range value for column 'age' at "
+            "row 1\n"
+            "Error writing peron# 10 to output database; Column 'age' cannot be null\n");
+  EXPECT_EQ(rows("select person_num, hsect, age from ahq order by person_num"),
+            (Rows{{"7", "4001", "30"}, {"8", "4002", "45"}}));
+  EXPECT_EQ(rows("select hsect from sectors order by hsect"), (Rows{{"4001"}, {"4002"}}));
+  // Person 10: its own row and no sum. Person 8: its rows of both years, each with the seven
+  // sums over the aggregate groups. Person 7: one row and its seven sums.
+  EXPECT_EQ(rows("select year_num, StudyAreaID, FacilityID, SourceTypeID, risk_value from "
+                 "ahq_risk where person_num = 10"),
+            (Rows{{"2002", "1", "10", "2", "0.75"}}));
+  EXPECT_EQ(rows("select year_num, count(*), min(risk_value), max(risk_value) from ahq_risk "
+                 "where person_num = 8 group by year_num order by year_num"),
+            (Rows{{"1999", "8", "0.5", "0.5"}, {"2002", "8", "0.125", "0.125"}}));
+  EXPECT_EQ(value("select count(*) from ahq_risk where person_num = 7"), "8");
+}
+
 TEST_F(AhqOmbrel, NoHazardValuesEndTheDriverWithoutFailure) {
   run().aggregate_all = true;
   add_chemical(1, "71-43-2", true, 3);

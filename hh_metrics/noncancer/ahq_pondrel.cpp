@@ -9,15 +9,13 @@
 #include "hazard_tables.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
+#include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
 
 namespace quav {
 
 namespace {
-
-const char* const kCreateTables[] = {noncancer::kCreatePondrelAhq,
-                                     noncancer::kCreatePondrelAhqRisk};
 
 std::string tuple_list(const std::vector<std::vector<std::string>>& rows) {
   std::string out;
@@ -213,7 +211,7 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
          "Failed writing noncancer results to ahq_risk file; "});
   }
   for (const Statement& s : statements) {
-    if (noncancer::run_statement(metrics, s.sql, s.message) != 0) return 1;
+    if (run_reported(metrics, s.sql, s.message) != 0) return 1;
   }
   return 0;
 }
@@ -221,20 +219,15 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
 }  // namespace
 
 int MetricsGenerator::ahq_pondrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics) {
-  std::cerr << "Calculating AHQ" << std::endl;
   std::string description;
-  if (set_hazard_labels(metrics, description) != 0) return 1;
-  for (const char* create : kCreateTables) {
-    if (noncancer::run_statement(
-            metrics, create,
-            "Failure creating annual noncancer risk tables in output database. ") != 0) {
-      return 1;
-    }
+  if (start_annual_hazard(metrics, description,
+                          {noncancer::kCreatePondrelAhq, noncancer::kCreatePondrelAhqRisk}) != 0) {
+    return 1;
   }
   if (write_pondrel_rows(*this, results, metrics) != 0) return 1;
 
   // Written before the count, so it exists also when no hazard value was produced.
-  noncancer::write_metrics_row(
+  write_metrics_row(
       metrics,
       {2, "ahq", metric_genders, metric_races, metric_chemicals, metric_units, description},
       "Failure writing metadata for risk metric #2 to output database. ");

@@ -2,6 +2,11 @@
 // percentile hazard (pahq), the 70-year hazard and its largest 7-year average (hq_l, max7hq_l)
 // and the less-than-lifetime forms (hq_lt, max7hq_lt), with their metrics rows. The annual hazard
 // tables are filled directly; expected values are worked by hand.
+#include <unistd.h>
+
+#include <functional>
+#include <future>
+
 #include "hazard_tables.h"
 #include "tests/noncancer_fixture.h"
 
@@ -179,6 +184,81 @@ TEST_F(OmbrelCells, LessThanLifetimeHazardPerResidencyPeriod) {
             "residency period; mean residency period; max age group averaging; hazard age group "
             "bin breakpoints (4,17,29,49,69 yrs); total races; total genders; , cumulative all "
             "chemicals");
+}
+
+TEST_F(OmbrelCells, AReaderLostPartWayStillWritesTheRowsComputedBeforeIt) {
+  // The cells of 2003 are read on a connection of the calculator's own, which waits for a lock the
+  // test holds; the test kills that connection, as a server going away would. The cells of 2002,
+  // computed and not yet sent, are written all the same, and the lost read is reported.
+  const std::string lock = metrics_.name();
+  qt::exec_script(metrics_.conn(),
+                  "insert into ahq_risk values (1, 1, 10, 2, 0, 0, 2003, 0.5);\n"
+                  "rename table ahq_risk to ahq_risk_data;\n"
+                  "create view ahq_risk as select person_num, StudyAreaID, FacilityID, "
+                  "SourceTypeID, chemical_num, organ_num, year_num, case when year_num = 2003 and "
+                  "get_lock('" +
+                      lock + "', 60) = 1 and release_lock('" + lock +
+                      "') = 1 then risk_value else risk_value end as risk_value from "
+                      "ahq_risk_data;\n");
+  MetricsGenerator& g = run();
+  g.year_list = {2002, 2003};
+  g.percentile_nc = "max";
+  g.percentile_l = "max";
+  mysqlpp::Connection admin(true), holder(true);
+  qt::connect(admin);
+  qt::connect(holder);
+
+  const struct {
+    const char* table;
+    std::function<int()> calculator;
+    Rows rows;  // those of 2002, as the tests above work them out
+  } cases[] = {
+      {"pahq",
+       [&] { return g.pahq_ombrel(metrics_.conn()); },
+       {{"1", "10", "2", "4001", "1"},
+        {"1", "10", "2", "4002", "0"},
+        {"1", "0", "0", "4001", "0.375"}}},
+      {"hq_l",
+       [&] { return g.hq_l_ombrel(metrics_.conn()); },
+       {{"1", "10", "2", "4001", "0.515179"},
+        {"1", "10", "2", "4002", "0"},
+        {"1", "0", "0", "4001", "0.375"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    reset("pahq, hq_l, max7hq_l");
+    ASSERT_EQ(qt::query_value(holder, "select get_lock('" + lock + "', 0)"), "1");
+    ::testing::internal::CaptureStderr();
+    std::string err;
+    {
+      std::future<int> status = std::async(std::launch::async, c.calculator);
+      // Whatever happens below, the lock goes before the calculator is waited for.
+      struct Release {
+        mysqlpp::Connection& holder;
+        const std::string& lock;
+        ~Release() { qt::query_value(holder, "select release_lock('" + lock + "')"); }
+      } release{holder, lock};
+      std::string reader;
+      for (int i = 0; i < 1500 && reader.empty(); ++i) {
+        const Rows waiting = qt::query_rows(
+            admin, "select id from information_schema.processlist where db = '" + lock +
+                       "' and state = 'User lock' and info like 'select r.StudyAreaID%'");
+        if (!waiting.empty()) reader = waiting[0][0];
+        if (reader.empty()) usleep(20000);
+      }
+      EXPECT_FALSE(reader.empty()) << "the reader of 2003 never waited";
+      if (!reader.empty()) qt::exec_script(admin, "kill connection " + reader + ";\n");
+      EXPECT_EQ(status.get(), 1);
+    }
+    err = ::testing::internal::GetCapturedStderr();
+    const std::string head = std::string("Calculating ") +
+                             (c.table == std::string("pahq") ? "PAHQ" : "HQ_l") +
+                             "\nError reading ahq_risk table; ";
+    EXPECT_EQ(err.rfind(head, 0), 0u) << err;
+    EXPECT_EQ(err.find("Error writing"), std::string::npos) << err;
+    EXPECT_EQ(cells(c.table), c.rows);
+    EXPECT_EQ(value("select count(*) from metrics"), "0");
+  }
 }
 
 // ---- Pondrel ---------------------------------------------------------------------------------

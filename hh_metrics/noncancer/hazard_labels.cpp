@@ -1,24 +1,18 @@
 // The texts of the noncancer `metrics` rows that the annual hazard drivers set for every
 // calculator of their chain: the race, gender and chemical parts of the descriptions, the
-// statistic labels, the units and description of row 2, and the list columns. The wording says
-// HQ whenever single chemicals are asked for, even when sums are asked for too, else HI.
-#include <cctype>
+// statistic labels, the units and description of row 2, and the list columns; and the start the
+// two drivers share. The wording says HQ whenever single chemicals are asked for, even when sums
+// are asked for too, else HI.
 #include <iostream>
 
 #include "control_readers.h"
+#include "description_labels.h"
 #include "metrics_generator.h"
-#include "result_fields.h"
-#include "sql_text.h"
+#include "reported_statement.h"
 
 namespace quav {
 
 namespace {
-
-bool same_text(std::string a, std::string b) {
-  for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return a == b;
-}
 
 // "mean", "max", or the percentile followed by "th%"; then the HQ or HI word.
 std::string statistic_label(const std::string& percentile, bool hq) {
@@ -26,49 +20,15 @@ std::string statistic_label(const std::string& percentile, bool hq) {
   return label + (hq ? " HQ value" : " HI value");
 }
 
-std::string joined(const std::vector<std::string>& texts) {
-  std::string out;
-  for (std::size_t i = 0; i < texts.size(); ++i) out += (i > 0 ? "," : "") + texts[i];
-  return out;
-}
-
 }  // namespace
 
 int MetricsGenerator::set_hazard_labels(mysqlpp::Connection& metrics, std::string& description) {
   const bool hq = aggregate_none;
 
-  if (sum_genders_nc) {
-    gender_description = "total genders";
-  } else if (same_text(gender_choice_nc, "each")) {
-    gender_description = "each gender";
-  } else if (same_text(gender_choice_nc, "m")) {
-    gender_description = "males";
-  } else if (same_text(gender_choice_nc, "f")) {
-    gender_description = "females";
-  }
-
-  if (sum_races_nc) {
-    race_description = "total races";
-  } else if (same_text(race_choice_nc, "each")) {
-    race_description = "each race";
-  } else {
-    const std::optional<int> race = parse_whole_number(race_choice_nc);
-    try {
-      mysqlpp::Query query = metrics.query();
-      mysqlpp::StoreQueryResult rows;
-      if (race) {
-        rows = query.store("Select RaceDesc from Races where RaceID = " + std::to_string(*race) +
-                           " order by RType");
-      }
-      if (!race || rows.num_rows() == 0) {
-        std::cerr << "Race not found for RaceID = " << race_choice_nc << std::endl;
-        return 1;
-      }
-      race_description = text_of(rows[0][0]);
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << "Error reading RaceDesc from Races file. " << e.what() << std::endl;
-      return 1;
-    }
+  describe_genders(sum_genders_nc, gender_choice_nc, gender_description);
+  if (describe_races(metrics, sum_races_nc, race_choice_nc, parse_whole_number(race_choice_nc),
+                     race_description) != 0) {
+    return 1;
   }
 
   chemical_description.clear();
@@ -95,6 +55,19 @@ int MetricsGenerator::set_hazard_labels(mysqlpp::Connection& metrics, std::strin
       if (c.isNoncancer) cas.push_back(c.CAS());
     }
     metric_chemicals = joined(cas);
+  }
+  return 0;
+}
+
+int MetricsGenerator::start_annual_hazard(mysqlpp::Connection& metrics, std::string& description,
+                                          std::initializer_list<const char*> tables) {
+  std::cerr << "Calculating AHQ" << std::endl;
+  if (set_hazard_labels(metrics, description) != 0) return 1;
+  for (const char* create : tables) {
+    if (run_reported(metrics, create,
+                     "Failure creating annual noncancer risk tables in output database. ") != 0) {
+      return 1;
+    }
   }
   return 0;
 }

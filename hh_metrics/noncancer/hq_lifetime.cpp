@@ -9,6 +9,7 @@
 #include "hazard_cells.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
+#include "reported_statement.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -70,7 +71,7 @@ struct MetricPair {
 int create_tables(mysqlpp::Connection& metrics, const MetricPair& pair,
                   const std::string& definition) {
   for (const char* table : {pair.table, pair.max_table}) {
-    if (noncancer::run_statement(
+    if (run_reported(
             metrics, std::string("create table ") + table + " (" + definition,
             std::string("Error creating ") + table + " table in risk metrics database. ") != 0) {
       return 1;
@@ -84,7 +85,7 @@ int write_metrics_rows(const MetricsGenerator& run, mysqlpp::Connection& metrics
                        const MetricPair& pair) {
   for (int i = 0; i < 2; ++i) {
     const int number = pair.number + i;
-    noncancer::write_metrics_row(
+    write_metrics_row(
         metrics,
         {number, i == 0 ? pair.table : pair.max_table, run.metric_genders, run.metric_races,
          run.metric_chemicals, run.metric_units, i == 0 ? pair.description : pair.max_description},
@@ -95,9 +96,10 @@ int write_metrics_rows(const MetricsGenerator& run, mysqlpp::Connection& metrics
 }
 
 // Walks the cells of every year: builds each reported cell's profile on `age_bins_nc` and hands
-// the cell to `rows`. Returns 0, or 1 after the message of a failed read or write.
+// the cell to `rows`. Returns 0, or 1 after the message of a failed read (the rows computed
+// before it sent) or write.
 int walk_profiles(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel,
-                  noncancer::OutputRows& first, noncancer::OutputRows& second,
+                  OutputRows& first, OutputRows& second,
                   const std::function<void(const noncancer::CellKey&, const std::string&)>& rows) {
   const noncancer::ReportedCells reported(run, pondrel);
   try {
@@ -121,12 +123,9 @@ int walk_profiles(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pond
     second.flush();
     transaction.commit();
   } catch (const std::exception& e) {
-    if (first.failed() || second.failed()) {
-      std::cerr << "Error writing risk value to database. " << e.what() << std::endl;
-    } else {
-      std::cerr << "Error reading ahq_risk table; " << e.what() << std::endl;
-    }
-    return 1;
+    return report_stop(
+        e, {&first, &second},
+        {"Error reading ahq_risk table; ", "Error writing risk value to database. ", ""});
   }
   return 0;
 }
@@ -161,8 +160,8 @@ int write_hq_l(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
   }
 
   const char* columns = pondrel ? kPondrelColumns : kOmbrelColumns;
-  noncancer::OutputRows lifetime(metrics, std::string("insert into hq_l") + columns);
-  noncancer::OutputRows maxima(metrics, std::string("insert into max7hq_l") + columns);
+  OutputRows lifetime(metrics, std::string("insert into hq_l") + columns);
+  OutputRows maxima(metrics, std::string("insert into max7hq_l") + columns);
   mysqlpp::Query quoting = metrics.query();
   const int status = walk_profiles(run, metrics, pondrel, lifetime, maxima,
                                    [&](const noncancer::CellKey& key, const std::string& gender) {
@@ -217,8 +216,8 @@ int MetricsGenerator::hq_lt_ombrel(mysqlpp::Connection& metrics) {
                 << " is shorter than one year; it is skipped." << std::endl;
     }
   }
-  noncancer::OutputRows averages(metrics, std::string("insert into hq_lt") + kResidencyInsert);
-  noncancer::OutputRows maxima(metrics, std::string("insert into max7hq_lt") + kResidencyInsert);
+  OutputRows averages(metrics, std::string("insert into hq_lt") + kResidencyInsert);
+  OutputRows maxima(metrics, std::string("insert into max7hq_lt") + kResidencyInsert);
   mysqlpp::Query quoting = metrics.query();
   const int status = walk_profiles(
       *this, metrics, false, averages, maxima,

@@ -59,34 +59,6 @@ long long round_count(double count) {
   return static_cast<long long>(count - whole < 0.5 ? whole : std::ceil(count));
 }
 
-int run_statement(mysqlpp::Connection& conn, const std::string& statement,
-                  const std::string& message) {
-  try {
-    execute(conn, statement);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << message << e.what() << std::endl;
-    return 1;
-  }
-  return 0;
-}
-
-int write_metrics_row(mysqlpp::Connection& metrics, const MetricsRow& row,
-                      const std::string& failure) {
-  try {
-    execute(metrics,
-            "insert into metrics (metric_num, metric_desc, genders, races, chemicals, units, "
-            "description) values (" +
-                std::to_string(row.number) + ", " + sql_quote(metrics, row.tag) + ", " +
-                sql_quote(metrics, row.genders) + ", " + sql_quote(metrics, row.races) + ", " +
-                sql_quote(metrics, row.chemicals) + ", " + sql_quote(metrics, row.units) + ", " +
-                sql_quote(metrics, row.description) + ")");
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << failure << e.what() << std::endl;
-    return 1;
-  }
-  return 0;
-}
-
 WorkTables::~WorkTables() {
   for (const std::string& name : names_) {
     try {
@@ -100,24 +72,6 @@ WorkTables::~WorkTables() {
 void WorkTables::create(const std::string& name, const std::string& definition) {
   execute(conn_, "create temporary table " + name + " (" + definition + ")");
   names_.push_back(name);
-}
-
-void OutputRows::add(const std::string& tuple) {
-  try {
-    rows_.add(tuple);
-  } catch (const mysqlpp::Exception&) {
-    failed_ = true;
-    throw;
-  }
-}
-
-void OutputRows::flush() {
-  try {
-    rows_.flush();
-  } catch (const mysqlpp::Exception&) {
-    failed_ = true;
-    throw;
-  }
 }
 
 }  // namespace quav::noncancer

@@ -1,7 +1,6 @@
 // What the noncancer calculators share besides the run object: SQL lists of numbers, the
 // distinct chemical aggregation pairs, the gender codes as a char(1) column gives them back,
-// people counts rounded without loss, statements that report their own failure, the `metrics`
-// row every calculator writes, work tables, and output rows written in multi-row statements.
+// people counts rounded without loss, and work tables.
 #pragma once
 
 #include <mysql++/mysql++.h>
@@ -9,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "batch_insert.h"
+#include "metrics_row.h"
+#include "output_rows.h"
 #include "value_records.h"
 
 namespace quav::noncancer {
@@ -47,25 +47,6 @@ int gender_position(const std::vector<std::string>& genders, const std::string& 
 // A people count rounded half up, exact for every count a double holds exactly (well above 2^24).
 long long round_count(double count);
 
-// Runs `statement` on `conn`; on failure prints `message` and the server's text and returns 1.
-int run_statement(mysqlpp::Connection& conn, const std::string& statement,
-                  const std::string& message);
-
-// The texts of one `metrics` row.
-struct MetricsRow {
-  int number;
-  std::string tag;
-  std::string genders;
-  std::string races;
-  std::string chemicals;
-  std::string units;
-  std::string description;
-};
-
-// Inserts the row; on failure prints `failure` and the server's text and returns 1.
-int write_metrics_row(mysqlpp::Connection& metrics, const MetricsRow& row,
-                      const std::string& failure);
-
 // Temporary work tables of one step, dropped when the step returns, also on its failure paths.
 class WorkTables {
  public:
@@ -81,22 +62,6 @@ class WorkTables {
  private:
   mysqlpp::Connection& conn_;
   std::vector<std::string> names_;
-};
-
-// The rows of one output table, written in multi-row statements; it tells a failed write from a
-// failed read when the caller catches the wrapper's exception.
-class OutputRows {
- public:
-  OutputRows(mysqlpp::Connection& conn, std::string head) : rows_(conn, std::move(head)) {}
-
-  // Both rethrow the wrapper's exception after noting the failure.
-  void add(const std::string& tuple);
-  void flush();
-  bool failed() const { return failed_; }
-
- private:
-  BatchInsert rows_;
-  bool failed_ = false;
 };
 
 }  // namespace quav::noncancer

@@ -8,8 +8,10 @@
 #include <map>
 #include <tuple>
 
+#include "ahq_person_rows.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
+#include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
 
@@ -191,7 +193,7 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
        "Error reading gender and race of the modeled individuals; "},
   };
   for (const Statement& s : persons) {
-    if (run_statement(metrics, s.sql, s.message) != 0) return 1;
+    if (run_reported(metrics, s.sql, s.message) != 0) return 1;
   }
   try {
     print_filter_notes(run, metrics);
@@ -200,19 +202,19 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
     return 1;
   }
 
+  // The person row comes from the first year and source group, in loop order, in which the
+  // person is chosen and has a `per_results` row that the table takes.
+  if (run_reported(metrics,
+                   "insert into nc_first select person_num, pr_recnum, year_ord, group_ord from "
+                   "(select person_num, pr_recnum, year_ord, group_ord, row_number() over "
+                   "(partition by person_num order by year_ord, group_ord) first from nc_taken "
+                   "where taken and pr_recnum is not null) x where first = 1",
+                   "Error reading the first source group of the modeled individuals; ") != 0 ||
+      write_person_rows(metrics, micro_db, gender, race, all_persons_written_) != 0) {
+    return 1;
+  }
+
   std::vector<Statement> rows = {
-      // The person row comes from the first year and source group, in loop order, in which the
-      // person is chosen and has a `per_results` row.
-      {"insert into nc_first select person_num, pr_recnum, year_ord, group_ord from (select "
-       "person_num, pr_recnum, year_ord, group_ord, row_number() over (partition by person_num "
-       "order by year_ord, group_ord) first from nc_taken where taken and pr_recnum is not null) "
-       "x where first = 1",
-       "Error reading the first source group of the modeled individuals; "},
-      {"insert into ahq (person_num, hsect, age, gender, RaceID) select f.person_num, p.hsect, "
-       "p.age, " +
-           gender + ", " + race + " from nc_first f join " + micro_db +
-           ".per_results p on p.recnum = f.pr_recnum",
-       "Error writing modeled individuals to ahq table in output database; "},
       // A chosen person without a `per_results` row in a group gets values there only when the
       // person row was written earlier in the loop.
       {"update nc_taken t left join nc_first f on f.person_num = t.person_num set t.valued = "
@@ -261,7 +263,7 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
            "SourceTypeID",
        "Failed writing to ahq_risk table; "});
   for (const Statement& s : rows) {
-    if (run_statement(metrics, s.sql, s.message) != 0) return 1;
+    if (run_reported(metrics, s.sql, s.message) != 0) return 1;
   }
   return 0;
 }
@@ -301,7 +303,12 @@ int OmbrelHazardRows::write_aggregates() {
       {nullptr, nullptr, nullptr},
   };
   for (const Form& f : forms) {
-    std::string condition = "year_num in (" + years + ")";
+    // Only the persons of `ahq` are summed; that matters only when one of them could not be
+    // written there.
+    std::string condition = "year_num in (" + years + ")" +
+                            (all_persons_written_ ? ""
+                                                  : " and person_num in (select person_num "
+                                                    "from ahq)");
     std::string group = "year_num, person_num, chemical_num, organ_num";
     bool empty = false;
     auto add = [&](const char* column, const std::string& ids) {
@@ -321,7 +328,7 @@ int OmbrelHazardRows::write_aggregates() {
         (f.source ? f.source : "0") +
         ", chemical_num, organ_num, year_num, sum(risk_value) from nc_rows where " + condition +
         " group by " + group + " having sum(risk_value) > 0";
-    if (run_statement(metrics_, sql, "Error summing noncancer values over source groups; ") != 0) {
+    if (run_reported(metrics_, sql, "Error summing noncancer values over source groups; ") != 0) {
       return 1;
     }
   }

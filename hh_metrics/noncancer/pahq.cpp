@@ -7,6 +7,7 @@
 #include "hazard_cells.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
+#include "reported_statement.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -50,13 +51,13 @@ int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
   const std::string description = run.metric_description + "; " + run.statistic_label_nc + "; " +
                                   run.race_description + "; " + run.gender_description + "; " +
                                   run.chemical_description;
-  if (noncancer::run_statement(metrics, pondrel ? kCreatePondrel : kCreateOmbrel,
-                               "Error creating pahq table in risk metrics database. ") != 0) {
+  if (run_reported(metrics, pondrel ? kCreatePondrel : kCreateOmbrel,
+                   "Error creating pahq table in risk metrics database. ") != 0) {
     return 1;
   }
 
   const noncancer::ReportedCells reported(run, pondrel);
-  noncancer::OutputRows rows(metrics, pondrel ? kInsertPondrel : kInsertOmbrel);
+  OutputRows rows(metrics, pondrel ? kInsertPondrel : kInsertOmbrel);
   try {
     WriteTransaction transaction(metrics);
     mysqlpp::Query quoting = metrics.query();
@@ -89,19 +90,15 @@ int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
     rows.flush();
     transaction.commit();
   } catch (const std::exception& e) {
-    if (rows.failed()) {
-      std::cerr << "Error writing risk value to database. " << e.what() << std::endl
-                << (pondrel ? "in pahq_pondrel" : "in pahq_ombrel") << std::endl;
-    } else {
-      std::cerr << "Error reading ahq_risk table; " << e.what() << std::endl;
-    }
-    return 1;
+    return report_stop(e, {&rows},
+                       {"Error reading ahq_risk table; ", "Error writing risk value to database. ",
+                        pondrel ? "in pahq_pondrel" : "in pahq_ombrel"});
   }
 
-  noncancer::write_metrics_row(metrics,
-                               {4, "pahq", run.metric_genders, run.metric_races,
-                                run.metric_chemicals, run.metric_units, description},
-                               "Error writing summary for risk metric #4 to output database. ");
+  write_metrics_row(metrics,
+                    {4, "pahq", run.metric_genders, run.metric_races, run.metric_chemicals,
+                     run.metric_units, description},
+                    "Error writing summary for risk metric #4 to output database. ");
   return 0;
 }
 

@@ -158,6 +158,31 @@ TEST_F(OmbrelCounts, PopulationTableThatCannotBeCountedStopsTheCalculator) {
   EXPECT_EQ(value("select count(*) from hbf"), "0");
 }
 
+TEST_F(OmbrelCounts, AReadFailingPartWayStillWritesTheRowsComputedBeforeIt) {
+  // The server refuses the hazards of source group (1, 0, 0), the second group of the walk: the
+  // rows of group (1, 10, 2), computed before it, are written, then the failure is reported.
+  qt::exec_script(metrics_.conn(), R"(
+    rename table pahq to pahq_data;
+    create view pahq as select year_num, hsect, StudyAreaID, FacilityID, SourceTypeID, gender,
+      RaceID, chemical_num, organ_num, case when FacilityID = 0 then (select 1 union select 2)
+      else risk_value end as risk_value from pahq_data;
+  )");
+  Call c = hbf();
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.err,
+            "Calculating hbf\nNo population records found for sector 4004\n"
+            "Error reading pahq file; Subquery returns more than 1 row\n");
+  EXPECT_EQ(bins("hbf", "FacilityID = 10"), "1:0,2:200,3:50,4:0,5:0,6:0,7:0");
+  EXPECT_EQ(value("select count(*) from hbf"), "7");
+
+  c = phd();
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.err, "Calculating phd\nError reading pahq file; Subquery returns more than 1 row\n");
+  EXPECT_EQ(rows("select `rank`, hsect from phd order by `rank`"),
+            (Rows{{"1", "4001"}, {"2", "4007"}, {"3", "4002"}}));
+  EXPECT_EQ(value("select count(*) from metrics"), "0");  // neither metric is complete
+}
+
 TEST_F(OmbrelCounts, LessThanLifetimeFormsPerResidencyPeriod) {
   // Hazard age bins 0-4, 5-17, 18-29, 30-49, 50-69 from the census bins 0-4, 5-17, 18-69: sector
   // 4001 has 10, 26 and 104 people there, so 10, 26, 104 x 12/52 = 24, 40 and 40 per hazard

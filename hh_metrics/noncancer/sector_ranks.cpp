@@ -11,8 +11,7 @@
 
 #include "metrics_generator.h"
 #include "noncancer_support.h"
-#include "population_tables.h"
-#include "sector_values.h"
+#include "sector_walk.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -44,6 +43,17 @@ const char* const kResidencyColumns =
     "not null, cum_percentile float not null, `rank` int not null, primary key (RP_percentile, "
     "agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, chemical_num, "
     "organ_num, hsect))";
+const char* const kOmbrelInsert =
+    " (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, chemical_num, organ_num, "
+    "hsect, risk_value, percentage, cum_percentile, num_people, `rank`) values ";
+const char* const kPondrelInsert =
+    " (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, RaceID, chemical_num, "
+    "organ_num, hsect, num_people, risk_value, percentage, cum_percentile, hsect_cum_percentile, "
+    "`rank`) values ";
+const char* const kResidencyInsert =
+    " (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
+    "chemical_num, organ_num, hsect, risk_value, percentage, cum_percentile, num_people, `rank`) "
+    "values ";
 
 // A home sector admitted to a group's ranking.
 struct RankedSector {
@@ -109,300 +119,81 @@ std::string ranking_texts(MetricsGenerator& run) {
          "; " + run.gender_description + "; " + run.chemical_description;
 }
 
-std::string ombrel_sectors_of(const SourceGroup& g) {
-  return "select distinct hsect from geo_xref_nc where StudyAreaID = " +
-         std::to_string(g.study_area_id()) +
-         " and FacilityID = " + std::to_string(g.facility_id()) +
-         " and SourceTypeID = " + std::to_string(g.source_type_id()) + " order by hsect";
+// What a sector with several values is reported with.
+std::string duplicate_note(const noncancer::WalkGroup& w, int hsect, bool pondrel) {
+  return "Found more than 1 lifetime hazard quotient value for hsect = " + std::to_string(hsect) +
+         " and gender = " + *w.gender +
+         (pondrel ? " and chemical_num = " + std::to_string(w.pair.chemical) +
+                        " and organ_num = " + std::to_string(w.pair.organ)
+                  : " and RaceID = " + std::to_string(w.race) +
+                        " and chemical_num = " + std::to_string(w.pair.chemical));
 }
 
-std::string group_values(int year, const SourceGroup& g) {
-  return std::to_string(year) + ", " + std::to_string(g.study_area_id()) + ", " +
-         std::to_string(g.facility_id()) + ", " + std::to_string(g.source_type_id());
-}
-
-struct Walk {
-  std::string failure;
-  noncancer::OutputRows rows;
-
-  int report(const std::exception& e, const std::string& output) const {
-    if (rows.failed()) {
-      std::cerr << "Failure writing to " << output << " file in output database. " << e.what()
-                << std::endl;
-    } else {
-      std::cerr << failure << e.what() << std::endl;
-    }
-    return 1;
+// The values of a ranked row after its group's keys, in the order of the insert's columns.
+std::string ranked_values(const RankedRow& r, bool pondrel) {
+  const std::string hsect = std::to_string(r.sector->hsect);
+  const std::string people = std::to_string(r.sector->people);
+  if (pondrel) {
+    return hsect + ", " + people + ", " + sql_real(r.sector->value) + ", " + sql_real(r.share) +
+           ", " + sql_real(r.running) + ", " + sql_real(r.sector_running) + ", " +
+           std::to_string(r.rank);
   }
-};
-
-void write_metrics(MetricsGenerator& run, mysqlpp::Connection& metrics, int metric,
-                   const std::string& output, const std::string& description) {
-  noncancer::write_metrics_row(metrics,
-                               {metric, output, run.metric_genders, run.metric_races,
-                                run.metric_chemicals, run.metric_units, description},
-                               "Failure writing metadata for risk metric #" +
-                                   std::to_string(metric) + " to output database. ");
+  return hsect + ", " + sql_real(r.sector->value) + ", " + sql_real(r.share) + ", " +
+         sql_real(r.running) + ", " + people + ", " + std::to_string(r.rank);
 }
 
-bool skipped(const MetricsGenerator& run, const SourceGroup& g) {
-  return run.multi_aggregate_only && g.study_area_id() != 0 && g.facility_id() != 0 &&
-         g.source_type_id() != 0;
+// Ranks every group's sectors. Returns 0, or 1 after its message.
+int write_ranked_sectors(MetricsGenerator& run, const std::string& output,
+                         const std::string& source, int metric, mysqlpp::Connection& metrics,
+                         noncancer::WalkForm form, const std::function<int()>& fill) {
+  std::cerr << "Calculating " << output << std::endl;
+  const std::string description = ranking_texts(run);
+  const char* columns =
+      form.by_period ? kResidencyColumns : (form.pondrel ? kPondrelColumns : kOmbrelColumns);
+  const char* insert_columns =
+      form.by_period ? kResidencyInsert : (form.pondrel ? kPondrelInsert : kOmbrelInsert);
+  const noncancer::SectorMetric written = {
+      output,
+      metric,
+      description,
+      "create table " + output + " (" + columns,
+      "insert into " + output + insert_columns,
+      "Failure writing to " + output + " file in output database. "};
+  Ranking ranking;
+  const noncancer::SectorVisit visit = {
+      [&](const noncancer::WalkGroup& w, int hsect, long long people,
+          const std::vector<float>& values) {
+        ranking.admit(first_value(values, duplicate_note(w, hsect, form.pondrel)), hsect, people);
+      },
+      [&](const noncancer::WalkGroup& w, OutputRows& rows) {
+        ranking.write([&](const RankedRow& r) {
+          rows.add("(" + w.keys + ", " + ranked_values(r, form.pondrel) + ")");
+        });
+        ranking = Ranking();
+      }};
+  return noncancer::write_sector_metric(run, metrics, source, form, written, fill, visit);
 }
 
 }  // namespace
 
 int MetricsGenerator::phd_ombrel(const std::string& output, const std::string& source, int metric,
                                  mysqlpp::Connection& metrics, mysqlpp::Connection& population) {
-  std::cerr << "Calculating " << output << std::endl;
-  const std::string description = ranking_texts(*this);
-  if (noncancer::run_statement(metrics, "create table " + output + " (" + kOmbrelColumns,
-                               "Error creating " + output + " table in risk metrics database. ") !=
-      0) {
-    return 1;
-  }
-  if (int status = fill_ombrel_population_nc(metrics, population, true); status != 0) {
-    return status;
-  }
-
-  const auto pairs = noncancer::aggregation_pairs(chemical_groups_nc);
-  Walk walk{"", noncancer::OutputRows(metrics, "insert into " + output +
-                                                   " (year_num, StudyAreaID, FacilityID, "
-                                                   "SourceTypeID, gender, RaceID, chemical_num, "
-                                                   "organ_num, hsect, risk_value, percentage, "
-                                                   "cum_percentile, num_people, `rank`) values ")};
-  mysqlpp::Query quoting = metrics.query();
-  try {
-    walk.failure = "Error reading population data from stored temporary table. ";
-    noncancer::StoredPopulations people;
-    people.load(metrics, false);
-    WriteTransaction transaction(metrics);
-    noncancer::SectorValues values;
-    for (int year : year_list) {
-      for (const SourceGroup& g : source_groups) {
-        if (skipped(*this, g)) continue;
-        walk.failure = "Error reading list of home sectors; ";
-        const std::vector<int> sectors = noncancer::read_sectors(metrics, ombrel_sectors_of(g));
-        if (sectors.empty()) continue;
-        walk.failure = "Error reading " + source + " file; ";
-        values.read(metrics,
-                    "select '', 0, hsect, gender, RaceID, 0, chemical_num, organ_num, "
-                    "risk_value from " +
-                        source + " where year_num = " + std::to_string(year) +
-                        " and StudyAreaID = " + std::to_string(g.study_area_id()) +
-                        " and FacilityID = " + std::to_string(g.facility_id()) +
-                        " and SourceTypeID = " + std::to_string(g.source_type_id()));
-        for (const auto& pair : pairs) {
-          for (const std::string& gender : genders_nc) {
-            for (int race : races_nc) {
-              Ranking ranking;
-              for (int sector : sectors) {
-                const long long n = people.population(0, sector, gender, race);
-                if (n < 1) continue;
-                const std::vector<float>* v =
-                    values.find("", 0, sector, gender, race, 0, pair.chemical, pair.organ);
-                if (v == nullptr) continue;
-                ranking.admit(
-                    first_value(*v,
-                                "Found more than 1 lifetime hazard quotient value for hsect = " +
-                                    std::to_string(sector) + " and gender = " + gender +
-                                    " and RaceID = " + std::to_string(race) +
-                                    " and chemical_num = " + std::to_string(pair.chemical)),
-                    sector, n);
-              }
-              const std::string head = "(" + group_values(year, g) + ", " +
-                                       sql_quote(quoting, gender) + ", " + std::to_string(race) +
-                                       ", " + std::to_string(pair.chemical) + ", " +
-                                       std::to_string(pair.organ) + ", ";
-              ranking.write([&](const RankedRow& r) {
-                walk.rows.add(head + std::to_string(r.sector->hsect) + ", " +
-                              sql_real(r.sector->value) + ", " + sql_real(r.share) + ", " +
-                              sql_real(r.running) + ", " + std::to_string(r.sector->people) + ", " +
-                              std::to_string(r.rank) + ")");
-              });
-            }
-          }
-        }
-      }
-    }
-    walk.rows.flush();
-    transaction.commit();
-  } catch (const std::exception& e) {
-    return walk.report(e, output);
-  }
-  write_metrics(*this, metrics, metric, output, description);
-  return 0;
+  return write_ranked_sectors(*this, output, source, metric, metrics, {false, false},
+                              [&] { return fill_ombrel_population_nc(metrics, population, true); });
 }
 
 int MetricsGenerator::phd_pondrel(const std::string& output, const std::string& source, int metric,
                                   mysqlpp::Connection& metrics) {
-  std::cerr << "Calculating " << output << std::endl;
-  const std::string description = ranking_texts(*this);
-  if (noncancer::run_statement(metrics, "create table " + output + " (" + kPondrelColumns,
-                               "Error creating " + output + " table in risk metrics database. ") !=
-      0) {
-    return 1;
-  }
-
-  const auto pairs = noncancer::aggregation_pairs(chemical_groups_nc);
-  Walk walk{"", noncancer::OutputRows(metrics, "insert into " + output +
-                                                   " (year_num, state_id, county_id, "
-                                                   "urban_rural_id, SourceTypeID, gender, RaceID, "
-                                                   "chemical_num, organ_num, hsect, num_people, "
-                                                   "risk_value, percentage, cum_percentile, "
-                                                   "hsect_cum_percentile, `rank`) values ")};
-  mysqlpp::Query quoting = metrics.query();
-  noncancer::PondrelPopulations people(*this, metrics);
-  try {
-    WriteTransaction transaction(metrics);
-    noncancer::SectorValues values;
-    for (int year : year_list) {
-      for (const SourceGroup& g : source_groups) {
-        const std::string where = " where year_num = " + std::to_string(year) +
-                                  " and state_id = " + std::to_string(g.study_area_id()) +
-                                  " and county_id = " + std::to_string(g.facility_id()) +
-                                  " and urban_rural_id = " + std::to_string(g.source_type_id());
-        walk.failure = "Error reading list of home sectors from " + source + "; ";
-        const std::vector<int> sectors = noncancer::read_sectors(
-            metrics, "select distinct hsect from " + source + where + " order by hsect");
-        if (sectors.empty()) continue;
-        walk.failure = "Error reading " + source + " file; ";
-        values.read(metrics,
-                    "select '', 0, hsect, gender, RaceID, SourceTypeID, chemical_num, "
-                    "organ_num, risk_value from " +
-                        source + where);
-        for (int type : source_type_ids) {
-          for (const auto& pair : pairs) {
-            for (const std::string& gender : genders_nc) {
-              for (int race : races_nc) {
-                Ranking ranking;
-                for (int sector : sectors) {
-                  const int n = people.population(sector, gender, race);
-                  if (n < 0) continue;  // no one there; a population of 0 is ranked
-                  const std::vector<float>* v =
-                      values.find("", 0, sector, gender, race, type, pair.chemical, pair.organ);
-                  if (v == nullptr) continue;
-                  ranking.admit(
-                      first_value(*v,
-                                  "Found more than 1 lifetime hazard quotient value for hsect = " +
-                                      std::to_string(sector) + " and gender = " + gender +
-                                      " and chemical_num = " + std::to_string(pair.chemical) +
-                                      " and organ_num = " + std::to_string(pair.organ)),
-                      sector, n);
-                }
-                const std::string head =
-                    "(" + group_values(year, g) + ", " + std::to_string(type) + ", " +
-                    sql_quote(quoting, gender) + ", " + std::to_string(race) + ", " +
-                    std::to_string(pair.chemical) + ", " + std::to_string(pair.organ) + ", ";
-                ranking.write([&](const RankedRow& r) {
-                  walk.rows.add(head + std::to_string(r.sector->hsect) + ", " +
-                                std::to_string(r.sector->people) + ", " +
-                                sql_real(r.sector->value) + ", " + sql_real(r.share) + ", " +
-                                sql_real(r.running) + ", " + sql_real(r.sector_running) + ", " +
-                                std::to_string(r.rank) + ")");
-                });
-              }
-            }
-          }
-        }
-      }
-    }
-    walk.rows.flush();
-    transaction.commit();
-  } catch (const std::exception& e) {
-    return walk.report(e, output);
-  }
-  write_metrics(*this, metrics, metric, output, description);
-  return 0;
+  return write_ranked_sectors(*this, output, source, metric, metrics, {true, false},
+                              [] { return 0; });
 }
 
 int MetricsGenerator::phd_lt_ombrel(const std::string& output, const std::string& source,
                                     int metric, mysqlpp::Connection& metrics,
                                     mysqlpp::Connection& population) {
-  std::cerr << "Calculating " << output << std::endl;
-  const std::string description = ranking_texts(*this);
-  if (noncancer::run_statement(metrics, "create table " + output + " (" + kResidencyColumns,
-                               "Error creating " + output + " table in risk metrics database. ") !=
-      0) {
-    return 1;
-  }
-  if (int status = fill_ombrel_agebin_population_nc(metrics, population, true); status != 0) {
-    return status;
-  }
-
-  const auto pairs = noncancer::aggregation_pairs(chemical_groups_nc);
-  Walk walk{"", noncancer::OutputRows(metrics, "insert into " + output +
-                                                   " (RP_percentile, agebin_num, year_num, "
-                                                   "StudyAreaID, FacilityID, SourceTypeID, gender, "
-                                                   "RaceID, chemical_num, organ_num, hsect, "
-                                                   "risk_value, percentage, cum_percentile, "
-                                                   "num_people, `rank`) values ")};
-  mysqlpp::Query quoting = metrics.query();
-  try {
-    walk.failure = "Error reading population data from stored temporary table. ";
-    noncancer::StoredPopulations people;
-    people.load(metrics, true);
-    WriteTransaction transaction(metrics);
-    noncancer::SectorValues values;
-    for (int year : year_list) {
-      for (const SourceGroup& g : source_groups) {
-        if (skipped(*this, g)) continue;
-        walk.failure = "Error reading list of home sectors; ";
-        const std::vector<int> sectors = noncancer::read_sectors(metrics, ombrel_sectors_of(g));
-        if (sectors.empty()) continue;
-        walk.failure = "Error reading " + source + " file; ";
-        values.read(metrics,
-                    "select RP_percentile, agebin_num, hsect, gender, RaceID, 0, "
-                    "chemical_num, organ_num, risk_value from " +
-                        source + " where agebin_num in (0, 1, 2, 3, 4) and year_num = " +
-                        std::to_string(year) +
-                        " and StudyAreaID = " + std::to_string(g.study_area_id()) +
-                        " and FacilityID = " + std::to_string(g.facility_id()) +
-                        " and SourceTypeID = " + std::to_string(g.source_type_id()));
-        for (const auto& pair : pairs) {
-          for (const std::string& gender : genders_nc) {
-            for (int race : races_nc) {
-              for (const ResidencyPeriod& r : res_periods_nc) {
-                Ranking ranking;  // each residency period is ranked on its own
-                for (int sector : sectors) {
-                  const long long n = people.population(r.agebin_index, sector, gender, race);
-                  if (n < 1) continue;
-                  const std::vector<float>* v =
-                      values.find(r.percentile(), r.agebin_index, sector, gender, race, 0,
-                                  pair.chemical, pair.organ);
-                  if (v == nullptr) continue;
-                  ranking.admit(
-                      first_value(*v,
-                                  "Found more than 1 lifetime hazard quotient value for hsect = " +
-                                      std::to_string(sector) + " and gender = " + gender +
-                                      " and RaceID = " + std::to_string(race) +
-                                      " and chemical_num = " + std::to_string(pair.chemical)),
-                      sector, n);
-                }
-                const std::string head =
-                    "(" + sql_quote(quoting, r.percentile()) + ", " +
-                    std::to_string(r.agebin_index) + ", " + group_values(year, g) + ", " +
-                    sql_quote(quoting, gender) + ", " + std::to_string(race) + ", " +
-                    std::to_string(pair.chemical) + ", " + std::to_string(pair.organ) + ", ";
-                ranking.write([&](const RankedRow& r) {
-                  walk.rows.add(head + std::to_string(r.sector->hsect) + ", " +
-                                sql_real(r.sector->value) + ", " + sql_real(r.share) + ", " +
-                                sql_real(r.running) + ", " + std::to_string(r.sector->people) +
-                                ", " + std::to_string(r.rank) + ")");
-                });
-              }
-            }
-          }
-        }
-      }
-    }
-    walk.rows.flush();
-    transaction.commit();
-  } catch (const std::exception& e) {
-    return walk.report(e, output);
-  }
-  write_metrics(*this, metrics, metric, output, description);
-  return 0;
+  return write_ranked_sectors(*this, output, source, metric, metrics, {false, true}, [&] {
+    return fill_ombrel_agebin_population_nc(metrics, population, true);
+  });
 }
 
 }  // namespace quav

@@ -1,0 +1,37 @@
+// The writing frame of the cancer population metrics (rbf, rbf_lt, prd, prd_lt, sci): the
+// dimension tables on the metrics connection, which streams each year's rows, and a second
+// connection on the same database that writes the output rows meanwhile. A year of a study brings
+// 10^5 - 10^8 rows; no more than the output rows of a year are held.
+#pragma once
+
+#include <mysql++/mysql++.h>
+
+#include <functional>
+#include <string>
+
+#include "cancer_dimensions.h"
+#include "metrics_generator.h"
+#include "output_rows.h"
+
+namespace quav::cancer {
+
+// Where a year's step puts its rows: the output table, and two queries of the second connection,
+// one that quotes texts for the rows and one for lookups of the step's own.
+struct YearOutput {
+  OutputRows& rows;
+  mysqlpp::Query& quoting;
+  mysqlpp::Query& lookup;
+};
+
+// A year's step: reads the rows of `year` on the metrics connection, naming the read under way in
+// `failure`, and adds the output rows. The wrapper's exception, or FieldError, on failure.
+using YearStep = std::function<void(int year, YearOutput& out, std::string& failure)>;
+
+// Runs `step` for every year of the run, the output rows going to the table in multi-row
+// statements headed `head`. A read that fails part way sends the rows computed before it, then
+// reports the read; a failed write (also of the dimension tables or the second connection) prints
+// `write_failure` and the server's text. Returns 0, or 1 after the message.
+int write_by_year(MetricsGenerator& run, mysqlpp::Connection& metrics, const Dimensions& dims,
+                  const std::string& head, const std::string& write_failure, const YearStep& step);
+
+}  // namespace quav::cancer

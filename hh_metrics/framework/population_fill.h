@@ -1,0 +1,45 @@
+// The temporary population tables of the Ombrel chains in the risk metrics database: the people of
+// each home sector of a chain, gender and race (`ombrel_pop_c`, `ombrel_pop_nc`) and of each age
+// bin of them (`ombrel_pop_agebin_c`, `ombrel_pop_agebin_nc`), read from the Ombrel population
+// database once per chain by whichever calculator needs them first. A study has 10^3 - 10^5 home
+// sectors.
+#pragma once
+
+#include <mysql++/mysql++.h>
+
+#include <string>
+#include <vector>
+
+#include "age_bins.h"
+
+namespace quav {
+
+class MetricsGenerator;
+
+// The messages of the calculator that fills a table, where they differ between calculators.
+struct PopulationTexts {
+  const char* count_failure;    // the count of the table fails (server text follows)
+  const char* sectors_failure;  // the home sectors cannot be read (server text follows)
+  const char* no_sectors;       // the chain has no home sector
+  const char* write_failure;    // after a failed row's own message; nullptr for none
+};
+
+// One of the tables: `ombrel_pop` + `suffix`, or with `bins` `ombrel_pop_agebin` + `suffix`, for
+// the home sectors of `RType` `rtype` and the chain's genders and races.
+struct PopulationTable {
+  std::string suffix;  // "_c", "_nc"
+  const char* rtype;   // "C", "NC"
+  const std::vector<std::string>& genders;
+  const std::vector<int>& races;
+  const AgeBinSet* bins;  // the chain's age bins; nullptr for the table per sector
+  bool one_transaction;   // the rows are written inside one transaction
+};
+
+// Creates the table when absent and, when it holds no row, stores the people of every home sector,
+// gender, race (and age bin) of the chain: per sector 0 where the population database has none;
+// per age bin no row then. Returns 0, or 1 after its message.
+int ensure_population_table(MetricsGenerator& run, mysqlpp::Connection& metrics,
+                            mysqlpp::Connection& population, const PopulationTable& table,
+                            const PopulationTexts& texts);
+
+}  // namespace quav
