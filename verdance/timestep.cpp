@@ -213,9 +213,15 @@ bool CTimestep::RecordSelectedTimes(CDBObject& cudral, DBWriteObject& output,
   quav::WriteTransaction transaction(output.Connection());
   quav::BatchInsert batch(output.Connection(), head);
   std::string tuple;
+  const auto keep = [&](const std::string& time) {
+    selectedTimes.SetColumn("Time", time);
+    tuple = "(";
+    selectedTimes.AppendValues(tuple, quote);
+    tuple += ")";
+    batch.add(tuple);
+  };
   std::string previous;
   long long n = 0;
-  bool previousKept = true;
   try {
     while (MYSQL_ROW row = rows.fetch_raw_row()) {
       const unsigned long* lengths = rows.fetch_lengths();
@@ -227,14 +233,7 @@ bool CTimestep::RecordSelectedTimes(CDBObject& cudral, DBWriteObject& output,
         return false;
       }
       previous.assign(row[timeField], lengths[timeField]);
-      ++n;
-      previousKept = n % frequency == 0;
-      if (!previousKept) continue;
-      selectedTimes.SetColumn("Time", previous);
-      tuple = "(";
-      selectedTimes.AppendValues(tuple, quote);
-      tuple += ")";
-      batch.add(tuple);
+      if (++n % frequency == 0) keep(previous);
     }
     if (cudral.Connection().errnum() != 0) {
       batch.flush();
@@ -243,13 +242,7 @@ bool CTimestep::RecordSelectedTimes(CDBObject& cudral, DBWriteObject& output,
       return false;
     }
     // The last time of the range is always kept.
-    if (n > 0 && !previousKept) {
-      selectedTimes.SetColumn("Time", previous);
-      tuple = "(";
-      selectedTimes.AppendValues(tuple, quote);
-      tuple += ")";
-      batch.add(tuple);
-    }
+    if (n > 0 && n % frequency != 0) keep(previous);
     batch.flush();
     transaction.commit();
   } catch (const mysqlpp::Exception& e) {
