@@ -77,7 +77,6 @@ class CDBObject {
   const std::string& databaseName() const { return databaseName_; }
   const mysqlpp::StoreQueryResult& Result() const { return result_; }
   mysqlpp::Connection& Connection() { return connection_; }
-  bool IsConnected() { return connection_.connected(); }
 
  protected:
   mysqlpp::Connection connection_{true};
