@@ -32,20 +32,15 @@ bool CTimestep::Read(CDBObject& db, const std::string& abbrevBM) {
   }
   static const std::pair<const char*, int> kTypes[] = {
       {"all", kAll}, {"selected", kSelected}, {"max", kMax}, {"last", kLast}, {"single", kSingle}};
-  bool known = false;
   for (const auto& [word, code] : kTypes) {
     if (strcasecmp(type.c_str(), word) == 0) {
       timeStepType = code;
-      known = true;
-      break;
+      Trace("CTimestep:  " + statement);
+      return true;
     }
   }
-  if (!known) {
-    std::cerr << "Error:  Time step type selection was not recognized." << std::endl;
-    return false;
-  }
-  Trace("CTimestep:  " + statement);
-  return true;
+  std::cerr << "Error:  Time step type selection was not recognized." << std::endl;
+  return false;
 }
 
 bool CTimestep::SeriesClause(CDBObject& cudral, const std::string& VEID, const std::string& cas,
