@@ -110,6 +110,22 @@ bool RowFields::Single(const std::string& field, float& value) const {
 CDBObject::CDBObject(const quav::DbCredentials& credentials)
     : query_(connection_.query()), credentials_(credentials) {}
 
+template <typename Run>
+bool CDBObject::Send(const std::string& statement, Run run) {
+  if (!connection_.connected()) {
+    std::cerr << "CDBObject:  No longer connected to database!" << std::endl;
+    return false;
+  }
+  try {
+    query_.reset();
+    run();
+    return true;
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error:  Error executing query '" << statement << "'\n" << e.what() << std::endl;
+    return false;
+  }
+}
+
 int CDBObject::Connect(const std::string& name) {
   databaseName_ = name;
   try {
@@ -128,33 +144,11 @@ int CDBObject::Connect(const std::string& name) {
 }
 
 bool CDBObject::RunQuery(const std::string& statement) {
-  if (!connection_.connected()) {
-    std::cerr << "CDBObject:  No longer connected to database!" << std::endl;
-    return false;
-  }
-  try {
-    query_.reset();
-    result_ = query_.store(statement);
-    return true;
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error:  Error executing query '" << statement << "'\n" << e.what() << std::endl;
-    return false;
-  }
+  return Send(statement, [&] { result_ = query_.store(statement); });
 }
 
 bool CDBObject::StreamQuery(const std::string& statement, mysqlpp::UseQueryResult& rows) {
-  if (!connection_.connected()) {
-    std::cerr << "CDBObject:  No longer connected to database!" << std::endl;
-    return false;
-  }
-  try {
-    query_.reset();
-    rows = query_.use(statement);
-    return true;
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error:  Error executing query '" << statement << "'\n" << e.what() << std::endl;
-    return false;
-  }
+  return Send(statement, [&] { rows = query_.use(statement); });
 }
 
 bool CDBObject::Execute(const std::string& statement, bool quietIfIndexExists) {
@@ -182,13 +176,7 @@ bool CDBObject::GetOneRow(const std::string& statement, const char* notConnected
     std::cerr << notConnected << std::endl;
     return false;
   }
-  try {
-    query_.reset();
-    result_ = query_.store(statement);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error:  Error executing query '" << statement << "'\n" << e.what() << std::endl;
-    return false;
-  }
+  if (!RunQuery(statement)) return false;
   if (result_.num_rows() != 1) {
     std::cerr << (result_.num_rows() == 0 ? noRow : manyRows) << "\nQuery: '" << statement << "'"
               << std::endl;

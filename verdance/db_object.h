@@ -77,7 +77,6 @@ class CDBObject {
   const std::string& databaseName() const { return databaseName_; }
   const mysqlpp::StoreQueryResult& Result() const { return result_; }
   mysqlpp::Connection& Connection() { return connection_; }
-  bool IsConnected() { return connection_.connected(); }
 
  protected:
   mysqlpp::Connection connection_{true};
@@ -86,6 +85,10 @@ class CDBObject {
   mysqlpp::StoreQueryResult result_;
 
  private:
+  // Runs `run` (a select on query_) with RunQuery's messages for a lost connection and a
+  // failed statement.
+  template <typename Run>
+  bool Send(const std::string& statement, Run run);
   // Runs a one-row select; on success the row is Result()[0].
   bool GetOneRow(const std::string& statement, const char* notConnected, const char* noRow,
                  const char* manyRows);

@@ -27,10 +27,11 @@ constexpr const char* kSeriesIndex = "series_index";
 // A benchmark value smaller than this in magnitude divides nothing.
 constexpr double kZeroBenchmark = 1e-25;
 
-// Reads the name of an input database from input_databases; empty when there is none. Names are
-// read in order, so that two rows of one type give the same name on every run.
+// Reads the name of an input database from input_databases; false after `failure` and the
+// server's text, or after `none` when there is no name. Names are read in order, so that two rows
+// of one type give the same name on every run.
 bool ReadInputDatabaseName(CDBObject& output, const char* statement, const char* failure,
-                           std::string& name) {
+                           const char* none, std::string& name) {
   try {
     quav::require_connected(output.Connection());
     mysqlpp::Query query = output.Connection().query();
@@ -39,11 +40,15 @@ bool ReadInputDatabaseName(CDBObject& output, const char* statement, const char*
     if (result.num_rows() > 0 && !result[0][0].is_null()) {
       name.assign(result[0][0].data(), result[0][0].length());
     }
-    return true;
   } catch (const mysqlpp::Exception& e) {
     std::cerr << failure << e.what() << std::endl;
     return false;
   }
+  if (name.empty()) {
+    std::cerr << none << std::endl;
+    return false;
+  }
+  return true;
 }
 
 // The state of one run and its steps; each returns false after its messages.
@@ -125,21 +130,15 @@ bool EcoRiskRun::FindInputDatabases() {
   std::string name;
   if (!ReadInputDatabaseName(
           output_, "select db_name from input_databases where db_type = 'cudral' order by db_name",
-          "Error reading Quav.Cudral database name. ", name)) {
-    return false;
-  }
-  if (name.empty()) {
-    std::cerr << "Error: No Quav.Cudral database name found." << std::endl;
+          "Error reading Quav.Cudral database name. ", "Error: No Quav.Cudral database name found.",
+          name)) {
     return false;
   }
   control_.SetCudralDatabase(name);
   if (!ReadInputDatabaseName(
           output_, "Select db_name from input_databases where db_type = 'effects' order by db_name",
-          "Error reading ecological effects database name. ", name)) {
-    return false;
-  }
-  if (name.empty()) {
-    std::cerr << "Error: No ecological effects database name found. " << std::endl;
+          "Error reading ecological effects database name. ",
+          "Error: No ecological effects database name found. ", name)) {
     return false;
   }
   control_.SetEffectsDatabase(name);

@@ -32,20 +32,15 @@ bool CTimestep::Read(CDBObject& db, const std::string& abbrevBM) {
   }
   static const std::pair<const char*, int> kTypes[] = {
       {"all", kAll}, {"selected", kSelected}, {"max", kMax}, {"last", kLast}, {"single", kSingle}};
-  bool known = false;
   for (const auto& [word, code] : kTypes) {
     if (strcasecmp(type.c_str(), word) == 0) {
       timeStepType = code;
-      known = true;
-      break;
+      Trace("CTimestep:  " + statement);
+      return true;
     }
   }
-  if (!known) {
-    std::cerr << "Error:  Time step type selection was not recognized." << std::endl;
-    return false;
-  }
-  Trace("CTimestep:  " + statement);
-  return true;
+  std::cerr << "Error:  Time step type selection was not recognized." << std::endl;
+  return false;
 }
 
 bool CTimestep::SeriesClause(CDBObject& cudral, const std::string& VEID, const std::string& cas,
@@ -213,9 +208,15 @@ bool CTimestep::RecordSelectedTimes(CDBObject& cudral, DBWriteObject& output,
   quav::WriteTransaction transaction(output.Connection());
   quav::BatchInsert batch(output.Connection(), head);
   std::string tuple;
+  const auto keep = [&](const std::string& time) {
+    selectedTimes.SetColumn("Time", time);
+    tuple = "(";
+    selectedTimes.AppendValues(tuple, quote);
+    tuple += ")";
+    batch.add(tuple);
+  };
   std::string previous;
   long long n = 0;
-  bool previousKept = true;
   try {
     while (MYSQL_ROW row = rows.fetch_raw_row()) {
       const unsigned long* lengths = rows.fetch_lengths();
@@ -227,14 +228,7 @@ bool CTimestep::RecordSelectedTimes(CDBObject& cudral, DBWriteObject& output,
         return false;
       }
       previous.assign(row[timeField], lengths[timeField]);
-      ++n;
-      previousKept = n % frequency == 0;
-      if (!previousKept) continue;
-      selectedTimes.SetColumn("Time", previous);
-      tuple = "(";
-      selectedTimes.AppendValues(tuple, quote);
-      tuple += ")";
-      batch.add(tuple);
+      if (++n % frequency == 0) keep(previous);
     }
     if (cudral.Connection().errnum() != 0) {
       batch.flush();
@@ -243,13 +237,7 @@ bool CTimestep::RecordSelectedTimes(CDBObject& cudral, DBWriteObject& output,
       return false;
     }
     // The last time of the range is always kept.
-    if (n > 0 && !previousKept) {
-      selectedTimes.SetColumn("Time", previous);
-      tuple = "(";
-      selectedTimes.AppendValues(tuple, quote);
-      tuple += ")";
-      batch.add(tuple);
-    }
+    if (n > 0 && n % frequency != 0) keep(previous);
     batch.flush();
     transaction.commit();
   } catch (const mysqlpp::Exception& e) {
