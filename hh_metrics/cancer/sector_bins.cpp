@@ -1,4 +1,5 @@
-// The age-bin values of every home sector of the cancer calculations, year by year.
+// The age-bin values of every home sector of the cancer calculations, year by year, and the rows
+// made of them.
 #include "sector_bins.h"
 
 #include <iostream>
