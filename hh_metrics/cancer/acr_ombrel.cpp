@@ -5,7 +5,7 @@
 
 #include "acr_ombrel_passes.h"
 #include "cancer_common.h"
-#include "control_readers.h"
+#include "cancer_population.h"
 #include "db_connect.h"
 #include "metrics_generator.h"
 #include "result_fields.h"
@@ -39,29 +39,6 @@ const char* const kCreateGeoXref =
     "distinct acr_risk.StudyAreaID, acr_risk.FacilityID, acr_risk.SourceTypeID, acr.hsect from "
     "acr, acr_risk where acr.person_num = acr_risk.person_num";
 
-// Connects `population` to the Ombrel population database that the results database names.
-int open_population_database(MetricsGenerator& run, mysqlpp::Connection& results,
-                             mysqlpp::Connection& population) {
-  std::string name;
-  mysqlpp::Query control = results.query();
-  if (int status = read_control_chars(control, "ombrel pop database", name); status != 0) {
-    return status;
-  }
-  if (name.empty()) {
-    // Attached to no database, every lookup would fail and every population count as 0.
-    std::cerr << "Failure to open Ombrel population database. database name not supplied"
-              << std::endl;
-    return 1;
-  }
-  try {
-    connect_to(population, run.credentials(), name);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Failure to open Ombrel population database. " << e.what() << std::endl;
-    return 1;
-  }
-  return 0;
-}
-
 // The calculators after the annual risk, by the run's switches; the temporary tables after them.
 int ombrel_chain(MetricsGenerator& run, mysqlpp::Connection& results,
                  mysqlpp::Connection& metrics) {
@@ -75,7 +52,7 @@ int ombrel_chain(MetricsGenerator& run, mysqlpp::Connection& results,
     }
     if (population_metrics) {
       mysqlpp::Connection population(true);
-      if (int status = open_population_database(run, results, population); status != 0) {
+      if (int status = cancer::open_population_database(run, results, population); status != 0) {
         return status;
       }
       if (run.calc_rbf) {

@@ -19,19 +19,6 @@ const char* const kRiskRows =
     "select person_num, StudyAreaID, FacilityID, SourceTypeID, chemical_num, woe_id, year_num, "
     "risk_value from acr_risk ";
 
-// Rows whose last field is a risk, compared key by key and value to the float's precision.
-void expect_risks(const Rows& actual, const Rows& expected, const std::string& what) {
-  ASSERT_EQ(actual.size(), expected.size()) << what;
-  for (std::size_t i = 0; i < actual.size(); ++i) {
-    const auto& a = actual[i];
-    const auto& e = expected[i];
-    EXPECT_EQ(Rows::value_type(a.begin(), a.end() - 1), Rows::value_type(e.begin(), e.end() - 1))
-        << what << ", row " << i;
-    EXPECT_TRUE(near(a.back(), real(e.back()))) << what << ", row " << i << ": " << a.back()
-                                                << " for " << e.back();
-  }
-}
-
 TEST_F(AcrOmbrel, PersonsAndTheirRisksPerSourceGroup) {
   CancerRun r = study_.run();
   ASSERT_EQ(r.setup_status, 0) << r.err;
@@ -80,9 +67,7 @@ TEST_F(AcrOmbrel, PersonsAndTheirRisksPerSourceGroup) {
   EXPECT_EQ(r.value("select count(*) from acr_risk where person_num = 104"), "0");
   EXPECT_EQ(r.rows("select RType, hsect, concat('[', sectorName, ']') from sectors order by hsect"),
             (Rows{{"C", "5001", "[]"}, {"C", "5002", "[]"}}));
-  EXPECT_EQ(r.value("select count(*) from information_schema.tables where table_schema = "
-                    "database() and table_name = 'tmp_acr_risk'"),
-            "0");  // dropped at the end of the chain
+  EXPECT_FALSE(r.table_exists("tmp_acr_risk"));  // dropped at the end of the chain
 }
 
 TEST_F(AcrOmbrel, SumsOverStudyAreasFacilitiesAndSourceTypes) {

@@ -357,12 +357,11 @@ int acr_ombrel_pass2(MetricsGenerator& run, mysqlpp::Connection& metrics,
       }
       if (!possible) continue;  // no id to sum over
       // A sum of 0 (as the float column stores it) is no risk and is not kept.
-      execute(metrics,
-              "insert into acr_risk (person_num, StudyAreaID, FacilityID, SourceTypeID, "
-              "chemical_num, woe_id, year_num, risk_value) select person_num, " +
-                  ids + "chemical_num, woe_id, year_num, sum(risk_value) as total from acr_pass1" +
-                  condition + " group by year_num, person_num, chemical_num, woe_id" + kept +
-                  " having cast(total as float) > 0");
+      execute(metrics, kAcrRiskColumns + std::string("select person_num, ") + ids +
+                           "chemical_num, woe_id, year_num, sum(risk_value) as total from "
+                           "acr_pass1" +
+                           condition + " group by year_num, person_num, chemical_num, woe_id" +
+                           kept + " having cast(total as float) > 0");
     }
     execute(metrics, "drop temporary table acr_pass1");
   } catch (const mysqlpp::Exception& e) {

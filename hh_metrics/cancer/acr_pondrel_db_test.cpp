@@ -88,14 +88,7 @@ TEST_F(AcrPondrel, RisksPerSourceType) {
       {"14", "1", "0", "2", "2001", "7e-6"},
       {"14", "1", "3", "0", "2001", "7e-6"},
   };
-  ASSERT_EQ(rows.size(), expected.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(Rows::value_type(rows[i].begin(), rows[i].end() - 1),
-              Rows::value_type(expected[i].begin(), expected[i].end() - 1))
-        << "row " << i;
-    EXPECT_TRUE(near(rows[i].back(), real(expected[i].back())))
-        << "row " << i << ": " << rows[i].back();
-  }
+  expect_risks(rows, expected, "acr_risk");
   EXPECT_EQ(r.rows("select RType, hsect, concat('[', sectorName, ']') from sectors order by hsect"),
             (Rows{{"C", "7001", "[]"}, {"C", "7003", "[]"}, {"C", "7032", "[]"}}));
   EXPECT_EQ(r.rows("select metric_num, metric_desc, chemicals, units from metrics"),

@@ -14,11 +14,6 @@ namespace {
 using namespace quav::cancer_testing;
 namespace qt = quav::testing;
 
-bool table_exists(CancerRun& r, const std::string& name) {
-  return r.value("select count(*) from information_schema.tables where table_schema = database() "
-                 "and table_name = '" + name + "'") == "1";
-}
-
 TEST(LcrOmbrel, LifetimeRiskOfEachHomeSector) {
   CancerStudy study(Model::ombrel);
   CancerRun r = study.run({{"individual res_percentile_lifetime", "true"}});
@@ -108,8 +103,8 @@ TEST(CancerChainOmbrel, PopulationMetricsAndTheirTemporaryTables) {
                    "StudyAreaID = 0 and FacilityID = 0 and SourceTypeID = 0 and chemical_num = 0 "
                    "and woe_id = 0 order by `rank`"),
             (Rows{{"5002", "280", "1"}, {"5001", "290", "2"}}));
-  EXPECT_FALSE(table_exists(r, "ombrel_pop_c"));
-  EXPECT_FALSE(table_exists(r, "tmp_acr_risk"));
+  EXPECT_FALSE(r.table_exists("ombrel_pop_c"));
+  EXPECT_FALSE(r.table_exists("tmp_acr_risk"));
   EXPECT_EQ(r.value("select group_concat(metric_num order by metric_num) from metrics"), "1,3,5,7");
 
   // The population metrics need the Ombrel population database named in the results database.

@@ -13,11 +13,6 @@ namespace {
 using namespace quav::cancer_testing;
 namespace qt = quav::testing;
 
-bool table_exists(CancerRun& r, const std::string& name) {
-  return r.value("select count(*) from information_schema.tables where table_schema = database() "
-                 "and table_name = '" + name + "'") == "1";
-}
-
 const Options kResidency = {{"individual res_percentile_mean", "true"},
                             {"individual res_percentile_median", "true"},
                             {"individual res_percentile_95", "true"}};
@@ -109,7 +104,7 @@ TEST(LessThanLifetime, PopulationsByAgeBinRankingsAndTheWholeChain) {
 
   // The temporary tables end with the chain.
   for (const char* table : {"ombrel_pop_c", "ombrel_pop_agebin_c", "tmp_acr_risk"}) {
-    EXPECT_FALSE(table_exists(r, table)) << table;
+    EXPECT_FALSE(r.table_exists(table)) << table;
   }
 
   // Every cancer metrics row.
@@ -176,7 +171,7 @@ TEST(SciOmbrel, IncidencePerYearAndOverTheExposureYears) {
     EXPECT_TRUE(near(row[0][1], 5 * c.annual)) << c.why << ", 5 years: " << row[0][1];
   }
   // Without rbf or prd the chain leaves the incidence's population table behind.
-  EXPECT_TRUE(table_exists(r, "ombrel_pop_c"));
+  EXPECT_TRUE(r.table_exists("ombrel_pop_c"));
 
   // A sector of 0 people gets rows of 0; a sector the population database does not know, none.
   qt::exec_script(study.population().conn(),

@@ -5,9 +5,7 @@
 
 #include "batch_insert.h"
 #include "cancer_common.h"
-#include "db_connect.h"
 #include "metrics_generator.h"
-#include "result_fields.h"
 #include "sector_bins.h"
 #include "sql_text.h"
 
@@ -38,34 +36,23 @@ int lifetime_risk(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pond
       "exposure";
   const std::string description = cancer::cancer_description(
       run, run.percentile_label_c + "; " + run.agebin_label_c + "; ");
-  try {
-    require_connected(metrics);
-    execute(metrics, pondrel ? kCreatePondrel : kCreateOmbrel);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error creating lcr table in risk metrics database. " << e.what() << std::endl;
+  if (cancer::create_output_table(metrics, pondrel ? kCreatePondrel : kCreateOmbrel,
+                                  "Error creating lcr table in risk metrics database. ") != 0) {
     return 1;
   }
 
-  // The rows are written on a connection of their own while the risks stream on `metrics`.
-  mysqlpp::Connection writer(true);
-  try {
-    cancer::connect_alike(run, metrics, writer);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error writing risk value to database. " << e.what() << std::endl;
-    return 1;
-  }
   const cancer::Dimensions dims =
       cancer::cancer_dimensions(run, !pondrel && run.multi_aggregate_only);
-  BatchInsert rows(writer, pondrel ? "insert into lcr (year_num, state_id, county_id, "
+  const std::string head = pondrel ? "insert into lcr (year_num, state_id, county_id, "
                                      "urban_rural_id, SourceTypeID, hsect, gender, RaceID, "
                                      "chemical_num, woe_id, risk_value) values "
                                    : "insert into lcr (year_num, hsect, StudyAreaID, FacilityID, "
                                      "SourceTypeID, gender, RaceID, chemical_num, woe_id, "
-                                     "risk_value) values ");
-  mysqlpp::Query quoting = writer.query();
-  const auto write = [&](const cancer::SectorKey& k, const AgeBinSet& bins) -> int {
+                                     "risk_value) values ";
+  const auto add = [&](const cancer::SectorKey& k, const AgeBinSet& bins, mysqlpp::Query& quoting,
+                       BatchInsert& rows) {
     const float lifetime = bins.weighted_sum();
-    if (lifetime < 0.0f) return 0;  // no bin had a value
+    if (lifetime < 0.0f) return;  // no bin had a value
     const SourceGroup& g = dims.groups[k.group];
     const std::string ids = std::to_string(g.study_area_id()) + ", " +
                             std::to_string(g.facility_id()) + ", " +
@@ -74,29 +61,16 @@ int lifetime_risk(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pond
                                    std::to_string(dims.races[k.race]);
     const PersonValue& c = dims.chemicals[k.chemical];
     const std::string chemical = std::to_string(c.number()) + ", " + std::to_string(c.age());
-    try {
-      if (pondrel) {
-        rows.add("(" + std::to_string(k.year) + ", " + ids + ", " +
-                 std::to_string(dims.sources[k.source]) + ", " + std::to_string(k.hsect) + ", " +
-                 demography + ", " + chemical + ", " + sql_real(lifetime) + ")");
-      } else {
-        rows.add("(" + std::to_string(k.year) + ", " + std::to_string(k.hsect) + ", " + ids +
-                 ", " + demography + ", " + chemical + ", " + sql_real(lifetime) + ")");
-      }
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << "Error writing risk value to database. " << e.what() << std::endl;
-      return 1;
+    if (pondrel) {
+      rows.add("(" + std::to_string(k.year) + ", " + ids + ", " +
+               std::to_string(dims.sources[k.source]) + ", " + std::to_string(k.hsect) + ", " +
+               demography + ", " + chemical + ", " + sql_real(lifetime) + ")");
+    } else {
+      rows.add("(" + std::to_string(k.year) + ", " + std::to_string(k.hsect) + ", " + ids + ", " +
+               demography + ", " + chemical + ", " + sql_real(lifetime) + ")");
     }
-    return 0;
   };
-  const int status = cancer::for_each_sector_bins(run, metrics, dims, pondrel, write);
-  // What was computed before a failure is written all the same.
-  try {
-    rows.flush();
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error writing risk value to database. " << e.what() << std::endl;
-    return 1;
-  }
+  const int status = cancer::write_sector_rows(run, metrics, dims, pondrel, head, add);
   if (status != 0) return status;
   run.write_cancer_metrics_row(metrics, 3, "lcr", description,
                                "Error writing summary for risk metric #3 to output database. ");

@@ -5,9 +5,7 @@
 
 #include "batch_insert.h"
 #include "cancer_common.h"
-#include "db_connect.h"
 #include "metrics_generator.h"
-#include "result_fields.h"
 #include "sector_bins.h"
 #include "sql_text.h"
 
@@ -35,28 +33,14 @@ int MetricsGenerator::lcr_lt_ombrel(mysqlpp::Connection& metrics) {
   const std::string description = cancer::cancer_description(
       *this, res_percentile_label_c + " residency period; " + percentile_label_c + "; " +
                  agebin_label_c + "; ");
-  try {
-    require_connected(metrics);
-    execute(metrics, kCreate);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error creating lcr_lt table in risk metrics database. " << e.what() << std::endl;
+  if (cancer::create_output_table(metrics, kCreate,
+                                  "Error creating lcr_lt table in risk metrics database. ") != 0) {
     return 1;
   }
 
-  mysqlpp::Connection writer(true);
-  try {
-    cancer::connect_alike(*this, metrics, writer);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error writing risk value to database. " << e.what() << std::endl;
-    return 1;
-  }
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
-  BatchInsert rows(writer,
-                   "insert into lcr_lt (RP_percentile, agebin_num, year_num, StudyAreaID, "
-                   "FacilityID, SourceTypeID, hsect, gender, RaceID, chemical_num, woe_id, "
-                   "risk_value) values ");
-  mysqlpp::Query quoting = writer.query();
-  const auto write = [&](const cancer::SectorKey& k, const AgeBinSet& bins) -> int {
+  const auto add = [&](const cancer::SectorKey& k, const AgeBinSet& bins, mysqlpp::Query& quoting,
+                       BatchInsert& rows) {
     const SourceGroup& g = dims.groups[k.group];
     const PersonValue& c = dims.chemicals[k.chemical];
     const std::string rest =
@@ -70,23 +54,15 @@ int MetricsGenerator::lcr_lt_ombrel(mysqlpp::Connection& metrics) {
       const float risk = bins.window_sum(period.agebin_index, period.start_age, period.res_per,
                                          start_min_c);
       if (risk < 0.0f) continue;
-      try {
-        rows.add("(" + sql_quote(quoting, period.percentile()) + ", " +
-                 std::to_string(period.agebin_index) + ", " + rest + sql_real(risk) + ")");
-      } catch (const mysqlpp::Exception& e) {
-        std::cerr << "Error writing risk value to database. " << e.what() << std::endl;
-        return 1;
-      }
+      rows.add("(" + sql_quote(quoting, period.percentile()) + ", " +
+               std::to_string(period.agebin_index) + ", " + rest + sql_real(risk) + ")");
     }
-    return 0;
   };
-  const int status = cancer::for_each_sector_bins(*this, metrics, dims, false, write);
-  try {
-    rows.flush();
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error writing risk value to database. " << e.what() << std::endl;
-    return 1;
-  }
+  const int status = cancer::write_sector_rows(
+      *this, metrics, dims, false,
+      "insert into lcr_lt (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, "
+      "SourceTypeID, hsect, gender, RaceID, chemical_num, woe_id, risk_value) values ",
+      add);
   if (status != 0) return status;
   write_cancer_metrics_row(metrics, 10, "lcr_lt", description,
                            "Error writing summary for risk metric #10 to output database. ");

@@ -61,6 +61,22 @@ void count_rows(mysqlpp::Connection& metrics, const std::string& statement, bool
   }
 }
 
+void rank_rows(mysqlpp::Connection& metrics, const std::string& statement, bool by_period,
+               YearOutput& out, const Dimensions& dims, int year) {
+  const int hsect = by_period ? 5 : 4;
+  RowStream rows(metrics, statement);
+  Rankings rankings(out, dims, year, false);
+  while (rows.next()) {
+    rankings.next(read_key(rows, false, by_period));
+    RankedSector s;
+    s.hsect = rows.integer(hsect, "hsect");
+    s.risk = static_cast<float>(rows.real(hsect + 1, "risk_value"));
+    s.people = rows.integer(hsect + 2, "population");
+    rankings.admit(s);
+  }
+  rankings.finish();
+}
+
 void add_bin_rows(YearOutput& out, const Dimensions& dims, int year, const std::set<int>& groups,
                   bool by_source, const std::vector<int>& periods, const YearCounts& counts) {
   std::vector<int> sources = {-1};

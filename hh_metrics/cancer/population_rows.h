@@ -58,6 +58,13 @@ SectorPeople pondrel_people(MetricsGenerator& run, const Dimensions& dims);
 void count_rows(mysqlpp::Connection& metrics, const std::string& statement, bool by_period,
                 const RiskBinSet& bins, YearCounts& counts);
 
+// Ranks the rows of `statement` (Ombrel), ordered by ranking and home sector: the positions of
+// group, chemical group, gender, race and, `by_period`, residency period, then hsect, risk_value
+// and the population; each ranking is written to `out` once complete. The wrapper's exception, or
+// FieldError, when it cannot be read.
+void rank_rows(mysqlpp::Connection& metrics, const std::string& statement, bool by_period,
+               YearOutput& out, const Dimensions& dims, int year);
+
 // The seven rows (bin, people) of every combination of a group of `groups` with the source types
 // (`by_source`, else none), chemical groups, genders, races and `periods` (positions; {-1} for
 // none), in the order of those loops; a combination without counts has rows of 0.

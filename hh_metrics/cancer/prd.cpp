@@ -70,7 +70,7 @@ int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
         // The sectors of each ranking in the order of the home-sector list (ascending), those
         // without people or without a stored population left out.
         failure = "Error reading lcr file for year " + std::to_string(year) + "; ";
-        cancer::RowStream lcr(
+        cancer::rank_rows(
             metrics,
             "select grp.idx, ch.idx, gi.idx, ri.idx, l.hsect, l.risk_value, p.population from "
             "lcr l join cdim_groups grp on grp.a = l.StudyAreaID and grp.f = l.FacilityID and "
@@ -79,17 +79,8 @@ int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
             "= l.RaceID join ombrel_pop_c p on p.sector = l.hsect and p.gender = gi.gender and "
             "p.RaceID = ri.race where l.year_num = " +
                 std::to_string(year) +
-                " and p.population >= 1 order by grp.idx, ch.idx, gi.idx, ri.idx, l.hsect");
-        cancer::Rankings rankings(out, dims, year, false);
-        while (lcr.next()) {
-          rankings.next(cancer::read_key(lcr, false, false));
-          cancer::RankedSector s;
-          s.hsect = lcr.integer(4, "hsect");
-          s.risk = static_cast<float>(lcr.real(5, "risk_value"));
-          s.people = lcr.integer(6, "population");
-          rankings.admit(s);
-        }
-        rankings.finish();
+                " and p.population >= 1 order by grp.idx, ch.idx, gi.idx, ri.idx, l.hsect",
+            false, out, dims, year);
       });
   if (status != 0) return status;
   write_cancer_metrics_row(metrics, 7, "prd", description,

@@ -8,7 +8,6 @@
 #include "cancer_population.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
-#include "row_stream.h"
 
 namespace quav {
 
@@ -58,7 +57,7 @@ int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
         // Each ranking's sectors in the order of the home-sector list (ascending), those without
         // people of the period's age bin left out.
         failure = "Error reading lcr_lt file for year " + std::to_string(year) + "; ";
-        cancer::RowStream lcr_lt(
+        cancer::rank_rows(
             metrics,
             "select grp.idx, ch.idx, gi.idx, ri.idx, rp.idx, l.hsect, l.risk_value, p.population "
             "from lcr_lt l join cdim_groups grp on grp.a = l.StudyAreaID and grp.f = "
@@ -70,17 +69,8 @@ int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
             "l.year_num = " +
                 std::to_string(year) +
                 " and p.population >= 1 order by grp.idx, ch.idx, gi.idx, ri.idx, rp.idx, "
-                "l.hsect");
-        cancer::Rankings rankings(out, dims, year, false);
-        while (lcr_lt.next()) {
-          rankings.next(cancer::read_key(lcr_lt, false, true));
-          cancer::RankedSector s;
-          s.hsect = lcr_lt.integer(5, "hsect");
-          s.risk = static_cast<float>(lcr_lt.real(6, "risk_value"));
-          s.people = lcr_lt.integer(7, "population");
-          rankings.admit(s);
-        }
-        rankings.finish();
+                "l.hsect",
+            true, out, dims, year);
       });
   if (status != 0) return status;
   write_cancer_metrics_row(metrics, 12, "prd_lt", description,

@@ -3,7 +3,9 @@
 // bin in the group's home sectors counted into the seven cancer risk bins by the sectors'
 // less-than-lifetime risks.
 #include <iostream>
+#include <numeric>
 #include <set>
+#include <vector>
 
 #include "cancer_common.h"
 #include "cancer_dimensions.h"
@@ -23,18 +25,6 @@ const char* const kCreate =
     "not null, bin_num tinyint unsigned not null, num_people int unsigned, primary key "
     "(RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
     "chemical_num, woe_id, bin_num))";
-
-// The residency periods (positions in dims.periods) once each, in the run's order.
-std::vector<int> distinct_periods(const cancer::Dimensions& dims) {
-  std::set<std::pair<std::string, int>> seen;
-  std::vector<int> periods;
-  for (std::size_t i = 0; i < dims.periods.size(); ++i) {
-    if (seen.insert({dims.periods[i].percentile(), dims.periods[i].agebin_index}).second) {
-      periods.push_back(static_cast<int>(i));
-    }
-  }
-  return periods;
-}
 
 }  // namespace
 
@@ -60,7 +50,9 @@ int MetricsGenerator::rbf_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
   }
 
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
-  const std::vector<int> periods = distinct_periods(dims);
+  // Every residency period by its position: set-up reads each percentile once per age bin.
+  std::vector<int> periods(dims.periods.size());
+  std::iota(periods.begin(), periods.end(), 0);
   std::set<int> groups;
   if (cancer::groups_with_sectors(metrics, dims, groups) != 0) return 1;
   const int status = cancer::write_by_year(

@@ -8,8 +8,6 @@
 #include "cancer_common.h"
 #include "cancer_dimensions.h"
 #include "cancer_population.h"
-#include "control_readers.h"
-#include "db_connect.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
 #include "row_stream.h"
@@ -143,18 +141,9 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
 int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& results) {
   std::string description;
   start(*this, description);
-  std::string name;
-  mysqlpp::Query control = results.query();
-  if (int status = read_control_chars(control, "ombrel pop database", name); status != 0) {
-    return status;
-  }
   mysqlpp::Connection population(true);
-  try {
-    if (name.empty()) throw mysqlpp::BadQuery("database name not supplied");
-    connect_to(population, credentials(), name);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Failure to open Ombrel population database. " << e.what() << std::endl;
-    return 1;
+  if (int status = cancer::open_population_database(*this, results, population); status != 0) {
+    return status;
   }
   if (cancer::create_output_table(metrics, kCreateOmbrel, kCreateFailure) != 0) return 1;
   const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",

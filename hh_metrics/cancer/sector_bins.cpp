@@ -1,14 +1,18 @@
-// The age-bin values of every home sector of the cancer calculations, year by year.
+// The age-bin values of every home sector of the cancer calculations, year by year, and the rows
+// made of them.
 #include "sector_bins.h"
 
 #include <iostream>
 
 #include "age_bin_values.h"
+#include "cancer_common.h"
 #include "row_stream.h"
 
 namespace quav::cancer {
 
 namespace {
+
+const char* const kWriteFailure = "Error writing risk value to database. ";
 
 // Every risk of the year with its person, in the order of the loops of each model: Ombrel by
 // group, race, gender, sector, chemical group; Pondrel by geography group, gender, race, sector,
@@ -94,6 +98,36 @@ int for_each_sector_bins(MetricsGenerator& run, mysqlpp::Connection& metrics,
     return 1;
   }
   return 0;
+}
+
+int write_sector_rows(MetricsGenerator& run, mysqlpp::Connection& metrics, const Dimensions& dims,
+                      bool pondrel, const std::string& head, const SectorRows& add) {
+  mysqlpp::Connection writer(true);
+  try {
+    connect_alike(run, metrics, writer);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << kWriteFailure << e.what() << std::endl;
+    return 1;
+  }
+  BatchInsert rows(writer, head);
+  mysqlpp::Query quoting = writer.query();
+  const int status = for_each_sector_bins(
+      run, metrics, dims, pondrel, [&](const SectorKey& key, const AgeBinSet& bins) -> int {
+        try {
+          add(key, bins, quoting, rows);
+        } catch (const mysqlpp::Exception& e) {
+          std::cerr << kWriteFailure << e.what() << std::endl;
+          return 1;
+        }
+        return 0;
+      });
+  try {
+    rows.flush();
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << kWriteFailure << e.what() << std::endl;
+    return 1;
+  }
+  return status;
 }
 
 }  // namespace quav::cancer

@@ -1,11 +1,16 @@
 // The age-bin values of every home sector, group, gender, race, (Pondrel: source type) and chemical
 // group of each analysis year: the annual risks of the sector's persons brought in one ordered
 // statement per year and summarised bin by bin, one sector at a time, so that memory holds one
-// sector's persons (10 - 10^4) whatever the size of the study.
+// sector's persons (10 - 10^4) whatever the size of the study; and the writing of the rows that
+// the lifetime metrics (lcr, lcr_lt) make of them.
 #pragma once
 
-#include <functional>
+#include <mysql++/mysql++.h>
 
+#include <functional>
+#include <string>
+
+#include "batch_insert.h"
 #include "cancer_dimensions.h"
 #include "metrics_generator.h"
 
@@ -31,5 +36,17 @@ using SectorBinsSink = std::function<int(const SectorKey&, const AgeBinSet&)>;
 // failed read (with its message), or the status of the sink.
 int for_each_sector_bins(MetricsGenerator& run, mysqlpp::Connection& metrics,
                          const Dimensions& dims, bool pondrel, const SectorBinsSink& sink);
+
+// Adds the output rows of one sector's bins to `rows`, quoting texts with `quoting`; the wrapper's
+// exception when a row cannot be written.
+using SectorRows = std::function<void(const SectorKey&, const AgeBinSet&, mysqlpp::Query& quoting,
+                                      BatchInsert& rows)>;
+
+// Walks the sectors as for_each_sector_bins does and writes the rows that `add` makes of them in
+// multi-row statements headed `head`, on a second connection while the risks stream on `metrics`.
+// Rows made before a failure are written all the same. Returns 0, the walk's status, or 1 after
+// "Error writing risk value to database. " and the server's text.
+int write_sector_rows(MetricsGenerator& run, mysqlpp::Connection& metrics, const Dimensions& dims,
+                      bool pondrel, const std::string& head, const SectorRows& add);
 
 }  // namespace quav::cancer

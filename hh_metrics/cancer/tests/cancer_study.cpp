@@ -17,6 +17,11 @@ namespace {
 const std::string kFixtures = HH_CANCER_FIXTURES;
 }
 
+bool CancerRun::table_exists(const std::string& name) {
+  return value("select count(*) from information_schema.tables where table_schema = database() "
+               "and table_name = '" + name + "'") == "1";
+}
+
 CancerStudy::CancerStudy(Model model) : model_(model) {
   if (credentials_from_env(credentials_) != 0) ADD_FAILURE() << "no test credentials";
   const char* prefix = model == Model::ombrel ? "/ombrel" : "/pondrel";
@@ -143,6 +148,18 @@ bool near(const std::string& text, double expected) {
   const double v = real(text);
   // Values are written with six significant digits.
   return std::fabs(v - expected) <= 5e-6 * std::fabs(expected) + 1e-30;
+}
+
+void expect_risks(const Rows& actual, const Rows& expected, const std::string& what) {
+  ASSERT_EQ(actual.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    const auto& a = actual[i];
+    const auto& e = expected[i];
+    EXPECT_EQ(Rows::value_type(a.begin(), a.end() - 1), Rows::value_type(e.begin(), e.end() - 1))
+        << what << ", row " << i;
+    EXPECT_TRUE(near(a.back(), real(e.back()))) << what << ", row " << i << ": " << a.back()
+                                                << " for " << e.back();
+  }
 }
 
 }  // namespace quav::cancer_testing

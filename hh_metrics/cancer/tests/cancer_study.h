@@ -29,6 +29,8 @@ struct CancerRun {
   std::string value(const std::string& sql) {
     return quav::testing::query_value(metrics->conn(), sql);
   }
+  // Whether the risk metrics database holds the table (as the server compares names).
+  bool table_exists(const std::string& name);
 };
 
 enum class Model { ombrel, pondrel };
@@ -79,5 +81,9 @@ struct BareRun {
 // own precision.
 double real(const std::string& text);
 bool near(const std::string& text, double expected);
+
+// Rows whose last field is a risk, compared key by key and the risk with near(); `what` names them
+// in a failure.
+void expect_risks(const Rows& actual, const Rows& expected, const std::string& what);
 
 }  // namespace quav::cancer_testing
