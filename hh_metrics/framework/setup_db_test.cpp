@@ -273,8 +273,7 @@ TEST_F(OmbrelSetup, IncidenceYearsLabel) {
   }
 }
 
-// ---- residency periods
-// ---------------------------------------------------------------------------
+// ---- residency periods --------------------------------------------------------------------------
 
 TEST_F(OmbrelSetup, ResidencyPeriodsAtTheMedianAgesOfTheBins) {
   // Bins 0-4, 5-17, 18-29, 30-49, 50-69: their median ages, with halves rounded up, are 2, 11,
@@ -350,8 +349,7 @@ TEST_F(OmbrelSetup, ResidencyFailures) {
   EXPECT_EQ(r.run->res_periods_c.size(), 5u);  // the cancer periods were read
 }
 
-// ---- chemicals
-// -----------------------------------------------------------------------------------
+// ---- chemicals ----------------------------------------------------------------------------------
 
 TEST_F(OmbrelSetup, ChemicalsBenchmarksWeightsOfEvidenceOrgansAndEffects) {
   SetupRun r = setup(ombrel_options(), {{"chemical aggregation_organ", "true"},
@@ -490,8 +488,7 @@ TEST_F(OmbrelSetup, ChemicalFailures) {
   }
 }
 
-// ---- source types and geography
-// ------------------------------------------------------------------
+// ---- source types and geography -----------------------------------------------------------------
 
 TEST_F(OmbrelSetup, SourceGroupsOfTheWorkedExample) {
   SetupRun r = setup(ombrel_options());
