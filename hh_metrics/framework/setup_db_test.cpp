@@ -116,9 +116,7 @@ class Setup : public ::testing::Test {
     }
     SetupRun r;
     r.metrics = std::make_unique<qt::ScratchDb>("hhm_setup");
-    create_times_and_control(r.metrics->conn());
-    mysqlpp::Query query = r.metrics->conn().query();
-    for (std::size_t i = 0; i < kMetricsTableCount; ++i) query.exec(kMetricsTables[i]);
+    create_metrics_tables(r.metrics->conn());
     for (const auto& [key, value] : options) insert_control_row(r.metrics->conn(), key, value);
     r.run = std::make_unique<MetricsGenerator>(credentials_);
     ::testing::internal::CaptureStderr();
