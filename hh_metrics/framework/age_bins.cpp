@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "control_readers.h"
+#include "reported_statement.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -26,17 +27,11 @@ void AgeBin::set(int agebin_num, int max_age, int duration) {
 }
 
 int AgeBin::write(mysqlpp::Query& query, const std::string& rtype) const {
-  try {
-    query.reset();
-    query.exec("insert into agebins (agebin_num, max_age, duration, RType) values (" +
-               std::to_string(agebin_num_) + ", " + std::to_string(max_age_) + ", " +
-               std::to_string(duration_) + ", " + sql_quote(query, rtype) + ")");
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Failure to write age bin#" << agebin_num_ << " to database; " << e.what()
-              << std::endl;
-    return 1;
-  }
-  return 0;
+  return run_reported(query,
+                      "insert into agebins (agebin_num, max_age, duration, RType) values (" +
+                          std::to_string(agebin_num_) + ", " + std::to_string(max_age_) + ", " +
+                          std::to_string(duration_) + ", " + sql_quote(query, rtype) + ")",
+                      "Failure to write age bin#" + std::to_string(agebin_num_) + " to database; ");
 }
 
 int AgeBinSet::read_max_ages(mysqlpp::Connection& metrics, const std::string& suffix) {

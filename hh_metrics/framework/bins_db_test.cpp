@@ -15,11 +15,7 @@ using Rows = std::vector<std::vector<std::string>>;
 
 class MetricsBins : public ::testing::Test {
  protected:
-  void SetUp() override {
-    create_times_and_control(db_.conn());
-    mysqlpp::Query query = db_.conn().query();
-    for (std::size_t i = 0; i < kMetricsTableCount; ++i) query.exec(kMetricsTables[i]);
-  }
+  void SetUp() override { create_metrics_tables(db_.conn()); }
 
   void control(const std::string& key, const std::string& value) {
     insert_control_row(db_.conn(), key, value);

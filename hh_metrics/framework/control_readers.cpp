@@ -1,7 +1,6 @@
 // Typed readers of one value of a database's `control` table, and the conversions they use.
 #include "control_readers.h"
 
-#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>

@@ -8,6 +8,7 @@
 #include "control_readers.h"
 #include "control_table.h"
 #include "metrics_generator.h"
+#include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
 
@@ -82,13 +83,11 @@ void export_metrics(mysqlpp::Connection& metrics) {
   std::string file;
   mysqlpp::Query control = metrics.query();
   read_control_string(control, "sim desc file", file);  // a missing key leaves the name empty
-  try {
-    execute(metrics, "select * into outfile " + sql_quote(metrics, file) +
-                         " fields terminated by '\t' optionally enclosed by '' lines terminated "
-                         "by '\r\n' from metrics order by metric_num");
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error writing metrics text file. " << e.what() << std::endl;
-  }
+  run_reported(metrics,
+               "select * into outfile " + sql_quote(metrics, file) +
+                   " fields terminated by '\t' optionally enclosed by '' lines terminated by "
+                   "'\r\n' from metrics order by metric_num",
+               "Error writing metrics text file. ");
 }
 
 }  // namespace
@@ -116,17 +115,11 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
     }
     name_sectors(metrics, results, "select hsect, sectorName from sectors");
   } else if (model_pondrel) {
-    try {
-      execute(metrics, kCreatePondrelPeople);
-      execute(metrics, "truncate table pondrel_people");
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << "Error creating temporary table in output database. " << e.what() << std::endl;
-      return 1;
-    }
-    try {
-      execute(metrics, fill_pondrel_people(micro_name));
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << "Error merging into pondrel_people file; " << e.what() << std::endl;
+    const char* const create_failure = "Error creating temporary table in output database. ";
+    if (run_reported(metrics, kCreatePondrelPeople, create_failure) != 0 ||
+        run_reported(metrics, "truncate table pondrel_people", create_failure) != 0 ||
+        run_reported(metrics, fill_pondrel_people(micro_name),
+                     "Error merging into pondrel_people file; ") != 0) {
       return 1;
     }
     if (calc_cancer) {
@@ -135,11 +128,8 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
     if (calc_noncancer) {
       if (int status = ahq_pondrel(results, metrics); status != 0) return status;
     }
-    try {
-      execute(metrics, "drop table if exists pondrel_people");
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << "Error dropping temporary table pondrel_people; " << e.what() << std::endl;
-    }
+    run_reported(metrics, "drop table if exists pondrel_people",
+                 "Error dropping temporary table pondrel_people; ");  // the dispatch goes on
     if (open_micro_database(micro, credentials_, micro_name) != 0) return 1;
     name_sectors(metrics, micro, "select hsect, hsectString from hsecttable");
   }

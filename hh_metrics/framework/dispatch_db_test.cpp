@@ -35,9 +35,7 @@ class MetricsDispatch : public ::testing::Test {
     ASSERT_EQ(credentials_from_env(credentials_), 0);
     export_file_ =
         std::string(std::getenv("MYSQL_HOME")) + "/files/" + qt::unique_db_name("metrics") + ".txt";
-    create_times_and_control(metrics_.conn());
-    mysqlpp::Query query = metrics_.conn().query();
-    for (std::size_t i = 0; i < kMetricsTableCount; ++i) query.exec(kMetricsTables[i]);
+    create_metrics_tables(metrics_.conn());
     insert_control_row(metrics_.conn(), "sim desc file", export_file_);
     unsetenv("HH_METRICS_TEST_FAIL");
   }

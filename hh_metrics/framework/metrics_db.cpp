@@ -41,6 +41,12 @@ const char* const kMetricsTables[] = {
 };
 const std::size_t kMetricsTableCount = sizeof kMetricsTables / sizeof kMetricsTables[0];
 
+void create_metrics_tables(mysqlpp::Connection& conn) {
+  create_times_and_control(conn);
+  mysqlpp::Query tables = conn.query();
+  for (const char* statement : kMetricsTables) tables.exec(statement);
+}
+
 namespace {
 
 const char* const kOpenError = "Error opening output risk metrics database: ";
@@ -128,9 +134,7 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
     query.exec("drop database if exists " + id);
     query.exec("create database " + id);
     connect_to(g_metrics_conn, g_credentials, name);
-    create_times_and_control(g_metrics_conn);
-    mysqlpp::Query tables = g_metrics_conn.query();
-    for (const char* statement : kMetricsTables) tables.exec(statement);
+    create_metrics_tables(g_metrics_conn);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error creating risk metrics database. " << e.what() << std::endl;
     return 1;

@@ -7,12 +7,20 @@
 
 #include "control_file.h"
 
+namespace mysqlpp {
+class Connection;
+}
+
 namespace quav {
 
 // The statements of the fixed tables of the risk metrics database after `times` and `control`, in
 // the order they run.
 extern const char* const kMetricsTables[];
 extern const std::size_t kMetricsTableCount;
+
+// Creates the fixed tables of the risk metrics database, `times` with its start row first, in the
+// database `conn` is attached to; the wrapper's exception propagates.
+void create_metrics_tables(mysqlpp::Connection& conn);
 
 // Connects g_results_conn to the database `name`. Returns 0 / 1 after its message.
 int open_results_db(const std::string& name);

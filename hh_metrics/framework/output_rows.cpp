@@ -2,6 +2,7 @@
 #include "output_rows.h"
 
 #include <iostream>
+#include <optional>
 
 namespace quav {
 
@@ -40,19 +41,17 @@ int report_stop(const std::exception& e, const std::vector<OutputRows*>& tables,
       return 1;
     }
   }
-  bool sent = true;
-  std::string lost;  // the error of the send that failed
+  std::optional<std::string> lost;  // the error of a send that failed too
   for (OutputRows* t : tables) {
     try {
       t->flush();
     } catch (const mysqlpp::Exception& w) {
-      sent = false;
       lost = w.what();
       break;
     }
   }
   std::cerr << messages.read << e.what() << std::endl;
-  if (!sent) print_write_failure(messages, lost.c_str());
+  if (lost) print_write_failure(messages, lost->c_str());
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "metrics_generator.h"
+#include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
 
@@ -62,6 +63,8 @@ float window_share(int lo, int hi, int a, int b) {
 
 // A float holds every whole number up to 2^24; a count beyond it would be cut before the product.
 constexpr int kLargestExactFloatCount = 1 << 24;
+
+const char* const kPopulationWriteFailure = "Error saving to temporary population table. ";
 
 // round_half_up of a product formed in double precision.
 int rounded_half_up(double x) {
@@ -223,34 +226,24 @@ int MetricsGenerator::pondrel_population(int hsect, std::string gender, int race
 
 int MetricsGenerator::write_population(std::string suffix, std::string gender, int race, int sector,
                                        int population, mysqlpp::Query& metrics) {
-  try {
-    metrics.reset();
-    metrics.exec("insert into ombrel_pop" + suffix +
-                 " (sector, gender, RaceID, population) values (" + std::to_string(sector) + ", " +
-                 sql_quote(metrics, gender) + ", " + std::to_string(race) + ", " +
-                 std::to_string(population) + ")");
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error saving to temporary population table. " << e.what() << std::endl;
-    return 1;
-  }
-  return 0;
+  return run_reported(metrics,
+                      "insert into ombrel_pop" + suffix +
+                          " (sector, gender, RaceID, population) values (" +
+                          std::to_string(sector) + ", " + sql_quote(metrics, gender) + ", " +
+                          std::to_string(race) + ", " + std::to_string(population) + ")",
+                      kPopulationWriteFailure);
 }
 
 int MetricsGenerator::write_agebin_population(std::string suffix, int agebin, std::string gender,
                                               int race, int sector, int population,
                                               mysqlpp::Query& metrics) {
-  try {
-    metrics.reset();
-    metrics.exec("insert into ombrel_pop_agebin" + suffix +
-                 " (agebin_num, sector, gender, RaceID, population) values (" +
-                 std::to_string(agebin) + ", " + std::to_string(sector) + ", " +
-                 sql_quote(metrics, gender) + ", " + std::to_string(race) + ", " +
-                 std::to_string(population) + ")");
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error saving to temporary population table. " << e.what() << std::endl;
-    return 1;
-  }
-  return 0;
+  return run_reported(metrics,
+                      "insert into ombrel_pop_agebin" + suffix +
+                          " (agebin_num, sector, gender, RaceID, population) values (" +
+                          std::to_string(agebin) + ", " + std::to_string(sector) + ", " +
+                          sql_quote(metrics, gender) + ", " + std::to_string(race) + ", " +
+                          std::to_string(population) + ")",
+                      kPopulationWriteFailure);
 }
 
 float MetricsGenerator::sum_chemical_values() const {

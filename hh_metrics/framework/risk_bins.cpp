@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "control_readers.h"
+#include "reported_statement.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -18,17 +19,11 @@ void RiskBin::set(int bin_num, float max_value) {
 }
 
 int RiskBin::write(mysqlpp::Query& query, const std::string& rtype) const {
-  try {
-    query.reset();
-    query.exec("insert into riskbins (RType, bin_num, max_value) values (" +
-               sql_quote(query, rtype) + ", " + std::to_string(bin_num_) + ", " +
-               sql_real(max_value_) + ")");
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Failure to write risk bin#" << bin_num_ << " to database; " << e.what()
-              << std::endl;
-    return 1;
-  }
-  return 0;
+  return run_reported(query,
+                      "insert into riskbins (RType, bin_num, max_value) values (" +
+                          sql_quote(query, rtype) + ", " + std::to_string(bin_num_) + ", " +
+                          sql_real(max_value_) + ")",
+                      "Failure to write risk bin#" + std::to_string(bin_num_) + " to database; ");
 }
 
 RiskBinSet::RiskBinSet() {

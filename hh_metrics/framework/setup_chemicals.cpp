@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "metrics_generator.h"
+#include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
 
@@ -194,12 +195,10 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
     }
     // The descriptions are kept whole: under the server's strict mode a description longer than
     // the customary 30 characters ("Likely to be carcinogenic to humans") would end set-up.
-    try {
-      execute(metrics,
-              "create table Woes (Woe_ID tinyint unsigned not null,Woe_descrp varchar(255), "
-              "cas_list text, primary key (Woe_ID))");
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << "Error creating woe table in output database. " << e.what() << std::endl;
+    if (run_reported(metrics,
+                     "create table Woes (Woe_ID tinyint unsigned not null,Woe_descrp varchar(255), "
+                     "cas_list text, primary key (Woe_ID))",
+                     "Error creating woe table in output database. ") != 0) {
       return 1;
     }
     for (const WoeGroup& group : woe_groups) {
@@ -240,12 +239,10 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
     }
     // Organ names are kept whole: under the server's strict mode a name longer than the
     // customary 20 characters ("Central nervous system") would end set-up.
-    try {
-      execute(metrics,
-              "create table organs (organ_num tinyint unsigned not null, organ_name varchar(255), "
-              "cas_list text, primary key (organ_num))");
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << "Error creating organs table in output database. " << e.what() << std::endl;
+    if (run_reported(metrics,
+                     "create table organs (organ_num tinyint unsigned not null, organ_name "
+                     "varchar(255), cas_list text, primary key (organ_num))",
+                     "Error creating organs table in output database. ") != 0) {
       return 1;
     }
     for (const OrganGroup& group : organ_groups) {
@@ -263,13 +260,10 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
 
 int MetricsGenerator::setup_source_types(mysqlpp::Connection& results,
                                          mysqlpp::Connection& metrics) {
-  try {
-    execute(metrics,
-            "create table SourceTypes (SourceTypeID tinyint not null, SourceTypeName varchar(100) "
-            "not null, primary key(SourceTypeID))");
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error creating SourceTypes table in risk metrics database; " << e.what()
-              << std::endl;
+  if (run_reported(metrics,
+                   "create table SourceTypes (SourceTypeID tinyint not null, SourceTypeName "
+                   "varchar(100) not null, primary key(SourceTypeID))",
+                   "Error creating SourceTypes table in risk metrics database; ") != 0) {
     return 1;
   }
   std::vector<int> ids;
@@ -309,22 +303,19 @@ int MetricsGenerator::setup_source_types(mysqlpp::Connection& results,
                 << std::endl;
       return 1;
     }
-    try {
-      execute(metrics, "insert into SourceTypes(SourceTypeID, SourceTypeName) values (" +
-                           std::to_string(id) + ", " + name_literal + ")");
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << write_error << e.what() << std::endl;
+    if (run_reported(metrics,
+                     "insert into SourceTypes(SourceTypeID, SourceTypeName) values (" +
+                         std::to_string(id) + ", " + name_literal + ")",
+                     write_error) != 0) {
       return 1;
     }
   }
   if (model_ombrel) {
     source_type_ids.push_back(0);
-    try {
-      execute(metrics,
-              "insert into SourceTypes(SourceTypeID, SourceTypeName) values (0, 'Sum All "
-              "Sources')");
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << write_error << e.what() << std::endl;
+    if (run_reported(metrics,
+                     "insert into SourceTypes(SourceTypeID, SourceTypeName) values (0, 'Sum All "
+                     "Sources')",
+                     write_error) != 0) {
       return 1;
     }
   }

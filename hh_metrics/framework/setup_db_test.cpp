@@ -116,9 +116,7 @@ class Setup : public ::testing::Test {
     }
     SetupRun r;
     r.metrics = std::make_unique<qt::ScratchDb>("hhm_setup");
-    create_times_and_control(r.metrics->conn());
-    mysqlpp::Query query = r.metrics->conn().query();
-    for (std::size_t i = 0; i < kMetricsTableCount; ++i) query.exec(kMetricsTables[i]);
+    create_metrics_tables(r.metrics->conn());
     for (const auto& [key, value] : options) insert_control_row(r.metrics->conn(), key, value);
     r.run = std::make_unique<MetricsGenerator>(credentials_);
     ::testing::internal::CaptureStderr();
@@ -273,8 +271,7 @@ TEST_F(OmbrelSetup, IncidenceYearsLabel) {
   }
 }
 
-// ---- residency periods
-// ---------------------------------------------------------------------------
+// ---- residency periods --------------------------------------------------------------------------
 
 TEST_F(OmbrelSetup, ResidencyPeriodsAtTheMedianAgesOfTheBins) {
   // Bins 0-4, 5-17, 18-29, 30-49, 50-69: their median ages, with halves rounded up, are 2, 11,
@@ -350,8 +347,7 @@ TEST_F(OmbrelSetup, ResidencyFailures) {
   EXPECT_EQ(r.run->res_periods_c.size(), 5u);  // the cancer periods were read
 }
 
-// ---- chemicals
-// -----------------------------------------------------------------------------------
+// ---- chemicals ----------------------------------------------------------------------------------
 
 TEST_F(OmbrelSetup, ChemicalsBenchmarksWeightsOfEvidenceOrgansAndEffects) {
   SetupRun r = setup(ombrel_options(), {{"chemical aggregation_organ", "true"},
@@ -490,8 +486,7 @@ TEST_F(OmbrelSetup, ChemicalFailures) {
   }
 }
 
-// ---- source types and geography
-// ------------------------------------------------------------------
+// ---- source types and geography -----------------------------------------------------------------
 
 TEST_F(OmbrelSetup, SourceGroupsOfTheWorkedExample) {
   SetupRun r = setup(ombrel_options());

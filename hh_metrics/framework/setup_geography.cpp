@@ -7,6 +7,7 @@
 
 #include "control_readers.h"
 #include "metrics_generator.h"
+#include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
 
@@ -65,14 +66,12 @@ int MetricsGenerator::setup_geography(mysqlpp::Connection& results, mysqlpp::Con
 int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
                                              mysqlpp::Connection& metrics) {
   // Facilities.
-  try {
-    execute(metrics,
-            "create table Facilities (FacilityID smallint unsigned not null, FacilityName "
-            "varchar(80), LocationDescription varchar(120), Latitude float, Longitude float, "
-            "StudyAreaID smallint unsigned, primary key (FacilityID), key StudyArea "
-            "(StudyAreaID) )");
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error creating Facilities table in output database; " << e.what() << std::endl;
+  if (run_reported(metrics,
+                   "create table Facilities (FacilityID smallint unsigned not null, FacilityName "
+                   "varchar(80), LocationDescription varchar(120), Latitude float, Longitude "
+                   "float, StudyAreaID smallint unsigned, primary key (FacilityID), key StudyArea "
+                   "(StudyAreaID) )",
+                   "Error creating Facilities table in output database; ") != 0) {
     return 1;
   }
   try {
@@ -106,25 +105,20 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
                 << std::endl;
       return 1;
     }
-    try {
-      execute(metrics,
-              "insert into Facilities (FacilityID, FacilityName, LocationDescription, Latitude, "
-              "Longitude, StudyAreaID) values (" +
-                  values + ")");
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << "Error writing facility information to output database; " << e.what()
-                << std::endl;
+    if (run_reported(metrics,
+                     "insert into Facilities (FacilityID, FacilityName, LocationDescription, "
+                     "Latitude, Longitude, StudyAreaID) values (" +
+                         values + ")",
+                     "Error writing facility information to output database; ") != 0) {
       return 1;
     }
   }
 
   // Study areas.
-  try {
-    execute(metrics,
-            "create table StudyAreas (StudyAreaID smallint unsigned not null, StudyAreaName "
-            "varchar(80), LocationDescription varchar(120), primary key (StudyAreaID) )");
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error creating StudyAreas table in output database; " << e.what() << std::endl;
+  if (run_reported(metrics,
+                   "create table StudyAreas (StudyAreaID smallint unsigned not null, StudyAreaName "
+                   "varchar(80), LocationDescription varchar(120), primary key (StudyAreaID) )",
+                   "Error creating StudyAreas table in output database; ") != 0) {
     return 1;
   }
   try {
@@ -152,14 +146,11 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
                 << e.what() << std::endl;
       return 1;
     }
-    try {
-      execute(metrics,
-              "insert into StudyAreas (StudyAreaID, StudyAreaName, LocationDescription) values "
-              "(" +
-                  values + ")");
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << "Error writing study area information to output database; " << e.what()
-                << std::endl;
+    if (run_reported(metrics,
+                     "insert into StudyAreas (StudyAreaID, StudyAreaName, LocationDescription) "
+                     "values (" +
+                         values + ")",
+                     "Error writing study area information to output database; ") != 0) {
       return 1;
     }
   }
@@ -221,21 +212,15 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
 
 int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
                                               mysqlpp::Connection& metrics) {
-  try {
-    execute(metrics,
-            "create table states (state_id tinyint not null, state_name varchar(75) not null, "
-            "primary key (state_id) )");
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error creating states table in metrics database; " << e.what() << std::endl;
-    return 1;
-  }
-  try {
-    execute(metrics,
-            "create table counties (county_id mediumint not null, county_name varchar(75) not "
-            "null, state_id tinyint not null, urban_rural_id tinyint not null, primary key "
-            "(county_id), key state_id (state_id) )");
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error creating counties table in metrics database; " << e.what() << std::endl;
+  if (run_reported(metrics,
+                   "create table states (state_id tinyint not null, state_name varchar(75) not "
+                   "null, primary key (state_id) )",
+                   "Error creating states table in metrics database; ") != 0 ||
+      run_reported(metrics,
+                   "create table counties (county_id mediumint not null, county_name varchar(75) "
+                   "not null, state_id tinyint not null, urban_rural_id tinyint not null, primary "
+                   "key (county_id), key state_id (state_id) )",
+                   "Error creating counties table in metrics database; ") != 0) {
     return 1;
   }
   std::vector<int> states;
@@ -267,11 +252,10 @@ int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
       std::cerr << "Error reading name for state ID = " << s << "; " << e.what() << std::endl;
       return 1;
     }
-    try {
-      execute(metrics,
-              "insert into states (state_id, state_name) values (" + state + ", " + name + ")");
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << "Error writing into states file in metrics database;" << e.what() << std::endl;
+    if (run_reported(
+            metrics,
+            "insert into states (state_id, state_name) values (" + state + ", " + name + ")",
+            "Error writing into states file in metrics database;") != 0) {
       return 1;
     }
     source_groups.push_back(source_group(s, 0, 0));
@@ -300,15 +284,13 @@ int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
         std::cerr << "Error reading counties for state ID " << s << "; " << e.what() << std::endl;
         return 1;
       }
-      try {
-        execute(metrics,
-                "insert into counties (county_id, county_name, state_id, urban_rural_id) values (" +
-                    std::to_string(county) + ", " +
-                    text_literal(metrics, field_text(counties[i][1])) + ", " + state + ", " +
-                    std::to_string(urban_rural) + ")");
-      } catch (const mysqlpp::Exception& e) {
-        std::cerr << "Error writing to counties table in metrics database; " << e.what()
-                  << std::endl;
+      if (run_reported(metrics,
+                       "insert into counties (county_id, county_name, state_id, urban_rural_id) "
+                       "values (" +
+                           std::to_string(county) + ", " +
+                           text_literal(metrics, field_text(counties[i][1])) + ", " + state + ", " +
+                           std::to_string(urban_rural) + ")",
+                       "Error writing to counties table in metrics database; ") != 0) {
         return 1;
       }
       source_groups.push_back(source_group(s, county, 0));

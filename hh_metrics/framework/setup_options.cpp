@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 
 #include "control_file.h"
 #include "control_readers.h"
@@ -26,7 +27,7 @@ const struct {
     {"individual res_percentile_75", "75"},     {"individual res_percentile_90", "90"},
     {"individual res_percentile_95", "95"},     {"individual res_percentile_99", "99"},
 };
-constexpr int kResidencyFlagCount = 6;
+constexpr int kResidencyFlagCount = static_cast<int>(std::size(kResidencyFlags));
 
 // The statistics of a percentile option, compared exactly.
 bool is_statistic(const std::string& text) {
@@ -367,32 +368,29 @@ int MetricsGenerator::open_residency_database(mysqlpp::Connection& residency,
   return 0;
 }
 
-// ---- reference rows
-// ------------------------------------------------------------------------------
+// ---- reference rows -----------------------------------------------------------------------------
 
 int MetricsGenerator::write_gender(mysqlpp::Query& query, const std::string& rtype,
                                    const std::string& gender) {
   return run_reported(query,
-                             "insert into genders(RType, GenderID) values (" +
-                                 sql_quote(query, rtype) + ", " + sql_quote(query, gender) + ")",
-                             "Failure writing genders to database; ");
+                      "insert into genders(RType, GenderID) values (" + sql_quote(query, rtype) +
+                          ", " + sql_quote(query, gender) + ")",
+                      "Failure writing genders to database; ");
 }
 
 int MetricsGenerator::write_race(mysqlpp::Query& query, const std::string& rtype, int race_id,
                                  const std::string& race_desc, const std::string& short_desc) {
   return run_reported(query,
-                             "insert into races(RType, RaceID, RaceDesc, ShortDesc) values (" +
-                                 sql_quote(query, rtype) + ", " + std::to_string(race_id) + ", " +
-                                 sql_quote(query, race_desc) + ", " + sql_quote(query, short_desc) +
-                                 ")",
-                             "Failure writing races to database; ");
+                      "insert into races(RType, RaceID, RaceDesc, ShortDesc) values (" +
+                          sql_quote(query, rtype) + ", " + std::to_string(race_id) + ", " +
+                          sql_quote(query, race_desc) + ", " + sql_quote(query, short_desc) + ")",
+                      "Failure writing races to database; ");
 }
 
 int MetricsGenerator::write_years(mysqlpp::Query& query) {
   for (int year : year_list) {
-    if (run_reported(query,
-                            "insert into years(year_num) values (" + std::to_string(year) + ")",
-                            "Failure writing year to database; ") != 0) {
+    if (run_reported(query, "insert into years(year_num) values (" + std::to_string(year) + ")",
+                     "Failure writing year to database; ") != 0) {
       return 1;
     }
   }

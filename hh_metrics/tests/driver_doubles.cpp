@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "metrics_generator.h"
+#include "result_fields.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -20,23 +21,18 @@ bool fails(const char* driver) {
   return true;
 }
 
-void exec(mysqlpp::Connection& conn, const std::string& statement) {
-  mysqlpp::Query query = conn.query();
-  query.exec(statement);
-}
-
 void record(mysqlpp::Connection& metrics, const std::string& driver, const std::string& detail) {
-  exec(metrics,
-       "create table if not exists driver_calls (n int auto_increment primary key, driver "
-       "varchar(20), detail varchar(100))");
-  exec(metrics, "insert into driver_calls (driver, detail) values (" + sql_quote(metrics, driver) +
-                    ", " + sql_quote(metrics, detail) + ")");
+  execute(metrics,
+          "create table if not exists driver_calls (n int auto_increment primary key, driver "
+          "varchar(20), detail varchar(100))");
+  execute(metrics, "insert into driver_calls (driver, detail) values (" +
+                       sql_quote(metrics, driver) + ", " + sql_quote(metrics, detail) + ")");
 }
 
 std::string database_of(mysqlpp::Connection& conn) {
   mysqlpp::Query query = conn.query();
   const mysqlpp::StoreQueryResult rows = query.store("select database()");
-  return std::string(rows[0][0].data(), rows[0][0].length());
+  return text_of(rows[0][0]);
 }
 
 void add_sectors(mysqlpp::Connection& results, mysqlpp::Connection& metrics, const char* table,
@@ -45,24 +41,24 @@ void add_sectors(mysqlpp::Connection& results, mysqlpp::Connection& metrics, con
   const mysqlpp::StoreQueryResult rows =
       query.store(std::string("select distinct hsect from ") + table);
   for (std::size_t i = 0; i < rows.num_rows(); ++i) {
-    exec(metrics, std::string("insert into sectors (RType, hsect) values ('") + rtype + "', " +
-                      std::string(rows[i][0].data(), rows[i][0].length()) + ")");
+    execute(metrics, std::string("insert into sectors (RType, hsect) values ('") + rtype + "', " +
+                         text_of(rows[i][0]) + ")");
   }
 }
 
 void cancer_rows(mysqlpp::Connection& metrics) {
-  exec(metrics,
-       "insert into metrics (metric_num, metric_desc, genders, races, chemicals, units, "
-       "description) values (1, 'acr', ' ', ' ', '71-43-2', 'CR per year exposure', 'excess "
-       "lifetime cancer risk; total races; total genders; each chemical'), (3, 'lcr', 'M,F', "
-       "'1,2', ' ', 'CR', 'lifetime cancer risk; 90th% age group averaging; each race')");
+  execute(metrics,
+          "insert into metrics (metric_num, metric_desc, genders, races, chemicals, units, "
+          "description) values (1, 'acr', ' ', ' ', '71-43-2', 'CR per year exposure', 'excess "
+          "lifetime cancer risk; total races; total genders; each chemical'), (3, 'lcr', 'M,F', "
+          "'1,2', ' ', 'CR', 'lifetime cancer risk; 90th% age group averaging; each race')");
 }
 
 void noncancer_rows(mysqlpp::Connection& metrics) {
-  exec(metrics,
-       "insert into metrics (metric_num, metric_desc, genders, races, chemicals, units, "
-       "description) values (2, 'ahq', 'F', '4', ' ', 'chronic HI per yr exposure', 'chronic "
-       "noncancer HI; Pacific ''Isl''; females; , cumulative all chemicals')");
+  execute(metrics,
+          "insert into metrics (metric_num, metric_desc, genders, races, chemicals, units, "
+          "description) values (2, 'ahq', 'F', '4', ' ', 'chronic HI per yr exposure', 'chronic "
+          "noncancer HI; Pacific ''Isl''; females; , cumulative all chemicals')");
 }
 
 }  // namespace
@@ -88,7 +84,7 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
 int MetricsGenerator::acr_pondrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics) {
   if (fails("acr_pondrel")) return 1;
   record(metrics, "acr_pondrel", "");
-  exec(metrics, "create table seen_pondrel_people select * from pondrel_people");
+  execute(metrics, "create table seen_pondrel_people select * from pondrel_people");
   add_sectors(results, metrics, "cancer_risk", "C");
   cancer_rows(metrics);
   return 0;
