@@ -26,8 +26,6 @@ constexpr int kRepeatedCallLimit = 5;     // the fifth call in a row with tout =
 constexpr int kReserved = 20;             // rwork(1..20): optional inputs and outputs
 constexpr int kIworkFixed = 30;           // iwork(1..30); a given structure follows from 31
 
-int clamp_int(i64 v) { return static_cast<int>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
-
 // The whole history of the last step, kept aside from a change of options (istate 3) that leaves
 // the history room for fewer columns than the order in use, until the next step cuts the order:
 // output times within that step are interpolated from it, and options changed again before that
