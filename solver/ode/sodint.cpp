@@ -68,7 +68,9 @@ class Driver {
   void commit(const Options& o);
   bool start_problem(const Options& o);
   bool restructure(const Options& o);
+  bool set_weights();
   bool prepare_structure(const Options& o);
+  bool rwork_short(i64 lenrw);
   bool first_step_size(double h0);
   Next task_checks();
   void step_loop(bool first);
@@ -276,11 +278,7 @@ bool Driver::lay_out(Options& o) {
     illegal();
     return false;
   };
-  if (o.lenrw > lrw_) {
-    issue("sodint-- rwork length is insufficient to proceed. ", 17);
-    issue("        length needed is .ge. lenrw (=i1), exceeds lrw (=i2)", 17, 2, clamp_int(o.lenrw), lrw_);
-    return illegal(), false;
-  }
+  if (o.lenrw > lrw_) return rwork_short(o.lenrw);
   if (leniw > liw_) return iwork_short();
   o.lia = kIworkFixed + 1;
   if (given_structure) {
@@ -352,25 +350,8 @@ bool Driver::start_problem(const Options& o) {
   double t = *t_;
   f_(neq_, &t, y_, f0);
   ls.nfe = 1;
-  ewset(n, itol_, rtol_, atol_, yh(), ewt());
-  for (int i = 0; i < n; ++i) {
-    if (ewt()[i] <= 0) {
-      issue("sodint-- ewt(i1) is r1 .le. 0.0         ", 21, 1, i + 1, 0, 1, ewt()[i]);
-      return illegal(), false;
-    }
-    ewt()[i] = 1 / ewt()[i];
-  }
-  i64 lenrw = o.lenrw;
-  if (o.miter == 1 || o.miter == 2) {
-    if (!prepare_structure(o)) return false;
-    lenrw = ls.lwm - 1 + static_cast<i64>(ss.lenwk) + o.lrest;
-  }
-  iw(22) = ls.lyh;
-  if (lenrw > lrw_) {
-    issue("sodint-- rwork length is insufficient to proceed. ", 17);
-    issue("        length needed is .ge. lenrw (=i1), exceeds lrw (=i2)", 17, 2, clamp_int(lenrw), lrw_);
-    return illegal(), false;
-  }
+  if (!set_weights()) return false;
+  if ((o.miter == 1 || o.miter == 2) && !prepare_structure(o)) return false;
   double h0 = o.h0;
   if (itask_ == 4 || itask_ == 5) {
     tcrit_ = rw(1);
@@ -402,18 +383,34 @@ bool Driver::start_problem(const Options& o) {
   return first_step_size(h0);
 }
 
-// Runs the structure preparation and reports its failures (messages 28 to 33).
+// The error weights of the values in the history, kept as their reciprocals; none may be zero or
+// negative.
+bool Driver::set_weights() {
+  ewset(ls.n, itol_, rtol_, atol_, yh(), ewt());
+  for (int i = 0; i < ls.n; ++i) {
+    if (ewt()[i] <= 0) {
+      issue("sodint-- ewt(i1) is r1 .le. 0.0         ", 21, 1, i + 1, 0, 1, ewt()[i]);
+      return illegal(), false;
+    }
+    ewt()[i] = 1 / ewt()[i];
+  }
+  return true;
+}
+
+// Runs the structure preparation and reports its failures (messages 28 to 33); the matrix space it
+// took and the arrays after it must then still fit in rwork (message 17).
 bool Driver::prepare_structure(const Options& o) {
   int ipflag = 0;
   iprep(neq_, y_, rwork_, IntView(iwork_ + (o.lia - 1)), IntView(iwork_ + (o.lja - 1)), ipflag, f_,
         jac_);
+  iw(22) = ls.lyh;
   const i64 lenrw = ls.lwm - 1 + static_cast<i64>(ss.lenwk) + o.lrest;
   iw(17) = clamp_int(lenrw);
   if (ipflag != -1) {
     iw(23) = ss.ipian;
     iw(24) = ss.ipjan;
   }
-  if (ipflag == 0) return true;
+  if (ipflag == 0) return lenrw > lrw_ ? rwork_short(lenrw) : true;
   auto short_line = [&](int nerr) {
     issue("        length needed is .ge. lenrw (=i1), exceeds lrw (=i2)", nerr, 2, clamp_int(lenrw), lrw_);
   };
@@ -502,24 +499,8 @@ bool Driver::restructure(const Options& o) {
     // A failed preparation leaves the arrays where no step can use them: the problem must start
     // afresh.
     ls.init = 0;
-    if (ss.moss == 2) {
-      ewset(n, itol_, rtol_, atol_, yh(), ewt());
-      for (int i = 0; i < n; ++i) {
-        if (ewt()[i] <= 0) {
-          issue("sodint-- ewt(i1) is r1 .le. 0.0         ", 21, 1, i + 1, 0, 1, ewt()[i]);
-          return illegal(), false;
-        }
-        ewt()[i] = 1 / ewt()[i];
-      }
-    }
+    if (ss.moss == 2 && !set_weights()) return false;
     if (!prepare_structure(o)) return false;
-    iw(22) = ls.lyh;
-    const i64 lenrw = ls.lwm - 1 + static_cast<i64>(ss.lenwk) + o.lrest;
-    if (lenrw > lrw_) {
-      issue("sodint-- rwork length is insufficient to proceed. ", 17);
-      issue("        length needed is .ge. lenrw (=i1), exceeds lrw (=i2)", 17, 2, clamp_int(lenrw), lrw_);
-      return illegal(), false;
-    }
     ls.init = 1;
   }
   ls.jstart = -1;
@@ -766,6 +747,14 @@ void Driver::failure(int code, bool locate_largest_error) {
   *istate_ = code;
   ls.illin = 0;
   store_outputs();
+}
+
+// Reports an rwork shorter than lenrw as illegal input; false, for the caller to return.
+bool Driver::rwork_short(i64 lenrw) {
+  issue("sodint-- rwork length is insufficient to proceed. ", 17);
+  issue("        length needed is .ge. lenrw (=i1), exceeds lrw (=i2)", 17, 2, clamp_int(lenrw), lrw_);
+  illegal();
+  return false;
 }
 
 void Driver::illegal() {
