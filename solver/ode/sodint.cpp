@@ -76,6 +76,8 @@ class Driver {
   void step_loop(bool first);
   Next after_step();
 
+  Next finish_at_tout();
+  Next toward_tcrit();
   bool interpolate_to_tout();
   void success_at_tn(bool ihit);
   void success();
@@ -528,10 +530,7 @@ Driver::Next Driver::task_checks() {
   switch (itask_) {
     case 1:
       if ((ls.tn - *tout_) * ls.h < 0) return Next::Step;
-      if (!interpolate_to_tout()) return Next::Done;
-      *t_ = *tout_;
-      success();
-      return Next::Done;
+      return finish_at_tout();
     case 2:
       return Next::Step;
     case 3: {
@@ -560,26 +559,9 @@ Driver::Next Driver::task_checks() {
       illegal();
       return Next::Done;
     }
-    if ((ls.tn - *tout_) * ls.h >= 0) {
-      if (!interpolate_to_tout()) return Next::Done;
-      *t_ = *tout_;
-      success();
-      return Next::Done;
-    }
+    if ((ls.tn - *tout_) * ls.h >= 0) return finish_at_tout();
   }
-  const double hmx = std::fabs(ls.tn) + std::fabs(ls.h);
-  if (std::fabs(ls.tn - tcrit_) <= 100 * u * hmx) {
-    success_at_tn(true);
-    return Next::Done;
-  }
-  const double tnext = ls.tn + ls.h * (1 + 4 * u);
-  if ((tnext - tcrit_) * ls.h > 0) {
-    ls.h = (tcrit_ - ls.tn) * (1 - 4 * u);
-    // Options changed by a call that took no step are still pending (-1), and that start rescales
-    // to the new h as well.
-    if (*istate_ == 2 && ls.jstart >= 0) ls.jstart = -2;
-  }
-  return Next::Step;
+  return toward_tcrit();
 }
 
 void Driver::step_loop(bool first) {
@@ -667,10 +649,7 @@ Driver::Next Driver::after_step() {
   switch (itask_) {
     case 1:
       if ((ls.tn - *tout_) * ls.h < 0) return Next::Step;
-      if (!interpolate_to_tout()) return Next::Done;
-      *t_ = *tout_;
-      success();
-      return Next::Done;
+      return finish_at_tout();
     case 2:
       success_at_tn(false);
       return Next::Done;
@@ -678,25 +657,9 @@ Driver::Next Driver::after_step() {
       if ((ls.tn - *tout_) * ls.h < 0) return Next::Step;
       success_at_tn(false);
       return Next::Done;
-    case 4: {
-      if ((ls.tn - *tout_) * ls.h >= 0) {
-        if (!interpolate_to_tout()) return Next::Done;
-        *t_ = *tout_;
-        success();
-        return Next::Done;
-      }
-      const double hmx = std::fabs(ls.tn) + std::fabs(ls.h);
-      if (std::fabs(ls.tn - tcrit_) <= 100 * u * hmx) {
-        success_at_tn(true);
-        return Next::Done;
-      }
-      const double tnext = ls.tn + ls.h * (1 + 4 * u);
-      if ((tnext - tcrit_) * ls.h > 0) {
-        ls.h = (tcrit_ - ls.tn) * (1 - 4 * u);
-        ls.jstart = -2;
-      }
-      return Next::Step;
-    }
+    case 4:
+      if ((ls.tn - *tout_) * ls.h >= 0) return finish_at_tout();
+      return toward_tcrit();
     default: {
       const double hmx = std::fabs(ls.tn) + std::fabs(ls.h);
       success_at_tn(std::fabs(ls.tn - tcrit_) <= 100 * u * hmx);
@@ -705,8 +668,35 @@ Driver::Next Driver::after_step() {
   }
 }
 
+// itask 4 and 5: done at tcrit, or the next step cut short so as not to pass it. A start still
+// pending from options changed by a call that took no step (-1) rescales to the new h as well;
+// any other becomes a change of h (-2).
+Driver::Next Driver::toward_tcrit() {
+  const double u = ls.uround;
+  const double hmx = std::fabs(ls.tn) + std::fabs(ls.h);
+  if (std::fabs(ls.tn - tcrit_) <= 100 * u * hmx) {
+    success_at_tn(true);
+    return Next::Done;
+  }
+  const double tnext = ls.tn + ls.h * (1 + 4 * u);
+  if ((tnext - tcrit_) * ls.h > 0) {
+    ls.h = (tcrit_ - ls.tn) * (1 - 4 * u);
+    if (ls.jstart >= 0) ls.jstart = -2;
+  }
+  return Next::Step;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Returns.
+
+// The values at tout, interpolated from the history; the task is done either way.
+Driver::Next Driver::finish_at_tout() {
+  if (interpolate_to_tout()) {
+    *t_ = *tout_;
+    success();
+  }
+  return Next::Done;
+}
 
 bool Driver::interpolate_to_tout() {
   int iflag = 0;
