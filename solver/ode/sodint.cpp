@@ -39,8 +39,8 @@ std::vector<double>& cut_history() {
 struct Options {
   int n = 0, moss = 0, meth = 0, miter = 0, maxord = 0, mxstep = 0, mxhnil = 0;
   double h0 = 0, hmxi = 0, hmin = 0, seth = 0;
-  int nyh = 0, lwmin = 0;
-  i64 lenyh = 0, lrest = 0, lenrw = 0;
+  int nyh = 0;
+  i64 lwmin = 0, lenyh = 0, lrest = 0, lenrw = 0;
   int lia = 0, lja = 0;
 };
 
@@ -261,15 +261,16 @@ bool Driver::lay_out(Options& o) {
   const int n = o.n;
   o.nyh = *istate_ == 1 ? n : ls.nyh;
   const bool sparse = o.miter == 1 || o.miter == 2;
+  const i64 n64 = n;
   switch (o.miter) {
     case 0: o.lwmin = 0; break;
-    case 1: o.lwmin = 4 * n + 10 * n / kIntsPerDouble; break;
-    case 2: o.lwmin = 4 * n + 11 * n / kIntsPerDouble; break;
-    default: o.lwmin = n + 2; break;
+    case 1: o.lwmin = 4 * n64 + 10 * n64 / kIntsPerDouble; break;
+    case 2: o.lwmin = 4 * n64 + 11 * n64 / kIntsPerDouble; break;
+    default: o.lwmin = n64 + 2; break;
   }
   o.lenyh = static_cast<i64>(o.maxord + 1) * o.nyh;
   o.lrest = o.lenyh + 3 * static_cast<i64>(n);
-  o.lenrw = kReserved + static_cast<i64>(o.lwmin) + o.lrest;
+  o.lenrw = kReserved + o.lwmin + o.lrest;
   iw(17) = clamp_int(o.lenrw);
   const bool given_structure = o.moss == 0 && sparse;
   i64 leniw = kIworkFixed + (given_structure ? static_cast<i64>(n) + 1 : 0);
@@ -322,7 +323,7 @@ void Driver::commit(const Options& o) {
   ss.moss = o.moss;
   ss.seth = o.seth;
   ss.lrat = kIntsPerDouble;
-  ss.lwmin = o.lwmin;
+  ss.lwmin = static_cast<int>(o.lwmin);
   ss.lenyh = static_cast<int>(o.lenyh);
   ss.lenyhm = static_cast<int>(lenyhm_);
   ss.lrest = static_cast<int>(o.lrest);
