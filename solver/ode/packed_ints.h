@@ -2,6 +2,7 @@
 // goes through memcpy, so the compiler never assumes that the doubles and the ints are separate objects.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -40,5 +41,10 @@ constexpr int kIntsPerDouble = 2;
 // The largest work space, in doubles, whose ints can all be numbered by an int; a larger space is used
 // only up to this size, so a need beyond it is reported as lack of storage, never as an overflow.
 constexpr std::int64_t kMaxWorkDoubles = (INT32_MAX - 64) / kIntsPerDouble;
+
+// A length counted in 64 bits, as the int that reports it (saturated, never wrapped).
+inline int clamp_int(std::int64_t v) {
+  return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace quav::ode

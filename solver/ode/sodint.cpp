@@ -26,8 +26,6 @@ constexpr int kRepeatedCallLimit = 5;     // the fifth call in a row with tout =
 constexpr int kReserved = 20;             // rwork(1..20): optional inputs and outputs
 constexpr int kIworkFixed = 30;           // iwork(1..30); a given structure follows from 31
 
-int clamp_int(i64 v) { return static_cast<int>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
-
 // The whole history of the last step, kept aside from a change of options (istate 3) that leaves
 // the history room for fewer columns than the order in use, until the next step cuts the order:
 // output times within that step are interpolated from it, and options changed again before that
@@ -41,8 +39,8 @@ std::vector<double>& cut_history() {
 struct Options {
   int n = 0, moss = 0, meth = 0, miter = 0, maxord = 0, mxstep = 0, mxhnil = 0;
   double h0 = 0, hmxi = 0, hmin = 0, seth = 0;
-  int nyh = 0, lwmin = 0;
-  i64 lenyh = 0, lrest = 0, lenrw = 0;
+  int nyh = 0;
+  i64 lwmin = 0, lenyh = 0, lrest = 0, lenrw = 0;
   int lia = 0, lja = 0;
 };
 
@@ -70,12 +68,16 @@ class Driver {
   void commit(const Options& o);
   bool start_problem(const Options& o);
   bool restructure(const Options& o);
+  bool set_weights();
   bool prepare_structure(const Options& o);
+  bool rwork_short(i64 lenrw);
   bool first_step_size(double h0);
   Next task_checks();
   void step_loop(bool first);
   Next after_step();
 
+  Next finish_at_tout();
+  Next toward_tcrit();
   bool interpolate_to_tout();
   void success_at_tn(bool ihit);
   void success();
@@ -259,15 +261,16 @@ bool Driver::lay_out(Options& o) {
   const int n = o.n;
   o.nyh = *istate_ == 1 ? n : ls.nyh;
   const bool sparse = o.miter == 1 || o.miter == 2;
+  const i64 n64 = n;
   switch (o.miter) {
     case 0: o.lwmin = 0; break;
-    case 1: o.lwmin = 4 * n + 10 * n / kIntsPerDouble; break;
-    case 2: o.lwmin = 4 * n + 11 * n / kIntsPerDouble; break;
-    default: o.lwmin = n + 2; break;
+    case 1: o.lwmin = 4 * n64 + 10 * n64 / kIntsPerDouble; break;
+    case 2: o.lwmin = 4 * n64 + 11 * n64 / kIntsPerDouble; break;
+    default: o.lwmin = n64 + 2; break;
   }
   o.lenyh = static_cast<i64>(o.maxord + 1) * o.nyh;
   o.lrest = o.lenyh + 3 * static_cast<i64>(n);
-  o.lenrw = kReserved + static_cast<i64>(o.lwmin) + o.lrest;
+  o.lenrw = kReserved + o.lwmin + o.lrest;
   iw(17) = clamp_int(o.lenrw);
   const bool given_structure = o.moss == 0 && sparse;
   i64 leniw = kIworkFixed + (given_structure ? static_cast<i64>(n) + 1 : 0);
@@ -278,11 +281,7 @@ bool Driver::lay_out(Options& o) {
     illegal();
     return false;
   };
-  if (o.lenrw > lrw_) {
-    issue("sodint-- rwork length is insufficient to proceed. ", 17);
-    issue("        length needed is .ge. lenrw (=i1), exceeds lrw (=i2)", 17, 2, clamp_int(o.lenrw), lrw_);
-    return illegal(), false;
-  }
+  if (o.lenrw > lrw_) return rwork_short(o.lenrw);
   if (leniw > liw_) return iwork_short();
   o.lia = kIworkFixed + 1;
   if (given_structure) {
@@ -324,7 +323,7 @@ void Driver::commit(const Options& o) {
   ss.moss = o.moss;
   ss.seth = o.seth;
   ss.lrat = kIntsPerDouble;
-  ss.lwmin = o.lwmin;
+  ss.lwmin = static_cast<int>(o.lwmin);
   ss.lenyh = static_cast<int>(o.lenyh);
   ss.lenyhm = static_cast<int>(lenyhm_);
   ss.lrest = static_cast<int>(o.lrest);
@@ -354,25 +353,8 @@ bool Driver::start_problem(const Options& o) {
   double t = *t_;
   f_(neq_, &t, y_, f0);
   ls.nfe = 1;
-  ewset(n, itol_, rtol_, atol_, yh(), ewt());
-  for (int i = 0; i < n; ++i) {
-    if (ewt()[i] <= 0) {
-      issue("sodint-- ewt(i1) is r1 .le. 0.0         ", 21, 1, i + 1, 0, 1, ewt()[i]);
-      return illegal(), false;
-    }
-    ewt()[i] = 1 / ewt()[i];
-  }
-  i64 lenrw = o.lenrw;
-  if (o.miter == 1 || o.miter == 2) {
-    if (!prepare_structure(o)) return false;
-    lenrw = ls.lwm - 1 + static_cast<i64>(ss.lenwk) + o.lrest;
-  }
-  iw(22) = ls.lyh;
-  if (lenrw > lrw_) {
-    issue("sodint-- rwork length is insufficient to proceed. ", 17);
-    issue("        length needed is .ge. lenrw (=i1), exceeds lrw (=i2)", 17, 2, clamp_int(lenrw), lrw_);
-    return illegal(), false;
-  }
+  if (!set_weights()) return false;
+  if ((o.miter == 1 || o.miter == 2) && !prepare_structure(o)) return false;
   double h0 = o.h0;
   if (itask_ == 4 || itask_ == 5) {
     tcrit_ = rw(1);
@@ -404,18 +386,34 @@ bool Driver::start_problem(const Options& o) {
   return first_step_size(h0);
 }
 
-// Runs the structure preparation and reports its failures (messages 28 to 33).
+// The error weights of the values in the history, kept as their reciprocals; none may be zero or
+// negative.
+bool Driver::set_weights() {
+  ewset(ls.n, itol_, rtol_, atol_, yh(), ewt());
+  for (int i = 0; i < ls.n; ++i) {
+    if (ewt()[i] <= 0) {
+      issue("sodint-- ewt(i1) is r1 .le. 0.0         ", 21, 1, i + 1, 0, 1, ewt()[i]);
+      return illegal(), false;
+    }
+    ewt()[i] = 1 / ewt()[i];
+  }
+  return true;
+}
+
+// Runs the structure preparation and reports its failures (messages 28 to 33); the matrix space it
+// took and the arrays after it must then still fit in rwork (message 17).
 bool Driver::prepare_structure(const Options& o) {
   int ipflag = 0;
   iprep(neq_, y_, rwork_, IntView(iwork_ + (o.lia - 1)), IntView(iwork_ + (o.lja - 1)), ipflag, f_,
         jac_);
+  iw(22) = ls.lyh;
   const i64 lenrw = ls.lwm - 1 + static_cast<i64>(ss.lenwk) + o.lrest;
   iw(17) = clamp_int(lenrw);
   if (ipflag != -1) {
     iw(23) = ss.ipian;
     iw(24) = ss.ipjan;
   }
-  if (ipflag == 0) return true;
+  if (ipflag == 0) return lenrw > lrw_ ? rwork_short(lenrw) : true;
   auto short_line = [&](int nerr) {
     issue("        length needed is .ge. lenrw (=i1), exceeds lrw (=i2)", nerr, 2, clamp_int(lenrw), lrw_);
   };
@@ -504,24 +502,8 @@ bool Driver::restructure(const Options& o) {
     // A failed preparation leaves the arrays where no step can use them: the problem must start
     // afresh.
     ls.init = 0;
-    if (ss.moss == 2) {
-      ewset(n, itol_, rtol_, atol_, yh(), ewt());
-      for (int i = 0; i < n; ++i) {
-        if (ewt()[i] <= 0) {
-          issue("sodint-- ewt(i1) is r1 .le. 0.0         ", 21, 1, i + 1, 0, 1, ewt()[i]);
-          return illegal(), false;
-        }
-        ewt()[i] = 1 / ewt()[i];
-      }
-    }
+    if (ss.moss == 2 && !set_weights()) return false;
     if (!prepare_structure(o)) return false;
-    iw(22) = ls.lyh;
-    const i64 lenrw = ls.lwm - 1 + static_cast<i64>(ss.lenwk) + o.lrest;
-    if (lenrw > lrw_) {
-      issue("sodint-- rwork length is insufficient to proceed. ", 17);
-      issue("        length needed is .ge. lenrw (=i1), exceeds lrw (=i2)", 17, 2, clamp_int(lenrw), lrw_);
-      return illegal(), false;
-    }
     ls.init = 1;
   }
   ls.jstart = -1;
@@ -549,10 +531,7 @@ Driver::Next Driver::task_checks() {
   switch (itask_) {
     case 1:
       if ((ls.tn - *tout_) * ls.h < 0) return Next::Step;
-      if (!interpolate_to_tout()) return Next::Done;
-      *t_ = *tout_;
-      success();
-      return Next::Done;
+      return finish_at_tout();
     case 2:
       return Next::Step;
     case 3: {
@@ -581,26 +560,9 @@ Driver::Next Driver::task_checks() {
       illegal();
       return Next::Done;
     }
-    if ((ls.tn - *tout_) * ls.h >= 0) {
-      if (!interpolate_to_tout()) return Next::Done;
-      *t_ = *tout_;
-      success();
-      return Next::Done;
-    }
+    if ((ls.tn - *tout_) * ls.h >= 0) return finish_at_tout();
   }
-  const double hmx = std::fabs(ls.tn) + std::fabs(ls.h);
-  if (std::fabs(ls.tn - tcrit_) <= 100 * u * hmx) {
-    success_at_tn(true);
-    return Next::Done;
-  }
-  const double tnext = ls.tn + ls.h * (1 + 4 * u);
-  if ((tnext - tcrit_) * ls.h > 0) {
-    ls.h = (tcrit_ - ls.tn) * (1 - 4 * u);
-    // Options changed by a call that took no step are still pending (-1), and that start rescales
-    // to the new h as well.
-    if (*istate_ == 2 && ls.jstart >= 0) ls.jstart = -2;
-  }
-  return Next::Step;
+  return toward_tcrit();
 }
 
 void Driver::step_loop(bool first) {
@@ -688,10 +650,7 @@ Driver::Next Driver::after_step() {
   switch (itask_) {
     case 1:
       if ((ls.tn - *tout_) * ls.h < 0) return Next::Step;
-      if (!interpolate_to_tout()) return Next::Done;
-      *t_ = *tout_;
-      success();
-      return Next::Done;
+      return finish_at_tout();
     case 2:
       success_at_tn(false);
       return Next::Done;
@@ -699,25 +658,9 @@ Driver::Next Driver::after_step() {
       if ((ls.tn - *tout_) * ls.h < 0) return Next::Step;
       success_at_tn(false);
       return Next::Done;
-    case 4: {
-      if ((ls.tn - *tout_) * ls.h >= 0) {
-        if (!interpolate_to_tout()) return Next::Done;
-        *t_ = *tout_;
-        success();
-        return Next::Done;
-      }
-      const double hmx = std::fabs(ls.tn) + std::fabs(ls.h);
-      if (std::fabs(ls.tn - tcrit_) <= 100 * u * hmx) {
-        success_at_tn(true);
-        return Next::Done;
-      }
-      const double tnext = ls.tn + ls.h * (1 + 4 * u);
-      if ((tnext - tcrit_) * ls.h > 0) {
-        ls.h = (tcrit_ - ls.tn) * (1 - 4 * u);
-        ls.jstart = -2;
-      }
-      return Next::Step;
-    }
+    case 4:
+      if ((ls.tn - *tout_) * ls.h >= 0) return finish_at_tout();
+      return toward_tcrit();
     default: {
       const double hmx = std::fabs(ls.tn) + std::fabs(ls.h);
       success_at_tn(std::fabs(ls.tn - tcrit_) <= 100 * u * hmx);
@@ -726,8 +669,35 @@ Driver::Next Driver::after_step() {
   }
 }
 
+// itask 4 and 5: done at tcrit, or the next step cut short so as not to pass it. A start still
+// pending from options changed by a call that took no step (-1) rescales to the new h as well;
+// any other becomes a change of h (-2).
+Driver::Next Driver::toward_tcrit() {
+  const double u = ls.uround;
+  const double hmx = std::fabs(ls.tn) + std::fabs(ls.h);
+  if (std::fabs(ls.tn - tcrit_) <= 100 * u * hmx) {
+    success_at_tn(true);
+    return Next::Done;
+  }
+  const double tnext = ls.tn + ls.h * (1 + 4 * u);
+  if ((tnext - tcrit_) * ls.h > 0) {
+    ls.h = (tcrit_ - ls.tn) * (1 - 4 * u);
+    if (ls.jstart >= 0) ls.jstart = -2;
+  }
+  return Next::Step;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Returns.
+
+// The values at tout, interpolated from the history; the task is done either way.
+Driver::Next Driver::finish_at_tout() {
+  if (interpolate_to_tout()) {
+    *t_ = *tout_;
+    success();
+  }
+  return Next::Done;
+}
 
 bool Driver::interpolate_to_tout() {
   int iflag = 0;
@@ -768,6 +738,14 @@ void Driver::failure(int code, bool locate_largest_error) {
   *istate_ = code;
   ls.illin = 0;
   store_outputs();
+}
+
+// Reports an rwork shorter than lenrw as illegal input; false, for the caller to return.
+bool Driver::rwork_short(i64 lenrw) {
+  issue("sodint-- rwork length is insufficient to proceed. ", 17);
+  issue("        length needed is .ge. lenrw (=i1), exceeds lrw (=i2)", 17, 2, clamp_int(lenrw), lrw_);
+  illegal();
+  return false;
 }
 
 void Driver::illegal() {

@@ -54,7 +54,6 @@ BridgeResult<std::int64_t> initializeProblem(std::int64_t neq, std::int64_t nnz,
   state->rwork = static_cast<double*>(std::calloc(static_cast<std::size_t>(lrw > 0 ? lrw : 1), sizeof(double)));
   if (state->rwork == nullptr) return result;
   state->neq = static_cast<int>(neq);
-  state->nnz = static_cast<int>(nnz);
   state->atol = atol;
   state->rtol = rtol;
   state->iwork[5] = mxstep;

@@ -16,7 +16,6 @@ struct SolverState {
   double* rwork = nullptr;  // lrw doubles (at least one), zero-filled
   int iwork[30] = {};       // iwork(6) holds mxstep; every other optional input stays 0
   int neq = 0;
-  int nnz = 0;              // the host's count of Jacobian entries; sizes rwork only
   double rtol = 0;
   double atol = 0;
   // The host's Jacobian and source, kept as handles and resolved at every solve, so that a matrix

@@ -254,6 +254,27 @@ TEST(IllegalInput, StructurePreparationShortOfSpace) {
   }
 }
 
+// Lengths are counted in 64 bits: with n = 3·10^8 the matrix space 4n + 10n/2 and the history and
+// arrays (5+1)n + 3n need 18n + 20 = 5400000020 doubles, more than an int counts, so an lrw of 2·10^9
+// is refused with the need given as the largest int. (Counted in ints, the matrix space would wrap
+// round to 9n − 2^32 and the need to 1105032724: the call would go on into arrays that hold two
+// values.)
+TEST(IllegalInput, ANeedPastWhatAnIntCountsIsLackOfStorage) {
+  Problem problem;
+  Call c(2);
+  int neq = 300000000, lrw = 2000000000, liw = static_cast<int>(c.iwork.size());
+  errorMessage[0] = '\0';
+  sodint(c.f, &neq, c.y.data(), &c.t, &c.tout, &c.itol, c.rtol.data(), c.atol.data(), &c.itask, &c.istate,
+         &c.iopt, c.rwork.data(), &lrw, c.iwork.data(), &liw, c.jac, &c.mf);
+  EXPECT_EQ(c.istate, -3);
+  EXPECT_EQ(messages(),
+            "\n sodint-- rwork length is insufficient to proceed."
+            "\n         length needed is .ge. lenrw (=i1), exceeds lrw (=i2)"
+            "\n      in above message,  i1 =2147483647   i2 =2000000000");
+  EXPECT_EQ(c.out(17), 2147483647);
+  EXPECT_EQ(c.y, std::vector<double>(2, 1.0));
+}
+
 // The length reported is a lower bound; asking again with it, a problem runs after a few rounds.
 TEST(IllegalInput, ReportedLengthLeadsToARun) {
   const int n = 24;

@@ -13,10 +13,6 @@ bool is_identity(int n, IntView c) {
   return true;
 }
 
-int clamp_int(std::int64_t v) {
-  return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 // Work space, in ints from the start of isp: L starts (n+1), L list starts (n), U starts (n+1),

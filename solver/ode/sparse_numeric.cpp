@@ -11,6 +11,20 @@ inline std::int64_t list_position(IntView start, IntView list_start, int k, std:
   return list_start(k) + p - start(k);
 }
 
+// Back substitution with U (unit upper, by rows) in tmp, then the unknowns put back in the order of
+// the column permutation c.
+void solve_upper(int n, IntView c, IntView iu, IntView ju, IntView iju, const double* u, double* z,
+                 double* tmp) {
+  for (int k = n; k >= 1; --k) {
+    double s = tmp[k - 1];
+    const int jmin = iu(k), jmax = iu(k + 1) - 1;
+    const std::int64_t shift = iju(k) - jmin;
+    for (int j = jmin; j <= jmax; ++j) s -= u[j - 1] * tmp[ju(shift + j) - 1];
+    tmp[k - 1] = s;
+  }
+  for (int k = 1; k <= n; ++k) z[c(k) - 1] = tmp[k - 1];
+}
+
 }  // namespace
 
 // Row by row: row k of the permuted matrix is scattered into `row`, reduced by the rows of U of the
@@ -81,15 +95,7 @@ void nnfc(int n, IntView r, IntView c, IntView ic, IntView ia, IntView ja, const
     for (int j = jmin; j <= jmax; ++j) u[j - 1] = row[ju(list_position(iu, iju, k, j)) - 1] * dk;
     if (il(k) < il(k + 1)) push_decreasing(k, jl(ijl(k)));
   }
-  // Back substitution with U.
-  for (int k = n; k >= 1; --k) {
-    double s = tmp[k - 1];
-    const int jmin = iu(k), jmax = iu(k + 1) - 1;
-    const std::int64_t shift = iju(k) - jmin;
-    for (int j = jmin; j <= jmax; ++j) s -= u[j - 1] * tmp[ju(shift + j) - 1];
-    tmp[k - 1] = s;
-  }
-  for (int k = 1; k <= n; ++k) z[c(k) - 1] = tmp[k - 1];
+  solve_upper(n, c, iu, ju, iju, u, z, tmp);
   flag = 0;
 }
 
@@ -105,15 +111,7 @@ void nnsc(int n, IntView r, IntView c, IntView il, IntView jl, IntView ijl, cons
     const std::int64_t shift = ijl(k) - jmin;
     for (int j = jmin; j <= jmax; ++j) tmp[jl(shift + j) - 1] -= l[j - 1] * yk;
   }
-  // Backward with U, row by row.
-  for (int k = n; k >= 1; --k) {
-    double s = tmp[k - 1];
-    const int jmin = iu(k), jmax = iu(k + 1) - 1;
-    const std::int64_t shift = iju(k) - jmin;
-    for (int j = jmin; j <= jmax; ++j) s -= u[j - 1] * tmp[ju(shift + j) - 1];
-    tmp[k - 1] = s;
-  }
-  for (int k = 1; k <= n; ++k) z[c(k) - 1] = tmp[k - 1];
+  solve_upper(n, c, iu, ju, iju, u, z, tmp);
 }
 
 void nntc(int n, IntView r, IntView c, IntView il, IntView jl, IntView ijl, const double* l,

@@ -32,8 +32,7 @@ void stode(int* neq, double* y, double* yh, int nyh, double* ewt, double* savf, 
   ls.jcur = 0;
   ls.icf = 0;
   double del = 0, delp = 0;
-  int m = 0;      // corrector iterations
-  int iredo = 0;  // non-zero while the step is to be tried again
+  int m = 0;  // corrector iterations
 
   // The working coefficients of order nq.
   auto load_order = [&] {
@@ -116,7 +115,6 @@ void stode(int* neq, double* y, double* yh, int nyh, double* ewt, double* savf, 
       const double ddn = vnorm(n, savf, ewt) / tesco(1, ls.l);
       const double rhdn = 1 / (1.3 * std::pow(ddn, 1.0 / ls.l) + 0.0000013);
       double rh = std::min(rhdn, 1.0);
-      iredo = 3;
       if (ls.h == ls.hold) {
         rescale(rh, true);
       } else {
@@ -127,7 +125,6 @@ void stode(int* neq, double* y, double* yh, int nyh, double* ewt, double* savf, 
     } else if (ls.h != ls.hold) {
       const double rh = ls.h / ls.hold;
       ls.h = ls.hold;
-      iredo = 3;
       rescale(rh, false);
     }
   }
@@ -212,7 +209,6 @@ void stode(int* neq, double* y, double* yh, int nyh, double* ewt, double* savf, 
         return finish();
       }
       ls.ipup = ls.miter;
-      iredo = 1;
       rescale(0.25, true);
       continue;
     }
@@ -223,7 +219,6 @@ void stode(int* neq, double* y, double* yh, int nyh, double* ewt, double* savf, 
     double rhup = 0;
     if (dsm <= 1) {
       ls.kflag = 0;
-      iredo = 0;
       ++ls.nst;
       ls.hu = ls.h;
       ls.nqu = ls.nq;
@@ -273,7 +268,6 @@ void stode(int* neq, double* y, double* yh, int nyh, double* ewt, double* savf, 
         }
         continue;
       }
-      iredo = 2;
     }
 
     // ---- next step size and order -------------------------------------------------------------
@@ -316,7 +310,8 @@ void stode(int* neq, double* y, double* yh, int nyh, double* ewt, double* savf, 
       }
     }
     rescale(rh, true);
-    if (iredo == 0) {
+    // After a failed error test the step is tried again with the new size.
+    if (ls.kflag == 0) {
       ls.rmax = 10;
       return finish_success();
     }

@@ -20,8 +20,6 @@ namespace {
 
 using i64 = std::int64_t;
 
-int clamp_int(i64 v) { return static_cast<int>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
-
 }  // namespace
 
 // Work space, in ints (two to a double): ints 1-4 are double 1 (the difference-quotient factor
