@@ -1,5 +1,6 @@
-// What the iterative solvers share: the locks and work vectors of one solve, the first residual,
-// the preconditioning step and the breakdown test. Internal to the layer; nothing here is exported.
+// What the iterative solvers (and the preconditioners and estimates they call) share: the locks and
+// work vectors of one solve, the first residual, the preconditioning step and the breakdown test.
+// Internal to the layer; nothing here is exported.
 #pragma once
 
 #include <optional>
@@ -8,8 +9,8 @@
 
 namespace itersolv_support {
 
-// The locks a solve holds on its operands from its start to its return, so that a temporary
-// passed in survives every use inside and is freed only when the solve returns.
+// The locks a solve (or a preconditioner) holds on its operands from its start to its return, so
+// that a temporary passed in survives every use inside and is freed only when the call returns.
 class SolveLocks {
  public:
   SolveLocks(QMatrix* A, Vector* x, Vector* b) : A_(A), x_(x), b_(b) {
