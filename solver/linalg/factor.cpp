@@ -170,10 +170,6 @@ bool Factor(QMatrix* A, QMatrix* F) {
   CopyLines(A, F);
   Q_SortEl(F);
   if (Failed()) return false;
-  if (!F->State->ElSorted) {
-    Raise(LANotSorted, A);
-    return false;
-  }
   if (!StructureAllowed(F)) {
     Raise(LAILUStructure, A);
     return false;

@@ -10,12 +10,12 @@
 namespace {
 
 // Sorts Q's storage and finds its diagonal if not yet done (the caches are shared with the owner).
+// Sorting leaves every line sorted, even when it raises an error, so no product meets an unsorted line.
 void PrepareStructure(QMatrix* Q) {
   Q_SortEl(Q);
   Q_AllocInvDiagEl(Q);
 }
 
-bool Sorted(const QMatrix* Q) { return Q->State == nullptr || Q->State->ElSorted; }
 bool DiagonalComplete(const QMatrix* Q) { return Q->State == nullptr || !Q->State->ZeroInDiag; }
 
 // Entries of a sorted line before its diagonal position i (Pos < i), from the start: [0, end).
@@ -194,7 +194,6 @@ Vector* Mul_QV(QMatrix* Q, Vector* V) {
       char* name = LAComposeText("(%s) * (%s)", Q_GetName(Q), V_GetName(V));
       result = NewResultVector("Mul_QV", Q->Dim, name, Q_GetName(Q), V_GetName(V));
       PrepareStructure(Q);
-      if (LAResult() == LANoError && !Sorted(Q)) LAError(LANotSorted, "Mul_QV", Q_GetName(Q), V_GetName(V), nullptr);
       if (LAResult() == LANoError) {
         double m = V->Multiplier;
         MultiplyQV(Q, V->Cmp, result->Cmp, Q->MultiplierD * m, Q->MultiplierU * m, Q->MultiplierL * m);
@@ -218,9 +217,7 @@ Vector* MulInv_QV(QMatrix* Q, Vector* V) {
       result = NewResultVector("MulInv_QV", Q->Dim, name, Q_GetName(Q), V_GetName(V));
       PrepareStructure(Q);
       if (LAResult() == LANoError) {
-        if (!Sorted(Q)) {
-          LAError(LANotSorted, "MulInv_QV", Q_GetName(Q), V_GetName(V), nullptr);
-        } else if (!DiagonalComplete(Q) || LAIsZero(Q->MultiplierD)) {
+        if (!DiagonalComplete(Q) || LAIsZero(Q->MultiplierD)) {
           LAError(LAZeroInDiagonal, "MulInv_QV", Q_GetName(Q), V_GetName(V), nullptr);
         } else if (!LAIsZero(Q->MultiplierU) && !LAIsZero(Q->MultiplierL)) {
           LAError(LANoInverse, "MulInv_QV", Q_GetName(Q), V_GetName(V), nullptr);
