@@ -181,23 +181,21 @@ void SolveQV(const QMatrix* A, const double* v, double m, double* y) {
   }
 }
 
-}  // namespace
-
-Vector* Mul_QV(QMatrix* Q, Vector* V) {
+// What the two products of Q with V share: operands locked, dimensions checked, the result vector
+// named and made, Q sorted and its diagonal found; then compute(result) unless an error is pending.
+template <class Compute>
+Vector* QVResult(QMatrix* Q, Vector* V, const char* procName, const char* nameFormat, Compute compute) {
   Vector* result = nullptr;
   Q_Lock(Q);
   V_Lock(V);
   if (LAResult() == LANoError) {
     if (Q->Dim != V->Dim) {
-      LAError(LADimensionMismatch, "Mul_QV", Q_GetName(Q), V_GetName(V), nullptr);
+      LAError(LADimensionMismatch, procName, Q_GetName(Q), V_GetName(V), nullptr);
     } else {
-      char* name = LAComposeText("(%s) * (%s)", Q_GetName(Q), V_GetName(V));
-      result = NewResultVector("Mul_QV", Q->Dim, name, Q_GetName(Q), V_GetName(V));
+      char* name = LAComposeText(nameFormat, Q_GetName(Q), V_GetName(V));
+      result = NewResultVector(procName, Q->Dim, name, Q_GetName(Q), V_GetName(V));
       PrepareStructure(Q);
-      if (LAResult() == LANoError) {
-        double m = V->Multiplier;
-        MultiplyQV(Q, V->Cmp, result->Cmp, Q->MultiplierD * m, Q->MultiplierU * m, Q->MultiplierL * m);
-      }
+      if (LAResult() == LANoError) compute(result);
     }
   }
   Q_Unlock(Q);
@@ -205,31 +203,25 @@ Vector* Mul_QV(QMatrix* Q, Vector* V) {
   return result;
 }
 
+}  // namespace
+
+Vector* Mul_QV(QMatrix* Q, Vector* V) {
+  return QVResult(Q, V, "Mul_QV", "(%s) * (%s)", [&](Vector* result) {
+    double m = V->Multiplier;
+    MultiplyQV(Q, V->Cmp, result->Cmp, Q->MultiplierD * m, Q->MultiplierU * m, Q->MultiplierL * m);
+  });
+}
+
 Vector* MulInv_QV(QMatrix* Q, Vector* V) {
-  Vector* result = nullptr;
-  Q_Lock(Q);
-  V_Lock(V);
-  if (LAResult() == LANoError) {
-    if (Q->Dim != V->Dim) {
-      LAError(LADimensionMismatch, "MulInv_QV", Q_GetName(Q), V_GetName(V), nullptr);
+  return QVResult(Q, V, "MulInv_QV", "(%s)^(-1) * (%s)", [&](Vector* result) {
+    if (!DiagonalComplete(Q) || LAIsZero(Q->MultiplierD)) {
+      LAError(LAZeroInDiagonal, "MulInv_QV", Q_GetName(Q), V_GetName(V), nullptr);
+    } else if (!LAIsZero(Q->MultiplierU) && !LAIsZero(Q->MultiplierL)) {
+      LAError(LANoInverse, "MulInv_QV", Q_GetName(Q), V_GetName(V), nullptr);
     } else {
-      char* name = LAComposeText("(%s)^(-1) * (%s)", Q_GetName(Q), V_GetName(V));
-      result = NewResultVector("MulInv_QV", Q->Dim, name, Q_GetName(Q), V_GetName(V));
-      PrepareStructure(Q);
-      if (LAResult() == LANoError) {
-        if (!DiagonalComplete(Q) || LAIsZero(Q->MultiplierD)) {
-          LAError(LAZeroInDiagonal, "MulInv_QV", Q_GetName(Q), V_GetName(V), nullptr);
-        } else if (!LAIsZero(Q->MultiplierU) && !LAIsZero(Q->MultiplierL)) {
-          LAError(LANoInverse, "MulInv_QV", Q_GetName(Q), V_GetName(V), nullptr);
-        } else {
-          SolveQV(Q, V->Cmp, V->Multiplier, result->Cmp);
-        }
-      }
+      SolveQV(Q, V->Cmp, V->Multiplier, result->Cmp);
     }
-  }
-  Q_Unlock(Q);
-  V_Unlock(V);
-  return result;
+  });
 }
 
 Vector* Mul_MV(Matrix* M, Vector* V) {
