@@ -144,8 +144,7 @@ bool EliminateSymmetric(const QMatrix* A, QMatrix* F) {
 
 // Builds the factor into F (A's ILU record); false after an error.
 bool Factor(QMatrix* A, QMatrix* F) {
-  double d = A->MultiplierD;
-  if (LAIsZero(d) || !LAIsOne(A->MultiplierU / d) || !LAIsOne(A->MultiplierL / d)) {
+  if (!LAOneFactor(A->MultiplierD, A->MultiplierU, A->MultiplierL)) {
     Raise(LAILUStructure, A);
     return false;
   }

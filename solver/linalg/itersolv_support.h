@@ -71,8 +71,8 @@ class HeldView {
   QMatrix* q_;
 };
 
-// Below this magnitude a scalar counts as zero (a divisor that has vanished).
-inline bool Vanishes(double s) { return std::fabs(s) < 10.0 * LATiny; }
+// A scalar that counts as zero (below 10 x tiny, as a zero multiplier): a divisor that has vanished.
+inline bool Vanishes(double s) { return LAIsZero(s); }
 
 // Below this mean magnitude a starting vector counts as zero, and the first residual is b itself.
 bool NonZero(Vector* x, LAIndex n);

@@ -38,7 +38,7 @@ void MultiplyQV(const QMatrix* A, const double* x, double* y, double d, double u
   bool byRows = A->ElOrder == LAByRows;
   bool sym = A->Symmetry;
 
-  if (!LAIsZero(d) && LAIsOne(u / d) && LAIsOne(l / d)) {
+  if (LAOneFactor(d, u, l)) {
     // One factor for the whole matrix: every stored entry once (and its mirror).
     if (byRows && !sym) {
       for (LAIndex i = 1; i <= n; ++i) {
