@@ -67,15 +67,6 @@ double FindEigenval(const Tridiagonal& T, int k, double lo, double hi, double lo
   return SearchEigenval(T, k, lower, upper);
 }
 
-// A zeroed block of doubles from the layer's allocator, released on scope exit.
-struct Doubles {
-  explicit Doubles(size_t count) : p(static_cast<double*>(LAAllocZeroed(count, sizeof(double)))) {}
-  ~Doubles() { LAFree(p); }
-  Doubles(const Doubles&) = delete;
-  Doubles& operator=(const Doubles&) = delete;
-  double* p;
-};
-
 // The Lanczos process. Symmetric A: the operator M^-1·A, with q holding M·v for the M-orthonormal
 // Lanczos vectors v (p = M^-1·q = v). Non-symmetric A: the operator A^T·M^-T·M^-1·A in the plain
 // inner product. Returns false after an error, or when there is nothing to estimate.
@@ -85,7 +76,7 @@ bool Lanczos(QMatrix* A, PrecondProcType precondProc, double omega, double* minE
   WorkVector q("q", n), qOld("qOld", n), h("h", n);
   OptionalWorkVector p("p", n, precondProc != nullptr);
   HeldView At(symmetric ? nullptr : Transp_Q(A));
-  Doubles alpha(static_cast<size_t>(n) + 1), beta(static_cast<size_t>(n) + 1);
+  LABlock<double> alpha(static_cast<size_t>(n) + 1), beta(static_cast<size_t>(n) + 1);
   if (LAResult() != LANoError) return false;
   if (alpha.p == nullptr || beta.p == nullptr) {
     LAError(LAOutOfMemory, "EstimEigenvals", A->Name, nullptr, nullptr);

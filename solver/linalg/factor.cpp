@@ -14,17 +14,6 @@ namespace {
 
 const char* const ProcName = "ILUFactor";
 
-// A zeroed block from the layer's allocator, released on scope exit; p is nullptr when none was had.
-template <class T>
-class Block {
- public:
-  explicit Block(size_t count) : p(static_cast<T*>(LAAllocZeroed(count, sizeof(T)))) {}
-  ~Block() { LAFree(p); }
-  Block(const Block&) = delete;
-  Block& operator=(const Block&) = delete;
-  T* p;
-};
-
 // Raises code for ILUFactor naming A (whose name is read directly: while an error is pending the
 // accessor returns an empty text).
 void Raise(int code, const QMatrix* A) { LAError(code, ProcName, A->Name, nullptr, nullptr); }
@@ -87,7 +76,7 @@ bool PivotUsable(const QMatrix* A, const QMatrix* F, LAIndex i) {
 // diagonal ascending, subtracting l_ik·u_kj from every entry (i, j > k) the line holds. Run on lines
 // stored by columns this factors A^T, whose factor read by columns is A's in the same form.
 bool EliminateGeneral(const QMatrix* A, QMatrix* F) {
-  Block<MatrixEntry*> marker(static_cast<size_t>(F->Dim) + 1);
+  LABlock<MatrixEntry*> marker(static_cast<size_t>(F->Dim) + 1);
   if (marker.p == nullptr) {
     Raise(LAOutOfMemory, A);
     return false;
@@ -120,8 +109,8 @@ bool EliminateGeneral(const QMatrix* A, QMatrix* F) {
 // takes a(b, a) = a_ia).
 bool EliminateSymmetric(const QMatrix* A, QMatrix* F) {
   bool mirrored = F->ElOrder == LAByRows;
-  Block<LAIndex> place(static_cast<size_t>(F->Dim) + 1);  // position -> 1 + its index in S, 0 outside S
-  Block<double> lik(static_cast<size_t>(LongestLine(F)) + 1);
+  LABlock<LAIndex> place(static_cast<size_t>(F->Dim) + 1);  // position -> 1 + its index in S, 0 outside S
+  LABlock<double> lik(static_cast<size_t>(LongestLine(F)) + 1);
   if (place.p == nullptr || lik.p == nullptr) {
     Raise(LAOutOfMemory, A);
     return false;
@@ -155,8 +144,7 @@ bool EliminateSymmetric(const QMatrix* A, QMatrix* F) {
 
 // Builds the factor into F (A's ILU record); false after an error.
 bool Factor(QMatrix* A, QMatrix* F) {
-  double d = A->MultiplierD;
-  if (LAIsZero(d) || !LAIsOne(A->MultiplierU / d) || !LAIsOne(A->MultiplierL / d)) {
+  if (!LAOneFactor(A->MultiplierD, A->MultiplierU, A->MultiplierL)) {
     Raise(LAILUStructure, A);
     return false;
   }
@@ -170,10 +158,6 @@ bool Factor(QMatrix* A, QMatrix* F) {
   CopyLines(A, F);
   Q_SortEl(F);
   if (Failed()) return false;
-  if (!F->State->ElSorted) {
-    Raise(LANotSorted, A);
-    return false;
-  }
   if (!StructureAllowed(F)) {
     Raise(LAILUStructure, A);
     return false;

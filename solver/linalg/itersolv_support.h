@@ -1,5 +1,6 @@
-// What the iterative solvers share: the locks and work vectors of one solve, the first residual,
-// the preconditioning step and the breakdown test. Internal to the layer; nothing here is exported.
+// What the iterative solvers (and the preconditioners and estimates they call) share: the locks and
+// work vectors of one solve, the first residual, the preconditioning step and the breakdown test.
+// Internal to the layer; nothing here is exported.
 #pragma once
 
 #include <optional>
@@ -8,8 +9,8 @@
 
 namespace itersolv_support {
 
-// The locks a solve holds on its operands from its start to its return, so that a temporary
-// passed in survives every use inside and is freed only when the solve returns.
+// The locks a solve (or a preconditioner) holds on its operands from its start to its return, so
+// that a temporary passed in survives every use inside and is freed only when the call returns.
 class SolveLocks {
  public:
   SolveLocks(QMatrix* A, Vector* x, Vector* b) : A_(A), x_(x), b_(b) {
@@ -70,8 +71,8 @@ class HeldView {
   QMatrix* q_;
 };
 
-// Below this magnitude a scalar counts as zero (a divisor that has vanished).
-inline bool Vanishes(double s) { return std::fabs(s) < 10.0 * LATiny; }
+// A scalar that counts as zero (below 10 x tiny, as a zero multiplier): a divisor that has vanished.
+inline bool Vanishes(double s) { return LAIsZero(s); }
 
 // Below this mean magnitude a starting vector counts as zero, and the first residual is b itself.
 bool NonZero(Vector* x, LAIndex n);

@@ -9,6 +9,18 @@ void* LAAlloc(size_t count, size_t size);
 // The same, every byte zero (so pointers read as absent, counts and doubles as 0).
 void* LAAllocZeroed(size_t count, size_t size);
 void LAFree(void* block);
+
+// A zeroed block of count T from LAAllocZeroed, released on scope exit; p is nullptr when none was had.
+template <class T>
+class LABlock {
+ public:
+  explicit LABlock(size_t count) : p(static_cast<T*>(LAAllocZeroed(count, sizeof(T)))) {}
+  ~LABlock() { LAFree(p); }
+  LABlock(const LABlock&) = delete;
+  LABlock& operator=(const LABlock&) = delete;
+  T* p;
+};
+
 // A heap copy of text (an empty text for nullptr); nullptr when no memory is left.
 char* LACopyText(const char* text);
 // A heap text composed printf-style; nullptr when no memory is left.

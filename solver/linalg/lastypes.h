@@ -33,3 +33,6 @@ constexpr double LATiny = 2.2250738585072014e-308;
 
 inline bool LAIsOne(double m) { return std::fabs(m - 1.0) < 10.0 * LAEpsilon; }
 inline bool LAIsZero(double m) { return std::fabs(m) < 10.0 * LATiny; }
+// True when a matrix's diagonal, upper and lower factors d, u and l are one factor: d not zero, and
+// u and l equal to it.
+inline bool LAOneFactor(double d, double u, double l) { return !LAIsZero(d) && LAIsOne(u / d) && LAIsOne(l / d); }

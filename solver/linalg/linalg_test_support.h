@@ -62,21 +62,27 @@ struct Triple {
   double val;
 };
 
-// A normal square matrix holding the triples, each in the line of its storage order, in the order
-// given. A symmetric matrix is given its upper-triangle triples only.
+// Constructs q as a normal square matrix holding the triples, each in the line of its storage order,
+// in the order given. A symmetric matrix is given its upper-triangle triples only.
+inline void BuildQMatrix(QMatrix* q, const char* name, LAIndex dim, bool symmetric, int order,
+                         const std::vector<Triple>& triples) {
+  Q_Constr(q, name, dim, symmetric, order, LANormal, true);
+  std::vector<std::vector<Triple>> lines(static_cast<size_t>(dim) + 1);
+  for (const Triple& t : triples) lines[static_cast<size_t>(order == LAByRows ? t.row : t.clm)].push_back(t);
+  for (LAIndex i = 1; i <= dim; ++i) {
+    const auto& line = lines[static_cast<size_t>(i)];
+    Q_SetLen(q, i, static_cast<LAIndex>(line.size()));
+    for (size_t e = 0; e < line.size(); ++e) {
+      Q_SetEntry(q, i, static_cast<LAIndex>(e), order == LAByRows ? line[e].clm : line[e].row, line[e].val);
+    }
+  }
+}
+
+// The same matrix, destroyed with its owner.
 struct OwnedQMatrix {
   QMatrix q;
   OwnedQMatrix(const char* name, LAIndex dim, bool symmetric, int order, const std::vector<Triple>& triples) {
-    Q_Constr(&q, name, dim, symmetric, order, LANormal, true);
-    std::vector<std::vector<Triple>> lines(static_cast<size_t>(dim) + 1);
-    for (const Triple& t : triples) lines[static_cast<size_t>(order == LAByRows ? t.row : t.clm)].push_back(t);
-    for (LAIndex i = 1; i <= dim; ++i) {
-      const auto& line = lines[static_cast<size_t>(i)];
-      Q_SetLen(&q, i, static_cast<LAIndex>(line.size()));
-      for (size_t e = 0; e < line.size(); ++e) {
-        Q_SetEntry(&q, i, static_cast<LAIndex>(e), order == LAByRows ? line[e].clm : line[e].row, line[e].val);
-      }
-    }
+    BuildQMatrix(&q, name, dim, symmetric, order, triples);
   }
   ~OwnedQMatrix() { Q_Destr(&q); }
   OwnedQMatrix(const OwnedQMatrix&) = delete;

@@ -53,8 +53,8 @@ struct TwoLevels {
   explicit TwoLevels(bool withProlongation) : withP(withProlongation) {
     std::vector<Triple> fine = TridiagonalUpper(Fine, 2, -1);
     std::vector<Triple> coarse = TridiagonalUpper(Coarse, withP ? 0.5 : 1.0, withP ? -0.25 : -0.5);
-    Fill(&A[0], "A0", Coarse, coarse);
-    Fill(&A[1], "A1", Fine, fine);
+    BuildQMatrix(&A[0], "A0", Coarse, true, LAByRows, coarse);
+    BuildQMatrix(&A[1], "A1", Fine, true, LAByRows, fine);
     V_Constr(&x[0], "x0", Coarse, LANormal, true);
     V_Constr(&b[0], "b0", Coarse, LANormal, true);
     V_Constr(&x[1], "x1", Fine, LANormal, true);
@@ -74,17 +74,6 @@ struct TwoLevels {
   TwoLevels(const TwoLevels&) = delete;
   TwoLevels& operator=(const TwoLevels&) = delete;
   Matrix* prolongation() { return withP ? P : nullptr; }
-  static void Fill(QMatrix* q, const char* name, LAIndex n, const std::vector<Triple>& upper) {
-    Q_Constr(q, name, n, true, LAByRows, LANormal, true);
-    for (LAIndex i = 1; i <= n; ++i) {
-      std::vector<Triple> line;
-      for (const Triple& t : upper) {
-        if (t.row == i) line.push_back(t);
-      }
-      Q_SetLen(q, i, static_cast<LAIndex>(line.size()));
-      for (size_t e = 0; e < line.size(); ++e) Q_SetEntry(q, i, static_cast<LAIndex>(e), line[e].clm, line[e].val);
-    }
-  }
   void setFine(const std::vector<double>& values, Vector* v) {
     for (size_t i = 0; i < values.size(); ++i) V_SetCmp(v, static_cast<LAIndex>(i) + 1, values[i]);
   }

@@ -10,12 +10,12 @@
 namespace {
 
 // Sorts Q's storage and finds its diagonal if not yet done (the caches are shared with the owner).
+// Sorting leaves every line sorted, even when it raises an error, so no product meets an unsorted line.
 void PrepareStructure(QMatrix* Q) {
   Q_SortEl(Q);
   Q_AllocInvDiagEl(Q);
 }
 
-bool Sorted(const QMatrix* Q) { return Q->State == nullptr || Q->State->ElSorted; }
 bool DiagonalComplete(const QMatrix* Q) { return Q->State == nullptr || !Q->State->ZeroInDiag; }
 
 // Entries of a sorted line before its diagonal position i (Pos < i), from the start: [0, end).
@@ -38,7 +38,7 @@ void MultiplyQV(const QMatrix* A, const double* x, double* y, double d, double u
   bool byRows = A->ElOrder == LAByRows;
   bool sym = A->Symmetry;
 
-  if (!LAIsZero(d) && LAIsOne(u / d) && LAIsOne(l / d)) {
+  if (LAOneFactor(d, u, l)) {
     // One factor for the whole matrix: every stored entry once (and its mirror).
     if (byRows && !sym) {
       for (LAIndex i = 1; i <= n; ++i) {
@@ -181,24 +181,21 @@ void SolveQV(const QMatrix* A, const double* v, double m, double* y) {
   }
 }
 
-}  // namespace
-
-Vector* Mul_QV(QMatrix* Q, Vector* V) {
+// What the two products of Q with V share: operands locked, dimensions checked, the result vector
+// named and made, Q sorted and its diagonal found; then compute(result) unless an error is pending.
+template <class Compute>
+Vector* QVResult(QMatrix* Q, Vector* V, const char* procName, const char* nameFormat, Compute compute) {
   Vector* result = nullptr;
   Q_Lock(Q);
   V_Lock(V);
   if (LAResult() == LANoError) {
     if (Q->Dim != V->Dim) {
-      LAError(LADimensionMismatch, "Mul_QV", Q_GetName(Q), V_GetName(V), nullptr);
+      LAError(LADimensionMismatch, procName, Q_GetName(Q), V_GetName(V), nullptr);
     } else {
-      char* name = LAComposeText("(%s) * (%s)", Q_GetName(Q), V_GetName(V));
-      result = NewResultVector("Mul_QV", Q->Dim, name, Q_GetName(Q), V_GetName(V));
+      char* name = LAComposeText(nameFormat, Q_GetName(Q), V_GetName(V));
+      result = NewResultVector(procName, Q->Dim, name, Q_GetName(Q), V_GetName(V));
       PrepareStructure(Q);
-      if (LAResult() == LANoError && !Sorted(Q)) LAError(LANotSorted, "Mul_QV", Q_GetName(Q), V_GetName(V), nullptr);
-      if (LAResult() == LANoError) {
-        double m = V->Multiplier;
-        MultiplyQV(Q, V->Cmp, result->Cmp, Q->MultiplierD * m, Q->MultiplierU * m, Q->MultiplierL * m);
-      }
+      if (LAResult() == LANoError) compute(result);
     }
   }
   Q_Unlock(Q);
@@ -206,33 +203,25 @@ Vector* Mul_QV(QMatrix* Q, Vector* V) {
   return result;
 }
 
+}  // namespace
+
+Vector* Mul_QV(QMatrix* Q, Vector* V) {
+  return QVResult(Q, V, "Mul_QV", "(%s) * (%s)", [&](Vector* result) {
+    double m = V->Multiplier;
+    MultiplyQV(Q, V->Cmp, result->Cmp, Q->MultiplierD * m, Q->MultiplierU * m, Q->MultiplierL * m);
+  });
+}
+
 Vector* MulInv_QV(QMatrix* Q, Vector* V) {
-  Vector* result = nullptr;
-  Q_Lock(Q);
-  V_Lock(V);
-  if (LAResult() == LANoError) {
-    if (Q->Dim != V->Dim) {
-      LAError(LADimensionMismatch, "MulInv_QV", Q_GetName(Q), V_GetName(V), nullptr);
+  return QVResult(Q, V, "MulInv_QV", "(%s)^(-1) * (%s)", [&](Vector* result) {
+    if (!DiagonalComplete(Q) || LAIsZero(Q->MultiplierD)) {
+      LAError(LAZeroInDiagonal, "MulInv_QV", Q_GetName(Q), V_GetName(V), nullptr);
+    } else if (!LAIsZero(Q->MultiplierU) && !LAIsZero(Q->MultiplierL)) {
+      LAError(LANoInverse, "MulInv_QV", Q_GetName(Q), V_GetName(V), nullptr);
     } else {
-      char* name = LAComposeText("(%s)^(-1) * (%s)", Q_GetName(Q), V_GetName(V));
-      result = NewResultVector("MulInv_QV", Q->Dim, name, Q_GetName(Q), V_GetName(V));
-      PrepareStructure(Q);
-      if (LAResult() == LANoError) {
-        if (!Sorted(Q)) {
-          LAError(LANotSorted, "MulInv_QV", Q_GetName(Q), V_GetName(V), nullptr);
-        } else if (!DiagonalComplete(Q) || LAIsZero(Q->MultiplierD)) {
-          LAError(LAZeroInDiagonal, "MulInv_QV", Q_GetName(Q), V_GetName(V), nullptr);
-        } else if (!LAIsZero(Q->MultiplierU) && !LAIsZero(Q->MultiplierL)) {
-          LAError(LANoInverse, "MulInv_QV", Q_GetName(Q), V_GetName(V), nullptr);
-        } else {
-          SolveQV(Q, V->Cmp, V->Multiplier, result->Cmp);
-        }
-      }
+      SolveQV(Q, V->Cmp, V->Multiplier, result->Cmp);
     }
-  }
-  Q_Unlock(Q);
-  V_Unlock(V);
-  return result;
+  });
 }
 
 Vector* Mul_MV(Matrix* M, Vector* V) {

@@ -17,19 +17,28 @@ bool AssignmentValid(Vector* target, Vector* source, const char* procName) {
   return LAResult() == LANoError;
 }
 
-// target[i] += sign * m(source) * source[i]
-void AddScaled(Vector* target, Vector* source, double sign) {
-  double f = sign * source->Multiplier;
-  double* t = target->Cmp;
-  const double* s = source->Cmp;
-  LAIndex n = target->Dim;
-  if (LAIsOne(f)) {
-    for (LAIndex i = 1; i <= n; ++i) t[i] += s[i];
-  } else if (LAIsOne(-f)) {
-    for (LAIndex i = 1; i <= n; ++i) t[i] -= s[i];
-  } else {
-    for (LAIndex i = 1; i <= n; ++i) t[i] += f * s[i];
+// p[i] += sign * m(q) * q[i]; returns p (nullptr after an error).
+Vector* AddScaledAsgn(Vector* p, Vector* q, double sign, const char* procName) {
+  Vector* result = nullptr;
+  V_Lock(p);
+  V_Lock(q);
+  if (LAResult() == LANoError && AssignmentValid(p, q, procName)) {
+    double f = sign * q->Multiplier;
+    double* t = p->Cmp;
+    const double* s = q->Cmp;
+    LAIndex n = p->Dim;
+    if (LAIsOne(f)) {
+      for (LAIndex i = 1; i <= n; ++i) t[i] += s[i];
+    } else if (LAIsOne(-f)) {
+      for (LAIndex i = 1; i <= n; ++i) t[i] -= s[i];
+    } else {
+      for (LAIndex i = 1; i <= n; ++i) t[i] += f * s[i];
+    }
+    result = p;
   }
+  V_Unlock(p);
+  V_Unlock(q);
+  return result;
 }
 
 // result = m(p)·p + sign·m(q)·q
@@ -96,31 +105,9 @@ Vector* Asgn_VV(Vector* V1, Vector* V2) {
   return result;
 }
 
-Vector* AddAsgn_VV(Vector* V1, Vector* V2) {
-  Vector* result = nullptr;
-  V_Lock(V1);
-  V_Lock(V2);
-  if (LAResult() == LANoError && AssignmentValid(V1, V2, "AddAsgn_VV")) {
-    AddScaled(V1, V2, 1.0);
-    result = V1;
-  }
-  V_Unlock(V1);
-  V_Unlock(V2);
-  return result;
-}
+Vector* AddAsgn_VV(Vector* V1, Vector* V2) { return AddScaledAsgn(V1, V2, 1.0, "AddAsgn_VV"); }
 
-Vector* SubAsgn_VV(Vector* V1, Vector* V2) {
-  Vector* result = nullptr;
-  V_Lock(V1);
-  V_Lock(V2);
-  if (LAResult() == LANoError && AssignmentValid(V1, V2, "SubAsgn_VV")) {
-    AddScaled(V1, V2, -1.0);
-    result = V1;
-  }
-  V_Unlock(V1);
-  V_Unlock(V2);
-  return result;
-}
+Vector* SubAsgn_VV(Vector* V1, Vector* V2) { return AddScaledAsgn(V1, V2, -1.0, "SubAsgn_VV"); }
 
 Vector* MulAsgn_VS(Vector* V, double S) {
   Vector* result = nullptr;

@@ -3,31 +3,12 @@
 #include "precond.h"
 
 #include "factor.h"
+#include "itersolv_support.h"
 #include "operats.h"
 
 namespace {
 
-// The locks a preconditioner holds on its operands while it uses them.
-class PrecondLocks {
- public:
-  PrecondLocks(QMatrix* A, Vector* y, Vector* c) : A_(A), y_(y), c_(c) {
-    Q_Lock(A_);
-    V_Lock(y_);
-    V_Lock(c_);
-  }
-  ~PrecondLocks() {
-    Q_Unlock(A_);
-    V_Unlock(y_);
-    V_Unlock(c_);
-  }
-  PrecondLocks(const PrecondLocks&) = delete;
-  PrecondLocks& operator=(const PrecondLocks&) = delete;
-
- private:
-  QMatrix* A_;
-  Vector* y_;
-  Vector* c_;
-};
+using itersolv_support::SolveLocks;
 
 // (D_F + first)^-1 then D_F then (D_F + second)^-1, applied to c; F is held by the caller.
 Vector* FactorSolve(QMatrix* F, QMatrix* (*first)(QMatrix*), QMatrix* (*second)(QMatrix*), Vector* c) {
@@ -46,19 +27,19 @@ Vector* SSORStep(QMatrix* A, Vector* c, double omega) {
 }
 
 Vector* JacobiPrecond(QMatrix* A, Vector* y, Vector* c, double omega) {
-  PrecondLocks locks(A, y, c);
+  SolveLocks locks(A, y, c);
   Asgn_VV(y, JacobiStep(A, c, omega));
   return y;
 }
 
 Vector* SSORPrecond(QMatrix* A, Vector* y, Vector* c, double omega) {
-  PrecondLocks locks(A, y, c);
+  SolveLocks locks(A, y, c);
   Asgn_VV(y, SSORStep(A, c, omega));
   return y;
 }
 
 Vector* ILUPrecond(QMatrix* A, Vector* y, Vector* c, double /*omega*/) {
-  PrecondLocks locks(A, y, c);
+  SolveLocks locks(A, y, c);
   QMatrix* F = ILUFactor(A);
   if (F == nullptr) return y;
   // The factor is kept in the storage A shares with its views. Reached through a transposed view

@@ -341,9 +341,7 @@ void Q_SetKer(QMatrix* Q, Vector* rightKer, Vector* leftKer) {
 bool Q_KerDefined(QMatrix* Q) {
   if (LAResult() != LANoError) return false;
   if (!Q->UnitRightKer && Q->RightKerCmp == nullptr) return false;
-  double d = Q->MultiplierD;
-  return std::fabs(d) >= 10.0 * LATiny && std::fabs(Q->MultiplierU / d - 1.0) < 10.0 * LAEpsilon &&
-         std::fabs(Q->MultiplierL / d - 1.0) < 10.0 * LAEpsilon;
+  return LAOneFactor(Q->MultiplierD, Q->MultiplierU, Q->MultiplierL);
 }
 
 EigenvalEstimate** Q_EigenvalInfo(QMatrix* Q) { return &Q->EigenvalInfo; }
