@@ -224,16 +224,17 @@ void BulkInsert::complete() {
     clear(block);
     return;
   }
-  // A refused statement writes none of its rows: send them one at a time so that the rows
-  // before the refused one are written and its own error is the one reported. The rows added
-  // since come after the refused one.
-  clear(blocks_[filling_]);
+  // A failed execution writes none of its rows: send them one at a time so that the rows
+  // before a refused one are written and its own error is the one reported. The rows added since
+  // come after the refused one and are dropped; when no row is refused (the execution failed for
+  // a passing reason, a lock wait say), they stay to be sent.
   for (std::size_t r = 0; r < block.rows; ++r) {
     bind(block, r, 1);
     if (mysql_stmt_execute(stmt_.get()) != 0) {
       const std::string what = mysql_stmt_error(stmt_.get());
       const std::string statement = row_statement(block, r);
       clear(block);
+      clear(blocks_[filling_]);
       fail(what, statement);
     }
     ++rows_written_;
