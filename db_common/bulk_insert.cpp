@@ -13,8 +13,6 @@
 namespace quav {
 
 namespace {
-constexpr unsigned int kPort = 3306;
-
 // What one value adds to an execution's packet at most, besides a text's own bytes: its
 // indicator and its number, or its length.
 constexpr std::size_t kValueBytes = 10;
@@ -29,14 +27,8 @@ BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& data
   for (Block& block : blocks_) block.columns.resize(columns_.size());
   mysql_.reset(mysql_init(nullptr));
   if (!mysql_) throw BulkInsertError("Out of memory making a database connection", "");
-  mysql_optionsv(mysql_.get(), MYSQL_READ_DEFAULT_GROUP, "client");
   // Executions are started without waiting for their end; the other calls still block.
-  if (mysql_options(mysql_.get(), MYSQL_OPT_NONBLOCK, nullptr) != 0) {
-    fail(mysql_error(mysql_.get()), "");
-  }
-  if (mysql_real_connect(mysql_.get(), nullptr, credentials.user.c_str(),
-                         credentials.password.c_str(), database.c_str(), kPort, nullptr,
-                         0) == nullptr) {
+  if (!connect_nonblocking(mysql_.get(), credentials, database)) {
     fail(mysql_error(mysql_.get()), "");
   }
   unsigned long capabilities = 0;
