@@ -21,7 +21,7 @@ constexpr std::size_t kValueBytes = 10;
 BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& database,
                        const std::string& table, std::vector<Column> columns,
                        std::size_t rows_per_execute)
-    : table_(table),
+    : head_("insert into " + table + " ("),
       columns_(std::move(columns)),
       rows_per_execute_(rows_per_execute == 0 ? 1 : rows_per_execute) {
   for (Block& block : blocks_) block.columns.resize(columns_.size());
@@ -52,13 +52,13 @@ BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& data
     if (!packet || *packet <= 0) fail("The server's max_allowed_packet could not be read", "");
     max_bytes_ = static_cast<std::size_t>(*packet) / 2;
   }
-  std::string statement = "insert into " + table_ + " (";
   std::string marks;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    statement += (i > 0 ? ", " : "") + columns_[i].name;
+    head_ += (i > 0 ? ", " : "") + columns_[i].name;
     marks += i > 0 ? ", ?" : "?";
   }
-  statement += ") values (" + marks + ")";
+  head_ += ") values (";
+  const std::string statement = head_ + marks + ")";
   stmt_.reset(mysql_stmt_init(mysql_.get()));
   if (!stmt_) fail(mysql_error(mysql_.get()), statement);
   if (mysql_stmt_prepare(stmt_.get(), statement.data(), statement.size()) != 0) {
@@ -235,11 +235,7 @@ void BulkInsert::complete() {
 }
 
 std::string BulkInsert::row_statement(const Block& block, std::size_t row) {
-  std::string statement = "insert into " + table_ + " (";
-  for (std::size_t c = 0; c < columns_.size(); ++c) {
-    statement += (c > 0 ? ", " : "") + columns_[c].name;
-  }
-  statement += ") values (";
+  std::string statement = head_;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     if (c > 0) statement += ", ";
     const ColumnValues& column = block.columns[c];

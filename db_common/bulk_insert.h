@@ -105,7 +105,7 @@ class BulkInsert {
   [[noreturn]] void fail(const std::string& what, const std::string& statement);
   void clear(Block& block);
 
-  std::string table_;
+  std::string head_;  // "insert into <table> (<columns>) values ("
   std::vector<Column> columns_;
   Block blocks_[2];
   int filling_ = 0;  // the block rows are added to; the other one may be in flight
