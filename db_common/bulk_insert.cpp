@@ -13,8 +13,6 @@
 namespace quav {
 
 namespace {
-constexpr unsigned int kPort = 3306;
-
 // What one value adds to an execution's packet at most, besides a text's own bytes: its
 // indicator and its number, or its length.
 constexpr std::size_t kValueBytes = 10;
@@ -23,20 +21,14 @@ constexpr std::size_t kValueBytes = 10;
 BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& database,
                        const std::string& table, std::vector<Column> columns,
                        std::size_t rows_per_execute)
-    : table_(table),
+    : head_("insert into " + table + " ("),
       columns_(std::move(columns)),
       rows_per_execute_(rows_per_execute == 0 ? 1 : rows_per_execute) {
   for (Block& block : blocks_) block.columns.resize(columns_.size());
   mysql_.reset(mysql_init(nullptr));
   if (!mysql_) throw BulkInsertError("Out of memory making a database connection", "");
-  mysql_optionsv(mysql_.get(), MYSQL_READ_DEFAULT_GROUP, "client");
   // Executions are started without waiting for their end; the other calls still block.
-  if (mysql_options(mysql_.get(), MYSQL_OPT_NONBLOCK, nullptr) != 0) {
-    fail(mysql_error(mysql_.get()), "");
-  }
-  if (mysql_real_connect(mysql_.get(), nullptr, credentials.user.c_str(),
-                         credentials.password.c_str(), database.c_str(), kPort, nullptr,
-                         0) == nullptr) {
+  if (!connect_nonblocking(mysql_.get(), credentials, database)) {
     fail(mysql_error(mysql_.get()), "");
   }
   unsigned long capabilities = 0;
@@ -60,13 +52,13 @@ BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& data
     if (!packet || *packet <= 0) fail("The server's max_allowed_packet could not be read", "");
     max_bytes_ = static_cast<std::size_t>(*packet) / 2;
   }
-  std::string statement = "insert into " + table_ + " (";
   std::string marks;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    statement += (i > 0 ? ", " : "") + columns_[i].name;
+    head_ += (i > 0 ? ", " : "") + columns_[i].name;
     marks += i > 0 ? ", ?" : "?";
   }
-  statement += ") values (" + marks + ")";
+  head_ += ") values (";
+  const std::string statement = head_ + marks + ")";
   stmt_.reset(mysql_stmt_init(mysql_.get()));
   if (!stmt_) fail(mysql_error(mysql_.get()), statement);
   if (mysql_stmt_prepare(stmt_.get(), statement.data(), statement.size()) != 0) {
@@ -224,16 +216,17 @@ void BulkInsert::complete() {
     clear(block);
     return;
   }
-  // A refused statement writes none of its rows: send them one at a time so that the rows
-  // before the refused one are written and its own error is the one reported. The rows added
-  // since come after the refused one.
-  clear(blocks_[filling_]);
+  // A failed execution writes none of its rows: send them one at a time so that the rows
+  // before a refused one are written and its own error is the one reported. The rows added since
+  // come after the refused one and are dropped; when no row is refused (the execution failed for
+  // a passing reason, a lock wait say), they stay to be sent.
   for (std::size_t r = 0; r < block.rows; ++r) {
     bind(block, r, 1);
     if (mysql_stmt_execute(stmt_.get()) != 0) {
       const std::string what = mysql_stmt_error(stmt_.get());
       const std::string statement = row_statement(block, r);
       clear(block);
+      clear(blocks_[filling_]);
       fail(what, statement);
     }
     ++rows_written_;
@@ -242,11 +235,7 @@ void BulkInsert::complete() {
 }
 
 std::string BulkInsert::row_statement(const Block& block, std::size_t row) {
-  std::string statement = "insert into " + table_ + " (";
-  for (std::size_t c = 0; c < columns_.size(); ++c) {
-    statement += (c > 0 ? ", " : "") + columns_[c].name;
-  }
-  statement += ") values (";
+  std::string statement = head_;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     if (c > 0) statement += ", ";
     const ColumnValues& column = block.columns[c];

@@ -62,10 +62,11 @@ class BulkInsert {
   // BulkInsertError when the execution before it was refused (see flush()).
   void end_row();
 
-  // Sends the waiting rows and waits until the server has stored every row sent. When the server
-  // refused an execution, its rows are sent again one at a time, so that every row before the
-  // refused one is written, and rows added after that execution are dropped; then
-  // BulkInsertError carries the refused row's error.
+  // Sends the waiting rows and waits until the server has stored every row sent. When an
+  // execution fails, its rows are sent again one at a time. When the server refuses one of them,
+  // every row before it is written, the rows added after that execution are dropped, and
+  // BulkInsertError carries the refused row's error; when it refuses none (the execution failed
+  // for a passing reason, such as a lock wait), the writing goes on with the rows added since.
   void flush();
 
   // The rows the server has stored.
@@ -104,7 +105,7 @@ class BulkInsert {
   [[noreturn]] void fail(const std::string& what, const std::string& statement);
   void clear(Block& block);
 
-  std::string table_;
+  std::string head_;  // "insert into <table> (<columns>) values ("
   std::vector<Column> columns_;
   Block blocks_[2];
   int filling_ = 0;  // the block rows are added to; the other one may be in flight

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "db_support.h"
+#include "wait_until.h"
 
 namespace quav {
 namespace {
@@ -85,6 +86,38 @@ TEST(BulkInsert, RowsBeforeARefusedRowStayAndItsErrorIsRaised) {
     insert.flush();
     EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n order by n) from t"), "1,2,3,7");
   }
+}
+
+TEST(BulkInsert, RowsAddedBehindAnExecutionThatFailsButWhoseRowsGoAloneAreKept) {
+  // The execution of rows 1 to 3 waits behind row 2, which another transaction holds, and is
+  // interrupted there, as a lock wait that times out would be; rows 4 and 5 are added meanwhile.
+  // Sent again one at a time once the lock is gone, rows 1 to 3 are stored, so nothing was refused:
+  // rows 4 and 5 must follow them.
+  qt::ScratchDb db("hh_bulk");
+  qt::exec_script(db.conn(), "create table t (n bigint not null, x double, s varchar(20), "
+                             "primary key (n));");
+  mysqlpp::Connection blocker(true);
+  qt::connect(blocker, db.name());
+  qt::exec_script(blocker, "start transaction;\ninsert into t values (2, 0, 'held');");
+  BulkInsert insert(Credentials(), db.name(), "t", kColumns, 3);
+  const auto add = [&insert](int n) {
+    insert.add_integer(n);
+    insert.add_real(n);
+    insert.add_text("row");
+    insert.end_row();
+  };
+  for (int n = 1; n <= 5; ++n) add(n);
+  std::vector<std::vector<std::string>> waiting;
+  ASSERT_TRUE(qt::wait_until([&] {
+    waiting = qt::query_rows(db.conn(), "select id from information_schema.processlist where "
+                                        "db = '" + db.name() + "' and info like 'insert into t %'");
+    return !waiting.empty();
+  }));
+  qt::exec_script(db.conn(), "kill query " + waiting.at(0).at(0) + ";");
+  qt::exec_script(blocker, "rollback;");
+  EXPECT_NO_THROW(insert.flush());
+  EXPECT_EQ(insert.rows_written(), 5u);
+  EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n order by n) from t"), "1,2,3,4,5");
 }
 
 TEST(BulkInsert, AnExecutionStaysWithinTheServersPacketLimit) {

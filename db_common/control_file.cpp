@@ -1,4 +1,4 @@
-// Reading of the key=value control files that hh_risk and hh_metrics are driven by.
+// Reading of the key=value control files that the database programs are driven by.
 #include "control_file.h"
 
 #include <fstream>

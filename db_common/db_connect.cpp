@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <errmsg.h>
+#include <mysql.h>
 #include <mysql++/mysql++.h>
 #include <mysqld_error.h>
 
@@ -36,6 +37,14 @@ void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
   conn.set_option(new mysqlpp::ReadDefaultGroupOption("client"));
   conn.connect(database.empty() ? nullptr : database.c_str(), "", credentials.user.c_str(),
                credentials.password.c_str(), kPort);
+}
+
+bool connect_nonblocking(MYSQL* mysql, const DbCredentials& credentials,
+                         const std::string& database) {
+  mysql_optionsv(mysql, MYSQL_READ_DEFAULT_GROUP, "client");
+  return mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr) == 0 &&
+         mysql_real_connect(mysql, nullptr, credentials.user.c_str(), credentials.password.c_str(),
+                            database.c_str(), kPort, nullptr, 0) != nullptr;
 }
 
 void require_connected(mysqlpp::Connection& conn) {

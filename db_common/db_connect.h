@@ -4,6 +4,7 @@
 #include <string>
 
 namespace mysqlpp { class Connection; }
+typedef struct st_mysql MYSQL;
 
 namespace quav {
 
@@ -21,6 +22,13 @@ int credentials_from_env(DbCredentials& credentials);
 // A refused connection raises the wrapper's exception.
 void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
                 const std::string& database);
+
+// Connects a handle of the client library (from mysql_init) as connect_to connects a wrapper's
+// connection, with the library's non-blocking calls (*_start, *_cont) open to it. Options set on
+// the handle before count, unless the option files say otherwise. Returns false when the
+// connection cannot be made; mysql_error() then says why.
+bool connect_nonblocking(MYSQL* mysql, const DbCredentials& credentials,
+                         const std::string& database);
 
 // The client library crashes on a statement sent over a connection that was never made, so every
 // step checks its connections first: this raises the wrapper's exception ("Not connected to a

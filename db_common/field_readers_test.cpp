@@ -1,4 +1,4 @@
-// Field texts of the inhalation run: only whole decimal numbers pass; NULL and text are refused.
+// Field texts of copied rows: only whole decimal numbers pass; NULL and text are refused.
 #include "field_readers.h"
 
 #include <gtest/gtest.h>

@@ -13,10 +13,8 @@ namespace quav {
 
 std::string sql_quote(mysqlpp::Connection& conn, const std::string& value) {
   require_connected(conn);
-  std::string escaped;
   mysqlpp::Query query = conn.query();
-  query.escape_string(&escaped, value.data(), value.size());
-  return "'" + escaped + "'";
+  return sql_quote(query, value);
 }
 
 std::string sql_quote(mysqlpp::Query& query, const std::string& value) {

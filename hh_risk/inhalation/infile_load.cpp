@@ -11,10 +11,6 @@
 
 namespace quav {
 
-namespace {
-constexpr unsigned int kPort = 3306;
-}
-
 InfileLoad::~InfileLoad() {
   if (mysql_ != nullptr) mysql_close(mysql_);
 }
@@ -24,11 +20,9 @@ bool InfileLoad::open(const DbCredentials& credentials, const std::string& datab
   if (mysql_ == nullptr) return false;
   const unsigned int on = 1;
   mysql_options(mysql_, MYSQL_OPT_LOCAL_INFILE, &on);
-  // Read at connect time, so an option file's "local-infile=0" has the last word.
-  mysql_options(mysql_, MYSQL_READ_DEFAULT_GROUP, "client");
-  mysql_options(mysql_, MYSQL_OPT_NONBLOCK, nullptr);
-  if (mysql_real_connect(mysql_, "", credentials.user.c_str(), credentials.password.c_str(),
-                         database.c_str(), kPort, nullptr, 0) == nullptr) {
+  // The option files are read at connect time, so an option file's "local-infile=0" has the last
+  // word.
+  if (!connect_nonblocking(mysql_, credentials, database)) {
     mysql_close(mysql_);
     mysql_ = nullptr;
     return false;

@@ -2,7 +2,6 @@
 // statements.
 #include "risk_stretch.h"
 
-#include <climits>
 #include <iostream>
 #include <mysql++/mysql++.h>
 #include <optional>
@@ -14,7 +13,6 @@ namespace quav {
 
 namespace {
 
-constexpr long long kNoRecord = LLONG_MAX;
 const char* const kWriteError = "Error writing to output microenvironment database";
 
 // A statement that failed: the record whose row it could not write, and its message.

@@ -2,6 +2,7 @@
 // statements.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace quav {
 enum class RiskTable { kCancer = 0, kNoncancer = 1 };
 constexpr int kRiskTables = 2;
 const char* risk_table_name(RiskTable table);
+
+// A record number after every record: no record has failed, or no record is left out.
+constexpr long long kNoRecord = LLONG_MAX;
 
 // The text that stands for NULL among a row's values, as the infile format writes it.
 constexpr std::string_view kNullValue = "\\N";

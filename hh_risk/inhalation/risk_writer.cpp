@@ -2,7 +2,6 @@
 // next stretch is read.
 #include "risk_writer.h"
 
-#include <climits>
 #include <iostream>
 #include <utility>
 
@@ -15,8 +14,6 @@ namespace {
 // A stretch is handed on when either table holds this much row text, or its messages do. Two are
 // held at a time; stretches of 128 kB to 4 MB ran equally fast at a million records.
 constexpr std::size_t kStretchBytes = 256 * 1024;
-
-constexpr long long kNoRecord = LLONG_MAX;
 
 RiskTable table_at(int t) { return static_cast<RiskTable>(t); }
 

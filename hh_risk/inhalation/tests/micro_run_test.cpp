@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <sys/resource.h>
 
 #include "db_support.h"
+#include "wait_until.h"
 
 namespace quav {
 namespace {
@@ -297,16 +297,6 @@ TEST_F(MicroStudy, ANullToxicityValueMeansTheChemicalHasNone) {
   }
 }
 
-// Asks `done` every 20 ms for up to 30 s.
-template <typename Done>
-bool wait_until(Done done) {
-  for (int i = 0; i < 1500; ++i) {
-    if (done()) return true;
-    usleep(20000);
-  }
-  return false;
-}
-
 std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -350,7 +340,7 @@ TEST_F(MicroStudy, AConnectionLostWhileWritingIsReportedOnceForTheStatementThatM
     if (statements) env.push_back({"MYSQL_HOME", no_infile});
     qt::BackgroundProgram program(kExe, {"control.txt"}, dir_.work().string(), "", env);
 
-    ASSERT_TRUE(wait_until([&] {
+    ASSERT_TRUE(qt::wait_until([&] {
       return qt::query_value(admin_, "select count(*) from information_schema.tables where "
                                      "table_schema = '" + risk_name_ +
                                          "' and table_name = 'cancer_risk'") == "1";
@@ -362,7 +352,7 @@ TEST_F(MicroStudy, AConnectionLostWhileWritingIsReportedOnceForTheStatementThatM
     // The statement that writes cancer_risk, whichever way it is written, waits behind the row
     // (a load the client refuses passes in an instant).
     Rows waiting;
-    ASSERT_TRUE(wait_until([&] {
+    ASSERT_TRUE(qt::wait_until([&] {
       waiting = qt::query_rows(admin_, "select id from information_schema.processlist where db = "
                                        "'" + risk_name_ + "' and time_ms > 200 and (info like "
                                        "'load data%cancer_risk%' or info like 'insert into "
