@@ -200,11 +200,7 @@ Vector* SORForwSweeps(QMatrix* A, Vector* x, Vector* b, int maxIter, double omeg
       compactSweeps(n, columns.data(), rows.data(), row.data(), value.data(), xc, divide, k.diagonal);
     }
     // After the last permitted update the operator form keeps the previous residual.
-    if (iter < maxIter) {
-      rSquares = residual(n, bc, rows.data());
-    } else {
-      for (LAIndex i = 0; i <= n; ++i) rows[i].product = 0.0;
-    }
+    if (iter < maxIter) rSquares = residual(n, bc, rows.data());
   }
   return x;
 }
