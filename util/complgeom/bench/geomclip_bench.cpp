@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
                 g.totalMs, g.totalMs * 1e3 / 10000, g.nonEmpty);
   }
 
-  const std::size_t sortN = std::min<std::size_t>(maxN, 1000000);
+  const std::size_t sortN = ns.back();  // the n of the smooth clip it is compared with
   const double sort = sortMs(sortN);
   std::printf("\nstd::sort of the %zu vertices of the smooth pair at n=%zu by y: %.3f ms\n", 2 * sortN, sortN, sort);
 
