@@ -153,8 +153,8 @@ TEST_F(HostHandles, RefusesZeroUnknownReleasedAndWrongKindHandles) {
   expectOk(releaseVector(releasedVector));
   const int64_t unknown = 0x7fff0000deadbeefLL;
 
-  using MatrixCall = std::function<BridgeStatus(int64_t)>;
-  const std::pair<const char*, MatrixCall> matrixCalls[] = {
+  using HandleCall = std::function<BridgeStatus(int64_t)>;
+  const std::pair<const char*, HandleCall> matrixCalls[] = {
       {"setColumnLength", [](int64_t h) { return setColumnLength(h, 0, 1); }},
       {"setEntryRow", [](int64_t h) { return setEntryRow(h, 0, 0, 0); }},
       {"setMatrixValue", [](int64_t h) { return setMatrixValue(h, 0, 0, 1.0); }},
@@ -162,7 +162,7 @@ TEST_F(HostHandles, RefusesZeroUnknownReleasedAndWrongKindHandles) {
       {"getElement", [](int64_t h) { return getElement(h, 0, 0).status; }},
       {"releaseMatrix", [](int64_t h) { return releaseMatrix(h); }},
   };
-  const std::pair<const char*, MatrixCall> vectorCalls[] = {
+  const std::pair<const char*, HandleCall> vectorCalls[] = {
       {"setSourceValue", [](int64_t h) { return setSourceValue(h, 0, 1.0); }},
       {"getSourceValue", [](int64_t h) { return getSourceValue(h, 0).status; }},
       {"zeroSources", [](int64_t h) { return zeroSources(h); }},

@@ -38,9 +38,9 @@ bool plainVector(const Vector* v, LAIndex n) {
 // null space to project out, and (once sorted) a usable diagonal in every column.
 bool singlePassApplies(QMatrix* A, Vector* x, Vector* b, const SweepFactors& k) {
   if (LAResult() != LANoError || A->State == nullptr || A->ElOrder != LAByColumns || A->Symmetry) return false;
-  if (!LAIsOne(A->MultiplierD) || !LAIsOne(A->MultiplierU) || !LAIsOne(A->MultiplierL)) return false;
+  // Multipliers of exactly one, which the sweeps can leave out.
   if (A->MultiplierD != 1.0 || A->MultiplierU != 1.0 || A->MultiplierL != 1.0) return false;
-  if (Q_KerDefined(A) || LAIsZero(k.diagonal) || !LAIsZero(k.upper) || !LAIsOne(k.lower) || k.lower != 1.0) return false;
+  if (Q_KerDefined(A) || LAIsZero(k.diagonal) || !LAIsZero(k.upper) || k.lower != 1.0) return false;
   const LAIndex n = A->Dim;
   if (x == b || !plainVector(x, n) || !plainVector(b, n)) return false;
   Q_SortEl(A);
@@ -200,11 +200,7 @@ Vector* SORForwSweeps(QMatrix* A, Vector* x, Vector* b, int maxIter, double omeg
       compactSweeps(n, columns.data(), rows.data(), row.data(), value.data(), xc, divide, k.diagonal);
     }
     // After the last permitted update the operator form keeps the previous residual.
-    if (iter < maxIter) {
-      rSquares = residual(n, bc, rows.data());
-    } else {
-      for (LAIndex i = 0; i <= n; ++i) rows[i].product = 0.0;
-    }
+    if (iter < maxIter) rSquares = residual(n, bc, rows.data());
   }
   return x;
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -181,15 +180,6 @@ TEST(ClipPolygons, EveryFailedAllocationLeavesAllArgumentsAsTheyWere) {
   const ClipPolygon subject = polygonOf({ring({{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}})});
   const ClipPolygon clip = polygonOf({ring({{-1, 2}, {4, 2}, {4, 2.5}, {-1, 2.5}})});
   const ClipPolygon previous = polygonOf({kBigSquare});
-  const auto same = [](const ClipPolygon& a, const ClipPolygon& b) {
-    if (a.holeFlags != b.holeFlags || a.contourCount() != b.contourCount()) return false;
-    for (int c = 0; c < a.contourCount(); ++c) {
-      const auto& va = a.contours[c].vertices;
-      const auto& vb = b.contours[c].vertices;
-      if (va.size() != vb.size() || std::memcmp(va.data(), vb.data(), va.size() * sizeof(Vertex)) != 0) return false;
-    }
-    return true;
-  };
 
   for (ClipOperation operation : {ClipOperation::Intersection, ClipOperation::Difference, ClipOperation::Union}) {
     ClipPolygon probe;
@@ -210,8 +200,8 @@ TEST(ClipPolygons, EveryFailedAllocationLeavesAllArgumentsAsTheyWere) {
           EXPECT_EQ(std::string(failure.what()).rfind("clip malloc failure: ", 0), 0u) << failure.what();
         }
       }
-      EXPECT_TRUE(same(result, previous)) << "result changed, allocation " << failAt;
-      EXPECT_TRUE(same(aliased, subject)) << "aliased subject changed, allocation " << failAt;
+      EXPECT_TRUE(test::sameContours(result, previous)) << "result changed, allocation " << failAt;
+      EXPECT_TRUE(test::sameContours(aliased, subject)) << "aliased subject changed, allocation " << failAt;
     }
   }
   testing::failAllocationAt(-1);

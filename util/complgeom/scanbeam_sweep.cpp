@@ -304,18 +304,18 @@ bool SweepRun::scanBandContour(const std::vector<Vertex>& v, std::size_t contour
 // The edges of a polygon's runs, bound by bound in the order the general build makes them: per
 // contour its forward bounds by minimum, then its reverse bounds.
 void SweepRun::buildBandEdges(std::vector<EdgeRun>& runs, int type) {
+  // The vertex a run climbs from: its bound's minimum, or where the bound comes up into the band.
+  const auto minimumVertex = [](const EdgeRun& r) {
+    return r.direction > 0 ? r.start : (r.start + r.length) % r.n;
+  };
   std::size_t total = 0;
   for (EdgeRun& run : runs) {
     total += run.length;
     if (run.length == 0) continue;
-    const std::size_t bottom = run.direction > 0 ? run.start : (run.start + run.length) % run.n;
-    run.minimum = !(run.vertices[bottom].y < band_.low);
+    run.minimum = !(run.vertices[minimumVertex(run)].y < band_.low);
   }
   if (total == 0) return;
   // The minimum vertex's place in its contour orders the bounds of one direction.
-  const auto minimumVertex = [](const EdgeRun& r) {
-    return r.direction > 0 ? r.start : (r.start + r.length) % r.n;
-  };
   const auto boundOrder = [&](const EdgeRun& a, const EdgeRun& b) {
     if (a.contour != b.contour) return a.contour < b.contour;
     if (a.direction != b.direction) return a.direction > b.direction;

@@ -3,26 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench_shapes.h"
 #include "clip_polygons.h"
 #include "sweep_band.h"
+#include "test_geometry.h"
 
 namespace geomclip {
 namespace {
 
-bool sameContours(const ClipPolygon& a, const ClipPolygon& b) {
-  if (a.holeFlags != b.holeFlags || a.contourCount() != b.contourCount()) return false;
-  for (int c = 0; c < a.contourCount(); ++c) {
-    const auto& va = a.contours[c].vertices;
-    const auto& vb = b.contours[c].vertices;
-    if (va.size() != vb.size() || std::memcmp(va.data(), vb.data(), va.size() * sizeof(Vertex)) != 0) return false;
-  }
-  return true;
-}
+using test::sameContours;
 
 struct Tally {
   int clips = 0;

@@ -287,14 +287,12 @@ void tolerantInsertionOrder(const std::vector<TolerantKey>& keys, std::vector<st
   bool finite = true;
   for (const TolerantKey& k : keys) finite = finite && std::isfinite(k.primary) && std::isfinite(k.secondary);
   std::vector<std::uint32_t> all;
+  allocating("IT insertion", [&] { all.resize(n); });
+  for (std::size_t i = 0; i < n; ++i) all[i] = static_cast<std::uint32_t>(i);
   if (!finite) {
-    allocating("IT insertion", [&] { all.resize(n); });
-    for (std::size_t i = 0; i < n; ++i) all[i] = static_cast<std::uint32_t>(i);
     literalInsertion(keys, all, order);
     return;
   }
-  allocating("IT insertion", [&] { all.resize(n); });
-  for (std::size_t i = 0; i < n; ++i) all[i] = static_cast<std::uint32_t>(i);
   std::sort(all.begin(), all.end(), [&](std::uint32_t a, std::uint32_t b) {
     const TolerantKey& ka = keys[a];
     const TolerantKey& kb = keys[b];

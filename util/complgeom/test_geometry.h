@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <random>
@@ -37,6 +38,17 @@ inline double signedArea(const std::vector<Vertex>& v) {
     twice += a.x * b.y - b.x * a.y;
   }
   return twice / 2.0;
+}
+
+// The same hole flags and contours, every vertex bit for bit.
+inline bool sameContours(const ClipPolygon& a, const ClipPolygon& b) {
+  if (a.holeFlags != b.holeFlags || a.contourCount() != b.contourCount()) return false;
+  for (int c = 0; c < a.contourCount(); ++c) {
+    const auto& va = a.contours[c].vertices;
+    const auto& vb = b.contours[c].vertices;
+    if (va.size() != vb.size() || std::memcmp(va.data(), vb.data(), va.size() * sizeof(Vertex)) != 0) return false;
+  }
+  return true;
 }
 
 // Area of a clip result: outer contours run clockwise and holes anticlockwise, so the region's area is

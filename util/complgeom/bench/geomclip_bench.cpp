@@ -135,14 +135,8 @@ struct Gridding {
 // One call per cell, as the host grids a tract.
 Gridding gridTract(std::size_t n) {
   const ClipPolygon tract = geomclip::shapes::single(geomclip::shapes::smoothOutline(n, 0, 0, 0, 11));
-  double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
-  for (const auto& v : tract.contours[0].vertices) {
-    xmin = std::min(xmin, v.x);
-    xmax = std::max(xmax, v.x);
-    ymin = std::min(ymin, v.y);
-    ymax = std::max(ymax, v.y);
-  }
-  const std::vector<ClipPolygon> cells = geomclip::shapes::gridCells(xmin, ymin, xmax, ymax, 100, 100);
+  const geomclip::BoundingBox box = geomclip::contourBoxes(tract)[0];
+  const std::vector<ClipPolygon> cells = geomclip::shapes::gridCells(box.xmin, box.ymin, box.xmax, box.ymax, 100, 100);
   Gridding best;
   best.totalMs = 1e300;
   for (int run = 0; run < 3; ++run) {
@@ -219,7 +213,7 @@ int main(int argc, char** argv) {
                 g.totalMs, g.totalMs * 1e3 / 10000, g.nonEmpty);
   }
 
-  const std::size_t sortN = std::min<std::size_t>(maxN, 1000000);
+  const std::size_t sortN = ns.back();  // the n of the smooth clip it is compared with
   const double sort = sortMs(sortN);
   std::printf("\nstd::sort of the %zu vertices of the smooth pair at n=%zu by y: %.3f ms\n", 2 * sortN, sortN, sort);
 

@@ -211,7 +211,8 @@ public class GeomclipHostTest {
             case "overLargeInput": {
                 // Past the documented limit of 1e100 in magnitude: refused like a non-finite value.
                 expectRefused(new double[] {Math.nextUp(1e100), -1e101, 1e300, -Double.MAX_VALUE});
-                // At the limit itself the clip works: squares scaled by 1e100 overlap in [1,2]^2 * 1e100.
+                // At the limit itself the clip works: with s = 1e100 / 3, the square [0, 2s]^2 and the
+                // rectangle [s, 1e100] x [-1e100, s] overlap in [s, 2s] x [0, s].
                 double s = 1e100 / 3;
                 double[] xOut = filled(5), yOut = filled(5);
                 int n = polygon.calculateIntersection(new double[] {0, 2 * s, 2 * s, 0}, new double[] {0, 0, 2 * s, 2 * s},
