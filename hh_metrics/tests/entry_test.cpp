@@ -3,19 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "db_support.h"
+#include "text_checks.h"
 
 namespace quav {
 namespace {
 
 namespace qt = quav::testing;
+using qt::contains;
 using Rows = std::vector<std::vector<std::string>>;
 
 const std::string kExe = HH_METRICS_EXE;
 const std::string kBanner = "Quav.Risk-HH inhalation risk metrics generator module version 1.1g\n";
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class MetricsEntry : public ::testing::Test {
  protected:

@@ -4,18 +4,16 @@
 
 #include "control_table.h"
 #include "db_support.h"
+#include "text_checks.h"
 
 namespace quav {
 namespace {
 
 namespace qt = quav::testing;
+using qt::contains;
 
 const std::string kExe = HH_RISK_EXE;
 const std::string kFixtures = HH_RISK_FIXTURES;
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class DriverTest : public ::testing::Test {
  protected:

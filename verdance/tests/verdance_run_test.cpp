@@ -2,12 +2,12 @@
 // ecological effects) whose hazard quotients are worked by hand: concentration / benchmark.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "db_support.h"
 #include "sql_text.h"
+#include "text_checks.h"
+#include "wait_until.h"
 
 namespace verdance {
 namespace {
@@ -19,16 +19,6 @@ const std::string kFixtures = VERDANCE_FIXTURES;
 const std::string kBanner = "Running Quav.Risk-Eco model, version 1.1j\n";
 
 using Rows = std::vector<std::vector<std::string>>;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // One Results row as the tests read it back: VEID, CompID, Receptor_ID, CAS, AbbrevBM,
 // BenchmarkID, TimeBasis, Time, runID, HQ.
@@ -113,12 +103,12 @@ TEST_F(VerdanceRun, ScreeningWritesHazardQuotientsAndNameTables) {
   const auto r = Run();
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kBanner + "Done.\n");
-  EXPECT_TRUE(Contains(r.err, "Connection to database " + output_.name() + " succeeded. \n"));
-  EXPECT_TRUE(Contains(r.err, "Connection to database " + cudral_.name() + " succeeded. \n"));
+  EXPECT_TRUE(qt::contains(r.err, "Connection to database " + output_.name() + " succeeded. \n"));
+  EXPECT_TRUE(qt::contains(r.err, "Connection to database " + cudral_.name() + " succeeded. \n"));
   // The zero benchmark and the chemical Cudral does not know give their lines and no rows.
-  EXPECT_TRUE(Contains(r.err, "\nIgnoring benchmark value 0 for 7440-43-9\n")) << r.err;
-  EXPECT_TRUE(Contains(r.err, "\nWarning: no chemical found for CAS = 7782-49-2\n")) << r.err;
-  EXPECT_FALSE(Contains(r.err, "Error")) << r.err;
+  EXPECT_TRUE(qt::contains(r.err, "\nIgnoring benchmark value 0 for 7440-43-9\n")) << r.err;
+  EXPECT_TRUE(qt::contains(r.err, "\nWarning: no chemical found for CAS = 7782-49-2\n")) << r.err;
+  EXPECT_FALSE(qt::contains(r.err, "Error")) << r.err;
 
   EXPECT_EQ(Results(), kAllRows);
   // Numbered 1..n in the order written; the unique index of the run is there.
@@ -249,9 +239,9 @@ TEST_F(VerdanceRun, ASeriesWithoutDataUnderLastAndMax) {
   Exec("update tblER_Timesteps set TimeStepType = 'max' where AbbrevBM = 'TW'");
   r = Run();
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Contains(r.err,
-                       "\nError: Query for max time value returned no records or multiple "
-                       "records.\nQuery: 'select distinct time, value from Results r"))
+  EXPECT_TRUE(qt::contains(r.err,
+                           "\nError: Query for max time value returned no records or multiple "
+                           "records.\nQuery: 'select distinct time, value from Results r"))
       << r.err;
 }
 
@@ -262,8 +252,9 @@ TEST_F(VerdanceRun, RerunReplacesTheTablesAndKeepsTheIndexes) {
   ASSERT_EQ(r.status, 0) << r.err;
   // Six indexes exist already: each gives the warning lines and the run proceeds. The run's own
   // index of the time series, there since the first run, is no news.
-  EXPECT_EQ(Count(r.err, "Warning: Duplicate key name. \nDuplicate key name '"), 6u) << r.err;
-  EXPECT_EQ(Count(r.err, "\nProgram proceeding\n"), 6u);
+  EXPECT_EQ(qt::occurrences(r.err, "Warning: Duplicate key name. \nDuplicate key name '"), 6u)
+      << r.err;
+  EXPECT_EQ(qt::occurrences(r.err, "\nProgram proceeding\n"), 6u);
   EXPECT_EQ(qt::query_value(cudral_.conn(),
                             "select group_concat(column_name order by seq_in_index) from "
                             "information_schema.statistics where table_schema = database() and "
@@ -336,18 +327,18 @@ TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
       EXPECT_EQ(r.err.substr(r.err.size() - c.message.size()), c.message) << c.name;
       EXPECT_EQ(Results(), c.rows) << c.name;
     } else if (!c.rows.empty()) {
-      EXPECT_TRUE(Contains(r.err, "\nDuplicate entry '1' for key 'PRIMARY'\n")) << r.err;
-      EXPECT_TRUE(Contains(r.err, "CDBObject:  insert into tblER_BMNames ")) << r.err;
+      EXPECT_TRUE(qt::contains(r.err, "\nDuplicate entry '1' for key 'PRIMARY'\n")) << r.err;
+      EXPECT_TRUE(qt::contains(r.err, "CDBObject:  insert into tblER_BMNames ")) << r.err;
       Rows expected = c.rows;
       for (auto& row : expected) {
         if (row[4] == "TW") row[5] = "1";
       }
       EXPECT_EQ(Results(), expected) << c.name;
     } else {
-      EXPECT_TRUE(Contains(r.err,
-                           "CDBObject:   create unique index results_index on results ( "
-                           "RunID, VEID, CompID, Receptor_ID, CAS, Time, AbbrevBM, "
-                           "BenchmarkID, TimeBasis )  failed.\nDuplicate entry"))
+      EXPECT_TRUE(qt::contains(r.err,
+                               "CDBObject:   create unique index results_index on results ( "
+                               "RunID, VEID, CompID, Receptor_ID, CAS, Time, AbbrevBM, "
+                               "BenchmarkID, TimeBasis )  failed.\nDuplicate entry"))
           << r.err;
       EXPECT_EQ(Value("select count(*) from Results"), "14");
     }
@@ -383,7 +374,7 @@ TEST_F(VerdanceRun, InputThatWouldBecomeSqlIsRefusedOrStaysText) {
     Exec(c.output_sql);
     const auto r = Run();
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
-    EXPECT_TRUE(Contains(r.err, c.err_part)) << c.name << "\n" << r.err;
+    EXPECT_TRUE(qt::contains(r.err, c.err_part)) << c.name << "\n" << r.err;
   }
 }
 
@@ -399,15 +390,6 @@ TEST_F(VerdanceRun, AByteOrderMarkBeforeTheFirstLineIsNotData) {
 }
 
 // Asks `done` every 20 ms for up to 30 s.
-template <typename Done>
-bool WaitUntil(Done done) {
-  for (int i = 0; i < 1500; ++i) {
-    if (done()) return true;
-    usleep(20000);
-  }
-  return false;
-}
-
 TEST_F(VerdanceRun, AnErrorThatEscapesTheRunKeepsTheRowsComputedBeforeIt) {
   // The run writes the four soil rows of volume element 1 (they wait in the writer), then reads
   // the time step of the water benchmark, which waits for a lock the test holds. Meanwhile the
@@ -436,11 +418,11 @@ TEST_F(VerdanceRun, AnErrorThatEscapesTheRunKeepsTheRowsComputedBeforeIt) {
                                    "= " + quav::sql_quote(holder, database) + " and state = " +
                                        quav::sql_quote(holder, state)) != "0";
   };
-  ASSERT_TRUE(WaitUntil([&] { return waiting(output_.name(), "User lock"); }));
+  ASSERT_TRUE(qt::wait_until([&] { return waiting(output_.name(), "User lock"); }));
   qt::exec_script(locker, "lock tables Results write");
   qt::query_value(holder, "select release_lock(" + quav::sql_quote(holder, lock) + ")");
   ASSERT_TRUE(
-      WaitUntil([&] { return waiting(cudral_.name(), "Waiting for table metadata lock"); }));
+      qt::wait_until([&] { return waiting(cudral_.name(), "Waiting for table metadata lock"); }));
   // The run's output connection is the first it made to the output database (the writer's
   // comes later); the test's own is not counted.
   const std::string output = Value(
@@ -452,7 +434,7 @@ TEST_F(VerdanceRun, AnErrorThatEscapesTheRunKeepsTheRowsComputedBeforeIt) {
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kBanner);
-  EXPECT_TRUE(Contains(r.err, "\nVerdance failed: ")) << r.err;
+  EXPECT_TRUE(qt::contains(r.err, "\nVerdance failed: ")) << r.err;
   EXPECT_EQ(Results(), Rows(kAllRows.begin(), kAllRows.begin() + 4));
   EXPECT_EQ(Value("select count(*) from times where endtime is null"), "1");
 }
@@ -507,7 +489,7 @@ TEST_F(VerdanceRun, InputDatabaseNames) {
   Exec("drop table input_databases");
   const auto r = Run();
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Contains(r.err, "Error reading Quav.Cudral database name. Table")) << r.err;
+  EXPECT_TRUE(qt::contains(r.err, "Error reading Quav.Cudral database name. Table")) << r.err;
 }
 
 TEST_F(VerdanceRun, CommandLineEnvironmentAndTrace) {
@@ -532,7 +514,7 @@ TEST_F(VerdanceRun, CommandLineEnvironmentAndTrace) {
         "\nERMain:  Time 2001-06-01 02:00:00, Concentration 0.3, Benchmark "
         "0.25, HQ 1.2.\n",
         "\nZero value for benchmark.  Skipping.\n", "\nERMain:  Number of records 5\n"}) {
-    EXPECT_TRUE(Contains(r.err, line)) << line;
+    EXPECT_TRUE(qt::contains(r.err, line)) << line;
   }
   EXPECT_EQ(Results(), kAllRows);
 }

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "db_support.h"
+#include "text_checks.h"
 
 namespace quav {
 namespace {
 
 namespace qt = quav::testing;
+using qt::contains;
 
 const std::string kExe = HH_RISK_EXE;
 const std::string kFixtures = HH_RISK_FIXTURES;
@@ -20,10 +22,6 @@ const std::string kFixtures = HH_RISK_FIXTURES;
 constexpr double kYearFraction = 1.0 - 15.0 / 365.0;
 
 using Rows = std::vector<std::vector<std::string>>;
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // Compares rows field by field; the last field of each row is a float the server stored, compared
 // to six significant digits.

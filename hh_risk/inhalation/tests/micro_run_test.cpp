@@ -1,27 +1,26 @@
 // The inhalation run of hh_risk end to end: small Ombrel and Pondrel studies in scratch databases,
 // run as a user runs the program, with the risk values checked against hand calculation.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/resource.h>
 
 #include "db_support.h"
+#include "text_checks.h"
 #include "wait_until.h"
 
 namespace quav {
 namespace {
 
 namespace qt = quav::testing;
+using qt::contains;
+using qt::occurrences;
 using Rows = std::vector<std::vector<std::string>>;
 
 const std::string kExe = HH_RISK_EXE;
 const std::string kFixtures = HH_RISK_FIXTURES;
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // One study: input inhalation and chemical properties databases loaded from fixtures, and the name
 // of the risk inhalation database that the run creates.
@@ -295,12 +294,6 @@ TEST_F(MicroStudy, ANullToxicityValueMeansTheChemicalHasNone) {
     EXPECT_EQ(column("select chemical_num from chemicals order by chemical_num"), c.chemicals);
     EXPECT_EQ(value("select ChemName from chemicals where chemical_num = 2"), "Formaldehyde");
   }
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 TEST_F(MicroStudy, AConnectionLostWhileWritingIsReportedOnceForTheStatementThatMetIt) {
