@@ -40,7 +40,6 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
                            noncancer::kCreateTmpAhqRisk}) != 0) {
     return 1;
   }
-  for (OrganGroup& organ : organ_groups) organ.unset();
   // Opened by the chain; closed when the driver returns, whatever the outcome.
   mysqlpp::Connection population(true);
 
