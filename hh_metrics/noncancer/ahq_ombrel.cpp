@@ -11,26 +11,8 @@
 #include "noncancer_support.h"
 #include "ombrel_hazard_rows.h"
 #include "reported_statement.h"
-#include "result_fields.h"
 
 namespace quav {
-
-namespace {
-
-// A count of one row and column; nullopt after `message` and the server's text.
-std::optional<long long> count_of(mysqlpp::Connection& metrics, const std::string& sql,
-                                  const char* message) {
-  try {
-    mysqlpp::Query query = metrics.query();
-    const mysqlpp::StoreQueryResult rows = query.store(sql);
-    return rows.num_rows() == 0 ? 0 : int_of(rows[0][0], "count(*)");
-  } catch (const std::exception& e) {
-    std::cerr << message << e.what() << std::endl;
-    return std::nullopt;
-  }
-}
-
-}  // namespace
 
 int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                                  mysqlpp::Connection& micro) {
@@ -46,7 +28,7 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
   noncancer::OmbrelHazardRows rows(*this, metrics);
   if (rows.write_person_values(results, micro) != 0) return 1;
 
-  const auto values = count_of(metrics, "select count(*) from ahq_risk",
+  const auto values = noncancer::count_of(metrics, "select count(*) from ahq_risk",
                                "Error getting count from ahq_risk table in output database; ");
   if (!values) return 1;
   if (*values < 1) {
@@ -60,7 +42,7 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
                    "Error copying home sectors from ahq to sectors table; ") != 0) {
     return 1;
   }
-  const auto sectors = count_of(metrics, "select count(*) from sectors where RType = 'NC'",
+  const auto sectors = noncancer::count_of(metrics, "select count(*) from sectors where RType = 'NC'",
                                 "Error reading number of sectors; ");
   if (!sectors) return 1;
   if (*sectors < 1) {

@@ -231,17 +231,11 @@ int MetricsGenerator::ahq_pondrel(mysqlpp::Connection& results, mysqlpp::Connect
       metrics,
       {2, "ahq", metric_genders, metric_races, metric_chemicals, metric_units, description},
       "Failure writing metadata for risk metric #2 to output database. ");
-  long long values = 0;
-  try {
-    mysqlpp::Query query = metrics.query();
-    const mysqlpp::StoreQueryResult rows = query.store("select count(*) from ahq_risk");
-    values = int_of(rows[0][0], "count(*)");
-  } catch (const std::exception& e) {
-    std::cerr << "Error getting count from ahq_risk table in output database; " << e.what()
-              << std::endl;
-    return 1;
-  }
-  if (values < 1) {
+  const auto values =
+      noncancer::count_of(metrics, "select count(*) from ahq_risk",
+                          "Error getting count from ahq_risk table in output database; ");
+  if (!values) return 1;
+  if (*values < 1) {
     std::cerr << "No noncancer results produced for these chemicals. " << std::endl;
     return 0;
   }

@@ -54,6 +54,18 @@ int gender_position(const std::vector<std::string>& genders, const std::string& 
   return -1;
 }
 
+std::optional<long long> count_of(mysqlpp::Connection& conn, const std::string& sql,
+                                  const char* message) {
+  try {
+    mysqlpp::Query query = conn.query();
+    const mysqlpp::StoreQueryResult rows = query.store(sql);
+    return rows.num_rows() == 0 ? 0 : int_of(rows[0][0], "count(*)");
+  } catch (const std::exception& e) {
+    std::cerr << message << e.what() << std::endl;
+    return std::nullopt;
+  }
+}
+
 long long round_count(double count) {
   const double whole = std::floor(count);
   return static_cast<long long>(count - whole < 0.5 ? whole : std::ceil(count));

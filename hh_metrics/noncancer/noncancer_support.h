@@ -1,10 +1,11 @@
 // What the noncancer calculators share besides the run object: SQL lists of numbers, the
 // distinct chemical aggregation pairs, the gender codes as a char(1) column gives them back,
-// people counts rounded without loss, and work tables.
+// counts read back, people counts rounded without loss, and work tables.
 #pragma once
 
 #include <mysql++/mysql++.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ bool same_gender(std::string a, std::string b);
 
 // The position in `genders` of the gender code that a column gave back as `stored`; -1 when none.
 int gender_position(const std::vector<std::string>& genders, const std::string& stored);
+
+// The one number of a count statement on `conn`; nullopt after `message` and the server's text.
+std::optional<long long> count_of(mysqlpp::Connection& conn, const std::string& sql,
+                                  const char* message);
 
 // A people count rounded half up, exact for every count a double holds exactly (well above 2^24).
 long long round_count(double count);
