@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "result_fields.h"
 #include "sql_text.h"
@@ -39,9 +40,14 @@ std::vector<AggregationPair> aggregation_pairs(const std::vector<PersonValue>& g
   return pairs;
 }
 
+std::string stored_gender(std::string gender) {
+  while (!gender.empty() && gender.back() == ' ') gender.pop_back();
+  return gender;
+}
+
 bool same_gender(std::string a, std::string b) {
   for (std::string* text : {&a, &b}) {
-    while (!text->empty() && text->back() == ' ') text->pop_back();
+    *text = stored_gender(std::move(*text));
     for (char& c : *text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   return a == b;
