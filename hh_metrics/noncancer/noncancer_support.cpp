@@ -77,6 +77,18 @@ long long round_count(double count) {
   return static_cast<long long>(count - whole < 0.5 ? whole : std::ceil(count));
 }
 
+void insert_values(mysqlpp::Connection& conn, const std::string& table,
+                   const std::vector<std::vector<std::string>>& rows) {
+  if (rows.empty()) return;
+  std::string values;
+  for (const auto& row : rows) {
+    values += values.empty() ? "(" : ",(";
+    for (std::size_t i = 0; i < row.size(); ++i) values += (i > 0 ? "," : "") + row[i];
+    values += ")";
+  }
+  execute(conn, "insert into " + table + " values " + values);
+}
+
 WorkTables::~WorkTables() {
   for (const std::string& name : names_) {
     try {

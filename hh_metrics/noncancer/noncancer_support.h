@@ -1,6 +1,6 @@
 // What the noncancer calculators share besides the run object: SQL lists of numbers, the
 // distinct chemical aggregation pairs, the gender codes as a char(1) column gives them back,
-// counts read back, people counts rounded without loss, and work tables.
+// counts read back, people counts rounded without loss, and work tables and their rows.
 #pragma once
 
 #include <mysql++/mysql++.h>
@@ -55,6 +55,11 @@ std::optional<long long> count_of(mysqlpp::Connection& conn, const std::string& 
 
 // A people count rounded half up, exact for every count a double holds exactly (well above 2^24).
 long long round_count(double count);
+
+// Inserts `rows`, each the texts of its values, into `table` with one statement; none when there
+// are no rows. The wrapper's exception propagates.
+void insert_values(mysqlpp::Connection& conn, const std::string& table,
+                   const std::vector<std::vector<std::string>>& rows);
 
 // Temporary work tables of one step, dropped when the step returns, also on its failure paths.
 class WorkTables {
