@@ -28,8 +28,9 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
   noncancer::OmbrelHazardRows rows(*this, metrics);
   if (rows.write_person_values(results, micro) != 0) return 1;
 
-  const auto values = noncancer::count_of(metrics, "select count(*) from ahq_risk",
-                               "Error getting count from ahq_risk table in output database; ");
+  const auto values =
+      noncancer::count_of(metrics, "select count(*) from ahq_risk",
+                          "Error getting count from ahq_risk table in output database; ");
   if (!values) return 1;
   if (*values < 1) {
     std::cerr << "No noncancer results produced for these chemicals. " << std::endl;
@@ -42,8 +43,9 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
                    "Error copying home sectors from ahq to sectors table; ") != 0) {
     return 1;
   }
-  const auto sectors = noncancer::count_of(metrics, "select count(*) from sectors where RType = 'NC'",
-                                "Error reading number of sectors; ");
+  const auto sectors =
+      noncancer::count_of(metrics, "select count(*) from sectors where RType = 'NC'",
+                          "Error reading number of sectors; ");
   if (!sectors) return 1;
   if (*sectors < 1) {
     std::cerr << "No sectors found for ahq table. " << std::endl;
