@@ -5,6 +5,7 @@
 // step, is still made and stays empty: the chain drops it at its successful end, so it remains
 // only where the chain stopped short.
 #include <iostream>
+#include <optional>
 
 #include "hazard_tables.h"
 #include "metrics_generator.h"
@@ -25,8 +26,10 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
   // Opened by the chain; closed when the driver returns, whatever the outcome.
   mysqlpp::Connection population(true);
 
-  noncancer::OmbrelHazardRows rows(*this, metrics);
-  if (rows.write_person_values(results, micro) != 0) return 1;
+  // Its work tables hold as many rows as the hazard values: dropped before the chain runs.
+  std::optional<noncancer::OmbrelHazardRows> rows;
+  rows.emplace(*this, metrics);
+  if (rows->write_person_values(results, micro) != 0) return 1;
 
   const auto values =
       noncancer::count_of(metrics, "select count(*) from ahq_risk",
@@ -52,7 +55,8 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
     return 1;
   }
 
-  if (rows.write_aggregates() != 0) return 1;
+  if (rows->write_aggregates() != 0) return 1;
+  rows.reset();
   if (run_reported(
           metrics,
           "create table geo_xref_nc(primary key(StudyAreaID, FacilityID, SourceTypeID, hsect)) "
