@@ -20,13 +20,17 @@ std::string int_list(const std::vector<int>& numbers) {
   return list;
 }
 
-std::string quoted_database_of(mysqlpp::Connection& conn) {
+std::string database_of(mysqlpp::Connection& conn) {
   mysqlpp::Query query = conn.query();
   const mysqlpp::StoreQueryResult rows = query.store("select database()");
   if (rows.num_rows() == 0 || rows[0][0].is_null()) {
     throw mysqlpp::BadQuery("the connection is attached to no database");
   }
-  return quote_identifier(text_of(rows[0][0]));
+  return text_of(rows[0][0]);
+}
+
+std::string quoted_database_of(mysqlpp::Connection& conn) {
+  return quote_identifier(database_of(conn));
 }
 
 std::vector<AggregationPair> aggregation_pairs(const std::vector<PersonValue>& groups) {
