@@ -69,7 +69,7 @@ std::optional<long long> count_of(mysqlpp::Connection& conn, const std::string& 
   try {
     mysqlpp::Query query = conn.query();
     const mysqlpp::StoreQueryResult rows = query.store(sql);
-    return rows.num_rows() == 0 ? 0 : int_of(rows[0][0], "count(*)");
+    return rows.num_rows() == 0 ? 0 : integer_field(field_text(rows[0][0]), "count(*)");
   } catch (const std::exception& e) {
     std::cerr << message << e.what() << std::endl;
     return std::nullopt;
