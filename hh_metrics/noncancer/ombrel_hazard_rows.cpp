@@ -7,7 +7,6 @@
 #include <iostream>
 #include <map>
 #include <set>
-#include <tuple>
 
 #include "ahq_person_rows.h"
 #include "metrics_generator.h"
