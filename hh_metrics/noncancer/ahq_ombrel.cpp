@@ -31,14 +31,7 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
   rows.emplace(*this, metrics);
   if (rows->write_person_values(results, micro) != 0) return 1;
 
-  const auto values =
-      noncancer::count_of(metrics, "select count(*) from ahq_risk",
-                          "Error getting count from ahq_risk table in output database; ");
-  if (!values) return 1;
-  if (*values < 1) {
-    std::cerr << "No noncancer results produced for these chemicals. " << std::endl;
-    return 0;
-  }
+  if (const auto stop = noncancer::stop_without_hazard(metrics)) return *stop;
 
   if (run_reported(metrics,
                    "insert into sectors (RType, hsect, sectorName) select distinct "

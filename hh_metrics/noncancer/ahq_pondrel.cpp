@@ -208,14 +208,7 @@ int MetricsGenerator::ahq_pondrel(mysqlpp::Connection& results, mysqlpp::Connect
       metrics,
       {2, "ahq", metric_genders, metric_races, metric_chemicals, metric_units, description},
       "Failure writing metadata for risk metric #2 to output database. ");
-  const auto values =
-      noncancer::count_of(metrics, "select count(*) from ahq_risk",
-                          "Error getting count from ahq_risk table in output database; ");
-  if (!values) return 1;
-  if (*values < 1) {
-    std::cerr << "No noncancer results produced for these chemicals. " << std::endl;
-    return 0;
-  }
+  if (const auto stop = noncancer::stop_without_hazard(metrics)) return *stop;
 
   try {
     mysqlpp::Query query = metrics.query();
