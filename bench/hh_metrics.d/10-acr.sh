@@ -4,10 +4,10 @@
 
 run_hh_metrics acr
 # The noncancer driver follows the cancer driver in the same run: the cancer part ends where the
-# noncancer one begins (its progress line, or its message while it is not built).
-cancer_end=$(hh_seconds_at 'Calculating AHQ|noncancer')
+# noncancer one begins, at its progress line.
+cancer_end=$(hh_seconds_at 'Calculating AHQ')
 setup_end=$(hh_seconds_at 'Calculating ACR')
-if ! grep -q -E 'Calculating AHQ|noncancer' "$HH_ERR" && [ "$HH_STATUS" != 0 ]; then
+if ! grep -q 'Calculating AHQ' "$HH_ERR" && [ "$HH_STATUS" != 0 ]; then
   echo "hh_metrics failed in the annual cancer risk:" >&2; cut -f2 "$HH_ERR" >&2; exit 1
 fi
 

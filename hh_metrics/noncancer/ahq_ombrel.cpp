@@ -5,32 +5,15 @@
 // step, is still made and stays empty: the chain drops it at its successful end, so it remains
 // only where the chain stopped short.
 #include <iostream>
+#include <optional>
 
 #include "hazard_tables.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "ombrel_hazard_rows.h"
 #include "reported_statement.h"
-#include "result_fields.h"
 
 namespace quav {
-
-namespace {
-
-// A count of one row and column; nullopt after `message` and the server's text.
-std::optional<long long> count_of(mysqlpp::Connection& metrics, const std::string& sql,
-                                  const char* message) {
-  try {
-    mysqlpp::Query query = metrics.query();
-    const mysqlpp::StoreQueryResult rows = query.store(sql);
-    return rows.num_rows() == 0 ? 0 : int_of(rows[0][0], "count(*)");
-  } catch (const std::exception& e) {
-    std::cerr << message << e.what() << std::endl;
-    return std::nullopt;
-  }
-}
-
-}  // namespace
 
 int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                                  mysqlpp::Connection& micro) {
@@ -40,20 +23,15 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
                            noncancer::kCreateTmpAhqRisk}) != 0) {
     return 1;
   }
-  for (OrganGroup& organ : organ_groups) organ.unset();
   // Opened by the chain; closed when the driver returns, whatever the outcome.
   mysqlpp::Connection population(true);
 
-  noncancer::OmbrelHazardRows rows(*this, metrics);
-  if (rows.write_person_values(results, micro) != 0) return 1;
+  // Its work tables hold as many rows as the hazard values: dropped before the chain runs.
+  std::optional<noncancer::OmbrelHazardRows> rows;
+  rows.emplace(*this, metrics);
+  if (rows->write_person_values(results, micro) != 0) return 1;
 
-  const auto values = count_of(metrics, "select count(*) from ahq_risk",
-                               "Error getting count from ahq_risk table in output database; ");
-  if (!values) return 1;
-  if (*values < 1) {
-    std::cerr << "No noncancer results produced for these chemicals. " << std::endl;
-    return 0;
-  }
+  if (const auto stop = noncancer::stop_without_hazard(metrics)) return *stop;
 
   if (run_reported(metrics,
                    "insert into sectors (RType, hsect, sectorName) select distinct "
@@ -61,15 +39,17 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
                    "Error copying home sectors from ahq to sectors table; ") != 0) {
     return 1;
   }
-  const auto sectors = count_of(metrics, "select count(*) from sectors where RType = 'NC'",
-                                "Error reading number of sectors; ");
+  const auto sectors =
+      noncancer::count_of(metrics, "select count(*) from sectors where RType = 'NC'",
+                          "Error reading number of sectors; ");
   if (!sectors) return 1;
   if (*sectors < 1) {
     std::cerr << "No sectors found for ahq table. " << std::endl;
     return 1;
   }
 
-  if (rows.write_aggregates() != 0) return 1;
+  if (rows->write_aggregates() != 0) return 1;
+  rows.reset();
   if (run_reported(
           metrics,
           "create table geo_xref_nc(primary key(StudyAreaID, FacilityID, SourceTypeID, hsect)) "

@@ -3,6 +3,9 @@
 // aggregate source groups, the cross-reference and home sectors, the labels of the metrics rows.
 // Expected values are worked by hand from the small studies below (values chosen as binary
 // fractions, so the sums are exact).
+#include <optional>
+
+#include "noncancer_support.h"
 #include "tests/noncancer_fixture.h"
 
 namespace quav::noncancer_test {
@@ -272,6 +275,25 @@ TEST_F(AhqOmbrel, NoHazardValuesEndTheDriverWithoutFailure) {
   EXPECT_EQ(value("select count(*) from ahq") + value("select count(*) from ahq_risk"), "00");
   EXPECT_EQ(value("select count(*) from sectors") + value("select count(*) from metrics"), "00");
   EXPECT_TRUE(table_exists("tmp_ahq_risk"));  // the chain did not run
+}
+
+// ---- counts ------------------------------------------------------------------------------------
+
+TEST_F(NoncancerDb, CountsAreReadWholeAndAFailedCountIsReported) {
+  std::optional<long long> n;
+  auto count = [&](const std::string& sql) {
+    return call([&] {
+      n = noncancer::count_of(metrics_.conn(), sql, "Error counting; ");
+      return 0;
+    });
+  };
+  // 3 x 10^9 rows, above the largest int (2^31 - 1), are counted as they stand.
+  Call c = count("select 3000000000");
+  EXPECT_EQ(c.err, "");
+  EXPECT_EQ(n, std::optional<long long>(3000000000LL));
+  c = count("select count(*) from no_such_table");
+  EXPECT_EQ(n, std::nullopt);
+  EXPECT_EQ(c.err.rfind("Error counting; Table ", 0), 0u) << c.err;
 }
 
 // ---- labels ------------------------------------------------------------------------------------

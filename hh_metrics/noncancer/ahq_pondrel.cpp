@@ -5,27 +5,17 @@
 // tables carry the loop order (years, counties, demographic groups) where the first occurrence of
 // a person decides.
 #include <iostream>
+#include <set>
 
 #include "hazard_tables.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "reported_statement.h"
-#include "result_fields.h"
 #include "sql_text.h"
 
 namespace quav {
 
 namespace {
-
-std::string tuple_list(const std::vector<std::vector<std::string>>& rows) {
-  std::string out;
-  for (const auto& row : rows) {
-    out += out.empty() ? "(" : ",(";
-    for (std::size_t i = 0; i < row.size(); ++i) out += (i > 0 ? "," : "") + row[i];
-    out += ")";
-  }
-  return out;
-}
 
 // The loop orders as tables: years, the county groups (the state, national and urban/rural
 // groups are written from the county rows), the demographic groups, the source types, and the
@@ -56,42 +46,29 @@ void make_order_tables(const MetricsGenerator& run, noncancer::WorkTables& work,
                         std::to_string(counties.size())});
   }
   mysqlpp::Query quoting = metrics.query();
-  std::vector<int> seen;
-  auto first_time = [&seen](int n) {
-    for (int s : seen) {
-      if (s == n) return false;
-    }
-    seen.push_back(n);
-    return true;
-  };
+  std::set<int> seen_groups, seen_types, seen_chems;
   for (const DemoGroup& d : run.demo_groups_nc) {
-    if (!first_time(d.demo_grp())) continue;
+    if (!seen_groups.insert(d.demo_grp()).second) continue;
     demo.push_back({std::to_string(d.demo_grp()), sql_quote(quoting, d.gender()),
                     std::to_string(d.race_id()), std::to_string(d.agebin()),
                     std::to_string(demo.size())});
   }
-  seen.clear();
   for (int t : run.source_type_ids) {
-    if (first_time(t)) types.push_back({std::to_string(t)});
+    if (seen_types.insert(t).second) types.push_back({std::to_string(t)});
   }
-  seen.clear();
   for (const ChemicalRecord& c : run.chemical_list) {
-    if (!first_time(c.number())) continue;  // the first record of a chemical takes its values
+    // The first record of a chemical takes its values.
+    if (!seen_chems.insert(c.number()).second) continue;
     // An organ sum needs a target organ of 1 or more: organ 0 would share the key of the sum over
     // all chemicals.
     const int organ = run.aggregate_organ && c.TargetOrgan_ID() >= 1 ? c.TargetOrgan_ID() : 0;
     chems.push_back({std::to_string(c.number()), c.isNoncancer ? "1" : "0", std::to_string(organ)});
   }
-  const std::pair<const char*, std::vector<std::vector<std::string>>*> fills[] = {
-      {"np_years", &years},
-      {"np_counties", &counties},
-      {"np_demo", &demo},
-      {"np_types", &types},
-      {"np_chems", &chems}};
-  for (const auto& [table, rows] : fills) {
-    if (!rows->empty())
-      execute(metrics, std::string("insert into ") + table + " values " + tuple_list(*rows));
-  }
+  noncancer::insert_values(metrics, "np_years", years);
+  noncancer::insert_values(metrics, "np_counties", counties);
+  noncancer::insert_values(metrics, "np_demo", demo);
+  noncancer::insert_values(metrics, "np_types", types);
+  noncancer::insert_values(metrics, "np_chems", chems);
 }
 
 struct Statement {
@@ -231,20 +208,7 @@ int MetricsGenerator::ahq_pondrel(mysqlpp::Connection& results, mysqlpp::Connect
       metrics,
       {2, "ahq", metric_genders, metric_races, metric_chemicals, metric_units, description},
       "Failure writing metadata for risk metric #2 to output database. ");
-  long long values = 0;
-  try {
-    mysqlpp::Query query = metrics.query();
-    const mysqlpp::StoreQueryResult rows = query.store("select count(*) from ahq_risk");
-    values = int_of(rows[0][0], "count(*)");
-  } catch (const std::exception& e) {
-    std::cerr << "Error getting count from ahq_risk table in output database; " << e.what()
-              << std::endl;
-    return 1;
-  }
-  if (values < 1) {
-    std::cerr << "No noncancer results produced for these chemicals. " << std::endl;
-    return 0;
-  }
+  if (const auto stop = noncancer::stop_without_hazard(metrics)) return *stop;
 
   try {
     mysqlpp::Query query = metrics.query();

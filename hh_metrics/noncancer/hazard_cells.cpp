@@ -35,14 +35,8 @@ bool same_key(const CellKey& a, const CellKey& b) {
 void for_each_cell(const DbCredentials& credentials, mysqlpp::Connection& metrics, bool pondrel,
                    int year,
                    const std::function<void(const CellKey&, const std::vector<BinValue>&)>& cell) {
-  std::string database;
-  {
-    mysqlpp::Query query = metrics.query();
-    const mysqlpp::StoreQueryResult rows = query.store("select database()");
-    database = text_of(rows[0][0]);
-  }
   mysqlpp::Connection reader(true);
-  connect_to(reader, credentials, database);
+  connect_to(reader, credentials, database_of(metrics));
   mysqlpp::Query query = reader.query();
   const std::string select = std::string(pondrel ? kPondrelCells : kOmbrelCells) +
                              std::to_string(year) + (pondrel ? kPondrelOrder : kOmbrelOrder);

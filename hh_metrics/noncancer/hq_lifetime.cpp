@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "hazard_cells.h"
+#include "hazard_tables.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "reported_statement.h"
@@ -16,22 +17,6 @@ namespace quav {
 
 namespace {
 
-const char* const kOmbrelKeyColumns =
-    "year_num smallint unsigned not null, hsect int unsigned not null, StudyAreaID smallint "
-    "unsigned not null, FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not "
-    "null, gender char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not "
-    "null, organ_num smallint unsigned not null, risk_value float not null, ";
-const char* const kPondrelKeyColumns =
-    "year_num smallint unsigned not null, hsect int unsigned not null, state_id tinyint not null, "
-    "county_id mediumint not null, urban_rural_id tinyint not null, SourceTypeID tinyint not null, "
-    "gender char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not null, "
-    "organ_num smallint unsigned not null, risk_value float not null, ";
-const char* const kOmbrelKey =
-    "primary key (year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, "
-    "chemical_num, organ_num))";
-const char* const kPondrelKey =
-    "primary key (year_num, state_id, county_id, urban_rural_id, hsect, SourceTypeID, gender, "
-    "RaceID, chemical_num, organ_num))";
 const char* const kOmbrelColumns =
     " (year_num, hsect, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, chemical_num, "
     "organ_num, risk_value) values ";
@@ -154,8 +139,7 @@ int write_hq_l(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
                            "maximum 7-year rolling average of " + kind +
                                " estimates resulting from 70-year inhalation exposure" + tail};
   if (create_tables(metrics, pair,
-                    std::string(pondrel ? kPondrelKeyColumns : kOmbrelKeyColumns) +
-                        (pondrel ? kPondrelKey : kOmbrelKey)) != 0) {
+                    pondrel ? noncancer::kPondrelCellTable : noncancer::kOmbrelCellTable) != 0) {
     return 1;
   }
 

@@ -64,12 +64,6 @@ TEST_F(NoncancerChain, UnreachablePopulationDatabaseStopsTheRun) {
   EXPECT_TRUE(table_exists("ombrel_pop_nc"));
 }
 
-}  // namespace
-}  // namespace quav::noncancer_test
-
-namespace quav::noncancer_test {
-namespace {
-
 // A small study of each model run through its driver with every switch of the chain on.
 class EveryMetric : public NoncancerDb {
  protected:

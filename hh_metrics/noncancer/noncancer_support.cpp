@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "result_fields.h"
 #include "sql_text.h"
@@ -19,13 +20,17 @@ std::string int_list(const std::vector<int>& numbers) {
   return list;
 }
 
-std::string quoted_database_of(mysqlpp::Connection& conn) {
+std::string database_of(mysqlpp::Connection& conn) {
   mysqlpp::Query query = conn.query();
   const mysqlpp::StoreQueryResult rows = query.store("select database()");
   if (rows.num_rows() == 0 || rows[0][0].is_null()) {
     throw mysqlpp::BadQuery("the connection is attached to no database");
   }
-  return quote_identifier(text_of(rows[0][0]));
+  return text_of(rows[0][0]);
+}
+
+std::string quoted_database_of(mysqlpp::Connection& conn) {
+  return quote_identifier(database_of(conn));
 }
 
 std::vector<AggregationPair> aggregation_pairs(const std::vector<PersonValue>& groups) {
@@ -39,9 +44,14 @@ std::vector<AggregationPair> aggregation_pairs(const std::vector<PersonValue>& g
   return pairs;
 }
 
+std::string stored_gender(std::string gender) {
+  while (!gender.empty() && gender.back() == ' ') gender.pop_back();
+  return gender;
+}
+
 bool same_gender(std::string a, std::string b) {
   for (std::string* text : {&a, &b}) {
-    while (!text->empty() && text->back() == ' ') text->pop_back();
+    *text = stored_gender(std::move(*text));
     for (char& c : *text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   return a == b;
@@ -54,9 +64,44 @@ int gender_position(const std::vector<std::string>& genders, const std::string& 
   return -1;
 }
 
+std::optional<long long> count_of(mysqlpp::Connection& conn, const std::string& sql,
+                                  const char* message) {
+  try {
+    mysqlpp::Query query = conn.query();
+    const mysqlpp::StoreQueryResult rows = query.store(sql);
+    return rows.num_rows() == 0 ? 0 : integer_field(field_text(rows[0][0]), "count(*)");
+  } catch (const std::exception& e) {
+    std::cerr << message << e.what() << std::endl;
+    return std::nullopt;
+  }
+}
+
+std::optional<int> stop_without_hazard(mysqlpp::Connection& metrics) {
+  const auto values = count_of(metrics, "select count(*) from ahq_risk",
+                               "Error getting count from ahq_risk table in output database; ");
+  if (!values) return 1;
+  if (*values < 1) {
+    std::cerr << "No noncancer results produced for these chemicals. " << std::endl;
+    return 0;
+  }
+  return std::nullopt;
+}
+
 long long round_count(double count) {
   const double whole = std::floor(count);
   return static_cast<long long>(count - whole < 0.5 ? whole : std::ceil(count));
+}
+
+void insert_values(mysqlpp::Connection& conn, const std::string& table,
+                   const std::vector<std::vector<std::string>>& rows) {
+  if (rows.empty()) return;
+  std::string values;
+  for (const auto& row : rows) {
+    values += values.empty() ? "(" : ",(";
+    for (std::size_t i = 0; i < row.size(); ++i) values += (i > 0 ? "," : "") + row[i];
+    values += ")";
+  }
+  execute(conn, "insert into " + table + " values " + values);
 }
 
 WorkTables::~WorkTables() {

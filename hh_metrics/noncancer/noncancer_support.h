@@ -1,10 +1,11 @@
 // What the noncancer calculators share besides the run object: SQL lists of numbers, the
 // distinct chemical aggregation pairs, the gender codes as a char(1) column gives them back,
-// people counts rounded without loss, and work tables.
+// counts read back, people counts rounded without loss, and work tables and their rows.
 #pragma once
 
 #include <mysql++/mysql++.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,12 @@ namespace quav::noncancer {
 // Numbers joined with "," for an "in (...)" condition or a values list.
 std::string int_list(const std::vector<int>& numbers);
 
-// The database `conn` is attached to, as a back-quoted identifier (for the statements that read
-// another database of the same server).
+// The name of the database `conn` is attached to; the wrapper's exception when it is attached to
+// none.
+std::string database_of(mysqlpp::Connection& conn);
+
+// The same as a back-quoted identifier (for the statements that read another database of the
+// same server).
 std::string quoted_database_of(mysqlpp::Connection& conn);
 
 // A chemical aggregation group: (chemical, 0) one chemical, (0, organ) one target organ, (0, 0)
@@ -36,6 +41,10 @@ struct AggregationPair {
 // apart, so the pair is kept once.
 std::vector<AggregationPair> aggregation_pairs(const std::vector<PersonValue>& groups);
 
+// A gender code as a char(1) column gives it back: without trailing blanks, so the code " " of
+// summed genders comes back empty.
+std::string stored_gender(std::string gender);
+
 // Whether two gender texts are the same code as the server compares them: without regard to case
 // or trailing blanks (a char(1) column gives the code " " of summed genders back empty, and a
 // demographic group may spell "M" as "m").
@@ -44,8 +53,22 @@ bool same_gender(std::string a, std::string b);
 // The position in `genders` of the gender code that a column gave back as `stored`; -1 when none.
 int gender_position(const std::vector<std::string>& genders, const std::string& stored);
 
+// The one number of a count statement on `conn`; nullopt after `message` and the server's text.
+std::optional<long long> count_of(mysqlpp::Connection& conn, const std::string& sql,
+                                  const char* message);
+
+// After the annual hazard: nullopt when `ahq_risk` holds a value; else the status the driver
+// returns, 0 after "No noncancer results produced for these chemicals. ", or 1 when it cannot be
+// counted.
+std::optional<int> stop_without_hazard(mysqlpp::Connection& metrics);
+
 // A people count rounded half up, exact for every count a double holds exactly (well above 2^24).
 long long round_count(double count);
+
+// Inserts `rows`, each the texts of its values, into `table` with one statement; none when there
+// are no rows. The wrapper's exception propagates.
+void insert_values(mysqlpp::Connection& conn, const std::string& table,
+                   const std::vector<std::vector<std::string>>& rows);
 
 // Temporary work tables of one step, dropped when the step returns, also on its failure paths.
 class WorkTables {

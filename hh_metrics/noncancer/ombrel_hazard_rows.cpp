@@ -6,7 +6,7 @@
 
 #include <iostream>
 #include <map>
-#include <tuple>
+#include <set>
 
 #include "ahq_person_rows.h"
 #include "metrics_generator.h"
@@ -44,33 +44,26 @@ void make_order_tables(const MetricsGenerator& run, WorkTables& work,
   work.create("nc_chems",
               "chemical_num smallint unsigned not null, organ_num smallint unsigned "
               "not null, primary key (chemical_num)");
-  std::string years, groups, chems;
+  std::vector<std::vector<std::string>> years, groups, chems;
   for (std::size_t i = 0; i < run.year_list.size(); ++i) {
-    years += (i > 0 ? "," : "") + std::string("(") + std::to_string(run.year_list[i]) + "," +
-             std::to_string(i) + ")";
+    years.push_back({std::to_string(run.year_list[i]), std::to_string(i)});
   }
-  int order = 0;
   for (const SourceGroup& g : run.source_groups) {
     if (g.study_area_id() == 0 || g.facility_id() == 0 || g.source_type_id() == 0) continue;
-    groups += (groups.empty() ? "(" : ",(") + std::to_string(g.study_area_id()) + "," +
-              std::to_string(g.facility_id()) + "," + std::to_string(g.source_type_id()) + "," +
-              std::to_string(order++) + ")";
+    groups.push_back({std::to_string(g.study_area_id()), std::to_string(g.facility_id()),
+                      std::to_string(g.source_type_id()), std::to_string(groups.size())});
   }
-  std::vector<int> seen;
+  std::set<int> seen;
   for (const ChemicalRecord& c : run.chemical_list) {
-    if (!c.isNoncancer) continue;
-    bool again = false;
-    for (int s : seen) again = again || s == c.number();
-    if (again) continue;  // a chemical selected twice has one value per person
-    seen.push_back(c.number());
+    // A chemical selected twice has one value per person.
+    if (!c.isNoncancer || !seen.insert(c.number()).second) continue;
     // Only chemicals with a target organ of 1 or more add to an organ sum.
     const int organ = run.aggregate_organ && c.TargetOrgan_ID() >= 1 ? c.TargetOrgan_ID() : 0;
-    chems += (chems.empty() ? "(" : ",(") + std::to_string(c.number()) + "," +
-             std::to_string(organ) + ")";
+    chems.push_back({std::to_string(c.number()), std::to_string(organ)});
   }
-  if (!years.empty()) execute(metrics, "insert into nc_years values " + years);
-  if (!groups.empty()) execute(metrics, "insert into nc_groups values " + groups);
-  if (!chems.empty()) execute(metrics, "insert into nc_chems values " + chems);
+  insert_values(metrics, "nc_years", years);
+  insert_values(metrics, "nc_groups", groups);
+  insert_values(metrics, "nc_chems", chems);
 }
 
 // The notes of the person filter, in loop order: a person without a `per_results` row, and a

@@ -5,6 +5,7 @@
 
 #include "batch_insert.h"
 #include "hazard_cells.h"
+#include "hazard_tables.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "reported_statement.h"
@@ -14,20 +15,6 @@ namespace quav {
 
 namespace {
 
-const char* const kCreateOmbrel =
-    "create table pahq (year_num smallint unsigned not null, hsect int unsigned not null, "
-    "StudyAreaID smallint unsigned not null, FacilityID smallint unsigned not null, SourceTypeID "
-    "smallint unsigned not null, gender char(1) not null, RaceID tinyint not null, chemical_num "
-    "smallint unsigned not null, organ_num smallint unsigned not null, risk_value float not null, "
-    "primary key (year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, "
-    "chemical_num, organ_num))";
-const char* const kCreatePondrel =
-    "create table pahq (year_num smallint unsigned not null, hsect int unsigned not null, state_id "
-    "tinyint not null, county_id mediumint not null, urban_rural_id tinyint not null, SourceTypeID "
-    "tinyint not null, gender char(1) not null, RaceID tinyint not null, chemical_num smallint "
-    "unsigned not null, organ_num smallint unsigned not null, risk_value float not null, primary "
-    "key (year_num, state_id, county_id, urban_rural_id, hsect, SourceTypeID, gender, RaceID, "
-    "chemical_num, organ_num))";
 const char* const kInsertOmbrel =
     "insert into pahq (year_num, hsect, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
     "chemical_num, organ_num, risk_value) values ";
@@ -51,7 +38,9 @@ int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
   const std::string description = run.metric_description + "; " + run.statistic_label_nc + "; " +
                                   run.race_description + "; " + run.gender_description + "; " +
                                   run.chemical_description;
-  if (run_reported(metrics, pondrel ? kCreatePondrel : kCreateOmbrel,
+  if (run_reported(metrics,
+                   std::string("create table pahq (") +
+                       (pondrel ? noncancer::kPondrelCellTable : noncancer::kOmbrelCellTable),
                    "Error creating pahq table in risk metrics database. ") != 0) {
     return 1;
   }

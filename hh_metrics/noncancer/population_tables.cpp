@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "metrics_generator.h"
+#include "noncancer_support.h"
 #include "population_fill.h"
 #include "result_fields.h"
 
@@ -63,9 +64,8 @@ void StoredPopulations::load(mysqlpp::Connection& metrics, bool agebins) {
 
 long long StoredPopulations::population(int agebin, int sector, const std::string& gender,
                                         int race) const {
-  std::string stored = gender;  // a char(1) column gives " " back empty
-  while (!stored.empty() && stored.back() == ' ') stored.pop_back();
-  const auto row = rows_.find(std::make_tuple(agebins_ ? agebin : 0, sector, stored, race));
+  const auto row =
+      rows_.find(std::make_tuple(agebins_ ? agebin : 0, sector, stored_gender(gender), race));
   if (row != rows_.end()) return row->second;
   if (!agebins_)
     std::cerr << "Failed to find population data in stored temporary table. " << std::endl;

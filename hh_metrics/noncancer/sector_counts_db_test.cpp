@@ -35,8 +35,7 @@ class SectorCounts : public NoncancerDb {
   }
 };
 
-// ---- Ombrel
-// --------------------------------------------------------------------------------------
+// ---- Ombrel -------------------------------------------------------------------------------------
 
 class OmbrelCounts : public SectorCounts {
  protected:
@@ -263,8 +262,7 @@ TEST_F(OmbrelCounts, LessThanLifetimeFormsPerResidencyPeriod) {
                        tail}}));
 }
 
-// ---- Pondrel
-// -------------------------------------------------------------------------------------
+// ---- Pondrel ------------------------------------------------------------------------------------
 
 class PondrelCounts : public SectorCounts {
  protected:

@@ -1,19 +1,10 @@
 // Reading the hazard of one group's home sectors.
 #include "sector_values.h"
 
+#include "noncancer_support.h"
 #include "result_fields.h"
 
 namespace quav::noncancer {
-
-namespace {
-
-// A char(1) gender column gives the " " of summed genders back empty.
-std::string stored_gender(std::string gender) {
-  while (!gender.empty() && gender.back() == ' ') gender.pop_back();
-  return gender;
-}
-
-}  // namespace
 
 void SectorValues::read(mysqlpp::Connection& metrics, const std::string& select) {
   values_.clear();
