@@ -5,6 +5,7 @@
 
 #include "acr_ombrel_passes.h"
 #include "cancer_common.h"
+#include "connection_facts.h"
 #include "cancer_population.h"
 #include "db_connect.h"
 #include "metrics_generator.h"
@@ -52,7 +53,7 @@ int ombrel_chain(MetricsGenerator& run, mysqlpp::Connection& results,
     }
     if (population_metrics) {
       mysqlpp::Connection population(true);
-      if (int status = cancer::open_population_database(run, results, population); status != 0) {
+      if (int status = open_population_database(run, results, population); status != 0) {
         return status;
       }
       if (run.calc_rbf) {
@@ -103,8 +104,8 @@ int MetricsGenerator::acr_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
 
   cancer::AcrSources sources;
   try {
-    sources.results_db = cancer::database_of(results);
-    sources.micro_db = cancer::database_of(micro);
+    sources.results_db = quoted_attached_database(results);
+    sources.micro_db = quoted_attached_database(micro);
     require_connected(metrics);
     execute(metrics, kCreateAcr);
     execute(metrics, kCreateAcrRisk);
@@ -131,7 +132,7 @@ int MetricsGenerator::acr_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
     return 1;
   }
   try {
-    if (cancer::count_of(metrics, "select count(*) from sectors where RType = 'C'") < 1) {
+    if (count_of(metrics, "select count(*) from sectors where RType = 'C'") < 1) {
       std::cerr << "No sectors found for acr table. " << std::endl;
       return 1;
     }

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "cancer_common.h"
+#include "connection_facts.h"
 #include "pass_support.h"
 #include "result_fields.h"
 #include "sql_text.h"

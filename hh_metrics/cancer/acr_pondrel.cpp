@@ -5,6 +5,7 @@
 
 #include "acr_pondrel_pass.h"
 #include "cancer_common.h"
+#include "connection_facts.h"
 #include "metrics_generator.h"
 #include "result_fields.h"
 
@@ -32,7 +33,7 @@ int MetricsGenerator::acr_pondrel(mysqlpp::Connection& results, mysqlpp::Connect
 
   std::string results_db;
   try {
-    results_db = cancer::database_of(results);
+    results_db = quoted_attached_database(results);
     require_connected(metrics);
     execute(metrics, kCreateAcr);
     execute(metrics, kCreateAcrRisk);

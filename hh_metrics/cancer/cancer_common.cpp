@@ -4,9 +4,9 @@
 #include <iostream>
 #include <set>
 
+#include "connection_facts.h"
 #include "db_connect.h"
 #include "result_fields.h"
-#include "sql_text.h"
 
 namespace quav::cancer {
 
@@ -21,20 +21,9 @@ std::string id_list(const std::vector<int>& ids) {
   return list;
 }
 
-namespace {
-std::string attached_name(mysqlpp::Connection& conn) {
-  require_connected(conn);
-  mysqlpp::Query query = conn.query();
-  const mysqlpp::StoreQueryResult rows = query.store("select database()");
-  return text_of(rows[0][0]);
-}
-}  // namespace
-
-std::string database_of(mysqlpp::Connection& conn) { return quote_identifier(attached_name(conn)); }
-
 void connect_alike(const MetricsGenerator& run, mysqlpp::Connection& source,
                    mysqlpp::Connection& target) {
-  connect_to(target, run.credentials(), attached_name(source));
+  connect_to(target, run.credentials(), attached_database(source));
 }
 
 std::string cancer_description(const MetricsGenerator& run, const std::string& labels) {
@@ -66,14 +55,6 @@ std::optional<int> stop_without_results(mysqlpp::Connection& metrics) {
     return 1;
   }
   return std::nullopt;
-}
-
-long long count_of(mysqlpp::Connection& conn, const std::string& statement) {
-  require_connected(conn);
-  mysqlpp::Query query = conn.query();
-  const mysqlpp::StoreQueryResult rows = query.store(statement);
-  if (rows.num_rows() == 0) throw FieldError("the count returned no row");
-  return integer_field(field_text(rows[0][0]), "count(*)");
 }
 
 }  // namespace quav::cancer

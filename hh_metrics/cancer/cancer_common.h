@@ -1,6 +1,6 @@
 // What the cancer calculators share besides the run object: lists of ids written into statements,
-// the names of the databases a statement reaches across, a second connection for writing while a
-// result streams, the description of a cancer `metrics` row, and the output table.
+// a second connection for writing while a result streams, the description of a cancer `metrics`
+// row, and the output table.
 #pragma once
 
 #include <mysql++/mysql++.h>
@@ -15,10 +15,6 @@ namespace quav::cancer {
 
 // The ids in decimal, joined by ", ", each once, in the order first met ("" for none).
 std::string id_list(const std::vector<int>& ids);
-
-// The database the connection is attached to, as a back-quoted identifier for statements that
-// name a table of another database of the same server.
-std::string database_of(mysqlpp::Connection& conn);
 
 // Connects `target` to the database `source` is attached to, so that one connection can write
 // while a result streams on the other. The wrapper's exception on failure.
@@ -37,8 +33,5 @@ int create_output_table(mysqlpp::Connection& metrics, const char* create,
 // After the annual risk: nullopt when `acr_risk` holds a value; else the status the driver returns,
 // 0 after "No cancer results produced for these chemicals. ", or 1 when it cannot be counted.
 std::optional<int> stop_without_results(mysqlpp::Connection& metrics);
-
-// Runs a statement that returns one number (a count); the wrapper's exception on failure.
-long long count_of(mysqlpp::Connection& conn, const std::string& statement);
 
 }  // namespace quav::cancer

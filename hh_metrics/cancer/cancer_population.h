@@ -13,12 +13,6 @@ namespace quav::cancer {
 
 using quav::PopulationTexts;
 
-// Connects `population` to the Ombrel population database that the results database names in its
-// `control` table. Returns 0, or the status of the failed read, or 1 after "Failure to open Ombrel
-// population database. " and the reason (also when no name is given).
-int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& results,
-                             mysqlpp::Connection& population);
-
 // Creates `ombrel_pop_c` when absent and, when it holds no row, stores the people of every cancer
 // home sector, gender and race (0 where the population database has none). Returns 0, or 1 after
 // its message.

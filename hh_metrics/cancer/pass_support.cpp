@@ -5,6 +5,7 @@
 #include <set>
 
 #include "cancer_common.h"
+#include "connection_facts.h"
 #include "result_fields.h"
 
 namespace quav::cancer {

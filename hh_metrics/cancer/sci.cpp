@@ -142,7 +142,7 @@ int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
   std::string description;
   start(*this, description);
   mysqlpp::Connection population(true);
-  if (int status = cancer::open_population_database(*this, results, population); status != 0) {
+  if (int status = open_population_database(*this, results, population); status != 0) {
     return status;
   }
   if (cancer::create_output_table(metrics, kCreateOmbrel, kCreateFailure) != 0) return 1;

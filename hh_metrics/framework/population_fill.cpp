@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "batch_insert.h"
+#include "control_readers.h"
+#include "db_connect.h"
 #include "metrics_generator.h"
 #include "reported_statement.h"
 #include "result_fields.h"
@@ -61,6 +63,28 @@ int prepare(mysqlpp::Connection& metrics, const std::string& name, const Populat
 }
 
 }  // namespace
+
+int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& results,
+                             mysqlpp::Connection& population) {
+  std::string name;
+  mysqlpp::Query control = results.query();
+  if (int status = read_control_chars(control, "ombrel pop database", name); status != 0) {
+    return status;
+  }
+  if (name.empty()) {
+    // Attached to no database, every lookup would fail and every population count as 0.
+    std::cerr << "Failure to open Ombrel population database. database name not supplied"
+              << std::endl;
+    return 1;
+  }
+  try {
+    connect_to(population, run.credentials(), name);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Failure to open Ombrel population database. " << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}
 
 int ensure_population_table(MetricsGenerator& run, mysqlpp::Connection& metrics,
                             mysqlpp::Connection& population, const PopulationTable& table,

@@ -24,6 +24,12 @@ struct PopulationTexts {
   const char* write_failure;    // after a failed row's own message; nullptr for none
 };
 
+// Connects `population` to the Ombrel population database that the results database names in its
+// `control` table. Returns 0, or the status of the failed read, or 1 after "Failure to open Ombrel
+// population database. " and the reason (also when no name is given).
+int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& results,
+                             mysqlpp::Connection& population);
+
 // One of the tables: `ombrel_pop` + `suffix`, or with `bins` `ombrel_pop_agebin` + `suffix`, for
 // the home sectors of `RType` `rtype` and the chain's genders and races.
 struct PopulationTable {

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <set>
 
+#include "connection_facts.h"
 #include "hazard_tables.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
@@ -82,7 +83,7 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
   noncancer::WorkTables work(metrics);
   std::string results_db;
   try {
-    results_db = noncancer::quoted_database_of(results);
+    results_db = quoted_attached_database(results);
     make_order_tables(run, work, metrics);
     work.create("np_persons",
                 "year_num smallint unsigned not null, state_id tinyint not null, county_id "

@@ -1,6 +1,7 @@
 // Streaming the cells of the per-person hazard.
 #include "hazard_cells.h"
 
+#include "connection_facts.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "result_fields.h"
@@ -36,7 +37,7 @@ void for_each_cell(const DbCredentials& credentials, mysqlpp::Connection& metric
                    int year,
                    const std::function<void(const CellKey&, const std::vector<BinValue>&)>& cell) {
   mysqlpp::Connection reader(true);
-  connect_to(reader, credentials, database_of(metrics));
+  connect_to(reader, credentials, attached_database(metrics));
   mysqlpp::Query query = reader.query();
   const std::string select = std::string(pondrel ? kPondrelCells : kOmbrelCells) +
                              std::to_string(year) + (pondrel ? kPondrelOrder : kOmbrelOrder);

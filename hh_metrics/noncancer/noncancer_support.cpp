@@ -6,8 +6,8 @@
 #include <iostream>
 #include <utility>
 
+#include "connection_facts.h"
 #include "result_fields.h"
-#include "sql_text.h"
 
 namespace quav::noncancer {
 
@@ -18,19 +18,6 @@ std::string int_list(const std::vector<int>& numbers) {
     list += std::to_string(numbers[i]);
   }
   return list;
-}
-
-std::string database_of(mysqlpp::Connection& conn) {
-  mysqlpp::Query query = conn.query();
-  const mysqlpp::StoreQueryResult rows = query.store("select database()");
-  if (rows.num_rows() == 0 || rows[0][0].is_null()) {
-    throw mysqlpp::BadQuery("the connection is attached to no database");
-  }
-  return text_of(rows[0][0]);
-}
-
-std::string quoted_database_of(mysqlpp::Connection& conn) {
-  return quote_identifier(database_of(conn));
 }
 
 std::vector<AggregationPair> aggregation_pairs(const std::vector<PersonValue>& groups) {
@@ -67,9 +54,7 @@ int gender_position(const std::vector<std::string>& genders, const std::string& 
 std::optional<long long> count_of(mysqlpp::Connection& conn, const std::string& sql,
                                   const char* message) {
   try {
-    mysqlpp::Query query = conn.query();
-    const mysqlpp::StoreQueryResult rows = query.store(sql);
-    return rows.num_rows() == 0 ? 0 : integer_field(field_text(rows[0][0]), "count(*)");
+    return quav::count_of(conn, sql);
   } catch (const std::exception& e) {
     std::cerr << message << e.what() << std::endl;
     return std::nullopt;

@@ -18,14 +18,6 @@ namespace quav::noncancer {
 // Numbers joined with "," for an "in (...)" condition or a values list.
 std::string int_list(const std::vector<int>& numbers);
 
-// The name of the database `conn` is attached to; the wrapper's exception when it is attached to
-// none.
-std::string database_of(mysqlpp::Connection& conn);
-
-// The same as a back-quoted identifier (for the statements that read another database of the
-// same server).
-std::string quoted_database_of(mysqlpp::Connection& conn);
-
 // A chemical aggregation group: (chemical, 0) one chemical, (0, organ) one target organ, (0, 0)
 // all chemicals.
 struct AggregationPair {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "ahq_person_rows.h"
+#include "connection_facts.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "reported_statement.h"
@@ -108,8 +109,8 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
   WorkTables& work = work_;
   std::string results_db, micro_db;
   try {
-    results_db = quoted_database_of(results);
-    micro_db = quoted_database_of(micro);
+    results_db = quoted_attached_database(results);
+    micro_db = quoted_attached_database(micro);
     make_order_tables(run, work, metrics);
     work.create("nc_taken",
                 "year_num smallint unsigned not null, StudyAreaID smallint unsigned not null, "

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "connection_facts.h"
 #include "metrics_generator.h"
 #include "result_fields.h"
 #include "sql_text.h"
@@ -27,12 +28,6 @@ void record(mysqlpp::Connection& metrics, const std::string& driver, const std::
           "varchar(20), detail varchar(100))");
   execute(metrics, "insert into driver_calls (driver, detail) values (" +
                        sql_quote(metrics, driver) + ", " + sql_quote(metrics, detail) + ")");
-}
-
-std::string database_of(mysqlpp::Connection& conn) {
-  mysqlpp::Query query = conn.query();
-  const mysqlpp::StoreQueryResult rows = query.store("select database()");
-  return text_of(rows[0][0]);
 }
 
 void add_sectors(mysqlpp::Connection& results, mysqlpp::Connection& metrics, const char* table,
@@ -66,7 +61,7 @@ void noncancer_rows(mysqlpp::Connection& metrics) {
 int MetricsGenerator::acr_ombrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                                  mysqlpp::Connection& micro) {
   if (fails("acr_ombrel")) return 1;
-  record(metrics, "acr_ombrel", database_of(micro));
+  record(metrics, "acr_ombrel", attached_database(micro));
   add_sectors(results, metrics, "cancer_risk", "C");
   cancer_rows(metrics);
   return 0;
@@ -75,7 +70,7 @@ int MetricsGenerator::acr_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
 int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                                  mysqlpp::Connection& micro) {
   if (fails("ahq_ombrel")) return 1;
-  record(metrics, "ahq_ombrel", database_of(micro));
+  record(metrics, "ahq_ombrel", attached_database(micro));
   add_sectors(results, metrics, "noncancer_risk", "NC");
   noncancer_rows(metrics);
   return 0;

@@ -1,0 +1,32 @@
+// What the calculators read off a connection.
+#include "connection_facts.h"
+
+#include "db_connect.h"
+#include "result_fields.h"
+#include "sql_text.h"
+
+namespace quav {
+
+std::string attached_database(mysqlpp::Connection& conn) {
+  require_connected(conn);
+  mysqlpp::Query query = conn.query();
+  const mysqlpp::StoreQueryResult rows = query.store("select database()");
+  if (rows.num_rows() == 0 || rows[0][0].is_null()) {
+    throw mysqlpp::BadQuery("the connection is attached to no database");
+  }
+  return text_of(rows[0][0]);
+}
+
+std::string quoted_attached_database(mysqlpp::Connection& conn) {
+  return quote_identifier(attached_database(conn));
+}
+
+long long count_of(mysqlpp::Connection& conn, const std::string& statement) {
+  require_connected(conn);
+  mysqlpp::Query query = conn.query();
+  const mysqlpp::StoreQueryResult rows = query.store(statement);
+  if (rows.num_rows() == 0) throw FieldError("the count returned no row");
+  return integer_field(field_text(rows[0][0]), "count(*)");
+}
+
+}  // namespace quav

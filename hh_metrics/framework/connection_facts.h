@@ -1,0 +1,23 @@
+// What the calculators read off a connection: the database it is attached to, for statements that
+// reach across to another database of the same server or for a second connection alike, and a
+// count.
+#pragma once
+
+#include <mysql++/mysql++.h>
+
+#include <string>
+
+namespace quav {
+
+// The name of the database the connection is attached to; the wrapper's exception when it is
+// attached to none.
+std::string attached_database(mysqlpp::Connection& conn);
+
+// The same as a back-quoted identifier.
+std::string quoted_attached_database(mysqlpp::Connection& conn);
+
+// Runs a statement that returns one number (a count); the wrapper's exception or FieldError on
+// failure.
+long long count_of(mysqlpp::Connection& conn, const std::string& statement);
+
+}  // namespace quav
