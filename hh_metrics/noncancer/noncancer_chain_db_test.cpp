@@ -59,6 +59,14 @@ TEST_F(NoncancerChain, UnreachablePopulationDatabaseStopsTheRun) {
   EXPECT_EQ(c.status, 1);
   EXPECT_EQ(c.err.rfind("Failure to open Ombrel population database. ", 0), 0u) << c.err;
   EXPECT_NE(c.err.find("nc_no_such_population"), std::string::npos) << c.err;
+
+  // No name: attached to no database, every population would count as 0.
+  qt::exec_script(results_.conn(),
+                  "update control set control_value = '' where control_info = 'ombrel pop "
+                  "database'");
+  c = ombrel_chain();
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.err, "Failure to open Ombrel population database. database name not supplied\n");
   // Nothing is cleaned up after a chain that stopped.
   EXPECT_TRUE(table_exists("tmp_ahq_risk"));
   EXPECT_TRUE(table_exists("ombrel_pop_nc"));

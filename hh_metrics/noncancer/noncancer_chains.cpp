@@ -5,8 +5,8 @@
 #include <functional>
 #include <iostream>
 
-#include "control_readers.h"
 #include "metrics_generator.h"
+#include "population_fill.h"
 #include "result_fields.h"
 
 namespace quav {
@@ -33,18 +33,10 @@ int MetricsGenerator::ombrel_noncancer_chain(mysqlpp::Connection& results,
                                              mysqlpp::Connection& metrics,
                                              mysqlpp::Connection& population) {
   const bool counts = calc_hbf || calc_phd;
+  // No metric after ahq could be computed without it: the run must not report success.
   if (counts) {
-    std::string name;
-    mysqlpp::Query control = results.query();
-    if (int status = read_control_chars(control, "ombrel pop database", name); status != 0) {
+    if (int status = open_population_database(*this, results, population); status != 0) {
       return status;
-    }
-    try {
-      connect_to(population, credentials(), name);
-    } catch (const mysqlpp::Exception& e) {
-      // No metric after ahq could be computed: the run must not report success.
-      std::cerr << "Failure to open Ombrel population database. " << e.what() << std::endl;
-      return 1;
     }
   }
 
