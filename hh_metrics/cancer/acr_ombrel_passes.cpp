@@ -12,6 +12,7 @@
 #include "cancer_common.h"
 #include "connection_facts.h"
 #include "pass_support.h"
+#include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
 
@@ -264,40 +265,33 @@ int Pass1::write_rows(const Group& g) {
   const std::string ids = std::to_string(g.area) + ", " + std::to_string(g.facility) + ", " +
                           std::to_string(g.source) + ", ";
   const std::string year = std::to_string(g.year);
-  if (run_.aggregate_all) {
-    // Every eligible person, also one without a value: the sum of the values above 0, or 0.
-    try {
-      execute(metrics_, kAcrRiskColumns + std::string("select w.person_num, ") + ids + "0, 0, " +
-                            year +
-                            ", coalesce(sum(case when v.risk_value > 0 then v.risk_value end), "
-                            "0) from acr_person_work w left join acr_chem_values v on "
-                            "v.person_num = w.person_num where w.eligible group by w.person_num");
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << "Failure storing risk results, all chemicals, " << g.text() << "; " << e.what()
-                << std::endl;
-      return 1;
-    }
+  // Every eligible person, also one without a value: the sum of the values above 0, or 0.
+  if (run_.aggregate_all &&
+      run_reported(metrics_,
+                   kAcrRiskColumns + std::string("select w.person_num, ") + ids + "0, 0, " + year +
+                       ", coalesce(sum(case when v.risk_value > 0 then v.risk_value end), 0) from "
+                       "acr_person_work w left join acr_chem_values v on v.person_num = "
+                       "w.person_num where w.eligible group by w.person_num",
+                   "Failure storing risk results, all chemicals, " + g.text() + "; ") != 0) {
+    return 1;
   }
-  if (run_.aggregate_none) {
-    try {
-      execute(metrics_, kAcrRiskColumns + std::string("select person_num, ") + ids +
-                            "chemical_num, 0, " + year + ", risk_value from acr_chem_values");
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << "Failed writing risk to acr_risk file; " << e.what() << std::endl;
-      return 1;
-    }
+  if (run_.aggregate_none &&
+      run_reported(metrics_,
+                   kAcrRiskColumns + std::string("select person_num, ") + ids +
+                       "chemical_num, 0, " + year + ", risk_value from acr_chem_values",
+                   "Failed writing risk to acr_risk file; ") != 0) {
+    return 1;
   }
-  if (run_.aggregate_woe) {
-    try {
-      execute(metrics_, kAcrRiskColumns + std::string("select v.person_num, ") + ids +
-                            "0, m.woe_id, " + year +
-                            ", sum(v.risk_value) from acr_chem_values v join acr_woe_members m "
-                            "on m.chemical_num = v.chemical_num group by v.person_num, m.woe_id");
-    } catch (const mysqlpp::Exception& e) {
-      std::cerr << "Failed writing cancer results to the acr_risk file; " << e.what() << std::endl;
-      return 1;
-    }
+  if (run_.aggregate_woe &&
+      run_reported(metrics_,
+                   kAcrRiskColumns + std::string("select v.person_num, ") + ids + "0, m.woe_id, " +
+                       year +
+                       ", sum(v.risk_value) from acr_chem_values v join acr_woe_members m on "
+                       "m.chemical_num = v.chemical_num group by v.person_num, m.woe_id",
+                   "Failed writing cancer results to the acr_risk file; ") != 0) {
+    return 1;
   }
+
   return 0;
 }
 
