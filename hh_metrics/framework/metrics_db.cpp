@@ -14,6 +14,10 @@
 
 namespace quav {
 
+namespace {
+
+// The statements of the fixed tables of the risk metrics database after `times` and `control`, in
+// the order they run.
 const char* const kMetricsTables[] = {
     "create table chemicals (chemical_num smallint unsigned not null, CAS varchar(20) not null, "
     "ChemName varchar(80), isCancer bool not null default false, isNoncancer bool not null "
@@ -39,7 +43,8 @@ const char* const kMetricsTables[] = {
     "varchar(4) not null, TargetOrgan_ID smallint unsigned not null, Critical_Effect varchar(100), "
     "Benchmark_Src varchar(20), primary key (CAS, BenchmarkType, TargetOrgan_ID))",
 };
-const std::size_t kMetricsTableCount = sizeof kMetricsTables / sizeof kMetricsTables[0];
+
+}  // namespace
 
 void create_metrics_tables(mysqlpp::Connection& conn) {
   create_times_and_control(conn);

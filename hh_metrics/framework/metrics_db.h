@@ -13,11 +13,6 @@ class Connection;
 
 namespace quav {
 
-// The statements of the fixed tables of the risk metrics database after `times` and `control`, in
-// the order they run.
-extern const char* const kMetricsTables[];
-extern const std::size_t kMetricsTableCount;
-
 // Creates the fixed tables of the risk metrics database, `times` with its start row first, in the
 // database `conn` is attached to; the wrapper's exception propagates.
 void create_metrics_tables(mysqlpp::Connection& conn);

@@ -89,9 +89,7 @@ CancerRun CancerStudy::run(const Options& changes) {
   CancerRun r;
   r.metrics = std::make_unique<qt::ScratchDb>("hhc_out");
   mysqlpp::Connection& metrics = r.metrics->conn();
-  create_times_and_control(metrics);
-  mysqlpp::Query query = metrics.query();
-  for (std::size_t i = 0; i < kMetricsTableCount; ++i) query.exec(kMetricsTables[i]);
+  create_metrics_tables(metrics);
   for (const auto& [key, value] : options) insert_control_row(metrics, key, value);
 
   r.run = std::make_unique<MetricsGenerator>(credentials_);
@@ -103,6 +101,7 @@ CancerRun CancerStudy::run(const Options& changes) {
     } else {
       // As the dispatch builds it before the drivers run.
       const std::string m = "`" + micro_.name() + "`";
+      mysqlpp::Query query = metrics.query();
       query.exec(
           "create table pondrel_people (person int not null, hsect int not null, gender char(1) "
           "not null, RaceID tinyint not null, agebin tinyint, pop_factor float, primary key "
@@ -123,9 +122,7 @@ BareRun::BareRun() {
   DbCredentials credentials;
   if (credentials_from_env(credentials) != 0) ADD_FAILURE() << "no test credentials";
   metrics = std::make_unique<qt::ScratchDb>("hhc_bare");
-  create_times_and_control(metrics->conn());
-  mysqlpp::Query query = metrics->conn().query();
-  for (std::size_t i = 0; i < kMetricsTableCount; ++i) query.exec(kMetricsTables[i]);
+  create_metrics_tables(metrics->conn());
   run = std::make_unique<MetricsGenerator>(credentials);
   const float limits[] = {1e-6f, 1e-5f, 1e-4f, 1e-3f, 1e-2f, 1e-1f, 1.0f};
   for (int n = 1; n <= 7; ++n) run->risk_bins_c.set_bin(n, limits[n - 1]);

@@ -49,9 +49,8 @@ class NoncancerDb : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(credentials_from_env(credentials_), 0);
     run_ = std::make_unique<MetricsGenerator>(credentials_);
-    create_times_and_control(metrics_.conn());
+    create_metrics_tables(metrics_.conn());
     mysqlpp::Query query = metrics_.conn().query();
-    for (std::size_t i = 0; i < kMetricsTableCount; ++i) query.exec(kMetricsTables[i]);
     query.exec(
         "insert into races values ('C', 1, 'White', 'W'), ('NC', 1, 'White', 'W'), "
         "('C', 4, 'Pacific Isl', 'P'), ('NC', 4, 'Pacific Isl', 'P')");
