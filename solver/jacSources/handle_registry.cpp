@@ -18,7 +18,8 @@ struct Registry {
   int64_t lastHandle = 0;
 };
 
-// Built on first use; the host calls the library from one thread at a time.
+// Built on first use; every host call holds the library's lock (host_call.h), so one thread at a
+// time reaches it.
 Registry& registry() {
   static Registry instance;
   return instance;
