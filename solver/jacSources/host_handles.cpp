@@ -150,9 +150,9 @@ BridgeResult<double> getElement(int64_t matrix, int64_t column, int64_t row) {
 BridgeResult<int64_t> createVector(int64_t dim) {
   auto* storage = static_cast<Vector*>(LAAllocZeroed(1, sizeof(Vector)));
   if (storage == nullptr) return {BridgeStatus::failure("Could not allocate vector"), 0};
+  // The components start at 0.0 (components the host forgets to set read as no source), in pages
+  // touched only as the host sets them.
   V_Constr(storage, VectorName, dim, LANormal, true);
-  // Components the host forgets to set read as no source, never as whatever the heap held.
-  V_SetAllCmp(storage, 0.0);
   return registered(VectorRecord(storage), HandleKind::Vector);
 }
 

@@ -7,6 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/sysinfo.h>
+#elif defined(__unix__) || defined(__sun)
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Unsigned, so that the count of a long-running process wraps instead of overflowing.
@@ -17,6 +23,23 @@ long failingRequest = -1;
 bool InjectedFailure() {
   unsigned long request = requestsSinceReset++;
   return failingRequest >= 0 && request == static_cast<unsigned long>(failingRequest);
+}
+
+// The machine's memory and swap in bytes, read once; SIZE_MAX where the system does not say.
+size_t MachineMemory() {
+#if defined(__linux__)
+  struct sysinfo info {};
+  if (sysinfo(&info) != 0) return SIZE_MAX;
+  const unsigned long long bytes =
+      (static_cast<unsigned long long>(info.totalram) + info.totalswap) * (info.mem_unit != 0 ? info.mem_unit : 1);
+  return bytes > 0 && bytes < SIZE_MAX ? static_cast<size_t>(bytes) : SIZE_MAX;
+#elif defined(_SC_PHYS_PAGES)
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0 || static_cast<unsigned long>(pages) > SIZE_MAX / pageSize) return SIZE_MAX;
+  return static_cast<size_t>(pages) * static_cast<size_t>(pageSize);
+#else
+  return SIZE_MAX;
+#endif
 }
 
 }  // namespace
@@ -37,9 +60,15 @@ void* LAAlloc(size_t count, size_t size) {
 }
 
 void* LAAllocZeroed(size_t count, size_t size) {
-  void* block = LAAlloc(count, size);
-  if (block != nullptr) std::memset(block, 0, count * size);
-  return block;
+  if (InjectedFailure()) return nullptr;
+  if (size != 0 && count > SIZE_MAX / size) return nullptr;
+  // calloc maps a large block as fresh zero pages and leaves them untouched.
+  return count == 0 || size == 0 ? std::calloc(1, 1) : std::calloc(count, size);
+}
+
+bool LAMachineHolds(size_t count, size_t size) {
+  static const size_t machine = MachineMemory();
+  return size == 0 || count <= machine / size;
 }
 
 void LAFree(void* block) { std::free(block); }

@@ -6,8 +6,14 @@
 
 // count x size bytes, not initialised; nullptr when the product overflows or no memory is left.
 void* LAAlloc(size_t count, size_t size);
-// The same, every byte zero (so pointers read as absent, counts and doubles as 0).
+// The same, every byte zero (so pointers read as absent, counts and doubles as 0). A large block
+// comes as fresh zero pages that are not touched here, so the memory it costs is what its user
+// writes, not what the request names.
 void* LAAllocZeroed(size_t count, size_t size);
+// False when count x size bytes exceed the machine's memory and swap together: a structure of that
+// size could never be held, though its lazily mapped pages would be granted, so its constructor
+// refuses it as lack of memory at once instead of leaving the host to be killed when it is filled.
+bool LAMachineHolds(size_t count, size_t size);
 void LAFree(void* block);
 
 // A zeroed block of count T from LAAllocZeroed, released on scope exit; p is nullptr when none was had.

@@ -8,8 +8,6 @@
 
 namespace {
 
-const MatrixEntry NewEntry = {0, 0.0};
-
 bool ValidLine(const Matrix* M, LAIndex roc) { return roc >= 1 && roc <= M_LineCount(M); }
 
 bool ValidEntry(const Matrix* M, LAIndex roc, LAIndex entry) {
@@ -54,6 +52,10 @@ void M_Constr(Matrix* M, const char* name, LAIndex rowDim, LAIndex clmDim, int e
   }
   if (LAResult() != LANoError) return;
   size_t places = static_cast<size_t>(elOrder == LAByRows ? rowDim : clmDim) + 1;
+  if (!LAMachineHolds(places, sizeof(*M->Len) + sizeof(*M->El))) {
+    LAError(LAOutOfMemory, "M_Constr", name, nullptr, nullptr);
+    return;
+  }
   M->Len = static_cast<uint32_t*>(LAAllocZeroed(places, sizeof(uint32_t)));
   M->El = static_cast<MatrixEntry**>(LAAllocZeroed(places, sizeof(MatrixEntry*)));
   M->ElSorted = static_cast<bool*>(LAAllocZeroed(1, sizeof(bool)));
@@ -109,12 +111,12 @@ void M_SetLen(Matrix* M, LAIndex roc, LAIndex len) {
   M->El[roc] = nullptr;
   M->Len[roc] = 0;
   if (len == 0) return;
-  auto* entries = static_cast<MatrixEntry*>(LAAlloc(static_cast<size_t>(len), sizeof(MatrixEntry)));
+  // Every entry starts with row 0 and value 0.0, whose bytes are all zero.
+  auto* entries = static_cast<MatrixEntry*>(LAAllocZeroed(static_cast<size_t>(len), sizeof(MatrixEntry)));
   if (entries == nullptr) {
     LAError(LAOutOfMemory, "M_SetLen", M_GetName(M), nullptr, nullptr);
     return;
   }
-  std::fill(entries, entries + len, NewEntry);
   M->El[roc] = entries;
   M->Len[roc] = static_cast<uint32_t>(len);
 }

@@ -53,6 +53,9 @@ void ReleaseStructure(QMatrix* Q) {
 // failure releases what it obtained and leaves the matrix empty.
 bool AllocateStructure(QMatrix* Q, LAIndex dim) {
   size_t places = static_cast<size_t>(dim) + 1;
+  if (!LAMachineHolds(places, sizeof(*Q->Len) + sizeof(*Q->El) + sizeof(*Q->DiagEl) + sizeof(*Q->InvDiagEl))) {
+    return false;
+  }
   Q->Len = static_cast<uint32_t*>(LAAllocZeroed(places, sizeof(uint32_t)));
   Q->El = static_cast<MatrixEntry**>(LAAllocZeroed(places, sizeof(MatrixEntry*)));
   Q->DiagEl = static_cast<const MatrixEntry**>(LAAllocZeroed(places, sizeof(MatrixEntry*)));
@@ -176,12 +179,12 @@ void Q_SetLen(QMatrix* Q, LAIndex roc, LAIndex len) {
   Q->El[roc] = nullptr;
   Q->Len[roc] = 0;
   if (len == 0) return;
-  auto* entries = static_cast<MatrixEntry*>(LAAlloc(static_cast<size_t>(len), sizeof(MatrixEntry)));
+  // Every entry starts as ZeroEl (row 0, value 0.0), whose bytes are all zero.
+  auto* entries = static_cast<MatrixEntry*>(LAAllocZeroed(static_cast<size_t>(len), sizeof(MatrixEntry)));
   if (entries == nullptr) {
     LAError(LAOutOfMemory, "Q_SetLen", Q_GetName(Q), nullptr, nullptr);
     return;
   }
-  std::fill(entries, entries + len, ZeroEl);
   Q->El[roc] = entries;
   Q->Len[roc] = static_cast<uint32_t>(len);
 }

@@ -45,7 +45,9 @@ void V_Constr(Vector* V, const char* name, LAIndex dim, int instanceKind, bool o
   }
   // Without storage the vector stays empty: a length is never left without its components.
   if (LAResult() != LANoError) return;
-  V->Cmp = static_cast<double*>(LAAlloc(static_cast<size_t>(dim) + 1, sizeof(double)));
+  // Components start at 0.0, in pages that are not touched until they are used.
+  const size_t places = static_cast<size_t>(dim) + 1;
+  V->Cmp = LAMachineHolds(places, sizeof(double)) ? static_cast<double*>(LAAllocZeroed(places, sizeof(double))) : nullptr;
   if (V->Cmp == nullptr) {
     LAError(LAOutOfMemory, "V_Constr", name, nullptr, nullptr);
     return;
