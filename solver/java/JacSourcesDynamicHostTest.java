@@ -170,6 +170,35 @@ public class JacSourcesDynamicHostTest extends HostTestSupport {
         jac.releaseVector(s);
     }
 
+    // Intervals too short for the first-step formula (its w0² underflows, the step comes out 0): an
+    // illegal-input exception with the too-close message and y as passed in, never success with NaN.
+    private static void tinyIntervals() throws QUAVException {
+        long J = matrix(new int[][] {{0, 1}, {1}}, new double[][] {{-2, 2}, {-0.5}});
+        long s = vector(1, 0);
+        long state = dynamic.initialize(2, 3, 1e-12, 1e-6, 0, J, s);
+        double[][] intervals = {{0, 1e-300}, {0, 1e-200}, {0, 4.9e-324}, {1e-300, 1e-300 + 1e-310}};
+        for (double[] interval : intervals) {
+            String what = "from " + interval[0] + " to " + interval[1];
+            double[] y = {1, 0.5};
+            try {
+                int result = dynamic.solve_c(interval[0], interval[1], y, state);
+                check(false, what + " returned " + result + " with " + Arrays.toString(y));
+            } catch (QUAVException e) {
+                check(e.getMessage().startsWith(ILLEGAL + "\n sodint-- tout (=r1) too close to t(=r2) to start"
+                        + " integration\n      in above,  r1 = "), what + ": " + e.getMessage());
+            }
+            check(Arrays.equals(y, new double[] {1, 0.5}), what + ": y changed to " + Arrays.toString(y));
+        }
+        // The shortest intervals the formula serves are integrated; changes of order 1e-140 vanish
+        // against values of order 1.
+        double[] y = {1, 0.5};
+        check(dynamic.solve_c(0, 1e-140, y, state) == 2, "from 0 to 1e-140");
+        check(Arrays.equals(y, new double[] {1, 0.5}), "from 0 to 1e-140: " + Arrays.toString(y));
+        dynamic.c_cleanup(state);
+        jac.releaseMatrix(J);
+        jac.releaseVector(s);
+    }
+
     // ---------------------------------------------------------------------------------------------
     // Sizes, handles and arrays
 
@@ -263,6 +292,7 @@ public class JacSourcesDynamicHostTest extends HostTestSupport {
             case "steadyStateReached": steadyStateReached(); break;
             case "exceptionTexts": exceptionTexts(); break;
             case "endsShortOfTout": endsShortOfTout(); break;
+            case "tinyIntervals": tinyIntervals(); break;
             case "initializeFailures": initializeFailures(); break;
             case "handles": handles(); break;
             case "arrayAndSizes": arrayAndSizes(); break;

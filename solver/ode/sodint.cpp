@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "driver.h"
@@ -456,13 +457,15 @@ bool Driver::prepare_structure(const Options& o) {
 bool Driver::first_step_size(double h0) {
   const int n = ls.n;
   double* f0 = yh() + ls.nyh;
+  auto too_close = [&] {
+    issue("sodint-- tout (=r1) too close to t(=r2) to start integration", 22, 0, 0, 0, 2, *tout_, *t_);
+    illegal();
+    return false;
+  };
   if (h0 == 0) {
     const double tdist = std::fabs(*tout_ - *t_);
     const double w0 = std::max(std::fabs(*t_), std::fabs(*tout_));
-    if (tdist < 2 * ls.uround * w0) {
-      issue("sodint-- tout (=r1) too close to t(=r2) to start integration", 22, 0, 0, 0, 2, *tout_, *t_);
-      return illegal(), false;
-    }
+    if (tdist < 2 * ls.uround * w0) return too_close();
     double tol = rtol_[0];
     if (itol_ > 2)
       for (int i = 0; i < n; ++i) tol = std::max(tol, rtol_[i]);
@@ -481,6 +484,13 @@ bool Driver::first_step_size(double h0) {
   }
   const double rh = std::fabs(h0) * ls.hmxi;
   if (rh > 1) h0 /= rh;
+  // A step that cannot be formed ends the call as a tout too close to t, with y as given: a step of
+  // 0 (for |t| and |tout| below about 1e-150 the formula's w0² underflows, its sum becomes infinite,
+  // and the "too close" test underflows with it), one below the smallest normal number (its
+  // reciprocal overflows) or an infinite one. The step core would turn any of them into NaN
+  // reported as success. A NaN step comes from NaN in the problem's own values, not from the
+  // interval; the step core rejects it like any step it cannot take.
+  if (std::fabs(h0) < std::numeric_limits<double>::min() || std::isinf(h0)) return too_close();
   ls.h = h0;
   for (int i = 0; i < n; ++i) f0[i] *= h0;
   return true;

@@ -193,6 +193,55 @@ TEST(IllegalInput, EachCheckReturnsItsMessage) {
   }
 }
 
+// A first step that cannot be formed is a tout too close to t, never NaN returned as success: near
+// 0 the step formula's w0² underflows, its sum is infinite and the step 0 (the "too close" test
+// underflows with it); a derivative whose weighted norm squared overflows does the same; a given
+// step that is not finite or below the smallest normal number cannot be taken either.
+TEST(IllegalInput, AFirstStepThatCannotBeFormedIsAToutTooCloseToT) {
+  Problem problem;
+  struct Interval {
+    const char* what;
+    double t, tout;
+    std::function<void(Call&)> set_up;
+  };
+  const double infinity = std::numeric_limits<double>::infinity();
+  const std::vector<Interval> cases = {
+      {"0 to 1e-300", 0, 1e-300, nullptr},
+      {"0 to 1e-200", 0, 1e-200, nullptr},
+      {"0 to 1e-160", 0, 1e-160, nullptr},
+      {"0 to the smallest double", 0, 4.9e-324, nullptr},
+      {"1e-300 to 1e-300 + 1e-310", 1e-300, 1e-300 + 1e-310, nullptr},
+      {"backward, -1e-300 to 0", -1e-300, 0, nullptr},
+      {"a derivative of 1e160 against atol 1e-10", 0, 1, [](Call& c) { c.y = {1e160, 0}; }},
+      {"given h0 below the smallest normal", 0, 1, [](Call& c) { c.option(5, 1e-310); }},
+      {"given h0 infinite", 0, 1, [&](Call& c) { c.option(5, infinity); }},
+  };
+  for (const Interval& k : cases) {
+    Call c(2);
+    c.t = k.t;
+    c.tout = k.tout;
+    if (k.set_up) k.set_up(c);
+    const std::vector<double> y = c.y;
+    LS0001.illin = 0;
+    c.run();
+    EXPECT_EQ(c.istate, -3) << k.what << ": " << messages();
+    EXPECT_EQ(messages().rfind("\n sodint-- tout (=r1) too close to t(=r2) to start integration\n"
+                               "      in above,  r1 = ",
+                               0),
+              0u)
+        << k.what << ":\n"
+        << messages();
+    EXPECT_EQ(c.y, y) << k.what << ": y as passed in";
+    EXPECT_EQ(c.t, k.t) << k.what;
+  }
+  // Just above where the formula still gives a step, the interval is integrated.
+  Call c(2);
+  c.tout = 1e-140;
+  c.run();
+  EXPECT_EQ(c.istate, 2) << messages();
+  EXPECT_EQ(c.y, std::vector<double>({1, 1})) << "changes of order 1e-140 vanish against 1";
+}
+
 TEST(IllegalInput, TroubleFromInterpolationNamesTheTask) {
   Problem problem;
   Call c = started();
