@@ -25,6 +25,10 @@ bool InjectedFailure() {
   return failingRequest >= 0 && request == static_cast<unsigned long>(failingRequest);
 }
 
+// From this size on a zeroed block is worth having as untouched fresh pages (blocks of this size
+// and more are mapped on their own, or soon will be, rather than carved out of the heap).
+constexpr size_t LargeBlock = 128 * 1024;
+
 // The machine's memory and swap in bytes, read once; SIZE_MAX where the system does not say.
 size_t MachineMemory() {
 #if defined(__linux__)
@@ -62,8 +66,13 @@ void* LAAlloc(size_t count, size_t size) {
 void* LAAllocZeroed(size_t count, size_t size) {
   if (InjectedFailure()) return nullptr;
   if (size != 0 && count > SIZE_MAX / size) return nullptr;
-  // calloc maps a large block as fresh zero pages and leaves them untouched.
-  return count == 0 || size == 0 ? std::calloc(1, 1) : std::calloc(count, size);
+  const size_t bytes = count * size;
+  // A large block comes from calloc, which maps it as fresh zero pages and leaves them untouched; a
+  // small one is cleared here, since the allocator's fast path for small blocks serves malloc only.
+  if (bytes >= LargeBlock) return std::calloc(bytes, 1);
+  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  if (block != nullptr) std::memset(block, 0, bytes);
+  return block;
 }
 
 bool LAMachineHolds(size_t count, size_t size) {
