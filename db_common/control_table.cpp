@@ -6,6 +6,7 @@
 #include <mysql++/mysql++.h>
 
 #include "db_connect.h"
+#include "lock_wait.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -20,9 +21,9 @@ const char* const kCreateControlTable =
 
 void create_times_and_control(mysqlpp::Connection& conn) {
   mysqlpp::Query query = conn.query();
-  query.exec(kCreateTimesTable);
-  query.exec(kInsertStartTime);
-  query.exec(kCreateControlTable);
+  exec_statement(query, kCreateTimesTable);
+  exec_statement(query, kInsertStartTime);
+  exec_statement(query, kCreateControlTable);
 }
 
 std::string control_file_row_path(const std::string& path) {
@@ -33,8 +34,8 @@ std::string control_file_row_path(const std::string& path) {
 
 void insert_control_row(mysqlpp::Connection& conn, const std::string& key, const std::string& value) {
   mysqlpp::Query query = conn.query();
-  query.exec("insert into control values (" + sql_quote(conn, key) + "," + sql_quote(conn, value) +
-             ")");
+  exec_statement(query, "insert into control values (" + sql_quote(conn, key) + "," +
+                            sql_quote(conn, value) + ")");
 }
 
 int read_control_string(mysqlpp::Query& query, const std::string& key, std::string& value) {
@@ -42,14 +43,19 @@ int read_control_string(mysqlpp::Query& query, const std::string& key, std::stri
     query.reset();
     std::string escaped;
     query.escape_string(&escaped, key.data(), key.size());
-    query << "Select control_value from control where control_info = '" << escaped << "' ";
-    mysqlpp::StoreQueryResult result = query.store();
+    mysqlpp::StoreQueryResult result = store_statement(
+        query, "Select control_value from control where control_info = '" + escaped + "' ");
     if (result && result.num_rows() > 0) {
       value = std::string(result[0][0].data(), result[0][0].length());
       return 0;
     }
-  } catch (const mysqlpp::Exception&) {
+  } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error retrieving value from control file for " << key << std::endl;
+    // A lock that another session held too long is named, with the statement that waited for it.
+    if (const auto* bad = dynamic_cast<const mysqlpp::BadQuery*>(&e);
+        bad != nullptr && lock_wait_timed_out(bad->errnum())) {
+      std::cerr << e.what() << std::endl;
+    }
     return 1;
   }
   std::cerr << "Failed to find value in control file for " << key << std::endl;
@@ -60,7 +66,7 @@ int stamp_end_time(mysqlpp::Connection& conn) {
   try {
     require_connected(conn);
     mysqlpp::Query query = conn.query();
-    query.exec("update times set endtime=now() where recnum=1");
+    exec_statement(query, "update times set endtime=now() where recnum=1");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error time stamping ending time on database. " << e.what() << std::endl;
     return 1;

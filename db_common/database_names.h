@@ -1,5 +1,5 @@
 // Database names compared the way the server compares them, for the programs that drop and create
-// databases by name.
+// databases by name, and the keys of `control` tables under which a run finds such names.
 #pragma once
 
 #include <string>
@@ -11,10 +11,34 @@ namespace quav {
 
 // Each name as the server folds database names under lower_case_table_names: every letter of
 // Unicode, not only ASCII ones ("CHEMÄ" is the database "chemä"), so the folding is left to the
-// server. A name the server cannot hold folds to "?" or to an empty text, and may then match another
-// such name, which only refuses more. Raises the wrapper's exception on a failed query.
+// server; trailing blanks are dropped, as the server's comparisons of texts drop them (it holds no
+// database name that ends in a blank). A name the server cannot hold folds to "?" or to an empty
+// text, and may then match another such name, which only refuses more. Raises the wrapper's
+// exception on a failed query.
 std::vector<std::string> server_folded(mysqlpp::Connection& conn,
                                        const std::vector<std::string>& names);
+
+// The keys under which a run reads the name of a database from a `control` table: the keys it
+// looks up, and, unless `suffix` is empty, every key that ends in `suffix` (a plain text) before
+// its trailing blanks.
+struct DatabaseKeys {
+  std::vector<std::string> names;
+  std::string suffix;
+};
+
+// The SQL condition that the key `key_sql` (a column of a `control` table, or an expression with a
+// collation) is one of `keys` as the server compares it there: letters folded by that collation,
+// trailing blanks ignored. For a select on a `control` table that exists.
+std::string database_key_condition(mysqlpp::Connection& conn, const std::string& key_sql,
+                                   const DatabaseKeys& keys);
+
+// Which of `keys` are among `wanted` once they are rows of the `control` table of a database the
+// server creates now, which takes the server's default character set and collation: the lines of
+// a control file that a run copies into such a table and reads back by key. Raises the wrapper's
+// exception when the server cannot say (the caller then refuses).
+std::vector<bool> new_control_keys_among(mysqlpp::Connection& conn,
+                                         const std::vector<std::string>& keys,
+                                         const DatabaseKeys& wanted);
 
 // True for a folded name of one of the server's own schemas, which no run may replace: the server
 // may not restart without them.

@@ -8,6 +8,8 @@
 #include <mysql++/mysql++.h>
 #include <mysqld_error.h>
 
+#include "lock_wait.h"
+
 namespace quav {
 
 namespace {
@@ -35,6 +37,7 @@ void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
   if (conn.connected()) conn.disconnect();
   // Options are dropped by a disconnect, so they are set again for every attempt.
   conn.set_option(new mysqlpp::ReadDefaultGroupOption("client"));
+  conn.set_option(new mysqlpp::InitCommandOption(lock_wait_init()));
   conn.connect(database.empty() ? nullptr : database.c_str(), "", credentials.user.c_str(),
                credentials.password.c_str(), kPort);
 }
@@ -42,6 +45,7 @@ void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
 bool connect_nonblocking(MYSQL* mysql, const DbCredentials& credentials,
                          const std::string& database) {
   mysql_optionsv(mysql, MYSQL_READ_DEFAULT_GROUP, "client");
+  mysql_optionsv(mysql, MYSQL_INIT_COMMAND, lock_wait_init().c_str());
   return mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr) == 0 &&
          mysql_real_connect(mysql, nullptr, credentials.user.c_str(), credentials.password.c_str(),
                             database.c_str(), kPort, nullptr, 0) != nullptr;

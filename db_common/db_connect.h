@@ -18,15 +18,16 @@ struct DbCredentials {
 int credentials_from_env(DbCredentials& credentials);
 
 // Connects `conn` (made with exceptions on) to the default host as the given user, reading the
-// client section of the option files, attached to `database` or, when it is empty, to none.
-// A refused connection raises the wrapper's exception.
+// client section of the option files, attached to `database` or, when it is empty, to none. The
+// session waits for a lock at most kLockWaitSeconds (lock_wait.h). A refused connection raises
+// the wrapper's exception.
 void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
                 const std::string& database);
 
 // Connects a handle of the client library (from mysql_init) as connect_to connects a wrapper's
-// connection, with the library's non-blocking calls (*_start, *_cont) open to it. Options set on
-// the handle before count, unless the option files say otherwise. Returns false when the
-// connection cannot be made; mysql_error() then says why.
+// connection, lock wait included, with the library's non-blocking calls (*_start, *_cont) open to
+// it. Options set on the handle before count, unless the option files say otherwise. Returns
+// false when the connection cannot be made; mysql_error() then says why.
 bool connect_nonblocking(MYSQL* mysql, const DbCredentials& credentials,
                          const std::string& database);
 

@@ -69,16 +69,28 @@ int close_databases(bool ingestion, bool inhalation) {
   return 0;
 }
 
-// Whether a line names a database that the run opens or reads: the driver's own keys, and the
-// residency period database that the ingestion run finds under "ED database" in the `control`
-// table, where the server's comparison ignores trailing blanks.
-bool is_database_key(const std::string& key) {
-  for (const char* name : {"cohort database", "risk database cohort", "micro database",
-                           "risk database micro", "chemical properties database"}) {
-    if (key_is(key, name)) return true;
+// Names, in g_named_databases, the databases of the lines that act: an input or results database
+// line of a run counts only when that run is switched on at the line, as the driver acts on it,
+// and the chemical properties database always. When a run ends switched on, the lines also go into
+// `control`, where the residency period database is found under "ED database" (g_copied_lines).
+void collect_named_databases(const std::vector<ControlEntry>& entries) {
+  bool ingestion = false;
+  bool inhalation = false;
+  for (const ControlEntry& entry : entries) {
+    const std::string& key = entry.key;
+    if (key_is(key, "ingestion")) {
+      ingestion = value_is_true(entry.value);
+    } else if (key_is(key, "inhalation")) {
+      inhalation = value_is_true(entry.value);
+    } else if (key_is(key, "cohort database") || key_is(key, "risk database cohort")) {
+      if (ingestion) g_named_databases.push_back(entry.value);
+    } else if (key_is(key, "micro database") || key_is(key, "risk database micro")) {
+      if (inhalation) g_named_databases.push_back(entry.value);
+    } else if (key_is(key, "chemical properties database")) {
+      g_named_databases.push_back(entry.value);
+    }
   }
-  const auto end = key.find_last_not_of(' ');
-  return end != std::string::npos && key_is(key.substr(0, end + 1), "ED database");
+  if (ingestion || inhalation) g_copied_lines = entries;
 }
 
 // The switch a run ends up with: the last of its lines decides, as the copy into `control` does.
@@ -116,9 +128,7 @@ int run_program(int argc, char** argv) {
               << " characters, more than the control table holds." << std::endl;
     return 1;
   }
-  for (const ControlEntry& entry : entries) {
-    if (is_database_key(entry.key)) g_named_databases.push_back(entry.value);
-  }
+  collect_named_databases(entries);
 
   for (const ControlEntry& entry : entries) {
     const std::string& key = entry.key;

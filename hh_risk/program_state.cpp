@@ -12,6 +12,7 @@ mysqlpp::Connection g_micro_risk_conn(true);
 DbCredentials g_credentials;
 bool g_overwrite_output = false;
 std::vector<std::string> g_named_databases;
+std::vector<ControlEntry> g_copied_lines;
 
 const char* const g_version = "1.1b";
 

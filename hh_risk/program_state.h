@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control_file.h"
 #include "db_connect.h"
 
 namespace quav {
@@ -20,9 +21,15 @@ extern mysqlpp::Connection g_micro_risk_conn;
 extern DbCredentials g_credentials;
 extern bool g_overwrite_output;
 
-// Names of every database the control file names (input and results alike), so that a results
-// database can never be made over a database that the same run reads or writes.
+// Names of the databases that the control file's lines name for the runs they act in (input and
+// results alike), so that a results database can never be made over a database that the same run
+// reads or writes.
 extern std::vector<std::string> g_named_databases;
+
+// The lines that go into the `control` tables (none when no run ends switched on), where the
+// residency period database is looked up under "ED database" as the server compares keys: a
+// results database is never made over it either.
+extern std::vector<ControlEntry> g_copied_lines;
 
 extern const char* const g_version;
 

@@ -8,6 +8,7 @@
 
 #include "control_table.h"
 #include "database_names.h"
+#include "lock_wait.h"
 #include "program_state.h"
 #include "sql_text.h"
 
@@ -60,9 +61,16 @@ struct ResultsDb {
 
 // Why `name` may not be made a results database, or an empty text when it may: a database of the
 // server itself, or one that the control file also names for another database (one the run reads,
-// or the other results database), compared as the server compares database names.
+// the other results database, or the residency period database found under "ED database" in
+// `control`), compared as the server compares database names and `control` keys.
 std::string refusal_reason(mysqlpp::Connection& conn, const std::string& name) {
   std::vector<std::string> names = g_named_databases;
+  std::vector<std::string> keys;
+  for (const ControlEntry& line : g_copied_lines) keys.push_back(line.key);
+  const std::vector<bool> residency = new_control_keys_among(conn, keys, {{"ED database"}, ""});
+  for (std::size_t i = 0; i < residency.size(); ++i) {
+    if (residency[i]) names.push_back(g_copied_lines[i].value);
+  }
   names.push_back(name);
   const std::vector<std::string> folded = server_folded(conn, names);
   const std::string& wanted = folded.back();
@@ -105,9 +113,9 @@ int create_results_db(const ResultsDb& db, const std::string& name, const char* 
     mysqlpp::Query query = db.conn.query();
     // Without overwrite nothing is dropped: the create itself refuses a name the server holds,
     // also one that differs only in letter case from the listed one.
-    if (g_overwrite_output) query.exec("drop database if exists " + id);
+    if (g_overwrite_output) exec_statement(query, "drop database if exists " + id);
     try {
-      query.exec("create database " + id);
+      exec_statement(query, "create database " + id);
     } catch (const mysqlpp::BadQuery& e) {
       if (e.errnum() == kErrDbCreateExists) {
         std::cerr << "Database Already exists!!!" << std::endl;
@@ -118,7 +126,7 @@ int create_results_db(const ResultsDb& db, const std::string& name, const char* 
     connect_to(db.conn, g_credentials, name);
     create_times_and_control(db.conn);
     mysqlpp::Query tables_query = db.conn.query();
-    for (const char* statement : tables) tables_query.exec(statement);
+    for (const char* statement : tables) exec_statement(tables_query, statement);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << db.create_error << e.what() << std::endl;
     return 1;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -107,6 +108,16 @@ bool database_exists(mysqlpp::Connection& conn, const std::string& name) {
   return query.store("select 1 from information_schema.schemata where schema_name = '" + escaped +
                      "'")
              .num_rows() == 1;
+}
+
+EnvChanges lock_wait_env(const std::string& dir, int seconds) {
+  const std::string wait = std::to_string(seconds);
+  std::filesystem::create_directories(dir);
+  write_file(dir + "/my.cnf",
+             read_file(env_or_throw("MYSQL_HOME") + "/my.cnf") +
+                 "\ninit-command=set session lock_wait_timeout = " + wait +
+                 ", innodb_lock_wait_timeout = " + wait + "\n");
+  return {{"MYSQL_HOME", dir}};
 }
 
 ScratchDb::ScratchDb(const std::string& prefix) : name_(unique_db_name(prefix)) {

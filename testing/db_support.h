@@ -29,6 +29,12 @@ std::string query_value(mysqlpp::Connection& conn, const std::string& sql);
 
 bool database_exists(mysqlpp::Connection& conn, const std::string& name);
 
+// The environment of a program under test whose sessions wait at most `seconds` for a lock, so
+// that a test of a wait takes seconds: writes `dir`/my.cnf with the [client] section of the test
+// server's option file and an init-command, which runs after the programs' own (MYSQL_HOME=dir,
+// made when missing).
+EnvChanges lock_wait_env(const std::string& dir, int seconds);
+
 // A database created for one test and dropped when it ends.
 class ScratchDb {
  public:

@@ -11,6 +11,7 @@
 
 #include "control_file.h"
 #include "field_readers.h"
+#include "lock_wait.h"
 #include "sql_text.h"
 #include "trace.h"
 
@@ -235,8 +236,8 @@ int DBWriteObject::Update(const std::string& table, const std::string& keyColumn
   try {
     quav::require_connected(connection_);
     query_.reset();
-    query_.exec("update " + table + " set " + column + " = " + value + " where " + keyColumn + "=" +
-                keyValue);
+    quav::exec_statement(query_, "update " + table + " set " + column + " = " + value + " where " +
+                                     keyColumn + "=" + keyValue);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error time stamping ending time on output database. " << e.what() << std::endl;
     return 1;

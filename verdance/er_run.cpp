@@ -9,6 +9,7 @@
 #include "ctrl_file.h"
 #include "database_names.h"
 #include "field_readers.h"
+#include "lock_wait.h"
 #include "output_tables.h"
 #include "results_writer.h"
 #include "sql_template.h"
@@ -35,7 +36,7 @@ bool ReadInputDatabaseName(CDBObject& output, const char* statement, const char*
   try {
     quav::require_connected(output.Connection());
     mysqlpp::Query query = output.Connection().query();
-    const mysqlpp::StoreQueryResult result = query.store(statement);
+    const mysqlpp::StoreQueryResult result = quav::store_statement(query, statement);
     name.clear();
     if (result.num_rows() > 0 && !result[0][0].is_null()) {
       name.assign(result[0][0].data(), result[0][0].length());

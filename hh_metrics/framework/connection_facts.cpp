@@ -2,6 +2,7 @@
 #include "connection_facts.h"
 
 #include "db_connect.h"
+#include "lock_wait.h"
 #include "result_fields.h"
 #include "sql_text.h"
 
@@ -24,7 +25,7 @@ std::string quoted_attached_database(mysqlpp::Connection& conn) {
 long long count_of(mysqlpp::Connection& conn, const std::string& statement) {
   require_connected(conn);
   mysqlpp::Query query = conn.query();
-  const mysqlpp::StoreQueryResult rows = query.store(statement);
+  const mysqlpp::StoreQueryResult rows = store_statement(query, statement);
   if (rows.num_rows() == 0) throw FieldError("the count returned no row");
   return integer_field(field_text(rows[0][0]), "count(*)");
 }

@@ -3,12 +3,13 @@
 #include "metrics_db.h"
 
 #include <mysql++/mysql++.h>
-#include <strings.h>
+#include <mysqld_error.h>
 
 #include <iostream>
 
 #include "control_table.h"
 #include "database_names.h"
+#include "lock_wait.h"
 #include "metrics_state.h"
 #include "sql_text.h"
 
@@ -49,49 +50,60 @@ const char* const kMetricsTables[] = {
 void create_metrics_tables(mysqlpp::Connection& conn) {
   create_times_and_control(conn);
   mysqlpp::Query tables = conn.query();
-  for (const char* statement : kMetricsTables) tables.exec(statement);
+  for (const char* statement : kMetricsTables) exec_statement(tables, statement);
 }
 
 namespace {
 
 const char* const kOpenError = "Error opening output risk metrics database: ";
 
-// Keys of both programs that name a database end in "database" ("micro database", "ed database",
-// "ombrel pop database", "chemical properties database", ...).
-bool names_a_database(const std::string& key) {
-  static const std::string kSuffix = "database";
-  return key.size() >= kSuffix.size() &&
-         strcasecmp(key.c_str() + key.size() - kSuffix.size(), kSuffix.c_str()) == 0;
-}
+// The keys under which the run reads database names back from a `control` table: from the risk
+// metrics database's, the residency percentile database; from the risk results database's, also
+// the microenvironmental and Ombrel population databases. Keys of both programs that name a
+// database end in "database", so every such key counts too.
+const DatabaseKeys kMetricsControlKeys = {{"ed database"}, "database"};
+const DatabaseKeys kResultsControlKeys = {
+    {"micro database", "ombrel pop database", "ed database"}, "database"};
 
 // Why the run may not drop `name`, or an empty text. The risk results databases that the control
 // file names tell, in their own `control` tables, which further databases the run reads (the
-// microenvironmental, Ombrel population and residency percentile databases). Names are compared as
-// the server compares database names.
+// microenvironmental, Ombrel population and residency percentile databases). Keys are compared as
+// the server compares them in the `control` table the run reads them from, names as the server
+// compares database names. A results database whose `control` table cannot be read refuses every
+// name: what it names is unknown. One that does not exist, or has no `control` table, names
+// nothing the run could read.
 std::string protected_reason(mysqlpp::Connection& server, const std::string& name,
                              const std::vector<ControlEntry>& entries) {
   std::vector<std::string> names;
   std::vector<std::string> reasons;
-  for (const ControlEntry& e : entries) {
-    if (key_is(e.key, "risk metrics database") || !names_a_database(e.key)) continue;
-    names.push_back(e.value);
+  std::vector<std::string> keys;
+  for (const ControlEntry& e : entries) keys.push_back(e.key);
+  const std::vector<bool> named = new_control_keys_among(server, keys, kMetricsControlKeys);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    // The line that makes the risk metrics database does not protect it from itself.
+    if (!named[i] || key_is(entries[i].key, "risk metrics database")) continue;
+    names.push_back(entries[i].value);
     reasons.push_back("also named for another database in the control file");
   }
   for (const ControlEntry& e : entries) {
     if (!key_is(e.key, "micro database")) continue;
+    mysqlpp::Query query = server.query();
+    mysqlpp::StoreQueryResult rows;
     try {
-      mysqlpp::Query query = server.query();
-      mysqlpp::StoreQueryResult rows = query.store("select control_info, control_value from " +
-                                                   quote_identifier(e.value) + ".control");
-      for (std::size_t i = 0; i < rows.num_rows(); ++i) {
-        const std::string key(rows[i][0].data(), rows[i][0].length());
-        if (!names_a_database(key) || rows[i][1].is_null()) continue;
-        names.emplace_back(rows[i][1].data(), rows[i][1].length());
-        reasons.push_back("named for a database that the risk results database " + e.value +
-                          " uses");
-      }
-    } catch (const mysqlpp::Exception&) {
-      // A results database that cannot be read protects nothing; the run fails when it opens it.
+      rows = store_statement(query, "select control_value from " + quote_identifier(e.value) +
+                                        ".control where " +
+                                        database_key_condition(server, "control_info",
+                                                               kResultsControlKeys));
+    } catch (const mysqlpp::BadQuery& error) {
+      if (error.errnum() == ER_BAD_DB_ERROR || error.errnum() == ER_NO_SUCH_TABLE) continue;
+      return "not checked against the databases that the risk results database " + e.value +
+             " names, since its control table cannot be read: " + error.what();
+    }
+    for (std::size_t i = 0; i < rows.num_rows(); ++i) {
+      if (rows[i][0].is_null()) continue;
+      names.emplace_back(rows[i][0].data(), rows[i][0].length());
+      reasons.push_back("named for a database that the risk results database " + e.value +
+                        " uses");
     }
   }
   names.push_back(name);
@@ -102,6 +114,21 @@ std::string protected_reason(mysqlpp::Connection& server, const std::string& nam
     if (folded[i] == wanted) return reasons[i];
   }
   return "";
+}
+
+// Takes the server's lock on the name of the risk metrics database for the session of `conn`,
+// which holds it until the connection ends: a second run on the same database would drop the
+// tables the first is writing, or wait behind its locks. Returns whether it got the lock; raises
+// the wrapper's exception when the server cannot say.
+bool claim_metrics_database(mysqlpp::Connection& conn, const std::string& name) {
+  // Lock names are at most 64 characters and compared exactly, so the lock is named by a digest
+  // of the name as the server folds it.
+  const std::string folded = server_folded(conn, {name}).front();
+  mysqlpp::Query query = conn.query();
+  const mysqlpp::StoreQueryResult result = store_statement(
+      query, "select get_lock(concat('hh_metrics ', md5(" + sql_quote(conn, folded) + ")), 0)");
+  const mysqlpp::String& got = result.at(0).at(0);
+  return !got.is_null() && std::string(got.data(), got.length()) == "1";
 }
 
 }  // namespace
@@ -129,6 +156,11 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
       std::cerr << kOpenError << name << " is " << reason << "; it is not replaced." << std::endl;
       return 1;
     }
+    if (!claim_metrics_database(g_metrics_conn, name)) {
+      std::cerr << kOpenError << name
+                << " is in use by another run of hh_metrics; it is not replaced." << std::endl;
+      return 1;
+    }
   } catch (const mysqlpp::Exception& e) {
     std::cerr << kOpenError << e.what() << std::endl;
     return 1;
@@ -136,9 +168,10 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
   const std::string id = quote_identifier(name);
   try {
     mysqlpp::Query query = g_metrics_conn.query();
-    query.exec("drop database if exists " + id);
-    query.exec("create database " + id);
-    connect_to(g_metrics_conn, g_credentials, name);
+    exec_statement(query, "drop database if exists " + id);
+    exec_statement(query, "create database " + id);
+    // The session stays, and with it the lock on the name.
+    g_metrics_conn.select_db(name);
     create_metrics_tables(g_metrics_conn);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error creating risk metrics database. " << e.what() << std::endl;

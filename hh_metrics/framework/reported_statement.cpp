@@ -3,12 +3,14 @@
 
 #include <iostream>
 
+#include "lock_wait.h"
+
 namespace quav {
 
 int run_reported(mysqlpp::Query& query, const std::string& statement, const std::string& failure) {
   try {
     query.reset();
-    query.exec(statement);
+    exec_statement(query, statement);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << failure << e.what() << std::endl;
     return 1;

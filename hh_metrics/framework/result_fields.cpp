@@ -5,6 +5,8 @@
 
 #include <climits>
 
+#include "lock_wait.h"
+
 namespace quav {
 
 int int_of(const mysqlpp::String& field, const char* column) {
@@ -27,7 +29,7 @@ std::string text_of(const mysqlpp::String& field) {
 
 void execute(mysqlpp::Connection& conn, const std::string& statement) {
   mysqlpp::Query query = conn.query();
-  query.exec(statement);
+  exec_statement(query, statement);
 }
 
 }  // namespace quav

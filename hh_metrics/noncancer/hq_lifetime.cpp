@@ -88,7 +88,7 @@ int walk_profiles(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pond
                   const std::function<void(const noncancer::CellKey&, const std::string&)>& rows) {
   const noncancer::ReportedCells reported(run, pondrel);
   try {
-    WriteTransaction transaction(metrics);
+    // No transaction, as in pahq: the cells are read on a connection of their own.
     for (int year : run.year_list) {
       noncancer::for_each_cell(
           run.credentials(), metrics, pondrel, year,
@@ -106,7 +106,6 @@ int walk_profiles(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pond
     }
     first.flush();
     second.flush();
-    transaction.commit();
   } catch (const std::exception& e) {
     return report_stop(
         e, {&first, &second},

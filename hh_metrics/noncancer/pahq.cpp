@@ -3,7 +3,6 @@
 // have a value there. Both models; the Pondrel form keys its rows by geography level.
 #include <iostream>
 
-#include "batch_insert.h"
 #include "hazard_cells.h"
 #include "hazard_tables.h"
 #include "metrics_generator.h"
@@ -48,7 +47,9 @@ int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
   const noncancer::ReportedCells reported(run, pondrel);
   OutputRows rows(metrics, pondrel ? kInsertPondrel : kInsertOmbrel);
   try {
-    WriteTransaction transaction(metrics);
+    // No transaction: the cells are read on a connection of their own while the rows are sent, and
+    // a transaction holding the table they fill could keep that reader waiting behind another
+    // session's drop, which waits for the transaction (each multi-row insert commits by itself).
     mysqlpp::Query quoting = metrics.query();
     for (int year : run.year_list) {
       noncancer::for_each_cell(
@@ -77,7 +78,6 @@ int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
           });
     }
     rows.flush();
-    transaction.commit();
   } catch (const std::exception& e) {
     return report_stop(e, {&rows},
                        {"Error reading ahq_risk table; ", "Error writing risk value to database. ",

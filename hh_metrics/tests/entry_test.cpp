@@ -30,6 +30,22 @@ class MetricsEntry : public ::testing::Test {
     return names_.back();
   }
 
+  // Gives the results database a `control` table holding `rows` ("('key', 'value'), ...").
+  void results_control(const std::string& rows) {
+    qt::exec_script(results_.conn(),
+                    "create table control (control_info varchar(40) not null primary key, "
+                    "control_value varchar(190));\ninsert into control values " + rows + ";");
+  }
+
+  // Puts a table into `db` that a replaced database would lose.
+  void mark(const std::string& db) {
+    qt::query_rows(admin_, "create table `" + db + "`.keep_me (x int)");
+  }
+  bool kept(const std::string& db) {
+    return qt::query_value(admin_, "select count(*) from information_schema.tables where "
+                                   "table_schema = '" + db + "' and table_name = 'keep_me'") == "1";
+  }
+
   void TearDown() override {
     for (const auto& name : names_)
       qt::query_rows(admin_, "drop database if exists `" + name + "`");
@@ -158,14 +174,9 @@ TEST_F(MetricsEntry, NamesTheRunReadsAreNeverReplaced) {
   // The results database names its own microenvironmental and population databases.
   qt::ScratchDb micro("hhm_micro");
   qt::ScratchDb pop("hhm_pop");
-  qt::exec_script(results_.conn(),
-                  "create table control (control_info varchar(40) not null primary key, "
-                  "control_value varchar(190));\n"
-                  "insert into control values ('micro database', '" +
-                      micro.name() + "'), ('Ombrel Pop Database', '" + pop.name() + "');");
-  for (const qt::ScratchDb* db : {&results_, &chem_, &micro, &pop}) {
-    qt::query_rows(admin_, "create table `" + db->name() + "`.keep_me (x int)");
-  }
+  results_control("('micro database', '" + micro.name() + "'), ('Ombrel Pop Database', '" +
+                  pop.name() + "')");
+  for (const qt::ScratchDb* db : {&results_, &chem_, &micro, &pop}) mark(db->name());
   const struct {
     std::string name;
     std::string reason;
@@ -190,13 +201,7 @@ TEST_F(MetricsEntry, NamesTheRunReadsAreNeverReplaced) {
                          "; it is not replaced.\n");
   }
   for (const qt::ScratchDb* db : {&results_, &chem_, &micro, &pop}) {
-    EXPECT_EQ(qt::query_value(admin_,
-                              "select count(*) from information_schema.tables where "
-                              "table_schema = '" +
-                                  db->name() +
-                                  "' and table_name = "
-                                  "'keep_me'"),
-              "1");
+    EXPECT_TRUE(kept(db->name())) << db->name();
   }
 }
 
@@ -231,6 +236,76 @@ TEST_F(MetricsEntry, NamesAreComparedAsTheServerFoldsThemAndLongPathsAreRefusedF
   EXPECT_EQ(qt::query_value(admin_, "select count(*) from information_schema.tables where "
                                     "table_schema = '" + out + "' and table_name = 'keep_me'"),
             "1");
+}
+
+TEST_F(MetricsEntry, KeysAreReadAsTheServerComparesThem) {
+  // The run's own lookups go through the server, which ignores trailing blanks and folds letters
+  // by its collation: a blank before "=", copied from hh_risk's control file, still names the
+  // population database.
+  qt::ScratchDb micro("hhm_micro");
+  qt::ScratchDb pop("hhm_pop");
+  qt::ScratchDb residency("hhm_res");
+  results_control("('micro database', '" + micro.name() + "'), ('ombrel pop database ', '" +
+                  pop.name() + "')");
+  for (const qt::ScratchDb* db : {&pop, &residency}) mark(db->name());
+  const std::string in_file = "also named for another database in the control file";
+  const struct {
+    std::string line;  // a further line of hh_metrics' own control file
+    std::string name;  // the risk metrics database asked for
+    std::string reason;
+  } cases[] = {
+      {"", pop.name(),
+       "named for a database that the risk results database " + results_.name() + " uses"},
+      {"ed database =" + residency.name(), residency.name(), in_file},
+      // "\xC3\x89" (E with acute) is "E" to the server's default collation.
+      {"ED databas\xC3\x89=" + residency.name(), residency.name(), in_file},
+  };
+  for (const auto& c : cases) {
+    const auto r = run("inhalation=true\nmicro database=" + results_.name() + "\n" + c.line +
+                       "\nrisk metrics database=" + c.name + "\n");
+    EXPECT_EQ(r.status, 1) << c.line;
+    EXPECT_EQ(r.err, "Connection to inhalation risk results database succeeded.\n"
+                     "Error opening output risk metrics database: " +
+                         c.name + " is " + c.reason + "; it is not replaced.\n");
+  }
+  for (const qt::ScratchDb* db : {&pop, &residency}) EXPECT_TRUE(kept(db->name())) << db->name();
+}
+
+TEST_F(MetricsEntry, AControlTableThatCannotBeReadRefusesEveryName) {
+  qt::ScratchDb pop("hhm_pop");
+  results_control("('ombrel pop database', '" + pop.name() + "')");
+  mark(pop.name());
+  dir_.write("control.txt", "inhalation=true\nmicro database=" + results_.name() +
+                                "\nrisk metrics database=" + pop.name() + "\n");
+
+  // Another session holds the results database's `control` table; the run waits a second for it.
+  mysqlpp::Connection holder(true);
+  qt::connect(holder, results_.name());
+  qt::query_rows(holder, "lock tables control write");
+  const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
+  auto r = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "", env);
+  EXPECT_EQ(r.status, 1);
+  const std::string head = "Connection to inhalation risk results database succeeded.\n"
+                           "Error opening output risk metrics database: " +
+                           pop.name() +
+                           " is not checked against the databases that the risk results database " +
+                           results_.name() +
+                           " names, since its control table cannot be read: Lock wait timeout "
+                           "exceeded; try restarting transaction (the statement that waited: "
+                           "select control_value from `" +
+                           results_.name() + "`.control where ";
+  EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
+  EXPECT_TRUE(contains(r.err, "); it is not replaced.\n")) << r.err;
+  EXPECT_TRUE(kept(pop.name()));
+
+  // Once the table is free the same name is refused for what it is.
+  qt::query_rows(holder, "unlock tables");
+  r = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "", env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, pop.name() + " is named for a database that the risk results "
+                                           "database " + results_.name() +
+                                           " uses; it is not replaced.\n"))
+      << r.err;
 }
 
 TEST_F(MetricsEntry, EmptyMetricsDatabaseName) {

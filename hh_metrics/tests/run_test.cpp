@@ -3,11 +3,13 @@
 // run with status 1 and no end stamp, stand-in and real driver alike.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 #include "control_table.h"
 #include "db_support.h"
+#include "wait_until.h"
 
 namespace quav {
 namespace {
@@ -42,6 +44,13 @@ class MetricsRun : public ::testing::Test {
   // Runs `program` on a control file for a new risk metrics database, whose name it returns.
   std::string run(const std::string& program, qt::ProgramRun& result,
                   const qt::EnvChanges& env = {}) {
+    const std::string out = write_control();
+    result = qt::run_program(program, {"control.txt"}, dir_.work().string(), "", env);
+    return out;
+  }
+
+  // Writes control.txt for a new risk metrics database, whose name it returns.
+  std::string write_control() {
     const std::string out = qt::unique_db_name("hhm_run");
     outputs_.push_back(out);
     std::string control =
@@ -62,7 +71,6 @@ class MetricsRun : public ::testing::Test {
       control += std::string("individual res_percentile_") + p + "=false\n";
     }
     dir_.write("control.txt", control);
-    result = qt::run_program(program, {"control.txt"}, dir_.work().string(), "", env);
     return out;
   }
 
@@ -118,6 +126,44 @@ TEST_F(MetricsRun, FailingDriverEndsTheRunWithoutTheEndStamp) {
   EXPECT_EQ(last.substr(0, 26), "Cancer results not found; ") << r.err;
   EXPECT_NE(last.find("per_results' doesn't exist"), std::string::npos) << r.err;
   EXPECT_EQ(value(out, "select endtime is null from times"), "1");
+}
+
+TEST_F(MetricsRun, ASecondRunOnTheSameMetricsDatabaseFailsAtOnceAndTheFirstGoesOn) {
+  // The first run is held part way, after it made its risk metrics database, by another session's
+  // lock on a table of the results database that it reads.
+  mysqlpp::Connection holder(true);
+  qt::connect(holder, results_.name());
+  qt::query_rows(holder, "lock tables noncancer_risk write");
+  const std::string out = write_control();
+  const auto started = std::chrono::steady_clock::now();
+  qt::BackgroundProgram first(kTestDriversExe, {"control.txt"}, dir_.work().string());
+  ASSERT_TRUE(qt::wait_until([&] {
+    return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
+                                   "db = '" + results_.name() +
+                                   "' and state like 'Waiting for table%lock'") != "0";
+  }));
+
+  // The second run waits for a lock at most five seconds; it needs no wait at all.
+  const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 5);
+  const auto second_started = std::chrono::steady_clock::now();
+  const auto second =
+      qt::run_program(kTestDriversExe, {"control.txt"}, dir_.work().string(), "", env);
+  const std::chrono::duration<double> second_took =
+      std::chrono::steady_clock::now() - second_started;
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err, "Connection to inhalation risk results database succeeded.\n"
+                        "Error opening output risk metrics database: " +
+                            out + " is in use by another run of hh_metrics; it is not replaced.\n");
+  EXPECT_LT(second_took.count(), 5.0);
+
+  qt::query_rows(holder, "unlock tables");
+  const auto r = first.wait();
+  const std::chrono::duration<double> first_took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(first_took.count(), 60.0);  // the programs' lock wait
+  EXPECT_EQ(value(out, "select group_concat(driver order by n) from driver_calls"),
+            "acr_ombrel,ahq_ombrel");
+  EXPECT_EQ(value(out, "select endtime >= begtime from times where recnum = 1"), "1");
 }
 
 }  // namespace

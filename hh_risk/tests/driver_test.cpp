@@ -223,6 +223,11 @@ TEST_F(DriverTest, ResultsDatabasesNeverReplaceWhatTheRunOrTheServerNeeds) {
            kept.name() + "\n",
        "Error opening output risk inhalation database: " + kept.name() +
            " is also named for another database in the control file"},
+      {"the residency period database under a key the server takes for \"ED database\"",
+       head + "inhalation=true\nrisk database micro=" + kept.name() + "\nED databas\xC3\x89=" +
+           kept.name() + "\n",
+       "Error opening output risk inhalation database: " + kept.name() +
+           " is also named for another database in the control file"},
       {"an input database named with letters the server folds",
        head + "inhalation=true\nchemical properties database=" + chem +
            "\nrisk database micro=" + chem_upper + "\n",
@@ -267,6 +272,44 @@ TEST_F(DriverTest, ResultsDatabasesNeverReplaceWhatTheRunOrTheServerNeeds) {
                                     "table_schema = '" + kept.name() + "' and table_name = "
                                     "'precious'"),
             "0");
+}
+
+TEST_F(DriverTest, OnlyTheLinesOfARunThatIsSwitchedOnNameItsDatabases) {
+  qt::ScratchDb chem("hh_sw");
+  struct Case {
+    std::string what;
+    std::string lines;  // before "risk database micro=<name>", which also the lines name as %
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the ingestion run switched off", "ingestion=false\nrisk database cohort=%\n", false},
+      {"the ingestion run switched off after the line",
+       "ingestion=true\nrisk database cohort=%\ningestion=false\n", true},
+      {"the ingestion run never switched on", "cohort database=%\n", false},
+      {"the inhalation run switched on only after the line",
+       "micro database=%\ninhalation=true\n", false},
+      {"the ingestion run switched on", "ingestion=true\nrisk database cohort=%\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string db = qt::unique_db_name("hh_sw");
+    qt::DropOnExit drop({db});
+    std::string lines = c.lines;
+    lines.replace(lines.find('%'), 1, db);
+    if (!contains(lines, "inhalation=true")) lines += "inhalation=true\n";
+    const auto r = run(lines + "risk database micro=" + db + "\nchemical properties database=" +
+                       chem.name() + "\n");
+    EXPECT_EQ(r.status, 1);  // the run needs a "micro model" row in any case
+    // Refused at whichever of the two lines comes first.
+    EXPECT_EQ(contains(r.err, db + " is also named for another database in the control file\n"),
+              c.refused)
+        << r.err;
+    if (!c.refused) {
+      EXPECT_EQ(qt::query_value(admin_, "select control_value from `" + db +
+                                            "`.control where control_info = 'risk database micro'"),
+                db);
+    }
+  }
 }
 
 TEST_F(DriverTest, AByteOrderMarkBeforeTheFirstLineIsNotData) {

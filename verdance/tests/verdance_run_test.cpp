@@ -474,6 +474,10 @@ TEST_F(VerdanceRun, InputDatabaseNames) {
       {"cudral", capitalA,
        "Error: The Quav.Cudral database " + capitalA +
            " is the ER output database; the run would replace its Results table.\n"},
+      // Trailing blanks, which the server's comparisons drop.
+      {"cudral", output_.name() + "  ",
+       "Error: The Quav.Cudral database " + output_.name() +
+           "   is the ER output database; the run would replace its Results table.\n"},
   };
   for (const auto& c : cases) {
     Reload();

@@ -1,0 +1,103 @@
+// Sessions that wait for a lock a bounded time, statements that name themselves when the wait runs
+// out, and database names and control keys compared as the server compares them.
+#include "lock_wait.h"
+
+#include <gtest/gtest.h>
+#include <mysql.h>
+#include <mysqld_error.h>
+
+#include <memory>
+
+#include "database_names.h"
+#include "db_connect.h"
+#include "db_support.h"
+
+namespace quav {
+namespace {
+
+namespace qt = quav::testing;
+
+DbCredentials test_credentials() {
+  DbCredentials credentials;
+  EXPECT_EQ(credentials_from_env(credentials), 0);
+  return credentials;
+}
+
+const char* const kWaits = "select concat(@@session.lock_wait_timeout, ' ', "
+                           "@@session.innodb_lock_wait_timeout)";
+
+TEST(LockWait, EverySessionOfTheProgramsWaitsAMinuteAtMost) {
+  // The server's own defaults are a day for metadata and 50 s for rows.
+  mysqlpp::Connection conn(true);
+  connect_to(conn, test_credentials(), "");
+  EXPECT_EQ(qt::query_value(conn, kWaits), "60 60");
+
+  const std::unique_ptr<MYSQL, decltype(&mysql_close)> handle(mysql_init(nullptr), mysql_close);
+  ASSERT_TRUE(connect_nonblocking(handle.get(), test_credentials(), ""))
+      << mysql_error(handle.get());
+  ASSERT_EQ(mysql_query(handle.get(), kWaits), 0) << mysql_error(handle.get());
+  const std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(
+      mysql_store_result(handle.get()), mysql_free_result);
+  EXPECT_STREQ(mysql_fetch_row(result.get())[0], "60 60");
+}
+
+TEST(LockWait, AStatementThatWaitedTooLongIsNamed) {
+  qt::ScratchDb db("lw_named");
+  qt::exec_script(db.conn(), "create table held (v int);\ninsert into held values (1);");
+  mysqlpp::Connection holder(true);
+  qt::connect(holder, db.name());
+  qt::query_rows(holder, "lock tables held write");
+
+  mysqlpp::Connection waiter(true);
+  qt::connect(waiter, db.name());
+  qt::query_rows(waiter, "set session lock_wait_timeout = 1");
+  mysqlpp::Query query = waiter.query();
+  for (const bool store : {false, true}) {
+    try {
+      if (store) {
+        store_statement(query, "select v from held");
+      } else {
+        exec_statement(query, "insert into held values (2)");
+      }
+      ADD_FAILURE() << "the statement must give up waiting";
+    } catch (const mysqlpp::BadQuery& e) {
+      EXPECT_EQ(e.errnum(), ER_LOCK_WAIT_TIMEOUT);
+      EXPECT_EQ(std::string(e.what()),
+                std::string("Lock wait timeout exceeded; try restarting transaction (the statement "
+                            "that waited: ") +
+                    (store ? "select v from held)" : "insert into held values (2))"));
+    }
+  }
+  qt::query_rows(holder, "unlock tables");
+
+  // Any other failure is raised as the server gave it.
+  try {
+    exec_statement(query, "select nothing from held");
+    ADD_FAILURE() << "the statement must fail";
+  } catch (const mysqlpp::BadQuery& e) {
+    EXPECT_EQ(e.errnum(), ER_BAD_FIELD_ERROR);
+    EXPECT_EQ(std::string(e.what()).find("waited"), std::string::npos) << e.what();
+  }
+}
+
+TEST(DatabaseNames, KeysOfANewControlTableAreComparedAsTheServerComparesThem) {
+  mysqlpp::Connection conn(true);
+  qt::connect(conn);
+  // Under the server's default collation (latin1_swedish_ci on the test server, as on a server
+  // set up without one) "É" is "E", letter case is folded and trailing blanks do not count.
+  const std::vector<std::string> keys = {"ed database", "ED Database  ", "ed databas\xC3\x89",
+                                         " ed database", "ed database\t", "ed databases"};
+  EXPECT_EQ(new_control_keys_among(conn, keys, {{"ED database"}, ""}),
+            (std::vector<bool>{true, true, true, false, false, false}));
+  const std::vector<std::string> more = {"Ombrel Pop Database ", "risk database micro", "x"};
+  EXPECT_EQ(new_control_keys_among(conn, more, {{}, "database"}),
+            (std::vector<bool>{true, false, false}));
+  EXPECT_TRUE(new_control_keys_among(conn, {}, {{"ED database"}, ""}).empty());
+
+  // Names fold as the server folds them, trailing blanks dropped.
+  EXPECT_EQ(server_folded(conn, {"Quav_Out  ", "QUAV_\xC3\x84"}),
+            (std::vector<std::string>{"quav_out", "quav_\xC3\xA4"}));
+}
+
+}  // namespace
+}  // namespace quav
