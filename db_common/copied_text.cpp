@@ -48,7 +48,7 @@ std::string copied_text_definition(const std::string& declared,
   const std::string tail = declared.substr(close + 1);
 
   long long wanted = source_width.value_or(kUnknownTextWidth);
-  if (keyed) wanted = std::min(wanted, std::max(*width, kWidestCopiedVarchar));
+  if (keyed) wanted = std::min(wanted, std::max(*width, kWidestKeyedText));
   if (wanted <= *width) return declared;
   if (wanted <= kWidestCopiedVarchar) {
     return declared.substr(0, open) + "(" + std::to_string(wanted) + ")" + tail;

@@ -15,8 +15,14 @@ namespace quav {
 constexpr long long kUnknownTextWidth = 255;
 
 // The widest char or varchar a copied column is given; wider sources get a text type, which the
-// row-size limit does not count, and keyed columns stay at this width so their index can be made.
+// row-size limit does not count.
 constexpr long long kWidestCopiedVarchar = 255;
+
+// The widest a copied column that an index covers is given: 191 characters of four bytes are 764
+// bytes, within the 767 that older InnoDB row formats allow an indexed column and, with a small
+// number beside them, within MyISAM's 1000-byte key. (A unique key too long for its engine the
+// server keeps as a hash.)
+constexpr long long kWidestKeyedText = 191;
 
 // How many characters the longest text of `table`.`column` can hold, as the server lists the
 // column, in `database` (empty: the connection's current database); nullopt when the server lists
@@ -29,7 +35,7 @@ std::optional<long long> text_column_width(mysqlpp::Connection& conn, const std:
 // characters wide (nullopt: kUnknownTextWidth). The declared definition when the source is no
 // wider; otherwise the same kind as wide as the source up to kWidestCopiedVarchar, and beyond that
 // the smallest text type that holds the source's texts in any character set. A `keyed` column (one
-// that an index covers) never goes beyond kWidestCopiedVarchar.
+// that an index covers) is never made wider than kWidestKeyedText.
 std::string copied_text_definition(const std::string& declared,
                                    std::optional<long long> source_width, bool keyed = false);
 

@@ -34,8 +34,8 @@ TEST(CopiedText, ColumnsTakeTheWidthOfTheirInput) {
       {"varchar(120)", 4294967295LL, false, "longtext", "a longtext input"},
       // An index must be made over a keyed column.
       {"varchar(4)", 7, true, "varchar(7)", "a keyed column as wide as a narrow input"},
-      {"varchar(4)", 65535, true, "varchar(255)", "but no wider than an indexable varchar"},
-      {"char(1) not null", std::nullopt, true, "char(255) not null", "unknown width, keyed"},
+      {"varchar(4)", 65535, true, "varchar(191)", "but no wider than any engine can index"},
+      {"char(1) not null", std::nullopt, true, "char(191) not null", "unknown width, keyed"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(copied_text_definition(c.declared, c.source, c.keyed), c.expected) << c.why;
