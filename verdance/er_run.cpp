@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "benchmarks.h"
+#include "copied_widths.h"
 #include "ctrl_file.h"
 #include "database_names.h"
 #include "field_readers.h"
@@ -93,7 +94,11 @@ int EcoRiskRun::Run(int argc, const char* const* argv) {
     return 1;
   }
   if (output_.Connect(control_.outputDatabase) != 0) return 1;
-  if (!FindInputDatabases() || !PrepareOutput()) return 1;
+  if (!FindInputDatabases() ||
+      !WidenCopiedColumns(output_, control_.cudralDatabase, control_.effectsDatabase) ||
+      !PrepareOutput()) {
+    return 1;
+  }
   writer_ = std::make_unique<ResultsWriter>(credentials_, control_.outputDatabase);
   if (!AddOutputIndexes()) return 1;
   if (cudral_.Connect(control_.cudralDatabase) != 0) return 1;

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "cohort_fields.h"
+#include "copied_text.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -38,6 +39,17 @@ int CohortRisk::load_chemicals(mysqlpp::Connection& in, mysqlpp::Connection& ris
     rows = in.query().store("Select * from chemical");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error selecting chemical list from ingestion database." << e.what() << std::endl;
+    return 1;
+  }
+  try {
+    widen_for_copy(risk, "chemicals", in, {"CAS", "varchar(20) not null", "chemical", "CAS"});
+    // Without the chemical properties no name is read: the first benchmark lookup says so.
+    if (props.connected()) {
+      widen_for_copy(risk, "chemicals", props,
+                     {"ChemName", "varchar(80)", "HHBenchmark", "ChemName"});
+    }
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error writing chemical to ingestion results database." << e.what() << std::endl;
     return 1;
   }
   for (const mysqlpp::Row& row : rows) {
@@ -96,6 +108,12 @@ int CohortRisk::load_pathways(mysqlpp::Connection& in, mysqlpp::Connection& risk
     rows = in.query().store("Select * from pathway");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error reading pathways from input database. " << e.what() << std::endl;
+    return 1;
+  }
+  try {
+    widen_for_copy(risk, "pathway", in, {"path_desc", "varchar(60)", "pathway", "pathway_desc"});
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error writing pathway names to output database. " << e.what() << std::endl;
     return 1;
   }
   for (const mysqlpp::Row& row : rows) {
@@ -197,6 +215,15 @@ int CohortRisk::load_cohorts(mysqlpp::Connection& in, mysqlpp::Connection& risk)
     if (n > highest_cohort_) highest_cohort_ = n;
   }
   if (int status = refuse_cohorts_outside_slots(in); status != 0) return status;
+  try {
+    const CopiedText texts[] = {{"cohort_desc", "varchar(190)", "cohort", "cohort_desc"},
+                                {"cohort_type", "char(2)", "cohort", "cohort_type"},
+                                {"ED_type", "varchar(5)", "cohort", "ED_type"}};
+    for (const CopiedText& text : texts) widen_for_copy(risk, "cohort", in, text);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error writing cohort information to output database. " << e.what() << std::endl;
+    return 1;
+  }
   return write_cohorts(risk);
 }
 

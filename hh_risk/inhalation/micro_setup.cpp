@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "control_table.h"
+#include "copied_text.h"
 #include "field_readers.h"
 #include "micro_risk.h"
 #include "micro_tables.h"
@@ -17,6 +18,7 @@ using F = CopiedField;
 const char* const kCreateSectors =
     "create table sectors (hsect int unsigned not null, sectorName varchar(50) not null,"
     "primary key (hsect) )";
+const char* const kSectorNameColumn = "varchar(50) not null";
 const char* const kInsertSectors = "insert into sectors (hsect, sectorName) values ";
 const char* const kInsertSourceTypes =
     "insert into SourceTypes (SourceTypeID, SourceTypeName) values ";
@@ -44,6 +46,9 @@ TableCopy races_copy() {
   c.insert_head = "insert into Races (RaceID, RaceDesc, ShortDesc) values ";
   c.insert_error = "Error writing Races table to output database. ";
   c.fields = {F::kInteger, F::kText, F::kText};
+  c.table = "races";
+  c.texts = {{"RaceDesc", "varchar(20)", "races", "RaceDesc"},
+             {"ShortDesc", "varchar(6) not null", "races", "ShortDesc"}};
   return c;
 }
 
@@ -56,6 +61,9 @@ TableCopy sectors_copy(bool ombrel) {
   c.insert_head = kInsertSectors;
   c.insert_error = "Error writing to sectors table; ";
   c.fields = {F::kInteger, F::kText};
+  c.table = "sectors";
+  c.texts = {ombrel ? CopiedText{"sectorName", kSectorNameColumn, "sectors", "sectorname"}
+                    : CopiedText{"sectorName", kSectorNameColumn, "hsectTable", "hsectString"}};
   return c;
 }
 
@@ -74,6 +82,10 @@ TableCopy source_types_copy(bool ombrel) {
   c.insert_head = kInsertSourceTypes;
   c.insert_error = "Error writing SourceTypes table to output database. ";
   c.fields = {F::kInteger, F::kText};
+  c.table = "SourceTypes";
+  c.texts = {ombrel ? CopiedText{"SourceTypeName", "varchar(80)", "SourceTypes", "SourceTypeName"}
+                    : CopiedText{"SourceTypeName", "varchar(100)", "SourceTypes",
+                                 "SourceType_name"}};
   return c;
 }
 
@@ -90,6 +102,8 @@ TableCopy counties_copy() {
   c.insert_head = "insert into counties (county_id, county_name, state_id, urban_rural_id) values ";
   c.insert_error = "Error writing counties table to output database. ";
   c.fields = {F::kInteger, F::kText, F::kInteger, F::kInteger};
+  c.table = "counties";
+  c.texts = {{"county_name", "varchar(75)", "counties", "county_name"}};
   return c;
 }
 
@@ -105,6 +119,8 @@ TableCopy states_copy() {
   c.insert_head = "insert into states (state_id, state_name) values ";
   c.insert_error = "Error writing states table to output database. ";
   c.fields = {F::kInteger, F::kText};
+  c.table = "states";
+  c.texts = {{"state_name", "varchar(75)", "states", "state_name"}};
   return c;
 }
 
@@ -124,6 +140,9 @@ TableCopy facilities_copy() {
                   "LocationDescription, Latitude, Longitude, StudyAreaID) values ";
   c.insert_error = "Error writing Facilities table to output database. ";
   c.fields = {F::kInteger, F::kText, F::kText, F::kReal, F::kReal, F::kIntegerOrNull};
+  c.table = "Facilities";
+  c.texts = {{"FacilityName", "varchar(80)", "Facilities", "FacilityName"},
+             {"LocationDescription", "varchar(120)", "Facilities", "LocationDescription"}};
   return c;
 }
 
@@ -140,6 +159,9 @@ TableCopy study_areas_copy() {
       "insert into StudyAreas (StudyAreaID, StudyAreaName, LocationDescription) values ";
   c.insert_error = "Error writing StudyAreas table to output database. ";
   c.fields = {F::kInteger, F::kText, F::kText};
+  c.table = "StudyAreas";
+  c.texts = {{"StudyAreaName", "varchar(80)", "StudyAreas", "StudyAreaName"},
+             {"LocationDescription", "varchar(120)", "StudyAreas", "LocationDescription"}};
   return c;
 }
 
@@ -208,6 +230,17 @@ int MicroRisk::load_chemicals(mysqlpp::Connection& input, mysqlpp::Connection& o
     std::cerr << "Error selecting chemical list from inhalation database." << e.what() << std::endl;
     return 1;
   }
+  try {
+    widen_for_copy(output, "chemicals", input, {"CAS", "varchar(20) not null", "chemicals", "CAS"});
+    // Without the chemical properties no name is read: the first benchmark lookup says so.
+    if (chem_props.connected()) {
+      widen_for_copy(output, "chemicals", chem_props,
+                     {"ChemName", "varchar(80)", "HHBenchmark", "ChemName"});
+    }
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error writing chemical to inhalation results database." << e.what() << std::endl;
+    return 1;
+  }
   for (const mysqlpp::Row& row : result) {
     long long n = 0;
     try {
@@ -257,6 +290,8 @@ int MicroRisk::build_per_results(mysqlpp::Connection& input) {
   }
   try {
     query.exec(kCreatePerResults);
+    widen_for_copy(input, "per_results", input,
+                   {"gender", "char(1) not null", "persons", "gender"});
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error creating per_results table in input database. " << e.what() << std::endl;
     return 1;

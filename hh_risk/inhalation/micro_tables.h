@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "copied_text.h"
+
 namespace mysqlpp { class Connection; }
 
 namespace quav {
@@ -28,9 +30,12 @@ struct TableCopy {
   const char* insert_head = nullptr;  // "insert into t (a, b) values "
   const char* insert_error = nullptr;
   std::vector<CopiedField> fields;    // one per selected column, in the select's order
+  const char* table = nullptr;        // the target, whose text columns `texts` widens
+  std::vector<CopiedText> texts;      // target columns that take the texts of an input column
 };
 
-// Makes the target (when asked), selects the rows on `input` and inserts them in order on `output`.
+// Makes the target (when asked), selects the rows on `input`, widens the target's text columns to
+// their input columns and inserts the rows in order on `output`.
 // Returns 0, or 1 after the copy's message (plus the server's text or the field's problem). Rows
 // inserted before a failure stay.
 int copy_table(mysqlpp::Connection& input, mysqlpp::Connection& output, const TableCopy& copy);

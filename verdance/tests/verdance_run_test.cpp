@@ -523,5 +523,73 @@ TEST_F(VerdanceRun, CommandLineEnvironmentAndTrace) {
   EXPECT_EQ(Results(), kAllRows);
 }
 
+
+TEST_F(VerdanceRun, NamesAreCopiedWholeWhereTheInputHoldsLongerOnes) {
+  // Input columns wider than the output's usual ones hold longer names and a longer time basis:
+  // the output takes each whole, in a column as wide as the input's. The server refuses a text
+  // longer than its column, which ended the run at the first of them.
+  const std::string receptor = "Fathead minnow (Pimephales promelas), juvenile";
+  const std::string group = "Freshwater fish and amphibians";
+  const std::string chemical = "Cadmium and its compounds, as Cd, dissolved and particulate "
+                               "fractions of one sample taken together";
+  const std::string compartment = "Meadow pond, the shallow eastern arm below the old mill weir";
+  const std::string volume = "Meadow by the river, north bank, below the old mill weir and ford";
+  const std::string benchmark = "Cadmium chronic water value for freshwater fish, hardness 100";
+  qt::exec_script(effects_.conn(),
+                  "alter table tbl_receptor modify Receptor_Name varchar(60), modify "
+                  "Receptor_Group varchar(40);\n"
+                  "update tbl_receptor set Receptor_Name = '" + receptor + "', Receptor_Group = '" +
+                      group + "' where Receptor_ID = 102;");
+  qt::exec_script(cudral_.conn(),
+                  "alter table Chemicals modify name varchar(150);\n"
+                  "update Chemicals set name = '" + chemical + "' where chemid = 1;\n"
+                  "alter table objects modify objname varchar(80);\n"
+                  "update objects set objname = '" + compartment + "' where objid = 11;\n"
+                  "update Variables set avg_or_inst = 'average' where VarID = 3;");
+  Exec("alter table tblER_VE modify VEName varchar(80);\n"
+       "update tblER_VE set VEName = '" + volume + "' where VEID = 1;\n"
+       "alter table tblER_Benchmarks modify BenchmarkName varchar(100);\n"
+       "update tblER_Benchmarks set BenchmarkName = '" + benchmark + "' where BenchmarkID = 2;\n"
+       "update tblER_Timesteps set TimeBasis = 'average' where AbbrevBM = 'TW';");
+  const auto r = Run();
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  // The surface-water series under its seven-character time basis.
+  Rows rows = kAllRows;
+  for (auto& row : rows) {
+    if (row[4] == "TW") row[6] = "average";
+  }
+  EXPECT_EQ(Results(), rows);
+  EXPECT_EQ(
+      qt::query_rows(output_.conn(), "select * from tblER_ReceptorNames order by Receptor_ID"),
+      (Rows{{"101", "Earthworm", "Soil invertebrates"}, {"102", receptor, group}}));
+  EXPECT_EQ(qt::query_rows(output_.conn(), "select * from tblER_ChemicalNames"),
+            (Rows{{"1", "7440-43-9", chemical}}));
+  EXPECT_EQ(qt::query_rows(output_.conn(), "select * from tblER_CompNames order by CompID"),
+            (Rows{{"10", "Meadow surface soil"}, {"11", compartment}, {"20", "Orchard soil"}}));
+  EXPECT_EQ(qt::query_rows(output_.conn(), "select * from tblER_VENames order by VEID"),
+            (Rows{{"1", volume, "Surface Soil"}, {"2", "Orchard", "root zone"}}));
+  EXPECT_EQ(qt::query_rows(output_.conn(), "select BenchmarkID, BenchmarkName from tblER_BMNames "
+                                           "order by BenchmarkID"),
+            (Rows{{"1", "Cadmium soil screening value"}, {"2", benchmark}}));
+  // Each as wide as its input column; the others keep their usual widths.
+  EXPECT_EQ(qt::query_rows(output_.conn(),
+                           "select table_name, column_name, column_type from "
+                           "information_schema.columns where table_schema = database() and "
+                           "table_name in ('results', 'tblER_ReceptorNames', "
+                           "'tblER_ChemicalNames', 'tblER_CompNames', 'tblER_VENames') and "
+                           "data_type = 'varchar' order by table_name, ordinal_position"),
+            (Rows{{"results", "CAS", "varchar(50)"},
+                  {"results", "AbbrevBM", "varchar(5)"},
+                  {"results", "TimeBasis", "varchar(7)"},
+                  {"tbler_chemicalnames", "CAS", "varchar(50)"},
+                  {"tbler_chemicalnames", "name", "varchar(150)"},
+                  {"tbler_compnames", "CompName", "varchar(80)"},
+                  {"tbler_receptornames", "Receptor_Name", "varchar(60)"},
+                  {"tbler_receptornames", "Receptor_Group", "varchar(40)"},
+                  {"tbler_venames", "VEName", "varchar(80)"},
+                  {"tbler_venames", "PAC", "varchar(50)"}}));
+}
+
 }  // namespace
 }  // namespace verdance

@@ -444,5 +444,54 @@ TEST(CohortRun, AnInputLineBeforeTheSwitchLeavesTheRunWithoutItsInput) {
       << r.err;
 }
 
+
+TEST(CohortRun, TextsAreCopiedWholeWhereTheInputHoldsLongerOnes) {
+  // An ED_type of the 7 characters the data model allows, a 4-character cohort type, a cohort
+  // description beyond 190 characters, and a long pathway name, CAS number and chemical name: the
+  // risk ingestion database takes each whole in columns as wide as the input's. The server refuses
+  // a text longer than its column, which ended the run at the first of them.
+  Study study;
+  const std::string mix = "50-00-0/75-07-0/107-02-8";
+  const std::string desc(300, 'd');
+  const std::string path(100, 'p');
+  const std::string name(150, 'n');
+  study.input("alter table chemical modify CAS varchar(40) not null;\n"
+              "alter table pathway modify pathway_desc varchar(100);\n"
+              "alter table cohort modify cohort_desc text, modify cohort_type varchar(4);\n"
+              "insert into chemical values (1,'" + mix + "');\n"
+              "insert into pathway values (1,'" + path + "');\n"
+              "insert into cohort values (1, 1, '" + desc + "', 'ADLT', 'rme95th');\n"
+              "insert into cohortpath values (1, 1);\n"
+              "insert into realization values (1, 11, 1);\n" +
+              add_rows(1, 1, 1, 1, 1, 1, 3, "0.004"));
+  study.props("alter table HHBenchmark modify CAS varchar(40) not null, modify ChemName "
+              "varchar(150);\n"
+              "insert into HHBenchmark values ('" + mix + "','" + name + "',0.5,0.01,2,1);");
+  study.ed("alter table ED_data modify cohort_type varchar(4) not null;\n"
+           "insert into ED_data values (1,'ADLT','rme95th',100,2);");
+  const auto r = study.run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(study.rows("select cohort_desc, cohort_type, ED_type from cohort"),
+            (Rows{{desc, "ADLT", "rme95th"}}));
+  EXPECT_EQ(study.rows("select path_desc from pathway"), (Rows{{path}}));
+  EXPECT_EQ(study.rows("select CAS, ChemName from chemicals"), (Rows{{mix, name}}));
+  // Each column as wide as its input (a text input of 65535 bytes needs more than a text column in
+  // four-byte characters); the kind of the cohort type is kept.
+  EXPECT_EQ(study.rows("select table_name, column_name, column_type from "
+                       "information_schema.columns where table_schema = database() and "
+                       "column_name in ('cohort_desc', 'cohort_type', 'ED_type', 'path_desc', "
+                       "'CAS', 'ChemName') order by table_name, ordinal_position"),
+            (Rows{{"chemicals", "CAS", "varchar(40)"},
+                  {"chemicals", "ChemName", "varchar(150)"},
+                  {"cohort", "cohort_desc", "mediumtext"},
+                  {"cohort", "cohort_type", "char(4)"},
+                  {"cohort", "ED_type", "varchar(7)"},
+                  {"pathway", "path_desc", "varchar(100)"}}));
+  // ED 2 from the residency row of the long ED_type: windows at steps 1 and 2, each the larger
+  // dose 0.004 over the reference dose 0.01.
+  expect_rows(study.rows(kNoncancerRows), {{"1,1,1,1,1,1", 0.4}, {"1,1,2,1,1,1", 0.4}},
+              "noncancer_risk");
+}
+
 }  // namespace
 }  // namespace quav

@@ -551,5 +551,154 @@ TEST_F(MicroStudy, EmptyCountiesEndTheSetUpAfterSectorsAndSourceTypes) {
             "0");
 }
 
+
+// `length` characters of `words` said again and again: a name as long as an input may hold.
+std::string long_text(const std::string& words, std::size_t length) {
+  std::string text;
+  while (text.size() < length) text += words;
+  text.resize(length);
+  return text;
+}
+
+TEST_F(MicroStudy, NamesAreCopiedWholeWhereTheInputHoldsLongerOnes) {
+  // Every text column that the run copies from an input column: its type when the inputs have the
+  // usual widths, and its type and text when the input column is wider and holds a longer name.
+  // The server refuses a text longer than its column, which ended the run at the first such name.
+  struct Copied {
+    const char* table;  // of the risk inhalation database; per_results is in the input database
+    const char* column;
+    const char* row;    // where-clause of the row with the long text
+    const char* usual;
+    const char* widened;
+    std::string text;
+  };
+  struct Model {
+    const char* fixture;
+    const char* name;
+    std::string widen;        // widens the input columns and stores the long names
+    std::string widen_props;  // the same in the chemical properties
+    std::vector<Copied> copied;
+  };
+  const std::string mix = "71-43-2/108-88-3/1330-20-7";
+  const Model models[] = {
+      {"micro_ombrel.sql",
+       "ombrel",
+       "alter table races modify RaceDesc varchar(40), modify ShortDesc varchar(10) not null;\n"
+       "update races set RaceDesc = 'Native Hawaiian or Pacific Islander', ShortDesc = 'Hawaiian' "
+       "where RaceID = 1;\n"
+       "alter table sectors modify sectorname text not null;\n"
+       "update sectors set sectorname = '" + long_text("North of the river ", 300) +
+           "' where hsectID = 1001;\n"
+           "alter table SourceTypes modify SourceTypeName varchar(120);\n"
+           "update SourceTypes set SourceTypeName = '" + long_text("Major point sources ", 120) +
+           "' where SourceTypeID = 1;\n"
+           "alter table Facilities modify FacilityName varchar(200), modify LocationDescription "
+           "varchar(255);\n"
+           "update Facilities set FacilityName = '" + long_text("Plant A ", 200) +
+           "', LocationDescription = '" + long_text("Main street ", 255) +
+           "' where FacilityID = 10;\n"
+           "alter table StudyAreas modify StudyAreaName varchar(100), modify LocationDescription "
+           "varchar(1200);\n"
+           "update StudyAreas set StudyAreaName = '" + long_text("Delta ", 100) +
+           "', LocationDescription = '" + long_text("River delta ", 1200) +
+           "' where StudyAreaID = 1;\n"
+           "alter table chemicals modify CAS varchar(40);\n"
+           "update chemicals set CAS = '" + mix + "' where chemical_num = 1;\n"
+           "alter table persons modify gender varchar(6);\n"
+           "update persons set gender = 'Female' where personID = 102;",
+       "alter table HHBenchmark modify CAS varchar(40) not null, modify ChemName varchar(150);\n"
+       "update HHBenchmark set CAS = '" + mix + "', ChemName = '" +
+           long_text("Benzene, toluene and xylenes ", 150) + "' where CAS = '71-43-2';",
+       {{"races", "RaceDesc", "RaceID = 1", "varchar(20)", "varchar(40)",
+         "Native Hawaiian or Pacific Islander"},
+        {"races", "ShortDesc", "RaceID = 1", "varchar(6) not null", "varchar(10) not null",
+         "Hawaiian"},
+        // A text input: 65535 bytes, more than a text column holds in four-byte characters.
+        {"sectors", "sectorName", "hsect = 1001", "varchar(50) not null", "mediumtext not null",
+         long_text("North of the river ", 300)},
+        {"SourceTypes", "SourceTypeName", "SourceTypeID = 1", "varchar(80)", "varchar(120)",
+         long_text("Major point sources ", 120)},
+        {"Facilities", "FacilityName", "FacilityID = 10", "varchar(80)", "varchar(200)",
+         long_text("Plant A ", 200)},
+        {"Facilities", "LocationDescription", "FacilityID = 10", "varchar(120)", "varchar(255)",
+         long_text("Main street ", 255)},
+        {"StudyAreas", "StudyAreaName", "StudyAreaID = 1", "varchar(80)", "varchar(100)",
+         long_text("Delta ", 100)},
+        // Beyond 255 characters a text type, which the row-size limit does not count.
+        {"StudyAreas", "LocationDescription", "StudyAreaID = 1", "varchar(120)", "text",
+         long_text("River delta ", 1200)},
+        {"chemicals", "CAS", "chemical_num = 1", "varchar(20) not null", "varchar(40) not null",
+         mix},
+        {"chemicals", "ChemName", "chemical_num = 1", "varchar(80)", "varchar(150)",
+         long_text("Benzene, toluene and xylenes ", 150)},
+        {"per_results", "gender", "person = 102 limit 1", "char(1) not null", "char(6) not null",
+         "Female"}}},
+      {"micro_pondrel.sql",
+       "pondrel",
+       "alter table hsectTable modify hsectString varchar(80);\n"
+       "update hsectTable set hsectString = '" + long_text("Alameda 4001 ", 80) +
+           "' where hsect = 6001;\n"
+           "alter table SourceTypes modify SourceType_name varchar(150);\n"
+           "update SourceTypes set SourceType_name = '" + long_text("Point sources ", 150) +
+           "' where SourceTypeID = 1;\n"
+           "alter table counties modify county_name varchar(100);\n"
+           "update counties set county_name = '" + long_text("Alameda ", 100) +
+           "' where county_id = 6001;\n"
+           "alter table states modify state_name varchar(90);\n"
+           "update states set state_name = '" + long_text("California ", 90) +
+           "' where state_id = 6;\n"
+           "alter table demo_grp modify gender varchar(3) not null;\n"
+           "update demo_grp set gender = 'Fem' where demo_grp = 2;",
+       "",
+       {{"sectors", "sectorName", "hsect = 6001", "varchar(50) not null", "varchar(80) not null",
+         long_text("Alameda 4001 ", 80)},
+        {"SourceTypes", "SourceTypeName", "SourceTypeID = 1", "varchar(100)", "varchar(150)",
+         long_text("Point sources ", 150)},
+        {"counties", "county_name", "county_id = 6001", "varchar(75)", "varchar(100)",
+         long_text("Alameda ", 100)},
+        {"states", "state_name", "state_id = 6", "varchar(75)", "varchar(90)",
+         long_text("California ", 90)},
+        {"demo_grp", "gender", "demo_grp = 2", "char(1) not null", "char(3) not null", "Fem"}}},
+  };
+  for (const Model& model : models) {
+    Rows usual_risks;
+    for (const bool widened : {false, true}) {
+      SCOPED_TRACE(std::string(model.name) + (widened ? ", wider inputs" : ", usual inputs"));
+      clear_input();
+      load(model.fixture, widened ? model.widen : "");
+      if (widened && !model.widen_props.empty()) {
+        qt::exec_script(chem_.conn(), model.widen_props);
+      }
+      const auto r = run(model.name);
+      ASSERT_EQ(r.status, 0) << r.err;
+      for (const Copied& c : model.copied) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column);
+        mysqlpp::Connection& db = c.table == std::string("per_results") ? micro_.conn() : risk_;
+        EXPECT_EQ(qt::query_value(db, std::string("select concat(column_type, if(is_nullable = "
+                                                  "'NO', ' not null', '')) from "
+                                                  "information_schema.columns where "
+                                                  "table_schema = database() and table_name = '") +
+                                          c.table + "' and column_name = '" + c.column + "'"),
+                  widened ? c.widened : c.usual);
+        if (widened) {
+          EXPECT_EQ(qt::query_value(db, std::string("select ") + c.column + " from " + c.table +
+                                            " where " + c.row),
+                    c.text);
+        }
+      }
+      // The risks are those of the usual inputs.
+      const Rows risks = risk("select * from noncancer_risk order by recnum");
+      if (widened) {
+        EXPECT_EQ(risks, usual_risks);
+      } else {
+        usual_risks = risks;
+      }
+    }
+  }
+  // The gender keeps the demographic groups' indexes.
+  EXPECT_EQ(indexes("demo_grp"),
+            (std::vector<std::string>{"genrace:gender,RaceID", "racegen:RaceID,gender"}));
+}
+
 }  // namespace
 }  // namespace quav

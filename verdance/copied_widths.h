@@ -1,0 +1,18 @@
+// The text columns of the output tables that take the texts of input columns, typed as wide as
+// those columns before the tables are created.
+#pragma once
+
+#include <string>
+
+#include "db_object.h"
+
+namespace verdance {
+
+// Widens, in the table definitions, every text column of Results and of the name tables whose
+// input column (in the ER output, Cudral results or effects database) holds longer texts, as the
+// server lists that column. False after "Error reading the width of column <c> of table <t>. " and
+// the server's text.
+bool WidenCopiedColumns(CDBObject& output, const std::string& cudralDatabase,
+                        const std::string& effectsDatabase);
+
+}  // namespace verdance
