@@ -7,7 +7,9 @@
 #include "batch_insert.h"
 #include "control_readers.h"
 #include "control_table.h"
+#include "dispatch_checks.h"
 #include "metrics_generator.h"
+#include "population_fill.h"
 #include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
@@ -78,16 +80,20 @@ void name_sectors(mysqlpp::Connection& metrics, mysqlpp::Connection& source,
 }
 
 // Writes the `metrics` table as a tab-separated file with CR LF line ends, through the server's
-// file export, to the "sim desc file" of the run; the server refuses an existing file.
-void export_metrics(mysqlpp::Connection& metrics) {
+// file export, to the "sim desc file" of the run; the server refuses an existing file. Returns 1
+// when an export the control file asks for is not written (its message has been printed), else 0.
+int export_metrics(mysqlpp::Connection& metrics) {
   std::string file;
   mysqlpp::Query control = metrics.query();
-  read_control_string(control, "sim desc file", file);  // a missing key leaves the name empty
-  run_reported(metrics,
-               "select * into outfile " + sql_quote(metrics, file) +
-                   " fields terminated by '\t' optionally enclosed by '' lines terminated by "
-                   "'\r\n' from metrics order by metric_num",
-               "Error writing metrics text file. ");
+  // A missing key leaves the name empty; the export is still attempted, but none was asked for.
+  const bool requested = read_control_string(control, "sim desc file", file) == 0;
+  const int status =
+      run_reported(metrics,
+                   "select * into outfile " + sql_quote(metrics, file) +
+                       " fields terminated by '\t' optionally enclosed by '' lines terminated by "
+                       "'\r\n' from metrics order by metric_num",
+                   "Error writing metrics text file. ");
+  return requested ? status : 0;
 }
 
 }  // namespace
@@ -107,6 +113,15 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
 
   if (model_ombrel) {
     if (open_micro_database(micro, credentials_, micro_name) != 0) return 1;
+    if (warn_of_risks_outside_source_groups(results) != 0) return 1;
+    if (population_database_needed(*this)) {
+      // Opened and checked here, so that a database the population metrics cannot read is
+      // refused before any metric is computed; each chain opens its own.
+      mysqlpp::Connection population(true);
+      if (int status = open_population_database(*this, results, population); status != 0) {
+        return status;
+      }
+    }
     if (calc_cancer) {
       if (int status = acr_ombrel(results, metrics, micro); status != 0) return status;
     }
@@ -134,9 +149,10 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
     name_sectors(metrics, micro, "select hsect, hsectString from hsecttable");
   }
 
-  export_metrics(metrics);
+  if (require_a_metric(*this, results, metrics) != 0) return 1;
+  const int exported = export_metrics(metrics);
   micro.disconnect();
-  return 0;
+  return exported;
 }
 
 }  // namespace quav

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "control_table.h"
 #include "db_support.h"
@@ -29,6 +30,13 @@ const std::string kExport =
     ", cumulative all chemicals\r\n"
     "3\tlcr\tM,F\t1,2\t \tCR\tlifetime cancer risk; 90th% age group averaging; each race\r\n";
 
+// The fixture's Ombrel risks without a study area or facility: cancer_risk row 3 (3e-6 of the
+// 1e-6 + 2e-6 + 3e-6 + 4e-6 in the table), no noncancer_risk row.
+const std::string kOutsideGroupsWarning =
+    "Warning: 1 of 4 cancer_risk rows (30.0% of the cancer risk) and 0 of 2 noncancer_risk rows "
+    "(0.0% of the hazard) have no study area or no facility (NULL or 0), so they belong to no "
+    "source group and no metric includes them.\n";
+
 class MetricsDispatch : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,10 +46,12 @@ class MetricsDispatch : public ::testing::Test {
     create_metrics_tables(metrics_.conn());
     insert_control_row(metrics_.conn(), "sim desc file", export_file_);
     unsetenv("HH_METRICS_TEST_FAIL");
+    unsetenv("HH_METRICS_TEST_NO_ROWS");
   }
 
   void TearDown() override {
     unsetenv("HH_METRICS_TEST_FAIL");
+    unsetenv("HH_METRICS_TEST_NO_ROWS");
     std::error_code ignored;
     std::filesystem::remove(export_file_, ignored);
   }
@@ -53,11 +63,13 @@ class MetricsDispatch : public ::testing::Test {
       qt::exec_script_file(micro_.conn(), kFixtures + "/" + micro_fixture);
   }
 
-  int calculate(bool ombrel) {
+  // The dispatch of a run object with the model's drivers switched on and `options` applied.
+  int calculate(bool ombrel, const std::function<void(MetricsGenerator&)>& options = {}) {
     run_ = std::make_unique<MetricsGenerator>(credentials_);
     run_->model_ombrel = ombrel;
     run_->model_pondrel = !ombrel;
     run_->calc_cancer = run_->calc_noncancer = true;
+    if (options) options(*run_);
     ::testing::internal::CaptureStderr();
     const int status = run_->calculate(results_.conn(), metrics_.conn(), results_.conn());
     err_ = ::testing::internal::GetCapturedStderr();
@@ -84,7 +96,7 @@ class MetricsDispatch : public ::testing::Test {
 TEST_F(MetricsDispatch, OmbrelDriversInOrderThenSectorNamesAndTheExport) {
   load("results_ombrel.sql");
   ASSERT_EQ(calculate(true), 0) << err_;
-  EXPECT_EQ(err_, "Connection to microenvironmental database succeeded.\n");
+  EXPECT_EQ(err_, "Connection to microenvironmental database succeeded.\n" + kOutsideGroupsWarning);
   // Both drivers had the connection to the microenvironmental database.
   EXPECT_EQ(rows("select driver, detail from driver_calls order by n"),
             (Rows{{"acr_ombrel", micro_.name()}, {"ahq_ombrel", micro_.name()}}));
@@ -162,16 +174,21 @@ TEST_F(MetricsDispatch, APondrelPersonWithTwoRowsEndsTheDispatch) {
       << err_;
 }
 
-TEST_F(MetricsDispatch, ExportFailuresDoNotFailTheRun) {
+TEST_F(MetricsDispatch, AFailedExportEndsTheRunAfterTheMetrics) {
   load("results_ombrel.sql");
   qt::write_file(export_file_, "an earlier export\n");
-  EXPECT_EQ(calculate(true), 0);
+  EXPECT_EQ(calculate(true), 1);
   EXPECT_NE(
       err_.find("Error writing metrics text file. File '" + export_file_ + "' already exists"),
       std::string::npos)
       << err_;
   EXPECT_EQ(qt::read_file(export_file_), "an earlier export\n");
+  // The metrics are written and the sectors named before the export.
+  EXPECT_EQ(qt::query_value(metrics_.conn(), "select count(*) from metrics"), "3");
+  EXPECT_EQ(qt::query_value(metrics_.conn(), "select count(*) from sectors where sectorName = ''"),
+            "0");
 
+  // Without the key no export was asked for: the attempt's failure does not fail the run.
   qt::query_rows(metrics_.conn(), "delete from control where control_info = 'sim desc file'");
   qt::query_rows(metrics_.conn(), "drop table driver_calls");
   qt::query_rows(metrics_.conn(), "delete from sectors");
@@ -181,6 +198,103 @@ TEST_F(MetricsDispatch, ExportFailuresDoNotFailTheRun) {
                       "Error writing metrics text file. "),
             std::string::npos)
       << err_;
+}
+
+TEST_F(MetricsDispatch, OmbrelRisksOutsideEverySourceGroupAreCountedOnce) {
+  load("results_ombrel.sql");
+  // A cancer row without either id (5e-6) and a hazard row of study area 0 (0.3): cancer rows 3
+  // and 5, 8e-6 of 1.5e-5; the hazard row 0.3 of 0.1 + 0.2 + 0.3.
+  qt::exec_script(results_.conn(),
+                  "insert into cancer_risk (p_recnum, run_id, person_num, year_num, hsect, "
+                  "StudyAreaID, FacilityID, SourceTypeID, chemical_num, risk_value) values "
+                  "(5, 1, 104, 2002, 4001, NULL, NULL, 3, 1, 5e-6);\n"
+                  "insert into noncancer_risk (p_recnum, run_id, person_num, year_num, hsect, "
+                  "StudyAreaID, FacilityID, SourceTypeID, chemical_num, risk_value) values "
+                  "(6, 1, 104, 1999, 4001, 0, 11, 7, 3, 0.3);");
+  ASSERT_EQ(calculate(true), 0) << err_;
+  EXPECT_EQ(err_,
+            "Connection to microenvironmental database succeeded.\n"
+            "Warning: 2 of 5 cancer_risk rows (53.3% of the cancer risk) and 1 of 3 "
+            "noncancer_risk rows (50.0% of the hazard) have no study area or no facility (NULL "
+            "or 0), so they belong to no source group and no metric includes them.\n");
+  EXPECT_EQ(rows("select driver from driver_calls order by n"),
+            (Rows{{"acr_ombrel"}, {"ahq_ombrel"}}));  // the run goes on
+
+  // Every row with its ids: no warning.
+  qt::exec_script(results_.conn(),
+                  "delete from cancer_risk where ifnull(FacilityID, 0) = 0;\n"
+                  "delete from noncancer_risk where StudyAreaID = 0;");
+  qt::query_rows(metrics_.conn(), "drop table driver_calls");
+  qt::query_rows(metrics_.conn(), "delete from sectors");
+  qt::query_rows(metrics_.conn(), "delete from metrics");
+  std::filesystem::remove(export_file_);
+  ASSERT_EQ(calculate(true), 0) << err_;
+  EXPECT_EQ(err_, "Connection to microenvironmental database succeeded.\n");
+}
+
+TEST_F(MetricsDispatch, APopulationDatabaseWithoutItsTablesIsRefusedBeforeTheDrivers) {
+  load("results_ombrel.sql");
+  // An existing database that holds no population table: every lookup would fail and every
+  // population count as 0. (The server folds table names to lower case.)
+  qt::ScratchDb empty("hhm_dpop");
+  insert_control_row(results_.conn(), "ombrel pop database", empty.name());
+  EXPECT_EQ(calculate(true, [](MetricsGenerator& g) { g.calc_sci = true; }), 1);
+  EXPECT_NE(err_.find("Failure to open Ombrel population database. Table '" + empty.name() +
+                      ".totpop' doesn't exist\n"),
+            std::string::npos)
+      << err_;
+  EXPECT_FALSE(has_table("driver_calls"));
+  EXPECT_FALSE(exported());
+}
+
+TEST_F(MetricsDispatch, ARunWithoutAnyMetricFailsAndSaysWhy) {
+  load("results_ombrel.sql");  // risks of the years 1999 and 2002
+  insert_control_row(metrics_.conn(), "analysis year", "EACH");
+  setenv("HH_METRICS_TEST_NO_ROWS", "1", 1);
+  const std::string head = "No metric was produced: ";
+  const struct {
+    bool aggregate;
+    std::vector<int> years;
+    std::string reason;
+  } cases[] = {
+      {false, {2002},
+       "no chemical aggregation is switched on (\"chemical aggregation_none\", \"chemical "
+       "aggregation_organ\", \"chemical aggregation_woe\" and \"chemical aggregation_all\" are "
+       "all false).\n"},
+      // "EACH" is not the word that reads the years of the data: it is read as the year 0.
+      {true, {0},
+       "cancer_risk and noncancer_risk hold no row of the analysis year 0 (\"analysis "
+       "year=EACH\" is read as a year; \"each\", in lower case, takes every year of the data).\n"},
+      {true, {2002},
+       "no risk row of the analysis year 2002 matches the run's selections (sel_chemicals, "
+       "sel_SourceTypes, sel_Facilities, sel_StudyAreas, the genders and races).\n"},
+  };
+  for (const auto& c : cases) {
+    qt::query_rows(metrics_.conn(), "drop table if exists driver_calls");
+    qt::query_rows(metrics_.conn(), "delete from sectors");
+    EXPECT_EQ(calculate(true,
+                        [&](MetricsGenerator& g) {
+                          g.aggregate_all = c.aggregate;
+                          g.year_list = c.years;
+                        }),
+              1);
+    ASSERT_GE(err_.size(), c.reason.size()) << err_;
+    EXPECT_EQ(err_.substr(err_.rfind(head)), head + c.reason);
+    EXPECT_FALSE(exported());
+  }
+  // Years given as numbers: nothing to add about the control value.
+  qt::query_rows(metrics_.conn(), "delete from control where control_info = 'analysis year'");
+  qt::query_rows(metrics_.conn(), "drop table driver_calls");
+  qt::query_rows(metrics_.conn(), "delete from sectors");
+  EXPECT_EQ(calculate(true,
+                      [](MetricsGenerator& g) {
+                        g.aggregate_none = true;
+                        g.year_list = {1998, 2001};
+                      }),
+            1);
+  EXPECT_EQ(
+      err_.substr(err_.rfind(head)),
+      head + "cancer_risk and noncancer_risk hold no row of the analysis years 1998, 2001.\n");
 }
 
 }  // namespace

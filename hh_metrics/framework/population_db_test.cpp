@@ -4,8 +4,12 @@
 // fixture.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "control_table.h"
 #include "db_support.h"
 #include "metrics_generator.h"
+#include "population_fill.h"
 
 namespace quav {
 namespace {
@@ -101,7 +105,7 @@ TEST_F(Populations, AgeWindowMessages) {
   EXPECT_EQ(err, "No Ages records found for age range 80 - 85\n");
 }
 
-TEST_F(Populations, FailingReadOfOneBinLeavesTheOthers) {
+TEST_F(Populations, FailingReadOfOneBinLeavesTheWindowUnknown) {
   // AgePop as a view whose rows of bin 3 cannot be read.
   qt::ScratchDb db("hhm_pop");
   qt::exec_script_file(db.conn(), kFixtures + "/ombrel_population.sql");
@@ -114,7 +118,7 @@ TEST_F(Populations, FailingReadOfOneBinLeavesTheOthers) {
       "create view AgePop as select HSectID, AgeBin, Gender, RaceID, readable(AgeBin, PopCnt) as "
       "PopCnt from AgePopData");
   const auto [people, err] = window(50, 69, " ", 0, 4001, &db);
-  EXPECT_EQ(people, 5);  // bin 70-79 only
+  EXPECT_EQ(people, -1);  // not bin 70-79's 5 alone, as if no one lived in bin 3
   EXPECT_EQ(err, "Error reading population count for sector 4001. bin 3 is unreadable\n");
 }
 
@@ -195,6 +199,63 @@ TEST_F(Populations, PondrelPopulationOfASector) {
   EXPECT_EQ(err.rfind("Error retrieving population data for sector 6003, gender F, RaceID 2; ", 0),
             0u)
       << err;
+}
+
+// The Ombrel population database is opened with the tables the run's switches make it read: the
+// totals per sector for the metrics of a lifetime and the incidence, the age bins for the
+// less-than-lifetime forms.
+TEST(PopulationDatabase, IsRefusedWithoutTheTablesTheRunReads) {
+  DbCredentials credentials;
+  ASSERT_EQ(credentials_from_env(credentials), 0);
+  qt::ScratchDb results("hhm_popr");
+  qt::ScratchDb population("hhm_popd");
+  qt::exec_script(results.conn(),
+                  "create table control (control_info varchar(40) not null, control_value "
+                  "varchar(190), primary key (control_info));");
+  insert_control_row(results.conn(), "ombrel pop database", population.name());
+  const std::string table = "Table '" + population.name();  // names folded to lower case
+  const struct {
+    const char* population_sql;  // added to the database before the case
+    std::function<void(MetricsGenerator&)> switches;
+    std::string refusal;  // what follows "Failure to open ..."; empty when opened
+  } cases[] = {
+      // No table at all: only a run that reads none of them opens it.
+      {"", [](MetricsGenerator& g) { g.calc_hbf = true; }, ""},
+      {"", [](MetricsGenerator& g) { g.calc_sci = true; }, table + ".totpop' doesn't exist"},
+      {"", [](MetricsGenerator& g) { g.calc_phd = g.calc_hq_l = true; },
+       table + ".totpop' doesn't exist"},
+      // The totals without their count.
+      {"create table TotPop (HSectID int, Gender char(1), RaceID int)",
+       [](MetricsGenerator& g) { g.calc_rbf = g.calc_lcr = true; }, "Unknown column 'PopCnt'"},
+      {"alter table TotPop add PopCnt int", [](MetricsGenerator& g) { g.calc_sci = true; }, ""},
+      {"", [](MetricsGenerator& g) { g.calc_prd = g.calc_lcr_lt = true; },
+       table + ".ages' doesn't exist"},
+      {"create table Ages (AgeBin int, MinAge int, MaxAge int)",
+       [](MetricsGenerator& g) { g.calc_hbf = g.calc_hq_lt = true; },
+       table + ".agepop' doesn't exist"},
+      {"create table AgePop (HSectID int, AgeBin int, Gender char(1), RaceID int, PopCnt int)",
+       [](MetricsGenerator& g) { g.calc_rbf = g.calc_lcr_lt = g.calc_sci = true; }, ""},
+  };
+  for (const auto& c : cases) {
+    if (*c.population_sql != '\0') {
+      qt::exec_script(population.conn(), std::string(c.population_sql) + ";");
+    }
+    MetricsGenerator run(credentials);
+    c.switches(run);
+    mysqlpp::Connection conn(true);
+    ::testing::internal::CaptureStderr();
+    const int status = open_population_database(run, results.conn(), conn);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (c.refusal.empty()) {
+      EXPECT_EQ(status, 0) << err;
+      EXPECT_EQ(err, "");
+      EXPECT_TRUE(conn.connected());
+    } else {
+      EXPECT_EQ(status, 1) << c.refusal;
+      EXPECT_EQ(err.rfind("Failure to open Ombrel population database. ", 0), 0u) << err;
+      EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
+    }
+  }
 }
 
 }  // namespace

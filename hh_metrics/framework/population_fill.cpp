@@ -62,7 +62,30 @@ int prepare(mysqlpp::Connection& metrics, const std::string& name, const Populat
   return 0;
 }
 
+// The population tables a run's metrics read, each as a statement that reads none of their rows
+// but fails, with the server's reason, when the table or one of its columns is missing: without
+// them every lookup would fail and every population count as 0.
+std::vector<const char*> population_table_probes(const MetricsGenerator& run) {
+  const bool cancer_counts = run.calc_rbf || run.calc_prd;
+  const bool hazard_counts = run.calc_hbf || run.calc_phd;
+  std::vector<const char*> probes;
+  if (run.calc_sci || (cancer_counts && run.calc_lcr) ||
+      (hazard_counts && (run.calc_pahq || run.calc_hq_l))) {
+    probes.push_back("select HSectID, Gender, RaceID, PopCnt from TotPop limit 0");
+  }
+  if ((cancer_counts && run.calc_lcr_lt) || (hazard_counts && run.calc_hq_lt)) {
+    probes.push_back("select AgeBin, MinAge, MaxAge from Ages limit 0");
+    probes.push_back("select HSectID, AgeBin, Gender, RaceID, PopCnt from AgePop limit 0");
+  }
+  return probes;
+}
+
 }  // namespace
+
+bool population_database_needed(const MetricsGenerator& run) {
+  return ((run.calc_rbf || run.calc_prd) && (run.calc_lcr || run.calc_lcr_lt)) || run.calc_sci ||
+         run.calc_hbf || run.calc_phd;
+}
 
 int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& results,
                              mysqlpp::Connection& population) {
@@ -79,8 +102,13 @@ int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& r
   }
   try {
     connect_to(population, run.credentials(), name);
+    for (const char* probe : population_table_probes(run)) {
+      mysqlpp::Query query = population.query();
+      query.store(probe);
+    }
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Failure to open Ombrel population database. " << e.what() << std::endl;
+    population.disconnect();
     return 1;
   }
   return 0;

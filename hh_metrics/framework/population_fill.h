@@ -24,9 +24,15 @@ struct PopulationTexts {
   const char* write_failure;    // after a failed row's own message; nullptr for none
 };
 
+// Whether the run's switches make a chain open the Ombrel population database: the risk-bin and
+// ranking metrics of a lifetime risk, the incidence, the hazard-bin and ranking metrics.
+bool population_database_needed(const MetricsGenerator& run);
+
 // Connects `population` to the Ombrel population database that the results database names in its
-// `control` table. Returns 0, or the status of the failed read, or 1 after "Failure to open Ombrel
-// population database. " and the reason (also when no name is given).
+// `control` table, and checks that it holds the tables and columns the run's metrics read
+// (`TotPop`; `Ages` and `AgePop` for the less-than-lifetime forms). Returns 0, or the status of
+// the failed read, or 1 after "Failure to open Ombrel population database. " and the reason (also
+// when no name is given or a table cannot be read).
 int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& results,
                              mysqlpp::Connection& population);
 

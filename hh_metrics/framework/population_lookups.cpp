@@ -133,9 +133,10 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
         }
       }
     } catch (const std::exception& e) {
+      // The sum of the other bins would be taken for the whole window: the count is not known.
       std::cerr << "Error reading population count for sector " << hsect
                 << selector_text(s, gender, race) << ". " << e.what() << std::endl;
-      continue;  // the bin adds nothing
+      return -1;
     }
     sum += bin_sum;
   }

@@ -67,8 +67,8 @@ int read_chemical(mysqlpp::Connection& results, mysqlpp::Connection& chem_props,
 }
 
 // The reference-concentration effects of a noncancer chemical: one `critical_effects` row each;
-// the chemical takes the target organ of the last. Returns 0, or 1 for an effect row whose organ is
-// no number.
+// the chemical takes the target organ of the last. Returns 0, or 1 after its message when the
+// effects cannot be read or an effect row's organ is no number.
 int read_critical_effects(mysqlpp::Connection& chem_props, mysqlpp::Connection& metrics,
                           ChemicalRecord& chemical) {
   const std::string& cas = chemical.CAS();
@@ -80,10 +80,10 @@ int read_critical_effects(mysqlpp::Connection& chem_props, mysqlpp::Connection& 
         "where CAS = " +
         sql_quote(query, cas) + " and BenchmarkType = 'rfc' order by TargetOrgan_ID");
   } catch (const mysqlpp::Exception& e) {
-    // The chemical then has no effect rows and no target organ; set-up goes on.
+    // Without its target organ the chemical would join organ 0, and every organ sum be wrong.
     std::cerr << "Error reading human health effect target organ for CAS = " << cas << "; "
               << e.what() << std::endl;
-    return 0;
+    return 1;
   }
   for (std::size_t i = 0; i < effects.num_rows(); ++i) {
     const mysqlpp::Row& effect = effects[i];

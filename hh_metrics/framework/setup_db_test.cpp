@@ -208,6 +208,16 @@ TEST_F(OmbrelSetup, OptionValuesAcceptedAndRefused) {
       {{{"max age 2", "twelve"}},
        1,
        "Maximum age for bin #2 in control file is not a whole number: twelve\n"},
+      // No exposure year gives no cancer case, fewer a negative number of them.
+      {{{"sci", "true"}, {"stat_incidence_nyrs", "0"}},
+       1,
+       "Invalid selection for stat_incidence_nyrs, 0: the cancer incidence needs at least 1 "
+       "exposure year.\n"},
+      {{{"sci", "true"}, {"stat_incidence_nyrs", "-5"}},
+       1,
+       "Invalid selection for stat_incidence_nyrs, -5: the cancer incidence needs at least 1 "
+       "exposure year.\n"},
+      {{{"sci", "false"}, {"stat_incidence_nyrs", "0"}}, 0, ""},  // read only for the incidence
   };
   for (const auto& c : cases) {
     SetupRun r = setup(ombrel_options(), c.changes);
@@ -457,6 +467,19 @@ TEST_F(OmbrelSetup, AChemicalSelectedTwiceCountsOnce) {
       entries_of(r.run->chemical_groups_c),
       (std::vector<std::vector<int>>{{1, 0}, {2, 0}, {6, 0}, {0, 1}, {0, 2}, {0, 4}, {0, 0}}));
   EXPECT_EQ(r.value("select cas_list from Woes where Woe_ID = 1"), "71-43-2");
+}
+
+TEST_F(OmbrelSetup, UnreadableEffectsTableEndsSetUp) {
+  // Without the effects no chemical has its target organ: every organ sum would be made under
+  // organ 0.
+  qt::query_rows(chem_.conn(), "drop table hheffects");
+  SetupRun r = setup(ombrel_options(), {{"chemical aggregation_organ", "true"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("Error reading human health effect target organ for CAS = 71-43-2; ", 0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find("hheffects' doesn't exist\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.value("select count(*) from chemicals"), "0");
 }
 
 TEST_F(OmbrelSetup, ChemicalFailures) {

@@ -186,6 +186,12 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
   }
   if (calc_sci) {
     if (read_control_int(control, "stat_incidence_nyrs", stat_incidence_nyrs) != 0) return 1;
+    if (stat_incidence_nyrs < 1) {
+      // No exposure years give no cases; fewer would make them negative.
+      std::cerr << "Invalid selection for stat_incidence_nyrs, " << stat_incidence_nyrs
+                << ": the cancer incidence needs at least 1 exposure year." << std::endl;
+      return 1;
+    }
     exposure_years_label = std::to_string(stat_incidence_nyrs) + " exposure year" +
                            (stat_incidence_nyrs > 1 ? "s" : "");
   }

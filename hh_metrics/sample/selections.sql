@@ -6,7 +6,7 @@ insert into sel_chemicals values (1), (2), (3), (4), (5);
 create table sel_SourceTypes (SourceTypeID smallint not null, primary key (SourceTypeID));
 insert into sel_SourceTypes values (1), (2), (3);
 create table sel_Facilities (FacilityID smallint not null, primary key (FacilityID));
-insert into sel_Facilities values (10), (20);
+insert into sel_Facilities values (10), (11), (20), (21), (22);
 create table sel_StudyAreas (StudyAreaID smallint not null, primary key (StudyAreaID));
 insert into sel_StudyAreas values (1), (2);
 insert into control values ('ombrel pop database', 'demo_ombrel_pop'), ('ed database', 'demo_residency')

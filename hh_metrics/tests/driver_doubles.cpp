@@ -2,7 +2,8 @@
 // in `driver_calls` (with the database its micro connection is on, for Ombrel), adds the home
 // sectors of its risk table to `sectors` and writes fixed `metrics` rows, or fails when the
 // environment variable HH_METRICS_TEST_FAIL names it. The Pondrel cancer driver keeps a copy of
-// `pondrel_people` as it found it, in `seen_pondrel_people`.
+// `pondrel_people` as it found it, in `seen_pondrel_people`. When HH_METRICS_TEST_NO_ROWS is set
+// they write no `metrics` row, as drivers that found no risk for the run.
 #include <cstdlib>
 #include <iostream>
 
@@ -41,7 +42,10 @@ void add_sectors(mysqlpp::Connection& results, mysqlpp::Connection& metrics, con
   }
 }
 
+bool without_rows() { return std::getenv("HH_METRICS_TEST_NO_ROWS") != nullptr; }
+
 void cancer_rows(mysqlpp::Connection& metrics) {
+  if (without_rows()) return;
   execute(metrics,
           "insert into metrics (metric_num, metric_desc, genders, races, chemicals, units, "
           "description) values (1, 'acr', ' ', ' ', '71-43-2', 'CR per year exposure', 'excess "
@@ -50,6 +54,7 @@ void cancer_rows(mysqlpp::Connection& metrics) {
 }
 
 void noncancer_rows(mysqlpp::Connection& metrics) {
+  if (without_rows()) return;
   execute(metrics,
           "insert into metrics (metric_num, metric_desc, genders, races, chemicals, units, "
           "description) values (2, 'ahq', 'F', '4', ' ', 'chronic HI per yr exposure', 'chronic "

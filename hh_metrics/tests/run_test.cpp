@@ -41,17 +41,19 @@ class MetricsRun : public ::testing::Test {
     return std::string(std::getenv("MYSQL_HOME")) + "/files/" + out + ".txt";
   }
 
-  // Runs `program` on a control file for a new risk metrics database, whose name it returns.
+  // Runs `program` on a control file for a new risk metrics database (named `out` when given),
+  // whose name it returns.
   std::string run(const std::string& program, qt::ProgramRun& result,
-                  const qt::EnvChanges& env = {}) {
-    const std::string out = write_control();
+                  const qt::EnvChanges& env = {}, const std::string& out_name = "") {
+    const std::string out = write_control(out_name);
     result = qt::run_program(program, {"control.txt"}, dir_.work().string(), "", env);
     return out;
   }
 
-  // Writes control.txt for a new risk metrics database, whose name it returns.
-  std::string write_control() {
-    const std::string out = qt::unique_db_name("hhm_run");
+  // Writes control.txt for a new risk metrics database (named `out_name` when given), whose name
+  // it returns.
+  std::string write_control(const std::string& out_name = "") {
+    const std::string out = out_name.empty() ? qt::unique_db_name("hhm_run") : out_name;
     outputs_.push_back(out);
     std::string control =
         "# A small Ombrel study\ninhalation=true\nmicro database=" + results_.name() +
@@ -92,10 +94,14 @@ TEST_F(MetricsRun, CompleteRunStampsTheEndAndExportsTheMetricsList) {
   const std::string out = run(kTestDriversExe, r);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Quav.Risk-HH inhalation risk metrics generator module version 1.1g\n");
+  // The study's area source row without a facility (3e-6 of the cancer risks' 1e-5) is named.
   EXPECT_EQ(r.err,
             "Connection to inhalation risk results database succeeded.\n"
             "Connection to chemical properties database succeeded.\n"
-            "Connection to microenvironmental database succeeded.\n");
+            "Connection to microenvironmental database succeeded.\n"
+            "Warning: 1 of 4 cancer_risk rows (30.0% of the cancer risk) and 0 of 2 "
+            "noncancer_risk rows (0.0% of the hazard) have no study area or no facility (NULL or "
+            "0), so they belong to no source group and no metric includes them.\n");
   EXPECT_EQ(value(out, "select endtime >= begtime from times where recnum = 1"), "1");
   EXPECT_EQ(value(out, "select group_concat(driver order by n) from driver_calls"),
             "acr_ombrel,ahq_ombrel");
@@ -164,6 +170,20 @@ TEST_F(MetricsRun, ASecondRunOnTheSameMetricsDatabaseFailsAtOnceAndTheFirstGoesO
   EXPECT_EQ(value(out, "select group_concat(driver order by n) from driver_calls"),
             "acr_ombrel,ahq_ombrel");
   EXPECT_EQ(value(out, "select endtime >= begtime from times where recnum = 1"), "1");
+}
+
+TEST_F(MetricsRun, AFailedExportEndsTheRunWithStatus1) {
+  // The server refuses to overwrite a file; the run's export names one that exists.
+  qt::ProgramRun r;
+  const std::string out = qt::unique_db_name("hhm_run");
+  qt::write_file(export_file(out), "an earlier export\n");
+  ASSERT_EQ(run(kTestDriversExe, r, {}, out), out);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1),
+            "Error writing metrics text file. File '" + export_file(out) + "' already exists\n");
+  EXPECT_EQ(value(out, "select count(*) from metrics"), "3");
+  EXPECT_EQ(value(out, "select endtime is null from times"), "1");
+  EXPECT_EQ(qt::read_file(export_file(out)), "an earlier export\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // generating formulas.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -57,6 +58,23 @@ class NoncancerRun : public ::testing::Test {
                                    "\n" + std::string(key) + "=" + name);
     }
     return control + "sim desc file=" + export_file() + "\n";
+  }
+
+  // hh_risk's results database of the sample, with the selections and the databases of this test.
+  void make_results() {
+    dir_.write("risk.txt", "inhalation=true\nmicro database=" + micro_.name() +
+                               "\nrisk database micro=" + results_ +
+                               "\nchemical properties database=" + chem_inh_.name() +
+                               "\nmicro model=ombrel\n");
+    qt::ProgramRun r = qt::run_program(kHhRisk, {"risk.txt"}, dir_.work().string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    mysqlpp::Connection results(true);
+    qt::connect(results, results_);
+    qt::exec_script_file(results, kMetricsSample + "/selections.sql");
+    qt::query_rows(results, "update control set control_value = '" + population_.name() +
+                                "' where control_info = 'ombrel pop database'");
+    qt::query_rows(results, "update control set control_value = '" + residency_.name() +
+                                "' where control_info = 'ed database'");
   }
 
   std::string value(const std::string& sql) {
@@ -170,34 +188,27 @@ Rows expected_metrics() {
 
 // The sample study (hh_risk/sample/inhalation): 300 persons, person p living in home sector
 // 4001 + p % 20, aged 1 + 7p % 80, a man when p is odd; persons 50, 100, ..., 300 live in sector
-// 99, outside the study, and have no risk. The point sources are the only records with a facility:
-// even persons breathe facility 10 of study area 1, odd ones facility 20 of study area 2, each in
-// both years. So 294 persons with hazards and risks: 144 women in the odd sectors 4001 - 4019,
-// 150 men in the even sectors 4002 - 4020. Set-up's source groups with home sectors: the two
-// facilities' (a, f, 1), (a, f, 0), (a, 0, 0), (0, f, 1), (0, f, 0), ten sectors each, and
-// (0, 0, 1), (0, 0, 0) with all twenty: 12 groups, and 10 x 10 + 2 x 20 = 140 cells of one sector
-// and its one gender per year and chemical group. Chemical groups: noncancer 9 (chemicals 1 - 5,
-// target organs 1, 2, 3, all), cancer 7 (chemicals 1, 2, 3, 5, weights of evidence 1, 2, all).
-// Residency periods: 2 percentiles x 5 age bins; the median one of bin 2 lasts 4 years, too
-// short for a 7-year window.
+// 99, outside the study, and have no risk. Each record carries a study area, a facility and a
+// source type: even persons breathe in study area 1 point source 10 (type 1) and the area
+// sources 11 (type 2), odd ones in study area 2 point source 20 and the area sources 21; everyone
+// the on-road sources 22 (type 3) of study area 2; each in both years. So 294 persons with
+// hazards and risks: 144 women in the odd sectors 4001 - 4019, 150 men in the even sectors 4002 -
+// 4020. A woman's rows per year and chemical group: her 3 groups and their sums (a, 0, 0) for 2
+// study areas, (a, f, 0), (a, 0, s), (0, 0, s), (0, f, s), (0, f, 0) for 3 each, (0, 0, 0): 21; a
+// man's 20 (his 3 groups lie in one study area). Set-up's source groups with home sectors: of the
+// women (1, 10, 1), (1, 10, 0), (1, 11, 2), (1, 11, 0), (1, 0, 0), (0, 10, 1), (0, 11, 2),
+// (0, 10, 0), (0, 11, 0); of the men (2, 20, 1), (2, 20, 0), (2, 21, 2), (2, 21, 0), (0, 20, 1),
+// (0, 21, 2), (0, 20, 0), (0, 21, 0); of both (2, 22, 3), (2, 22, 0), (2, 0, 0), (0, 22, 3),
+// (0, 22, 0), (0, 0, 1), (0, 0, 2), (0, 0, 3), (0, 0, 0): 26 groups, and 18 x 10 + 17 x 10 = 350
+// cells of one sector and its one gender per year and chemical group (the sums (a, 0, s) are no
+// source group). Chemical groups: noncancer 9 (chemicals 1 - 5, target organs 1, 2, 3, all),
+// cancer 7 (chemicals 1, 2, 3, 5, weights of evidence 1, 2, all). Residency periods: 2
+// percentiles x 5 age bins; the median one of bin 2 lasts 4 years, too short for a 7-year window.
 TEST_F(NoncancerRun, SampleStudyWithEveryMetricOfBothKinds) {
-  dir_.write("risk.txt", "inhalation=true\nmicro database=" + micro_.name() +
-                             "\nrisk database micro=" + results_ +
-                             "\nchemical properties database=" + chem_inh_.name() +
-                             "\nmicro model=ombrel\n");
-  qt::ProgramRun r = qt::run_program(kHhRisk, {"risk.txt"}, dir_.work().string());
-  ASSERT_EQ(r.status, 0) << r.err;
-  mysqlpp::Connection results(true);
-  qt::connect(results, results_);
-  qt::exec_script_file(results, kMetricsSample + "/selections.sql");
-  qt::query_rows(results, "update control set control_value = '" + population_.name() +
-                              "' where control_info = 'ombrel pop database'");
-  qt::query_rows(results, "update control set control_value = '" + residency_.name() +
-                              "' where control_info = 'ed database'");
-
+  ASSERT_NO_FATAL_FAILURE(make_results());
   const std::string control = metrics_control();
   dir_.write("metrics.txt", control);
-  r = qt::run_program(kHhMetrics, {"metrics.txt"}, dir_.work().string());
+  qt::ProgramRun r = qt::run_program(kHhMetrics, {"metrics.txt"}, dir_.work().string());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "Connection to inhalation risk results database succeeded.\n"
@@ -222,21 +233,22 @@ TEST_F(NoncancerRun, SampleStudyWithEveryMetricOfBothKinds) {
       // evidence, source types 1 - 3 and 'Sum All Sources', the file's lines and its name
       {"agebins", 10}, {"riskbins", 14}, {"genders", 4}, {"races", 2}, {"years", 2},
       {"chemicals", 5}, {"critical_effects", 5}, {"organs", 3}, {"woes", 2}, {"sourcetypes", 4},
-      {"facilities", 2}, {"studyareas", 2}, {"control", control_lines + 1}, {"times", 1},
+      {"facilities", 5}, {"studyareas", 2}, {"control", control_lines + 1}, {"times", 1},
       {"sectors", 2 * 20}, {"metrics", 24},
-      // per person, year and chemical group: the person's group and the 7 aggregate forms
-      {"acr", 294}, {"acr_risk", 294 * 2 * 7 * 8}, {"geo_xref", 2 * 8 * 10},
-      {"ahq", 294}, {"ahq_risk", 294 * 2 * 9 * 8}, {"geo_xref_nc", 2 * 8 * 10},
+      // per person, year and chemical group: the person's groups and their sums
+      {"acr", 294}, {"acr_risk", 2 * 7 * (144 * 21 + 150 * 20)}, {"geo_xref", 21 * 10 + 20 * 10},
+      {"ahq", 294}, {"ahq_risk", 2 * 9 * (144 * 21 + 150 * 20)},
+      {"geo_xref_nc", 21 * 10 + 20 * 10},
       // per cell (and residency period), or per group, gender and bin
-      {"lcr", 140 * 7 * 2}, {"prd", 140 * 7 * 2}, {"sci", 140 * 7 * 2},
-      {"rbf", 12 * 2 * 7 * 2 * 7}, {"lcr_lt", 140 * 7 * 2 * 10}, {"prd_lt", 140 * 7 * 2 * 10},
-      {"rbf_lt", 12 * 2 * 7 * 2 * 7 * 10},
-      {"pahq", 140 * 9 * 2}, {"hq_l", 140 * 9 * 2}, {"max7hq_l", 140 * 9 * 2},
-      {"hq_lt", 140 * 9 * 2 * 10}, {"max7hq_lt", 140 * 9 * 2 * 9},
-      {"hbf", 12 * 2 * 9 * 2 * 7}, {"hbf_l", 12 * 2 * 9 * 2 * 7}, {"hbf_7_l", 12 * 2 * 9 * 2 * 7},
-      {"hbf_lt", 12 * 2 * 9 * 2 * 7 * 10}, {"hbf_7_lt", 12 * 2 * 9 * 2 * 7 * 10},
-      {"phd", 140 * 9 * 2}, {"phd_l", 140 * 9 * 2}, {"phd_7_l", 140 * 9 * 2},
-      {"phd_lt", 140 * 9 * 2 * 10}, {"phd_7_lt", 140 * 9 * 2 * 9}};
+      {"lcr", 350 * 7 * 2}, {"prd", 350 * 7 * 2}, {"sci", 350 * 7 * 2},
+      {"rbf", 26 * 2 * 7 * 2 * 7}, {"lcr_lt", 350 * 7 * 2 * 10}, {"prd_lt", 350 * 7 * 2 * 10},
+      {"rbf_lt", 26 * 2 * 7 * 2 * 7 * 10},
+      {"pahq", 350 * 9 * 2}, {"hq_l", 350 * 9 * 2}, {"max7hq_l", 350 * 9 * 2},
+      {"hq_lt", 350 * 9 * 2 * 10}, {"max7hq_lt", 350 * 9 * 2 * 9},
+      {"hbf", 26 * 2 * 9 * 2 * 7}, {"hbf_l", 26 * 2 * 9 * 2 * 7}, {"hbf_7_l", 26 * 2 * 9 * 2 * 7},
+      {"hbf_lt", 26 * 2 * 9 * 2 * 7 * 10}, {"hbf_7_lt", 26 * 2 * 9 * 2 * 7 * 10},
+      {"phd", 350 * 9 * 2}, {"phd_l", 350 * 9 * 2}, {"phd_7_l", 350 * 9 * 2},
+      {"phd_lt", 350 * 9 * 2 * 10}, {"phd_7_lt", 350 * 9 * 2 * 9}};
   Rows expected_tables;
   for (const auto& [table, count] : tables) expected_tables.push_back({table});
   std::sort(expected_tables.begin(), expected_tables.end());
@@ -264,7 +276,8 @@ TEST_F(NoncancerRun, SampleStudyWithEveryMetricOfBothKinds) {
   // benzene exposure is (0.02 + (37 + 11 + 5 + 3) % 97 / 60 + 1 % 13 / 100) x 1.5 = 1.445 ug/m3.
   // Cancer: unit risk 7.8e-6 per ug/m3 over 70 years. Hazard: over the RfC of 0.03 mg/m3, and all
   // five chemicals together 1.445 / 30 + 2.293333 / 9.8 + 0.399 / 2 + 0.015133 / 0.02 +
-  // 0.000032 / 0.1. The person's one group is also each aggregate form, as (0, 0, 0).
+  // 0.000032 / 0.1. The sum over all sources, (0, 0, 0), adds the person's area and on-road
+  // groups, by the sample's formula over the RfCs in ug/m3.
   const std::string person1 =
       " where person_num = 1 and year_num = 1 and StudyAreaID = 2 and FacilityID = 20 and "
       "SourceTypeID = 1 and chemical_num = ";
@@ -274,10 +287,22 @@ TEST_F(NoncancerRun, SampleStudyWithEveryMetricOfBothKinds) {
               1.445 / 30, 1e-6);
   EXPECT_NEAR(number("select risk_value from ahq_risk" + person1 + "0 and organ_num = 0"),
               1.2386502, 1e-5);
-  EXPECT_EQ(value("select risk_value from ahq_risk where person_num = 1 and year_num = 1 and "
-                  "StudyAreaID = 0 and FacilityID = 0 and SourceTypeID = 0 and chemical_num = 0 "
-                  "and organ_num = 0"),
-            value("select risk_value from ahq_risk" + person1 + "0 and organ_num = 0"));
+  const double factor[5] = {1.5, 2.0, 0.3, 0.01, 0.0004};
+  const double rfc[5] = {30, 9.8, 2, 0.02, 0.1};
+  double all_sources = 0;
+  for (int s = 1; s <= 3; ++s) {
+    for (int c = 1; c <= 5; ++c) {
+      // Person 1, year 1; the sample rounds its exposures to six decimals.
+      const double exposure =
+          (0.02 + ((37 + c * 11 + s * 5 + 3) % 97) / 60.0 + 0.01) * factor[c - 1];
+      all_sources += std::round(exposure * 1e6) / 1e6 / rfc[c - 1];
+    }
+  }
+  // 3.13, against 1.24 of the point source alone.
+  EXPECT_NEAR(number("select risk_value from ahq_risk where person_num = 1 and year_num = 1 and "
+                     "StudyAreaID = 0 and FacilityID = 0 and SourceTypeID = 0 and chemical_num = "
+                     "0 and organ_num = 0"),
+              all_sources, 1e-5);
 
   // The men of sector 4002 in that group and year: persons 1, 21, ..., 281, aged 8 (bin 1:
   // persons 1, 81, 161, 241), 28 (bin 2: 61, 141, 221), 48 (bin 3: 41, 121, 201, 281) and 68
@@ -328,6 +353,46 @@ TEST_F(NoncancerRun, SampleStudyWithEveryMetricOfBothKinds) {
   const char* benzene = " where year_num = 1 and StudyAreaID = 2 and FacilityID = 20 and "
                         "SourceTypeID = 1 and gender = 'M' and chemical_num = 1 and organ_num = 0";
   EXPECT_EQ(value(std::string("select num_people from hbf") + benzene + " and bin_num = 1"), men);
+}
+
+// Runs of the sample in which no metric can write a row end with status 1 and the reason, and
+// export nothing.
+TEST_F(NoncancerRun, RunsWithoutAnyMetricFailAndSayWhy) {
+  ASSERT_NO_FATAL_FAILURE(make_results());
+  const std::string head = "No metric was produced: ";
+  const struct {
+    std::vector<std::pair<std::string, std::string>> changes;
+    std::string reason;
+  } cases[] = {
+      // The sample's years are 1 and 2.
+      {{{"analysis year", "1999"}},
+       "cancer_risk and noncancer_risk hold no row of the analysis year 1999.\n"},
+      {{{"analysis year", "EACH"}},
+       "cancer_risk and noncancer_risk hold no row of the analysis year 0 (\"analysis "
+       "year=EACH\" is read as a year; \"each\", in lower case, takes every year of the data).\n"},
+      {{{"chemical aggregation_none", "false"},
+        {"chemical aggregation_organ", "false"},
+        {"chemical aggregation_woe", "false"},
+        {"chemical aggregation_all", "false"}},
+       "no chemical aggregation is switched on (\"chemical aggregation_none\", \"chemical "
+       "aggregation_organ\", \"chemical aggregation_woe\" and \"chemical aggregation_all\" are "
+       "all false).\n"},
+  };
+  for (const auto& c : cases) {
+    std::string control = metrics_control();
+    for (const auto& [key, v] : c.changes) {
+      control = std::regex_replace(control, std::regex("\n" + key + "=[^\n]*"),
+                                   "\n" + key + "=" + v);
+    }
+    dir_.write("metrics.txt", control);
+    const qt::ProgramRun r = qt::run_program(kHhMetrics, {"metrics.txt"}, dir_.work().string());
+    EXPECT_EQ(r.status, 1) << c.reason;
+    const std::size_t at = r.err.rfind(head);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(at), head + c.reason);
+    EXPECT_FALSE(std::filesystem::exists(export_file()));
+    EXPECT_EQ(value("select count(*) from metrics"), "0");
+  }
 }
 
 }  // namespace

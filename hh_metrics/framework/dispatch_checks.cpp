@@ -1,0 +1,149 @@
+// The dispatch's checks around the metric drivers: risk rows outside every source group, and a run
+// that produced no metric.
+#include "dispatch_checks.h"
+
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "connection_facts.h"
+#include "control_file.h"
+#include "metrics_generator.h"
+#include "result_fields.h"
+
+namespace quav {
+
+namespace {
+
+// A row that no Ombrel source group can hold.
+const char* const kOutsideGroups = "(ifnull(StudyAreaID, 0) = 0 or ifnull(FacilityID, 0) = 0)";
+
+// The rows of one risk table outside every source group, as the warning names them. One pass over
+// the table (10^6 - 10^8 rows), made once per run.
+std::string outside_rows(mysqlpp::Connection& results, const char* table, const char* risk,
+                         bool& any) {
+  mysqlpp::Query query = results.query();
+  const mysqlpp::StoreQueryResult rows =
+      query.store(std::string("select count(*), sum(") + kOutsideGroups + "), sum(risk_value), " +
+                  "sum(if(" + kOutsideGroups + ", risk_value, 0)) from " + table);
+  if (rows.num_rows() == 0)
+    throw FieldError(std::string("the count of ") + table + " returned no row");
+  const mysqlpp::Row& row = rows[0];
+  const long long all = integer_field(field_text(row[0]), "count(*)");
+  const long long outside = row[1].is_null() ? 0 : integer_field(field_text(row[1]), "count");
+  const double total = row[2].is_null() ? 0.0 : real_field(field_text(row[2]), "risk_value");
+  const double lost = row[3].is_null() ? 0.0 : real_field(field_text(row[3]), "risk_value");
+  any = any || outside > 0;
+  std::ostringstream text;
+  // A table whose risks are all 0 loses no share of them.
+  text << outside << " of " << all << " " << table << " rows (" << std::fixed
+       << std::setprecision(1) << (total > 0.0 ? 100.0 * lost / total : 0.0) << "% of the " << risk
+       << ")";
+  return text.str();
+}
+
+// "the analysis year 1999" or "the analysis years 1999, 2002".
+std::string joined_years(const std::vector<int>& years) {
+  std::string text = years.size() > 1 ? "the analysis years " : "the analysis year ";
+  for (std::size_t i = 0; i < years.size(); ++i) {
+    text += (i > 0 ? ", " : "") + std::to_string(years[i]);
+  }
+  return text;
+}
+
+// Whether either risk table holds a row of one of the years.
+bool risks_in_years(mysqlpp::Connection& results, const std::vector<int>& years) {
+  if (years.empty()) return false;
+  std::string list;
+  for (std::size_t i = 0; i < years.size(); ++i) {
+    list += (i > 0 ? "," : "") + std::to_string(years[i]);
+  }
+  for (const char* table : {"cancer_risk", "noncancer_risk"}) {
+    if (count_of(results, std::string("select exists (select 1 from ") + table +
+                              " where year_num in (" + list + "))") > 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The "analysis year" value as the `control` table holds it; empty when it cannot be read.
+std::string analysis_year_text(mysqlpp::Connection& metrics) {
+  try {
+    mysqlpp::Query query = metrics.query();
+    const mysqlpp::StoreQueryResult rows =
+        query.store("select control_value from control where control_info = 'analysis year'");
+    if (rows.num_rows() > 0) return text_of(rows[0][0]);
+  } catch (const mysqlpp::Exception&) {
+    // The reason is given without the value.
+  }
+  return "";
+}
+
+}  // namespace
+
+int warn_of_risks_outside_source_groups(mysqlpp::Connection& results) {
+  bool any = false;
+  std::string cancer, hazard;
+  try {
+    cancer = outside_rows(results, "cancer_risk", "cancer risk", any);
+    hazard = outside_rows(results, "noncancer_risk", "hazard", any);
+  } catch (const std::exception& e) {
+    std::cerr << "Error counting the risk rows without a study area or facility; " << e.what()
+              << std::endl;
+    return 1;
+  }
+  if (any) {
+    std::cerr << "Warning: " << cancer << " and " << hazard
+              << " have no study area or no facility (NULL or 0), so they belong to no source "
+                 "group and no metric includes them."
+              << std::endl;
+  }
+  return 0;
+}
+
+int require_a_metric(const MetricsGenerator& run, mysqlpp::Connection& results,
+                     mysqlpp::Connection& metrics) {
+  const char* const head = "No metric was produced: ";
+  try {
+    if (count_of(metrics, "select count(*) from metrics") > 0) return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "Error counting the metrics of the run; " << e.what() << std::endl;
+    return 1;
+  }
+  if (!run.aggregate_none && !run.aggregate_organ && !run.aggregate_woe && !run.aggregate_all) {
+    std::cerr << head
+              << "no chemical aggregation is switched on (\"chemical aggregation_none\", "
+                 "\"chemical aggregation_organ\", \"chemical aggregation_woe\" and \"chemical "
+                 "aggregation_all\" are all false)."
+              << std::endl;
+    return 1;
+  }
+  const std::string years = joined_years(run.year_list);
+  bool data_in_years = true;
+  try {
+    data_in_years = risks_in_years(results, run.year_list);
+  } catch (const std::exception& e) {
+    std::cerr << head << "the risk results of the analysis years cannot be read; " << e.what()
+              << std::endl;
+    return 1;
+  }
+  if (!data_in_years) {
+    std::cerr << head << "cancer_risk and noncancer_risk hold no row of " << years;
+    const std::string text = analysis_year_text(metrics);
+    if (key_is(text, "each") && text != "each") {
+      // Only the lower-case word reads the years of the data; any other text is read as a year.
+      std::cerr << " (\"analysis year=" << text
+                << "\" is read as a year; \"each\", in lower case, takes every year of the data)";
+    }
+    std::cerr << "." << std::endl;
+    return 1;
+  }
+  std::cerr << head << "no risk row of " << years
+            << " matches the run's selections (sel_chemicals, sel_SourceTypes, "
+            << (run.model_pondrel ? "sel_states" : "sel_Facilities, sel_StudyAreas")
+            << ", the genders and races)." << std::endl;
+  return 1;
+}
+
+}  // namespace quav

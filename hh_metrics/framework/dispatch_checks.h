@@ -1,0 +1,24 @@
+// What the dispatch checks around the metric drivers, so that no risk is lost without a word: the
+// Ombrel risk rows that belong to no source group (a warning before the metrics), and a run in
+// which no metric wrote a row (a failure that says why, after them).
+#pragma once
+
+#include <mysql++/mysql++.h>
+
+namespace quav {
+
+class MetricsGenerator;
+
+// Counts the rows of `cancer_risk` and `noncancer_risk` whose study area or facility is NULL or 0:
+// an Ombrel source group needs a study area, a facility and a source type, so no metric includes
+// them. When there are any, prints one warning with both counts and their shares of each table's
+// risk. Returns 0, or 1 after its message when the tables cannot be read.
+int warn_of_risks_outside_source_groups(mysqlpp::Connection& results);
+
+// Returns 0 when the `metrics` table holds a row; otherwise prints "No metric was produced: "
+// with the reason it finds (no chemical aggregation switched on, no risk row for the analysis
+// years, or none matching the run's selections) and returns 1.
+int require_a_metric(const MetricsGenerator& run, mysqlpp::Connection& results,
+                     mysqlpp::Connection& metrics);
+
+}  // namespace quav
