@@ -148,6 +148,31 @@ TEST(LessThanLifetime, PopulationsByAgeBinRankingsAndTheWholeChain) {
       }));
 }
 
+// The median residency of people who start at 40 (bin 3) lasts 0 years here: that period has no
+// row in any less-than-lifetime table, while the other periods of the median have theirs.
+TEST(LessThanLifetime, APeriodShorterThanOneYearHasNoRowInAnyTable) {
+  CancerStudy study(Model::ombrel);
+  qt::exec_script(study.residency().conn(),
+                  "delete from res_period where percentile = '50';\n"
+                  "insert into res_period values ('50', 0, 39, 15), ('50', 40, 59, 0), "
+                  "('50', 60, 69, 15);\n");
+  CancerRun r = study.run(with(kResidency, {{"individual res_percentile_lifetime", "true"},
+                                            {"rbf", "true"},
+                                            {"prd", "true"}}));
+  ASSERT_EQ(r.setup_status, 0) << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Residency period of 0 years for RP_percentile = 50, agebin_num = 3 of the "
+                       "cancer age bins is shorter than one year; it is skipped.\n"),
+            std::string::npos)
+      << r.err;
+  for (const char* table : {"lcr_lt", "rbf_lt", "prd_lt"}) {
+    const std::string of = std::string("select count(*) from ") + table +
+                           " where RP_percentile = '50' and agebin_num = ";
+    EXPECT_EQ(r.value(of + "3"), "0") << table;
+    EXPECT_NE(r.value(of + "2"), "0") << table;
+  }
+}
+
 TEST(SciOmbrel, IncidencePerYearAndOverTheExposureYears) {
   CancerStudy study(Model::ombrel);
   CancerRun r = study.run({{"sci", "true"}, {"stat_incidence_nyrs", "5"}});

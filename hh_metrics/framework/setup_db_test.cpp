@@ -325,6 +325,26 @@ TEST_F(OmbrelSetup, ResidencyPercentilesInTheirOrderAndTheHazardDatabaseOfTheRes
   }
 }
 
+TEST_F(OmbrelSetup, ResidencyPeriodShorterThanOneYearIsLeftOut) {
+  // People who start in bin 4 (at 50) stay 0 years at the mean: that period is in neither list,
+  // so no less-than-lifetime table of either kind gets a row for it.
+  qt::query_rows(residency_.conn(),
+                 "update res_period set res_per = 0 where percentile = 'mean' and beg_age = 40");
+  SetupRun r = setup(ombrel_options(), {{"individual res_percentile_mean", "true"},
+                                        {"individual starting age for agegroups", "min"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "Residency period of 0 years for RP_percentile = mean, agebin_num = 4 of the cancer "
+            "age bins is shorter than one year; it is skipped.\n"
+            "Residency period of 0 years for RP_percentile = mean, agebin_num = 4 of the hazard "
+            "age bins is shorter than one year; it is skipped.\n");
+  for (const auto* periods : {&r.run->res_periods_c, &r.run->res_periods_nc}) {
+    ASSERT_EQ(periods->size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ((*periods)[i].agebin_index, i);
+  }
+  EXPECT_EQ(r.run->res_percentile_label_c, "mean");
+}
+
 TEST_F(OmbrelSetup, ResidencyFailures) {
   const struct {
     Options changes;
