@@ -55,11 +55,17 @@ TEST(LcrLt, RiskOfEachResidencyPeriod) {
     EXPECT_EQ(rows[i][1], expected[i].bin) << i;
     EXPECT_TRUE(near(rows[i][2], expected[i].risk)) << expected[i].why << ": " << rows[i][2];
   }
+  EXPECT_EQ(r.value("select count(*) from lcr_lt where RP_percentile = '95'"), "0");
+  // One message for the calculator: a case for each of the five periods of the 95th percentile
+  // and each sector, group, gender, race and chemical group (each has one row of the mean's bin 0).
+  const std::string cases =
+      std::to_string(5 * std::stoi(r.value("select count(*) from lcr_lt where RP_percentile = "
+                                           "'mean' and agebin_num = 0")));
   EXPECT_NE(r.err.find("Calculating LCR_lt\nWent below age bin #0 when calculating "
-                       "less-than-lifetime cancer risk.\n"),
+                       "less-than-lifetime cancer risk (" + cases + " cases).\n"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(r.value("select count(*) from lcr_lt where RP_percentile = '95'"), "0");
+  EXPECT_EQ(r.err.find("Went below"), r.err.rfind("Went below")) << r.err;
 }
 
 TEST(LessThanLifetime, PopulationsByAgeBinRankingsAndTheWholeChain) {

@@ -127,6 +127,7 @@ std::string key_values(mysqlpp::Query& quoting, const noncancer::CellKey& key,
 
 int write_hq_l(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel) {
   std::cerr << "Calculating HQ_l" << std::endl;
+  const WindowsBelowAgeZero below_zero(run.age_bins_nc);
   const bool hq = run.aggregate_none;
   const std::string kind = hq ? "HQ" : "HI";
   run.metric_units = units_over_age(run.percentile_l, hq);
@@ -174,6 +175,7 @@ int MetricsGenerator::hq_l_pondrel(mysqlpp::Connection& metrics) {
 
 int MetricsGenerator::hq_lt_ombrel(mysqlpp::Connection& metrics) {
   std::cerr << "Calculating HQ_lt" << std::endl;
+  const WindowsBelowAgeZero below_zero(age_bins_nc);
   const bool hq = aggregate_none;
   const std::string kind = hq ? "HQ" : "HI";
   metric_units = units_over_age(percentile_l, hq);
