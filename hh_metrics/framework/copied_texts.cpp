@@ -26,8 +26,8 @@ bool is_text_type(const std::string& type) {
   return kTexts.count(type) > 0;
 }
 
-// The type of `table`.`column` in the database `conn` is attached to; nullopt-like (length 0, no
-// text) when there is no such column or it holds no text.
+// The type of `table`.`column` in the database `conn` is attached to; length 0 and no text type
+// when there is no such column or it holds no text.
 TextType type_of(mysqlpp::Connection& conn, const std::string& table, const std::string& column) {
   mysqlpp::Query query = conn.query();
   const mysqlpp::StoreQueryResult rows = query.store(
@@ -48,7 +48,7 @@ TextType type_of(mysqlpp::Connection& conn, const std::string& table, const std:
 
 // The definition the column needs, or an empty text when it is wide enough already.
 std::string needed_type(const TextType& now, const TextType& input, bool keyed) {
-  if (!now.text.empty()) return "";  // a text type holds what a key-less input column holds
+  if (!now.text.empty()) return "";  // a column of a text type is kept as it is
   if (!input.text.empty() && !keyed) return input.text;
   long long width = input.length;
   if (!input.text.empty() || width <= 0) width = kUnknownWidth;
