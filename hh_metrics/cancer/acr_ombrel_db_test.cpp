@@ -211,6 +211,46 @@ TEST_F(AcrOmbrel, RefusedPersonRowIsReportedAndTheOthersWritten) {
   EXPECT_EQ(r.value("select count(*) from acr_risk"), "104");
 }
 
+// Inputs whose columns admit NULL (hh_risk declares them not null; a study prepared otherwise may
+// not): a NULL where the options compare a person's gender or race, or where a risk is read, is
+// named with its record and ends the driver, instead of failing on a work table or dropping the
+// risk from every sum.
+TEST(AcrOmbrelNulls, ANullGenderRaceOrRiskValueIsNamed) {
+  const struct {
+    const char* micro;    // a change of per_results
+    const char* results;  // a change of cancer_risk
+    Options options;
+    const char* message;  // the last line printed
+  } cases[] = {
+      {"update per_results set gender = null where person = 102", "", {{"gender", "each"}},
+       "per_results holds NULL as the gender of person = 102 in study area = 1, facility = 10, "
+       "source = 1\n"},
+      {"update per_results set RaceID = null where person = 103", "",
+       {{"gender", "all"}, {"race", "2"}},
+       "per_results holds NULL as the RaceID of person = 103 in study area = 2, facility = 20, "
+       "source = 1\n"},
+      {"", "update cancer_risk set risk_value = null where recnum = 6", {},
+       "Error reading values for the persons of study area = 1, facility = 10, source = 1; "
+       "cancer_risk holds a NULL risk_value in record recnum = 6 (person = 102, year = 2001, "
+       "chemical = 1)\n"},
+  };
+  for (const auto& c : cases) {
+    CancerStudy study(Model::ombrel);
+    quav::testing::exec_script(study.micro().conn(),
+                               "alter table per_results modify gender char(1), modify RaceID "
+                               "tinyint;\n");
+    quav::testing::exec_script(study.results().conn(),
+                               "alter table cancer_risk modify risk_value float;\n");
+    if (*c.micro) quav::testing::query_rows(study.micro().conn(), c.micro);
+    if (*c.results) quav::testing::query_rows(study.results().conn(), c.results);
+    CancerRun r = study.run(c.options);
+    ASSERT_EQ(r.setup_status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << c.message;
+    const std::string m = c.message;
+    EXPECT_TRUE(r.err.size() >= m.size() && r.err.substr(r.err.size() - m.size()) == m) << r.err;
+  }
+}
+
 TEST_F(AcrOmbrel, ChainRunsByTheSwitches) {
   // rbf and prd need a lifetime risk: without one neither runs and the population database is not
   // even looked up, yet the temporary population tables are dropped.

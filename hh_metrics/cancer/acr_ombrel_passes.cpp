@@ -11,6 +11,7 @@
 
 #include "cancer_common.h"
 #include "connection_facts.h"
+#include "null_records.h"
 #include "pass_support.h"
 #include "reported_statement.h"
 #include "result_fields.h"
@@ -159,8 +160,25 @@ int Pass1::read_persons(const Group& g, bool& any) {
 }
 
 int Pass1::accept_persons(const Group& g, bool& any_accepted) {
+  const bool filter = !(run_.sum_genders_c && run_.sum_races_c);
+  // A gender or race that the options compare cannot be NULL: the person would be neither
+  // accepted nor left out.
+  if (filter) {
+    const ComparedNulls nulls =
+        compared_nulls(run_.sum_genders_c, run_.sum_races_c, "gender", "RaceID");
+    if (refuse_null_record(metrics_,
+                           "select concat(" + nulls.column +
+                               ", ' of person = ', person_num, ' in ', " +
+                               sql_quote(metrics_, g.text()) +
+                               ") from acr_person_work where has_pr and " + nulls.condition +
+                               " order by person_num limit 1",
+                           "per_results holds NULL as the ",
+                           "Error reading gender and race of the persons of " + g.text() + "; ") !=
+        0) {
+      return 1;
+    }
+  }
   try {
-    const bool filter = !(run_.sum_genders_c && run_.sum_races_c);
     std::string condition = "1";
     if (filter) {
       condition = "has_pr";
@@ -240,22 +258,31 @@ int Pass1::write_new_persons(bool& all_persons_written) {
 // Each person's value of each cancer chemical: the last row (by record number) of 0 or more.
 int Pass1::read_values(const Group& g) {
   if (cancer_chemicals_.empty()) return 0;
+  const std::string failure = "Error reading values for the persons of " + g.text() + "; ";
+  const std::string records =
+      " from " + sources_.results_db +
+      ".cancer_risk c join acr_person_work w on w.person_num = c.person_num where w.eligible and "
+      "c.year_num = " +
+      std::to_string(g.year) + " and c.StudyAreaID = " + std::to_string(g.area) +
+      " and c.FacilityID = " + std::to_string(g.facility) +
+      " and c.SourceTypeID = " + std::to_string(g.source) + " and c.chemical_num in (" +
+      cancer_chemicals_ + ")";
+  if (refuse_null_record(metrics_,
+                         "select " + risk_record_name("c") + records +
+                             " and c.risk_value is null order by c.recnum limit 1",
+                         failure + "cancer_risk holds a NULL risk_value in record ",
+                         failure) != 0) {
+    return 1;
+  }
   try {
     execute(metrics_,
             "insert into acr_chem_values (person_num, chemical_num, risk_value) select "
-            "c.person_num, c.chemical_num, c.risk_value from " +
-                sources_.results_db +
-                ".cancer_risk c join acr_person_work w on w.person_num = c.person_num where "
-                "w.eligible and c.year_num = " +
-                std::to_string(g.year) + " and c.StudyAreaID = " + std::to_string(g.area) +
-                " and c.FacilityID = " + std::to_string(g.facility) +
-                " and c.SourceTypeID = " + std::to_string(g.source) +
-                " and c.chemical_num in (" + cancer_chemicals_ +
-                ") and c.risk_value >= 0 order by c.recnum on duplicate key update risk_value = "
+            "c.person_num, c.chemical_num, c.risk_value" +
+                records +
+                " and c.risk_value >= 0 order by c.recnum on duplicate key update risk_value = "
                 "values(risk_value)");
   } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error reading values for the persons of " << g.text() << "; " << e.what()
-              << std::endl;
+    std::cerr << failure << e.what() << std::endl;
     return 1;
   }
   return 0;

@@ -122,6 +122,20 @@ TEST_F(AcrPondrel, DemographicGroupsKeepGenderRaceAndAgeBin) {
   }
 }
 
+TEST_F(AcrPondrel, ANullRiskValueIsNamed) {
+  // A results table that admits NULL: the record is named instead of dropping out of every sum.
+  quav::testing::exec_script(study_.results().conn(),
+                             "alter table cancer_risk modify risk_value float;\n"
+                             "update cancer_risk set risk_value = null where recnum = 2;\n");
+  CancerRun r = study_.run();
+  ASSERT_EQ(r.setup_status, 0) << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Calculating ACR\n"
+            "Error retrieving chemical records; cancer_risk holds a NULL risk_value in record "
+            "recnum = 2 (person = 11, year = 2001, chemical = 2)\n");
+}
+
 TEST_F(AcrPondrel, NoResultsStillWritesTheMetricsRow) {
   CancerRun r = study_.run({{"analysis year", "1990"}});
   EXPECT_EQ(r.status, 0);

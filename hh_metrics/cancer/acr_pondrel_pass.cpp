@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "cancer_common.h"
+#include "null_records.h"
 #include "pass_support.h"
 #include "result_fields.h"
 #include "sql_text.h"
@@ -156,6 +157,16 @@ int Pass::write_risk_rows(int year) {
                                     ".cancer_risk c join pondrel_person_work w on w.person_num = "
                                     "c.person_num where c.year_num = " +
                                     y + " and c.SourceTypeID in (" + source_types_ + ")";
+  if (!chemicals_.empty() &&
+      refuse_null_record(metrics_,
+                         "select " + risk_record_name("c") + rows_of_group +
+                             " and c.chemical_num in (" + chemicals_ +
+                             ") and c.risk_value is null order by c.recnum limit 1",
+                         "Error retrieving chemical records; cancer_risk holds a NULL risk_value "
+                         "in record ",
+                         "Error retrieving chemical records; ") != 0) {
+    return 1;
+  }
   try {
     execute(metrics_,
             "insert into pondrel_source_rows (person_num, SourceTypeID) select distinct "

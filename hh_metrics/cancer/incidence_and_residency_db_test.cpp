@@ -55,11 +55,17 @@ TEST(LcrLt, RiskOfEachResidencyPeriod) {
     EXPECT_EQ(rows[i][1], expected[i].bin) << i;
     EXPECT_TRUE(near(rows[i][2], expected[i].risk)) << expected[i].why << ": " << rows[i][2];
   }
+  EXPECT_EQ(r.value("select count(*) from lcr_lt where RP_percentile = '95'"), "0");
+  // One message for the calculator: a case for each of the five periods of the 95th percentile
+  // and each sector, group, gender, race and chemical group (each has one row of the mean's bin 0).
+  const std::string cases =
+      std::to_string(5 * std::stoi(r.value("select count(*) from lcr_lt where RP_percentile = "
+                                           "'mean' and agebin_num = 0")));
   EXPECT_NE(r.err.find("Calculating LCR_lt\nWent below age bin #0 when calculating "
-                       "less-than-lifetime cancer risk.\n"),
+                       "less-than-lifetime cancer risk (" + cases + " cases).\n"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(r.value("select count(*) from lcr_lt where RP_percentile = '95'"), "0");
+  EXPECT_EQ(r.err.find("Went below"), r.err.rfind("Went below")) << r.err;
 }
 
 TEST(LessThanLifetime, PopulationsByAgeBinRankingsAndTheWholeChain) {
@@ -148,6 +154,31 @@ TEST(LessThanLifetime, PopulationsByAgeBinRankingsAndTheWholeChain) {
       }));
 }
 
+// The median residency of people who start at 40 (bin 3) lasts 0 years here: that period has no
+// row in any less-than-lifetime table, while the other periods of the median have theirs.
+TEST(LessThanLifetime, APeriodShorterThanOneYearHasNoRowInAnyTable) {
+  CancerStudy study(Model::ombrel);
+  qt::exec_script(study.residency().conn(),
+                  "delete from res_period where percentile = '50';\n"
+                  "insert into res_period values ('50', 0, 39, 15), ('50', 40, 59, 0), "
+                  "('50', 60, 69, 15);\n");
+  CancerRun r = study.run(with(kResidency, {{"individual res_percentile_lifetime", "true"},
+                                            {"rbf", "true"},
+                                            {"prd", "true"}}));
+  ASSERT_EQ(r.setup_status, 0) << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Residency period of 0 years for RP_percentile = 50, agebin_num = 3 of the "
+                       "cancer age bins is shorter than one year; it is skipped.\n"),
+            std::string::npos)
+      << r.err;
+  for (const char* table : {"lcr_lt", "rbf_lt", "prd_lt"}) {
+    const std::string of = std::string("select count(*) from ") + table +
+                           " where RP_percentile = '50' and agebin_num = ";
+    EXPECT_EQ(r.value(of + "3"), "0") << table;
+    EXPECT_NE(r.value(of + "2"), "0") << table;
+  }
+}
+
 TEST(SciOmbrel, IncidencePerYearAndOverTheExposureYears) {
   CancerStudy study(Model::ombrel);
   CancerRun r = study.run({{"sci", "true"}, {"stat_incidence_nyrs", "5"}});
@@ -158,8 +189,8 @@ TEST(SciOmbrel, IncidencePerYearAndOverTheExposureYears) {
     const char* why;
   } cases[] = {
       {"2001 5001", 2.175e-3, "290 people x (7e-6 + 8e-6) / 2"},
-      {"2001 5002", 1.4e-3, "280 people x 5e-6 (person 103 has no risk in 2001)"},
-      {"2002 5002", 1.68e-3, "280 people x 6e-6"},
+      {"2001 5002", 7e-4, "280 people x (5e-6 + 0) / 2: person 103 has no risk in 2001"},
+      {"2002 5002", 8.4e-4, "280 people x (0 + 6e-6) / 2: person 102 has none in 2002"},
   };
   for (const auto& c : cases) {
     const Rows row = r.rows(
@@ -183,6 +214,42 @@ TEST(SciOmbrel, IncidencePerYearAndOverTheExposureYears) {
   EXPECT_NE(r.err.find("No population records found for sector 5002\n"), std::string::npos);
   EXPECT_EQ(r.value("select max(sci_ann) from sci where hsect = 5001"), "0");
   EXPECT_NE(r.value("select count(*) from sci where hsect = 5001"), "0");
+}
+
+// Home sector 4003 of 150 people: 15 persons exposed through (1, 10, 1) alone to chemical 1, with
+// risks of 1e-6 to 14e-6 and one of 0. The 0 is kept in the facility group, while the groups summed
+// over it keep no sum of 0; the person still counts there, as a risk of 0, so every group that
+// sums (1, 10, 1) alone gives 150 x 1.05e-4 / 15 (over 14 persons it would be 1.125e-3).
+TEST(SciOmbrel, APersonWithoutARiskInAGroupCountsAsZero) {
+  CancerStudy study(Model::ombrel);
+  std::string risks, persons;
+  for (int k = 1; k <= 15; ++k) {
+    const std::string p = std::to_string(200 + k);
+    risks += std::string(k > 1 ? ", " : "") + "(100, 1, " + p + ", 2001, 4003, 1, 10, 1, 1, " +
+             (k < 15 ? std::to_string(k) + "e-6" : "0") + ")";
+    persons += std::string(k > 1 ? ", " : "") + "(1, " + p +
+               ", 1, 10, 1, 1, 4003, 2001, 1, 30, 'M', 1)";
+  }
+  qt::exec_script(study.results().conn(),
+                  "insert into cancer_risk (p_recnum, run_id, person_num, year_num, hsect, "
+                  "StudyAreaID, FacilityID, SourceTypeID, chemical_num, risk_value) values " +
+                      risks + ";");
+  qt::exec_script(study.micro().conn(),
+                  "insert into per_results (RunID, person, StudyAreaID, FacilityID, SourceTypeID, "
+                  "chemical_num, hsect, risk_timestep, AvgExp, age, gender, RaceID) values " +
+                      persons + ";");
+  qt::exec_script(study.population().conn(), "insert into TotPop values (4003, 'M', 1, 150);");
+  CancerRun r = study.run({{"sci", "true"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The facility group and the six groups of the run built from it: (1, 10, 0), (1, 0, 0),
+  // (0, 10, 1), (0, 0, 1), (0, 10, 0), (0, 0, 0); chemical 1, its weight of evidence 1, and all.
+  const Rows groups = r.rows(
+      "select concat_ws(' ', StudyAreaID, FacilityID, SourceTypeID, chemical_num, woe_id), "
+      "sci_ann from sci where hsect = 4003 and year_num = 2001 order by 1");
+  ASSERT_EQ(groups.size(), 7u * 3u);
+  for (const auto& g : groups) {
+    EXPECT_TRUE(near(g[1], 1.05e-3)) << g[0] << ": " << g[1];
+  }
 }
 
 TEST(SciOmbrel, AYearThatCannotBeReadStopsTheCalculatorAfterTheRowsBeforeIt) {
@@ -228,7 +295,7 @@ TEST(SciPondrel, IncidenceOfTheSectorsWithPeople) {
     const char* why;
   } cases[] = {
       {"2001 7001 6 6001 0 1", 1.7e-5, "4 people (2.5 + 1.5) x (3.5e-6 + 5e-6) / 2"},
-      {"2001 7001 0 0 0 2", 1.2e-5, "4 people x 3e-6 of person 11 alone"},
+      {"2001 7001 0 0 0 2", 6e-6, "4 people x (3e-6 + 0) / 2: person 12 has no risk of type 2"},
       {"2001 7032 32 32003 0 1", 2.8e-5, "4 people x 7e-6"},
   };
   for (const auto& c : cases) {

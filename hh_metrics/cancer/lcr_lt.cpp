@@ -26,6 +26,7 @@ const char* const kCreate =
 
 int MetricsGenerator::lcr_lt_ombrel(mysqlpp::Connection& metrics) {
   std::cerr << "Calculating LCR_lt" << std::endl;
+  const WindowsBelowAgeZero below_zero(age_bins_c);
   metric_units = "CR per exposure";
   metric_description =
       "excess lifetime cancer risk per constructed individual resulting from less-than-lifetime "
@@ -50,7 +51,8 @@ int MetricsGenerator::lcr_lt_ombrel(mysqlpp::Connection& metrics) {
         std::to_string(dims.races[k.race]) + ", " + std::to_string(c.number()) + ", " +
         std::to_string(c.age()) + ", ";
     for (const ResidencyPeriod& period : res_periods_c) {
-      // Negative: the period does not fit in ages 0 to 69 (reported), or no bin has a value.
+      // Negative: the period does not fit in ages 0 to 69 (counted for the report at the end), or
+      // no bin has a value.
       const float risk = bins.window_sum(period.agebin_index, period.start_age, period.res_per,
                                          start_min_c);
       if (risk < 0.0f) continue;

@@ -1,7 +1,9 @@
 // Metric 9, the statistical cancer incidence (table `sci`): per year, group, home sector, gender,
 // race and chemical group, the people of the sector times the mean annual risk of its modelled
 // persons, per year and over the run's number of exposure years, for the Ombrel and the Pondrel
-// model.
+// model. The mean is taken over every modelled person of the sector, gender and race: a person
+// without a risk in the group (none there, or a sum of 0 that the annual table does not keep)
+// counts as a risk of 0, so that a group summed over others equals the sum of their incidences.
 #include <iostream>
 #include <tuple>
 
@@ -60,8 +62,19 @@ void start(MetricsGenerator& run, std::string& description) {
 const char* const kCreateFailure = "Error creating sci table in output database. ";
 const char* const kWriteFailure = "Error writing sci to database. ";
 
+// The modelled persons of each home sector, gender and race (Pondrel: of each geography group
+// too), as a table to join each risk with: the persons the mean is taken over.
+const char* const kOmbrelPersons =
+    " join (select hsect, gender, RaceID, count(*) as persons from acr group by hsect, gender, "
+    "RaceID) pc on pc.hsect = a.hsect and pc.gender = a.gender and pc.RaceID = a.RaceID";
+const char* const kPondrelPersons =
+    " join (select state_id, county_id, urban_rural_id, hsect, gender, RaceID, count(*) as "
+    "persons from acr group by state_id, county_id, urban_rural_id, hsect, gender, RaceID) pc on "
+    "pc.state_id = a.state_id and pc.county_id = a.county_id and pc.urban_rural_id = "
+    "a.urban_rural_id and pc.hsect = a.hsect and pc.gender = a.gender and pc.RaceID = a.RaceID";
+
 // The year's step: walks the annual risks in the order of the rows of `sci` and writes a row for
-// every sector, gender, race (and source type) and chemical group whose persons have a risk;
+// every sector, gender, race (and source type) and chemical group of which a person has a risk;
 // `people` gives the sector's population, or below `minimum` for a sector that gets no row.
 cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metrics,
                                 const cancer::Dimensions& dims, bool pondrel,
@@ -71,31 +84,34 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
     const std::string y = std::to_string(year);
     const std::string statement =
         pondrel
-            ? "select grp.idx, a.hsect, st.idx, ch.idx, gi.idx, ri.idx, r.risk_value from acr a "
-              "join cdim_groups grp on grp.a = a.state_id and grp.f = a.county_id and grp.s = "
-              "a.urban_rural_id join cdim_genders gi on gi.gender = a.gender join cdim_races ri "
-              "on ri.race = a.RaceID join acr_risk r on r.person_num = a.person_num and "
-              "r.year_num = " +
+            ? "select grp.idx, a.hsect, st.idx, ch.idx, gi.idx, ri.idx, r.risk_value, "
+              "pc.persons from acr a join cdim_groups grp on grp.a = a.state_id and grp.f = "
+              "a.county_id and grp.s = a.urban_rural_id join cdim_genders gi on gi.gender = "
+              "a.gender join cdim_races ri on ri.race = a.RaceID join acr_risk r on r.person_num "
+              "= a.person_num and r.year_num = " +
                   y +
-                  " join cdim_sources st on st.id = r.SourceTypeID join cdim_chems ch on ch.c = "
-                  "r.chemical_num and ch.w = r.woe_id order by grp.idx, gi.idx, ri.idx, a.hsect, "
-                  "st.idx, ch.idx, a.person_num"
-            : "select grp.idx, a.hsect, -1, ch.idx, gi.idx, ri.idx, r.risk_value from acr_risk r "
-              "join cdim_groups grp on grp.a = r.StudyAreaID and grp.f = r.FacilityID and grp.s "
-              "= r.SourceTypeID join cdim_chems ch on ch.c = r.chemical_num and ch.w = r.woe_id "
-              "join acr a on a.person_num = r.person_num join cdim_genders gi on gi.gender = "
-              "a.gender join cdim_races ri on ri.race = a.RaceID where r.year_num = " +
-                  y + " order by grp.idx, a.hsect, gi.idx, ri.idx, ch.idx, a.person_num";
+                  " join cdim_sources st on st.id = r.SourceTypeID join cdim_chems ch on ch.c "
+                  "= r.chemical_num and ch.w = r.woe_id" +
+                  kPondrelPersons +
+                  " order by grp.idx, gi.idx, ri.idx, a.hsect, st.idx, ch.idx, a.person_num"
+            : "select grp.idx, a.hsect, -1, ch.idx, gi.idx, ri.idx, r.risk_value, pc.persons "
+              "from acr_risk r join cdim_groups grp on grp.a = r.StudyAreaID and grp.f = "
+              "r.FacilityID and grp.s = r.SourceTypeID join cdim_chems ch on ch.c = "
+              "r.chemical_num and ch.w = r.woe_id join acr a on a.person_num = r.person_num join "
+              "cdim_genders gi on gi.gender = a.gender join cdim_races ri on ri.race = a.RaceID" +
+                  std::string(kOmbrelPersons) + " where r.year_num = " + y +
+                  " order by grp.idx, a.hsect, gi.idx, ri.idx, ch.idx, a.person_num";
     IncidenceKey current;
-    float sum = 0.0f;  // of the persons' risks, in single precision and person order
-    long long count = 0;
+    float sum = 0.0f;       // of the persons' risks, in single precision and person order
+    long long count = 0;    // of the risks read
+    long long persons = 0;  // the modelled persons of the sector, gender and race
     const auto write = [&]() {
-      if (count == 0) return;  // no modelled person: no row
+      if (count == 0) return;  // no risk of any person: no row
       const int population = people.of(current.hsect, current.gender, current.race, out.lookup);
       if (population >= minimum) {
         const float annual =
             static_cast<float>(static_cast<double>(population) * static_cast<double>(sum) /
-                               static_cast<double>(count));
+                               static_cast<double>(persons));
         const float years = static_cast<float>(run.stat_incidence_nyrs) * annual;
         const SourceGroup& g = dims.groups[current.group];
         const std::string ids = std::to_string(g.study_area_id()) + ", " +
@@ -131,6 +147,7 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
       current = key;
       sum += static_cast<float>(risks.real(6, "risk_value"));
       ++count;
+      persons = risks.integer(7, "persons");
     }
     write();
   };

@@ -173,8 +173,7 @@ std::optional<float> AgeBinSet::window_walk(int start_position, int& start_age, 
     remaining -= taken;
     highest = lowest - 1;
   }
-  std::cerr << "Went below age bin #0 when calculating less-than-lifetime cancer risk."
-            << std::endl;
+  ++windows_below_age_zero_;
   return std::nullopt;
 }
 
@@ -196,6 +195,23 @@ float AgeBinSet::window_average(int start_position, int& start_age, int years,
   start_age = first_age;
   const float average = *sum / static_cast<float>(years);
   return average;
+}
+
+long long AgeBinSet::take_windows_below_age_zero() const {
+  const long long taken = windows_below_age_zero_;
+  windows_below_age_zero_ = 0;
+  return taken;
+}
+
+WindowsBelowAgeZero::WindowsBelowAgeZero(const AgeBinSet& bins) : bins_(bins) {
+  bins_.take_windows_below_age_zero();  // windows of an earlier calculation are not this one's
+}
+
+WindowsBelowAgeZero::~WindowsBelowAgeZero() {
+  if (const long long n = bins_.take_windows_below_age_zero(); n > 0) {
+    std::cerr << "Went below age bin #0 when calculating less-than-lifetime cancer risk (" << n
+              << (n == 1 ? " case)." : " cases).") << std::endl;
+  }
 }
 
 }  // namespace quav

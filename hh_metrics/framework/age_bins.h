@@ -80,8 +80,12 @@ class AgeBinSet {
   // not fit in ages 0 to 69.
   float window_sum(int start_position, int start_age, int years, bool start_at_minimum) const;
   // window_sum / years; when the window had to be completed below its start, `start_age` becomes
-  // the first age of the window summed. -1 (after a message) also for a window of no years.
+  // the first age of the window summed. -1 also for a window of no years (after a message).
   float window_average(int start_position, int& start_age, int years, bool start_at_minimum) const;
+
+  // The windows that needed ages below 0 (and so had no value) since the count was last taken;
+  // the count starts again from 0.
+  long long take_windows_below_age_zero() const;
 
  private:
   // The window's sum, or nullopt (after the message) when it needs ages below 0; `start_age` moves
@@ -90,6 +94,22 @@ class AgeBinSet {
                                    bool start_at_minimum) const;
 
   std::array<AgeBin, kBins> bins_{};
+  // A residency period longer than the ages left to it meets such a window once per sector, group
+  // and chemical group: counted here and reported once by the calculator (WindowsBelowAgeZero).
+  mutable long long windows_below_age_zero_ = 0;
+};
+
+// Reports, when a calculator ends, the windows of `bins` that needed ages below 0 while it ran, in
+// one message with their number (nothing when there was none).
+class WindowsBelowAgeZero {
+ public:
+  explicit WindowsBelowAgeZero(const AgeBinSet& bins);
+  ~WindowsBelowAgeZero();
+  WindowsBelowAgeZero(const WindowsBelowAgeZero&) = delete;
+  WindowsBelowAgeZero& operator=(const WindowsBelowAgeZero&) = delete;
+
+ private:
+  const AgeBinSet& bins_;
 };
 
 }  // namespace quav

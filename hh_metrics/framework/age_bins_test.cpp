@@ -92,16 +92,25 @@ TEST(AgeBins, WindowSums) {
   }
 }
 
-TEST(AgeBins, WindowThatNeedsAgesBelow0DoesNotFit) {
+TEST(AgeBins, WindowsThatNeedAgesBelow0DoNotFitAndAreReportedOnceWithTheirNumber) {
   const AgeBinSet set = example_bins();
+  set.window_sum(0, 0, 71, true);  // before the calculator: not its case
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(set.window_sum(0, 0, 71, true), -1.0f);
-  int start = 0;
-  EXPECT_EQ(set.window_average(0, start, 71, true), -1.0f);
-  EXPECT_EQ(start, 0);
+  {
+    const WindowsBelowAgeZero report(set);
+    EXPECT_EQ(set.window_sum(0, 0, 71, true), -1.0f);
+    int start = 0;
+    EXPECT_EQ(set.window_average(0, start, 71, true), -1.0f);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(set.window_sum(4, 60, 80, false), -1.0f);
+    EXPECT_EQ(set.window_sum(0, 0, 70, true), 227.0f);  // fits: no case
+  }
+  {
+    const WindowsBelowAgeZero report(set);  // a calculator whose windows all fit says nothing
+    EXPECT_EQ(set.window_sum(2, 25, 10, false), 30.0f);
+  }
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Went below age bin #0 when calculating less-than-lifetime cancer risk.\n"
-            "Went below age bin #0 when calculating less-than-lifetime cancer risk.\n");
+            "Went below age bin #0 when calculating less-than-lifetime cancer risk (3 cases).\n");
 }
 
 TEST(AgeBins, WindowOfNoYearsHasNoAverage) {

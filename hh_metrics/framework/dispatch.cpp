@@ -7,6 +7,7 @@
 #include "batch_insert.h"
 #include "control_readers.h"
 #include "control_table.h"
+#include "copied_texts.h"
 #include "dispatch_checks.h"
 #include "metrics_generator.h"
 #include "population_fill.h"
@@ -40,14 +41,18 @@ std::string fill_pondrel_people(const std::string& micro_name) {
          ".demo_grp.demo_grp";
 }
 
-// Gives the home sectors of the risk metrics database the names that `select` reads (hsect, name)
-// on `source`. A name that cannot be written is passed over.
+// Gives the home sectors of the risk metrics database the names of `table` (hsect, `column`) on
+// `source`, the name column as wide as that one. A name that cannot be written is reported and
+// passed over.
 void name_sectors(mysqlpp::Connection& metrics, mysqlpp::Connection& source,
-                  const std::string& select) {
+                  const std::string& table, const std::string& column) {
+  // Without the wider column the names that fit are still written.
+  fit_copied_texts(metrics, source,
+                   {{"sectors", "sectorName", table, column, " not null default ''"}});
   mysqlpp::StoreQueryResult names;
   try {
     mysqlpp::Query query = source.query();
-    names = query.store(select);
+    names = query.store("select hsect, " + column + " from " + table);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error getting sector list to update sector names in output database." << std::endl
               << e.what() << std::endl;
@@ -72,8 +77,10 @@ void name_sectors(mysqlpp::Connection& metrics, mysqlpp::Connection& source,
       execute(metrics,
               "update sectors set sectorName = " + text_literal(metrics, field_text(names[i][1])) +
                   " where RType in ('C', 'NC') and hsect = " + std::to_string(hsect));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       // The sector keeps its empty name.
+      std::cerr << "Error writing the name of home sector " << text_of(names[i][0]) << "; "
+                << e.what() << std::endl;
     }
   }
   transaction.commit();
@@ -128,7 +135,7 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
     if (calc_noncancer) {
       if (int status = ahq_ombrel(results, metrics, micro); status != 0) return status;
     }
-    name_sectors(metrics, results, "select hsect, sectorName from sectors");
+    name_sectors(metrics, results, "sectors", "sectorName");
   } else if (model_pondrel) {
     const char* const create_failure = "Error creating temporary table in output database. ";
     if (run_reported(metrics, kCreatePondrelPeople, create_failure) != 0 ||
@@ -146,7 +153,7 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
     run_reported(metrics, "drop table if exists pondrel_people",
                  "Error dropping temporary table pondrel_people; ");  // the dispatch goes on
     if (open_micro_database(micro, credentials_, micro_name) != 0) return 1;
-    name_sectors(metrics, micro, "select hsect, hsectString from hsecttable");
+    name_sectors(metrics, micro, "hsecttable", "hsectString");
   }
 
   if (require_a_metric(*this, results, metrics) != 0) return 1;

@@ -109,6 +109,21 @@ TEST_F(MetricsDispatch, OmbrelDriversInOrderThenSectorNamesAndTheExport) {
   EXPECT_EQ(qt::read_file(export_file_), kExport);
 }
 
+TEST_F(MetricsDispatch, ASectorNameWiderThanTheNameColumnIsKeptWhole) {
+  load("results_ombrel.sql");
+  const std::string name =
+      "Census tract 4002, north shore of the bay, near Piers 7 and 9";  // 61 characters
+  ASSERT_EQ(name.size(), 61u);
+  qt::exec_script(results_.conn(),
+                  "alter table sectors modify sectorName varchar(100) not null;\n"
+                  "update sectors set sectorName = '" +
+                      name + "' where hsect = 4002;\n");
+  ASSERT_EQ(calculate(true), 0) << err_;
+  EXPECT_EQ(err_, "Connection to microenvironmental database succeeded.\n");
+  EXPECT_EQ(rows("select RType, hsect, sectorName from sectors order by RType, hsect"),
+            (Rows{{"C", "4001", "Tract 4001"}, {"C", "4002", name}, {"NC", "4001", "Tract 4001"}}));
+}
+
 TEST_F(MetricsDispatch, PondrelDriversAroundTheirPeopleTable) {
   load("results_pondrel.sql", "micro_pondrel.sql");
   qt::query_rows(results_.conn(),

@@ -171,10 +171,10 @@ class MetricsGenerator {
   int setup_demographic_groups(mysqlpp::Connection& results);
   // Connects `residency` to the residency percentile database `name`. 0 / 1 after its message.
   int open_residency_database(mysqlpp::Connection& residency, const std::string& name);
-  // The periods of one percentile for the five bins of `bins`, appended to `periods`, and the
-  // percentile added to `label`.
+  // The periods of one percentile for the five bins of `bins` (the `kind` age bins of a message),
+  // appended to `periods` except those shorter than one year, and the percentile added to `label`.
   int residency_periods(mysqlpp::Connection& residency, const std::string& percentile,
-                        bool start_at_minimum, const AgeBinSet& bins,
+                        bool start_at_minimum, const AgeBinSet& bins, const char* kind,
                         std::vector<ResidencyPeriod>& periods, std::string& label);
 
   DbCredentials credentials_;

@@ -1,5 +1,7 @@
 // Residency periods of the age bins: how long a person who starts in each bin stays at the home
-// address, at a chosen residency percentile, from the residency percentile database.
+// address, at a chosen residency percentile, from the residency percentile database. A period
+// shorter than one year has no less-than-lifetime value (its average would divide by zero, its
+// people would all count in the lowest bin), so it is left out here, once for every table.
 #include <iostream>
 
 #include "metrics_generator.h"
@@ -10,7 +12,7 @@ namespace quav {
 
 int MetricsGenerator::residency_periods(mysqlpp::Connection& residency,
                                         const std::string& percentile, bool start_at_minimum,
-                                        const AgeBinSet& bins,
+                                        const AgeBinSet& bins, const char* kind,
                                         std::vector<ResidencyPeriod>& periods, std::string& label) {
   for (int i = 0; i < AgeBinSet::kBins; ++i) {
     const AgeBin bin = bins.bin(i);
@@ -33,6 +35,13 @@ int MetricsGenerator::residency_periods(mysqlpp::Connection& residency,
       period.agebin_index = i;
       period.res_per = int_of(rows[0][0], "res_per");
       period.start_age = start_age;
+      if (period.res_per < 1) {
+        std::cerr << "Residency period of " << period.res_per
+                  << " years for RP_percentile = " << percentile << ", agebin_num = " << i
+                  << " of the " << kind << " age bins is shorter than one year; it is skipped."
+                  << std::endl;
+        continue;
+      }
       periods.push_back(period);
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error reading residency period from database. " << e.what() << std::endl;
@@ -51,15 +60,15 @@ int MetricsGenerator::residency_periods(mysqlpp::Connection& residency,
 int MetricsGenerator::residency_periods_cancer(mysqlpp::Connection& residency,
                                                const std::string& percentile,
                                                bool start_at_minimum) {
-  return residency_periods(residency, percentile, start_at_minimum, age_bins_c, res_periods_c,
-                           res_percentile_label_c);
+  return residency_periods(residency, percentile, start_at_minimum, age_bins_c, "cancer",
+                           res_periods_c, res_percentile_label_c);
 }
 
 int MetricsGenerator::residency_periods_hazard(mysqlpp::Connection& residency,
                                                const std::string& percentile,
                                                bool start_at_minimum) {
-  return residency_periods(residency, percentile, start_at_minimum, age_bins_nc, res_periods_nc,
-                           res_percentile_label_nc);
+  return residency_periods(residency, percentile, start_at_minimum, age_bins_nc, "hazard",
+                           res_periods_nc, res_percentile_label_nc);
 }
 
 }  // namespace quav

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "copied_texts.h"
 #include "metrics_generator.h"
 #include "reported_statement.h"
 #include "result_fields.h"
@@ -125,6 +126,17 @@ PersonValue chemical_entry(int chemical_num, int group) {
 int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                                       mysqlpp::Connection& chem_props) {
   mysqlpp::Query writes = metrics.query();
+  if (fit_copied_texts(metrics, results,
+                       {{"chemicals", "CAS", "chemicals", "CAS", " not null"},
+                        {"chemicals", "ChemName", "chemicals", "ChemName"},
+                        {"critical_effects", "CAS", "chemicals", "CAS", " not null", true},
+                        {"critical_effects", "ChemName", "chemicals", "ChemName"}}) != 0 ||
+      fit_copied_texts(metrics, chem_props,
+                       {{"critical_effects", "Critical_Effect", "hheffects", "Critical_Effect"},
+                        {"critical_effects", "Benchmark_Src", "hheffects", "Benchmark_Src"}}) !=
+          0) {
+    return 1;
+  }
 
   // The selected chemicals, in the order of their numbers, each once: the selection is made by
   // hand, and a chemical listed twice would add its risks twice to every sum over the chemicals.
@@ -263,7 +275,10 @@ int MetricsGenerator::setup_source_types(mysqlpp::Connection& results,
   if (run_reported(metrics,
                    "create table SourceTypes (SourceTypeID tinyint not null, SourceTypeName "
                    "varchar(100) not null, primary key(SourceTypeID))",
-                   "Error creating SourceTypes table in risk metrics database; ") != 0) {
+                   "Error creating SourceTypes table in risk metrics database; ") != 0 ||
+      fit_copied_texts(
+          metrics, results,
+          {{"SourceTypes", "SourceTypeName", "SourceTypes", "SourceTypeName", " not null"}}) != 0) {
     return 1;
   }
   std::vector<int> ids;

@@ -335,6 +335,26 @@ TEST_F(OmbrelSetup, ResidencyPercentilesInTheirOrderAndTheHazardDatabaseOfTheRes
   }
 }
 
+TEST_F(OmbrelSetup, ResidencyPeriodShorterThanOneYearIsLeftOut) {
+  // People who start in bin 4 (at 50) stay 0 years at the mean: that period is in neither list,
+  // so no less-than-lifetime table of either kind gets a row for it.
+  qt::query_rows(residency_.conn(),
+                 "update res_period set res_per = 0 where percentile = 'mean' and beg_age = 40");
+  SetupRun r = setup(ombrel_options(), {{"individual res_percentile_mean", "true"},
+                                        {"individual starting age for agegroups", "min"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "Residency period of 0 years for RP_percentile = mean, agebin_num = 4 of the cancer "
+            "age bins is shorter than one year; it is skipped.\n"
+            "Residency period of 0 years for RP_percentile = mean, agebin_num = 4 of the hazard "
+            "age bins is shorter than one year; it is skipped.\n");
+  for (const auto* periods : {&r.run->res_periods_c, &r.run->res_periods_nc}) {
+    ASSERT_EQ(periods->size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ((*periods)[i].agebin_index, i);
+  }
+  EXPECT_EQ(r.run->res_percentile_label_c, "mean");
+}
+
 TEST_F(OmbrelSetup, ResidencyFailures) {
   const struct {
     Options changes;
@@ -397,6 +417,54 @@ TEST_F(OmbrelSetup, ChemicalsBenchmarksWeightsOfEvidenceOrgansAndEffects) {
   EXPECT_EQ(g.organ_groups[1].value(), 3.0f);
   ASSERT_EQ(g.woe_groups.size(), 3u);
   EXPECT_EQ(g.woe_groups[2].value(), -1.0f);
+}
+
+TEST_F(OmbrelSetup, NamesWiderThanTheColumnsTheyStartWithAreKeptWhole) {
+  // Input columns wider than those the risk metrics database is made with: a chemical name of 120
+  // characters (its `chemicals` and `critical_effects` rows), a race of 30, a critical effect of
+  // 130 and a facility name of 90. The columns take the inputs' widths; the others keep theirs.
+  const std::string chemical = "Polycyclic organic matter " + std::string(94, 'x');
+  const std::string race = "Native Hawaiian/Pacific Island";
+  const std::string effect = "Decreased lymphocyte count " + std::string(103, 'y');
+  const std::string facility = "Refinery " + std::string(81, 'z');
+  ASSERT_EQ(chemical.size() + race.size() + effect.size() + facility.size(), 120u + 30 + 130 + 90);
+  qt::exec_script(results_.conn(),
+                  "alter table chemicals modify ChemName varchar(120);\n"
+                  "update chemicals set ChemName = '" +
+                      chemical +
+                      "' where chemical_num = 1;\n"
+                      "alter table Races modify RaceDesc varchar(30);\n"
+                      "update Races set RaceDesc = '" +
+                      race +
+                      "' where RaceID = 4;\n"
+                      "alter table Facilities modify FacilityName varchar(90);\n"
+                      "update Facilities set FacilityName = '" +
+                      facility + "' where FacilityID = 10;\n");
+  qt::exec_script(chem_.conn(),
+                  "alter table hheffects modify Critical_Effect text;\n"
+                  "update hheffects set Critical_Effect = '" +
+                      effect + "' where CAS = '71-43-2' and BenchmarkType = 'rfc';\n");
+  SetupRun r = setup(ombrel_options(), {{"race", "each"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.value("select ChemName from chemicals where chemical_num = 1"), chemical);
+  EXPECT_EQ(r.rows("select ChemName, Critical_Effect from critical_effects where CAS = '71-43-2'"),
+            (Rows{{chemical, effect}}));
+  EXPECT_EQ(r.rows("select RType, RaceDesc from races where RaceID = 4 order by RType"),
+            (Rows{{"C", race}, {"NC", race}}));
+  EXPECT_EQ(r.value("select FacilityName from Facilities where FacilityID = 10"), facility);
+  EXPECT_EQ(r.rows("select table_name, column_name, column_type from information_schema.columns "
+                   "where table_schema = database() and column_name in ('CAS', 'ChemName', "
+                   "'Critical_Effect', 'RaceDesc', 'ShortDesc', 'FacilityName') "
+                   "order by lower(table_name), column_name"),
+            (Rows{{"chemicals", "CAS", "varchar(20)"},
+                  {"chemicals", "ChemName", "varchar(120)"},
+                  {"critical_effects", "CAS", "varchar(20)"},
+                  {"critical_effects", "ChemName", "varchar(120)"},
+                  {"critical_effects", "Critical_Effect", "text"},
+                  {"facilities", "FacilityName", "varchar(90)"},
+                  {"races", "RaceDesc", "varchar(30)"},
+                  {"races", "ShortDesc", "char(6)"}}));
 }
 
 TEST_F(OmbrelSetup, LongDescriptionsAndANegativeWeightOfEvidenceAreKept) {

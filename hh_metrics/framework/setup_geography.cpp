@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "control_readers.h"
+#include "copied_texts.h"
 #include "metrics_generator.h"
 #include "reported_statement.h"
 #include "result_fields.h"
@@ -71,7 +72,11 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
                    "varchar(80), LocationDescription varchar(120), Latitude float, Longitude "
                    "float, StudyAreaID smallint unsigned, primary key (FacilityID), key StudyArea "
                    "(StudyAreaID) )",
-                   "Error creating Facilities table in output database; ") != 0) {
+                   "Error creating Facilities table in output database; ") != 0 ||
+      fit_copied_texts(
+          metrics, results,
+          {{"Facilities", "FacilityName", "Facilities", "FacilityName"},
+           {"Facilities", "LocationDescription", "Facilities", "LocationDescription"}}) != 0) {
     return 1;
   }
   try {
@@ -118,7 +123,11 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
   if (run_reported(metrics,
                    "create table StudyAreas (StudyAreaID smallint unsigned not null, StudyAreaName "
                    "varchar(80), LocationDescription varchar(120), primary key (StudyAreaID) )",
-                   "Error creating StudyAreas table in output database; ") != 0) {
+                   "Error creating StudyAreas table in output database; ") != 0 ||
+      fit_copied_texts(
+          metrics, results,
+          {{"StudyAreas", "StudyAreaName", "StudyAreas", "StudyAreaName"},
+           {"StudyAreas", "LocationDescription", "StudyAreas", "LocationDescription"}}) != 0) {
     return 1;
   }
   try {
@@ -220,7 +229,11 @@ int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
                    "create table counties (county_id mediumint not null, county_name varchar(75) "
                    "not null, state_id tinyint not null, urban_rural_id tinyint not null, primary "
                    "key (county_id), key state_id (state_id) )",
-                   "Error creating counties table in metrics database; ") != 0) {
+                   "Error creating counties table in metrics database; ") != 0 ||
+      fit_copied_texts(metrics, results,
+                       {{"states", "state_name", "states", "state_name", " not null"},
+                        {"counties", "county_name", "counties", "county_name", " not null"}}) !=
+          0) {
     return 1;
   }
   std::vector<int> states;

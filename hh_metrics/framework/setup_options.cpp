@@ -9,6 +9,7 @@
 
 #include "control_file.h"
 #include "control_readers.h"
+#include "copied_texts.h"
 #include "metrics_generator.h"
 #include "reported_statement.h"
 #include "result_fields.h"
@@ -175,6 +176,11 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
     return 1;
   }
   gender_choice_nc = gender_choice;
+  if (fit_copied_texts(metrics, results,
+                       {{"races", "RaceDesc", "Races", "RaceDesc"},
+                        {"races", "ShortDesc", "Races", "ShortDesc"}}) != 0) {
+    return 1;
+  }
   if (int status = setup_races(results, writes, control); status != 0) return status;
 
   // 7. The cancer switches.

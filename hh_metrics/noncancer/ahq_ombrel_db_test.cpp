@@ -262,6 +262,44 @@ TEST_F(AhqOmbrel, RefusedPersonRowIsReportedAndTheOthersWritten) {
   EXPECT_EQ(value("select count(*) from ahq_risk where person_num = 7"), "8");
 }
 
+// Inputs whose columns admit NULL (hh_risk declares them not null; a study prepared otherwise may
+// not): the record is named and the driver ends, instead of failing on a work table ("Column
+// 'taken' cannot be null") or dropping the value from every sum.
+TEST_F(AhqOmbrel, ANullGenderWhereGendersAreComparedIsNamed) {
+  run().aggregate_all = true;
+  add_chemical(1, "71-43-2", true, 3);
+  build_chemical_groups();
+  set_genders("m");
+  qt::exec_script(micro_.conn(), "alter table per_results modify gender char(1);\n");
+  risks("(7, 2002, 1, 10, 2, 1, 0.25), (8, 2002, 1, 11, 2, 1, 0.5)");
+  persons("(7, 1, 10, 2, 4001, 30, 'M', 1), (8, 1, 11, 2, 4002, 12, NULL, 1)");
+
+  const Call c = ahq();
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.err,
+            "Calculating AHQ\n"
+            "per_results holds NULL as the gender of person = 8 in study area = 1, facility = 11, "
+            "source = 2\n");
+  EXPECT_EQ(value("select count(*) from ahq"), "0");
+}
+
+TEST_F(AhqOmbrel, ANullRiskValueIsNamed) {
+  run().aggregate_all = true;
+  add_chemical(1, "71-43-2", true, 3);
+  build_chemical_groups();
+  qt::exec_script(results_.conn(), "alter table noncancer_risk modify risk_value float;\n");
+  risks("(7, 2002, 1, 10, 2, 1, 0.25), (8, 2002, 1, 11, 2, 1, NULL)");
+  persons("(7, 1, 10, 2, 4001, 30, 'M', 1), (8, 1, 11, 2, 4002, 12, 'F', 1)");
+
+  const Call c = ahq();
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.err,
+            "Calculating AHQ\n"
+            "noncancer_risk holds a NULL risk_value in record recnum = 2 (person = 8, year = 2002, "
+            "chemical = 1)\n");
+  EXPECT_EQ(value("select count(*) from ahq_risk"), "0");
+}
+
 TEST_F(AhqOmbrel, NoHazardValuesEndTheDriverWithoutFailure) {
   run().aggregate_all = true;
   add_chemical(1, "71-43-2", true, 3);

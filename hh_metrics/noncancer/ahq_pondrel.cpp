@@ -11,7 +11,7 @@
 #include "hazard_tables.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
-#include "reported_statement.h"
+#include "null_records.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -72,11 +72,6 @@ void make_order_tables(const MetricsGenerator& run, noncancer::WorkTables& work,
   noncancer::insert_values(metrics, "np_chems", chems);
 }
 
-struct Statement {
-  std::string sql;
-  const char* message;
-};
-
 // The person rows and hazard values. Returns 0, or 1 after its message.
 int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results,
                        mysqlpp::Connection& metrics) {
@@ -122,7 +117,7 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
       "v.year_num = pt.year_num and v.person_num = pt.person_num and "
       "v.SourceTypeID = pt.SourceTypeID";
 
-  std::vector<Statement> statements = {
+  std::vector<noncancer::Statement> statements = {
       {"insert into np_persons select n.year_num, n.state_id, n.county_id, n.demo_grp, "
        "n.person_num, min(n.recnum), y.year_ord, g.group_ord, d.demo_ord from " +
            results_db +
@@ -152,7 +147,7 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
            "y.person_num = n.person_num join np_types t on t.SourceTypeID = n.SourceTypeID",
        "Error retrieving chemical records; "},
       // A chemical's value is its last record (by record number) of the person, year and source
-      // type, whatever its value.
+      // type, whatever its value; a record without a value is refused first.
       {"insert into np_values select n.year_num, n.person_num, n.SourceTypeID, n.chemical_num, "
        "n.risk_value, l.is_noncancer, l.organ_num from " +
            results_db +
@@ -164,7 +159,19 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
            "join np_chems c on c.chemical_num = n2.chemical_num group by n2.year_num, "
            "n2.person_num, n2.SourceTypeID, n2.chemical_num, c.is_noncancer, c.organ_num) l on "
            "l.recnum = n.recnum",
-       "Error retrieving chemical records; "},
+       "Error retrieving chemical records; ",
+       [&] {
+         return refuse_null_record(
+             metrics,
+             "select " + risk_record_name("n") + " from " + results_db +
+                 ".noncancer_risk n join np_pt pt on pt.year_num = n.year_num and "
+                 "pt.person_num = n.person_num and pt.SourceTypeID = n.SourceTypeID join "
+                 "np_chems c on c.chemical_num = n.chemical_num where n.risk_value is null "
+                 "order by n.recnum limit 1",
+             "Error retrieving chemical records; noncancer_risk holds a NULL risk_value in "
+             "record ",
+             "Error retrieving chemical records; ");
+       }},
   };
   if (run.aggregate_all) {
     statements.push_back(
@@ -188,10 +195,7 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
              "year_num, person_num, SourceTypeID, organ_num",
          "Failed writing noncancer results to ahq_risk file; "});
   }
-  for (const Statement& s : statements) {
-    if (run_reported(metrics, s.sql, s.message) != 0) return 1;
-  }
-  return 0;
+  return noncancer::run_statements(metrics, statements);
 }
 
 }  // namespace

@@ -168,6 +168,21 @@ TEST_F(AhqPondrel, PersonMetAgainInALaterYear) {
             (Rows{{"0", "0", "1"}, {"0", "3", "1"}, {"1", "0", "1"}}));
 }
 
+TEST_F(AhqPondrel, ANullRiskValueIsNamed) {
+  // A results table that admits NULL: the record is named instead of dropping out of every sum.
+  groups(false);
+  qt::exec_script(results_.conn(),
+                  "alter table noncancer_risk modify risk_value float;\n"
+                  "update noncancer_risk set risk_value = null where recnum = 3;\n");
+  const Call c = ahq();
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.err,
+            "Calculating AHQ\n"
+            "Error retrieving chemical records; noncancer_risk holds a NULL risk_value in record "
+            "recnum = 3 (person = 11, year = 2001, chemical = 1)\n");
+  EXPECT_EQ(value("select count(*) from ahq_risk"), "0");
+}
+
 TEST_F(AhqPondrel, NoHazardValuesEndTheDriverWithoutFailure) {
   groups(false);
   run().year_list = {1990};

@@ -155,13 +155,10 @@ TEST_F(OmbrelCells, LessThanLifetimeHazardPerResidencyPeriod) {
     return r;
   };
   g.res_periods_nc = {period("mean", 1, 10, 2), period("mean", 4, 60, 18), period("mean", 2, 5, 6),
-                      period("mean", 0, 70, 0), period("99", 3, 0, 13)};
+                      period("mean", 0, 70, 0)};
   const Call c = call([&] { return g.hq_lt_ombrel(metrics_.conn()); });
   ASSERT_EQ(c.status, 0) << c.err;
-  EXPECT_EQ(c.err,
-            "Calculating HQ_lt\n"
-            "Residency period of 0 years for RP_percentile = 99, agebin_num = 3 is shorter than "
-            "one year; it is skipped.\n");
+  EXPECT_EQ(c.err, "Calculating HQ_lt\n");
   auto of = [&](const std::string& table) {
     return rows("select RP_percentile, agebin_num, risk_value from " + table +
                 " where hsect = 4003 order by agebin_num");

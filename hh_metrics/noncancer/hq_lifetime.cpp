@@ -126,6 +126,7 @@ std::string key_values(mysqlpp::Query& quoting, const noncancer::CellKey& key,
 
 int write_hq_l(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel) {
   std::cerr << "Calculating HQ_l" << std::endl;
+  const WindowsBelowAgeZero below_zero(run.age_bins_nc);
   const bool hq = run.aggregate_none;
   const std::string kind = hq ? "HQ" : "HI";
   run.metric_units = units_over_age(run.percentile_l, hq);
@@ -173,6 +174,7 @@ int MetricsGenerator::hq_l_pondrel(mysqlpp::Connection& metrics) {
 
 int MetricsGenerator::hq_lt_ombrel(mysqlpp::Connection& metrics) {
   std::cerr << "Calculating HQ_lt" << std::endl;
+  const WindowsBelowAgeZero below_zero(age_bins_nc);
   const bool hq = aggregate_none;
   const std::string kind = hq ? "HQ" : "HI";
   metric_units = units_over_age(percentile_l, hq);
@@ -187,18 +189,6 @@ int MetricsGenerator::hq_lt_ombrel(mysqlpp::Connection& metrics) {
                                tail};
   if (create_tables(metrics, pair, kResidencyColumns) != 0) return 1;
 
-  // A period shorter than one year has no average (it would divide by zero).
-  std::vector<ResidencyPeriod> periods;
-  for (const ResidencyPeriod& r : res_periods_nc) {
-    if (r.res_per >= 1) {
-      periods.push_back(r);
-    } else {
-      std::cerr << "Residency period of " << r.res_per
-                << " years for RP_percentile = " << r.percentile()
-                << ", agebin_num = " << r.agebin_index
-                << " is shorter than one year; it is skipped." << std::endl;
-    }
-  }
   OutputRows averages(metrics, std::string("insert into hq_lt") + kResidencyInsert);
   OutputRows maxima(metrics, std::string("insert into max7hq_lt") + kResidencyInsert);
   mysqlpp::Query quoting = metrics.query();
@@ -206,7 +196,7 @@ int MetricsGenerator::hq_lt_ombrel(mysqlpp::Connection& metrics) {
       *this, metrics, false, averages, maxima,
       [&](const noncancer::CellKey& key, const std::string& gender) {
         const std::string keys = key_values(quoting, key, gender, false);
-        for (const ResidencyPeriod& r : periods) {
+        for (const ResidencyPeriod& r : res_periods_nc) {
           int start = r.start_age;
           const float average =
               age_bins_nc.window_average(r.agebin_index, start, r.res_per, start_min_nc);

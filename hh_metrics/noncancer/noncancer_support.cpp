@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "connection_facts.h"
+#include "reported_statement.h"
 #include "result_fields.h"
 
 namespace quav::noncancer {
@@ -102,6 +103,14 @@ WorkTables::~WorkTables() {
 void WorkTables::create(const std::string& name, const std::string& definition) {
   execute(conn_, "create temporary table " + name + " (" + definition + ")");
   names_.push_back(name);
+}
+
+int run_statements(mysqlpp::Connection& conn, const std::vector<Statement>& statements) {
+  for (const Statement& s : statements) {
+    if (s.check && s.check() != 0) return 1;
+    if (run_reported(conn, s.sql, s.message) != 0) return 1;
+  }
+  return 0;
 }
 
 }  // namespace quav::noncancer

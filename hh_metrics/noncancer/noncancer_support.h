@@ -1,10 +1,12 @@
 // What the noncancer calculators share besides the run object: SQL lists of numbers, the
 // distinct chemical aggregation pairs, the gender codes as a char(1) column gives them back,
-// counts read back, people counts rounded without loss, and work tables and their rows.
+// counts read back, people counts rounded without loss, statements run in turn, and work tables
+// and their rows.
 #pragma once
 
 #include <mysql++/mysql++.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +63,17 @@ long long round_count(double count);
 // are no rows. The wrapper's exception propagates.
 void insert_values(mysqlpp::Connection& conn, const std::string& table,
                    const std::vector<std::vector<std::string>>& rows);
+
+// A statement of a step: its failure is reported with `message` and the server's text. `check`,
+// when given, runs first; a status that is not 0 (after its own message) ends the step there.
+struct Statement {
+  std::string sql;
+  const char* message;
+  std::function<int()> check = nullptr;
+};
+
+// Runs `statements` in order on `conn`. Returns 0, or 1 after the message of the first that failed.
+int run_statements(mysqlpp::Connection& conn, const std::vector<Statement>& statements);
 
 // Temporary work tables of one step, dropped when the step returns, also on its failure paths.
 class WorkTables {

@@ -12,6 +12,7 @@
 #include "connection_facts.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
+#include "null_records.h"
 #include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
@@ -94,11 +95,22 @@ void print_filter_notes(const MetricsGenerator& run, mysqlpp::Connection& metric
   for (const auto& [key, note] : notes) std::cerr << note << std::endl;
 }
 
-// One statement of the person step: its failure is reported with `message` and the server's text.
-struct Statement {
-  std::string sql;
-  const char* message;
-};
+// The first chosen person whose first `per_results` row of a group holds NULL as the gender or
+// race that the options compare: reported, 1; else 0.
+int refuse_null_demography(const MetricsGenerator& run, mysqlpp::Connection& metrics,
+                           const std::string& micro_db) {
+  const ComparedNulls nulls =
+      compared_nulls(run.sum_genders_nc, run.sum_races_nc, "p.gender", "p.RaceID");
+  return refuse_null_record(
+      metrics,
+      "select concat(" + nulls.column +
+          ", ' of person = ', t.person_num, ' in study area = ', t.StudyAreaID, ', facility = ', "
+          "t.FacilityID, ', source = ', t.SourceTypeID) from nc_taken t join " +
+          micro_db + ".per_results p on p.recnum = t.pr_recnum where " + nulls.condition +
+          " order by t.year_ord, t.group_ord, t.person_num limit 1",
+      "per_results holds NULL as the ",
+      "Error reading gender and race of the modeled individuals; ");
+}
 
 }  // namespace
 
@@ -184,11 +196,12 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
       {take_all ? std::string("update nc_taken set taken = true")
                 : "update nc_taken t join " + micro_db +
                       ".per_results p on p.recnum = t.pr_recnum set t.taken = (" + chosen + ")",
-       "Error reading gender and race of the modeled individuals; "},
+       "Error reading gender and race of the modeled individuals; ",
+       // A gender or race that the options compare cannot be NULL: the person would be neither
+       // taken nor left out.
+       [&] { return take_all ? 0 : refuse_null_demography(run, metrics, micro_db); }},
   };
-  for (const Statement& s : persons) {
-    if (run_reported(metrics, s.sql, s.message) != 0) return 1;
-  }
+  if (run_statements(metrics, persons) != 0) return 1;
   try {
     print_filter_notes(run, metrics);
   } catch (const std::exception& e) {
@@ -223,7 +236,18 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
            " join nc_chems c on c.chemical_num = n2.chemical_num where t.valued and "
            "n2.risk_value >= 0 group by n2.year_num, n2.StudyAreaID, n2.FacilityID, "
            "n2.SourceTypeID, n2.person_num, n2.chemical_num, c.organ_num) l on l.recnum = n.recnum",
-       "Error reading noncancer values of the modeled individuals; "},
+       "Error reading noncancer values of the modeled individuals; ",
+       // A record without a value would drop out of every sum.
+       [&] {
+         return refuse_null_record(
+             metrics,
+             "select " + risk_record_name("n") + " from " + results_db +
+                 ".noncancer_risk n join nc_taken t on " + same_row("t", "n") +
+                 " join nc_chems c on c.chemical_num = n.chemical_num where t.valued and "
+                 "n.risk_value is null order by n.recnum limit 1",
+             "noncancer_risk holds a NULL risk_value in record ",
+             "Error reading noncancer values of the modeled individuals; ");
+       }},
   };
   if (run.aggregate_all) {
     // Also for a person none of whose chemicals has a value: the sum is then 0.
@@ -256,10 +280,7 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
            "year_num, person_num, chemical_num, organ_num, StudyAreaID, FacilityID, "
            "SourceTypeID",
        "Failed writing to ahq_risk table; "});
-  for (const Statement& s : rows) {
-    if (run_reported(metrics, s.sql, s.message) != 0) return 1;
-  }
-  return 0;
+  return run_statements(metrics, rows);
 }
 
 int OmbrelHazardRows::write_aggregates() {

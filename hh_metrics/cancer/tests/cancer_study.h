@@ -51,6 +51,7 @@ class CancerStudy {
   quav::testing::ScratchDb& results() { return results_; }
   quav::testing::ScratchDb& micro() { return micro_; }
   quav::testing::ScratchDb& population() { return population_; }
+  quav::testing::ScratchDb& residency() { return residency_; }
 
  private:
   Model model_;
