@@ -119,7 +119,7 @@ TEST_F(MetricsDispatch, ASectorNameWiderThanTheNameColumnIsKeptWhole) {
                   "update sectors set sectorName = '" +
                       name + "' where hsect = 4002;\n");
   ASSERT_EQ(calculate(true), 0) << err_;
-  EXPECT_EQ(err_, "Connection to microenvironmental database succeeded.\n");
+  EXPECT_EQ(err_, "Connection to microenvironmental database succeeded.\n" + kOutsideGroupsWarning);
   EXPECT_EQ(rows("select RType, hsect, sectorName from sectors order by RType, hsect"),
             (Rows{{"C", "4001", "Tract 4001"}, {"C", "4002", name}, {"NC", "4001", "Tract 4001"}}));
 }
