@@ -58,14 +58,36 @@ std::string copied_text_definition(const std::string& declared,
   return "longtext" + tail;
 }
 
-void widen_for_copy(mysqlpp::Connection& output, const std::string& table,
-                    mysqlpp::Connection& input, const CopiedText& text) {
+std::optional<std::string> column_definition(mysqlpp::Connection& conn, const std::string& table,
+                                             const std::string& column) {
+  require_connected(conn);
+  const mysqlpp::StoreQueryResult result = conn.query().store(
+      "select column_type, collation_name, is_nullable, column_default from "
+      "information_schema.columns where table_schema = database() and table_name = " +
+      sql_quote(conn, table) + " and column_name = " + sql_quote(conn, column));
+  if (result.num_rows() == 0) return std::nullopt;
+  const mysqlpp::Row& row = result[0];
+  std::string definition(field_text(row[0]).value_or(""));
+  if (const FieldText collation = field_text(row[1])) {
+    definition += " collate " + std::string(*collation);
+  }
+  definition += field_text(row[2]) == "NO" ? " not null" : " null";
+  // The server lists a default as the expression that gives it (a text quoted), and none as NULL.
+  if (const FieldText given = field_text(row[3])) definition += " default " + std::string(*given);
+  return definition;
+}
+
+void widen_for_copy(mysqlpp::Connection& output, mysqlpp::Connection& input,
+                    const CopiedText& text) {
+  const std::optional<std::string> present = column_definition(output, text.table, text.column);
+  if (!present) {
+    throw mysqlpp::BadQuery("no column " + text.column + " in table " + text.table);
+  }
+  if (present->find('(') == std::string::npos) return;  // a text type holds any input
   const std::string definition = copied_text_definition(
-      text.declared, text_column_width(input, "", text.source_table, text.source_column),
-      text.keyed);
-  if (definition == text.declared) return;
-  require_connected(output);
-  output.query().exec("alter table " + quote_identifier(table) + " modify " +
+      *present, text_column_width(input, "", text.source_table, text.source_column), text.keyed);
+  if (definition == *present) return;
+  output.query().exec("alter table " + quote_identifier(text.table) + " modify " +
                       quote_identifier(text.column) + " " + definition);
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace mysqlpp { class Connection; }
 
@@ -41,17 +42,35 @@ std::string copied_text_definition(const std::string& declared,
 
 // A text column of an output table and the input column whose texts it takes.
 struct CopiedText {
-  const char* column;         // of the output table
-  const char* declared;       // its definition for inputs no wider, e.g. "varchar(50) not null"
-  const char* source_table;   // in the input connection's current database
-  const char* source_column;
-  bool keyed = false;         // an index covers the column
+  // A constructor rather than an aggregate: lists of aggregates with texts set off a false
+  // "may be used uninitialized" warning in GCC 12.
+  CopiedText(std::string table, std::string column, std::string source_table,
+             std::string source_column, bool keyed = false)
+      : table(std::move(table)),
+        column(std::move(column)),
+        source_table(std::move(source_table)),
+        source_column(std::move(source_column)),
+        keyed(keyed) {}
+
+  std::string table;          // of the output connection's current database
+  std::string column;
+  std::string source_table;   // of the input connection's current database
+  std::string source_column;
+  bool keyed;                 // an index covers the column
 };
 
-// Makes `text.column` of `table` (in `output`'s current database, created with the declared
-// definition) take every text of its source column read through `input`: alters the column when
-// the source is wider, does nothing otherwise. Raises the wrapper's exception.
-void widen_for_copy(mysqlpp::Connection& output, const std::string& table,
-                    mysqlpp::Connection& input, const CopiedText& text);
+// The definition of `table`.`column` in the connection's current database as `alter table ...
+// modify` takes it back: its type, collation, nullability and default ("varchar(20) collate
+// latin1_swedish_ci not null default ''"). nullopt when the server lists no such column. Raises the
+// wrapper's exception on a failed query.
+std::optional<std::string> column_definition(mysqlpp::Connection& conn, const std::string& table,
+                                             const std::string& column);
+
+// Makes `text.column` (made as its table was created) take every text of its source column read
+// through `input`: alters the column to copied_text_definition of its present definition when the
+// source is wider, does nothing otherwise, or when the column is of a text type already. Raises
+// the wrapper's exception, also when the output column does not exist.
+void widen_for_copy(mysqlpp::Connection& output, mysqlpp::Connection& input,
+                    const CopiedText& text);
 
 }  // namespace quav

@@ -48,7 +48,7 @@ void name_sectors(mysqlpp::Connection& metrics, mysqlpp::Connection& source,
                   const std::string& table, const std::string& column) {
   // Without the wider column the names that fit are still written.
   fit_copied_texts(metrics, source,
-                   {{"sectors", "sectorName", table, column, " not null default ''"}});
+                   {{"sectors", "sectorName", table, column}});
   mysqlpp::StoreQueryResult names;
   try {
     mysqlpp::Query query = source.query();

@@ -127,9 +127,9 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
                                       mysqlpp::Connection& chem_props) {
   mysqlpp::Query writes = metrics.query();
   if (fit_copied_texts(metrics, results,
-                       {{"chemicals", "CAS", "chemicals", "CAS", " not null"},
+                       {{"chemicals", "CAS", "chemicals", "CAS"},
                         {"chemicals", "ChemName", "chemicals", "ChemName"},
-                        {"critical_effects", "CAS", "chemicals", "CAS", " not null", true},
+                        {"critical_effects", "CAS", "chemicals", "CAS", true},
                         {"critical_effects", "ChemName", "chemicals", "ChemName"}}) != 0 ||
       fit_copied_texts(metrics, chem_props,
                        {{"critical_effects", "Critical_Effect", "hheffects", "Critical_Effect"},
@@ -278,7 +278,7 @@ int MetricsGenerator::setup_source_types(mysqlpp::Connection& results,
                    "Error creating SourceTypes table in risk metrics database; ") != 0 ||
       fit_copied_texts(
           metrics, results,
-          {{"SourceTypes", "SourceTypeName", "SourceTypes", "SourceTypeName", " not null"}}) != 0) {
+          {{"SourceTypes", "SourceTypeName", "SourceTypes", "SourceTypeName"}}) != 0) {
     return 1;
   }
   std::vector<int> ids;

@@ -461,7 +461,9 @@ TEST_F(OmbrelSetup, NamesWiderThanTheColumnsTheyStartWithAreKeptWhole) {
                   {"chemicals", "ChemName", "varchar(120)"},
                   {"critical_effects", "CAS", "varchar(20)"},
                   {"critical_effects", "ChemName", "varchar(120)"},
-                  {"critical_effects", "Critical_Effect", "text"},
+                  // A text input of one-byte characters holds 65535 of them, which only a
+                  // mediumtext holds in every character set.
+                  {"critical_effects", "Critical_Effect", "mediumtext"},
                   {"facilities", "FacilityName", "varchar(90)"},
                   {"races", "RaceDesc", "varchar(30)"},
                   {"races", "ShortDesc", "char(6)"}}));

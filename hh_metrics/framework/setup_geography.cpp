@@ -231,8 +231,8 @@ int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
                    "key (county_id), key state_id (state_id) )",
                    "Error creating counties table in metrics database; ") != 0 ||
       fit_copied_texts(metrics, results,
-                       {{"states", "state_name", "states", "state_name", " not null"},
-                        {"counties", "county_name", "counties", "county_name", " not null"}}) !=
+                       {{"states", "state_name", "states", "state_name"},
+                        {"counties", "county_name", "counties", "county_name"}}) !=
           0) {
     return 1;
   }

@@ -42,11 +42,10 @@ int CohortRisk::load_chemicals(mysqlpp::Connection& in, mysqlpp::Connection& ris
     return 1;
   }
   try {
-    widen_for_copy(risk, "chemicals", in, {"CAS", "varchar(20) not null", "chemical", "CAS"});
+    widen_for_copy(risk, in, {"chemicals", "CAS", "chemical", "CAS"});
     // Without the chemical properties no name is read: the first benchmark lookup says so.
     if (props.connected()) {
-      widen_for_copy(risk, "chemicals", props,
-                     {"ChemName", "varchar(80)", "HHBenchmark", "ChemName"});
+      widen_for_copy(risk, props, {"chemicals", "ChemName", "HHBenchmark", "ChemName"});
     }
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error writing chemical to ingestion results database." << e.what() << std::endl;
@@ -111,7 +110,7 @@ int CohortRisk::load_pathways(mysqlpp::Connection& in, mysqlpp::Connection& risk
     return 1;
   }
   try {
-    widen_for_copy(risk, "pathway", in, {"path_desc", "varchar(60)", "pathway", "pathway_desc"});
+    widen_for_copy(risk, in, {"pathway", "path_desc", "pathway", "pathway_desc"});
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error writing pathway names to output database. " << e.what() << std::endl;
     return 1;
@@ -216,10 +215,9 @@ int CohortRisk::load_cohorts(mysqlpp::Connection& in, mysqlpp::Connection& risk)
   }
   if (int status = refuse_cohorts_outside_slots(in); status != 0) return status;
   try {
-    const CopiedText texts[] = {{"cohort_desc", "varchar(190)", "cohort", "cohort_desc"},
-                                {"cohort_type", "char(2)", "cohort", "cohort_type"},
-                                {"ED_type", "varchar(5)", "cohort", "ED_type"}};
-    for (const CopiedText& text : texts) widen_for_copy(risk, "cohort", in, text);
+    for (const char* column : {"cohort_desc", "cohort_type", "ED_type"}) {
+      widen_for_copy(risk, in, {"cohort", column, "cohort", column});
+    }
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error writing cohort information to output database. " << e.what() << std::endl;
     return 1;

@@ -144,9 +144,8 @@ TableCopy demo_groups_copy() {
   c.insert_error = "Error saving demographic groups to risk results database; ";
   c.fields = {CopiedField::kInteger, CopiedField::kText, CopiedField::kInteger,
               CopiedField::kInteger};
-  c.table = "demo_grp";
   // Two indexes of the table lead with the gender.
-  c.texts = {{"gender", "char(1) not null", "demo_grp", "gender", true}};
+  c.texts = {{"demo_grp", "gender", "demo_grp", "gender", true}};
   return c;
 }
 

@@ -18,7 +18,6 @@ using F = CopiedField;
 const char* const kCreateSectors =
     "create table sectors (hsect int unsigned not null, sectorName varchar(50) not null,"
     "primary key (hsect) )";
-const char* const kSectorNameColumn = "varchar(50) not null";
 const char* const kInsertSectors = "insert into sectors (hsect, sectorName) values ";
 const char* const kInsertSourceTypes =
     "insert into SourceTypes (SourceTypeID, SourceTypeName) values ";
@@ -46,9 +45,8 @@ TableCopy races_copy() {
   c.insert_head = "insert into Races (RaceID, RaceDesc, ShortDesc) values ";
   c.insert_error = "Error writing Races table to output database. ";
   c.fields = {F::kInteger, F::kText, F::kText};
-  c.table = "races";
-  c.texts = {{"RaceDesc", "varchar(20)", "races", "RaceDesc"},
-             {"ShortDesc", "varchar(6) not null", "races", "ShortDesc"}};
+  c.texts = {{"Races", "RaceDesc", "races", "RaceDesc"},
+             {"Races", "ShortDesc", "races", "ShortDesc"}};
   return c;
 }
 
@@ -61,9 +59,8 @@ TableCopy sectors_copy(bool ombrel) {
   c.insert_head = kInsertSectors;
   c.insert_error = "Error writing to sectors table; ";
   c.fields = {F::kInteger, F::kText};
-  c.table = "sectors";
-  c.texts = {ombrel ? CopiedText{"sectorName", kSectorNameColumn, "sectors", "sectorname"}
-                    : CopiedText{"sectorName", kSectorNameColumn, "hsectTable", "hsectString"}};
+  c.texts = {ombrel ? CopiedText{"sectors", "sectorName", "sectors", "sectorname"}
+                    : CopiedText{"sectors", "sectorName", "hsectTable", "hsectString"}};
   return c;
 }
 
@@ -82,10 +79,8 @@ TableCopy source_types_copy(bool ombrel) {
   c.insert_head = kInsertSourceTypes;
   c.insert_error = "Error writing SourceTypes table to output database. ";
   c.fields = {F::kInteger, F::kText};
-  c.table = "SourceTypes";
-  c.texts = {ombrel ? CopiedText{"SourceTypeName", "varchar(80)", "SourceTypes", "SourceTypeName"}
-                    : CopiedText{"SourceTypeName", "varchar(100)", "SourceTypes",
-                                 "SourceType_name"}};
+  c.texts = {{"SourceTypes", "SourceTypeName", "SourceTypes",
+              ombrel ? "SourceTypeName" : "SourceType_name"}};
   return c;
 }
 
@@ -102,8 +97,7 @@ TableCopy counties_copy() {
   c.insert_head = "insert into counties (county_id, county_name, state_id, urban_rural_id) values ";
   c.insert_error = "Error writing counties table to output database. ";
   c.fields = {F::kInteger, F::kText, F::kInteger, F::kInteger};
-  c.table = "counties";
-  c.texts = {{"county_name", "varchar(75)", "counties", "county_name"}};
+  c.texts = {{"counties", "county_name", "counties", "county_name"}};
   return c;
 }
 
@@ -119,8 +113,7 @@ TableCopy states_copy() {
   c.insert_head = "insert into states (state_id, state_name) values ";
   c.insert_error = "Error writing states table to output database. ";
   c.fields = {F::kInteger, F::kText};
-  c.table = "states";
-  c.texts = {{"state_name", "varchar(75)", "states", "state_name"}};
+  c.texts = {{"states", "state_name", "states", "state_name"}};
   return c;
 }
 
@@ -140,9 +133,8 @@ TableCopy facilities_copy() {
                   "LocationDescription, Latitude, Longitude, StudyAreaID) values ";
   c.insert_error = "Error writing Facilities table to output database. ";
   c.fields = {F::kInteger, F::kText, F::kText, F::kReal, F::kReal, F::kIntegerOrNull};
-  c.table = "Facilities";
-  c.texts = {{"FacilityName", "varchar(80)", "Facilities", "FacilityName"},
-             {"LocationDescription", "varchar(120)", "Facilities", "LocationDescription"}};
+  c.texts = {{"Facilities", "FacilityName", "Facilities", "FacilityName"},
+             {"Facilities", "LocationDescription", "Facilities", "LocationDescription"}};
   return c;
 }
 
@@ -159,9 +151,8 @@ TableCopy study_areas_copy() {
       "insert into StudyAreas (StudyAreaID, StudyAreaName, LocationDescription) values ";
   c.insert_error = "Error writing StudyAreas table to output database. ";
   c.fields = {F::kInteger, F::kText, F::kText};
-  c.table = "StudyAreas";
-  c.texts = {{"StudyAreaName", "varchar(80)", "StudyAreas", "StudyAreaName"},
-             {"LocationDescription", "varchar(120)", "StudyAreas", "LocationDescription"}};
+  c.texts = {{"StudyAreas", "StudyAreaName", "StudyAreas", "StudyAreaName"},
+             {"StudyAreas", "LocationDescription", "StudyAreas", "LocationDescription"}};
   return c;
 }
 
@@ -231,11 +222,10 @@ int MicroRisk::load_chemicals(mysqlpp::Connection& input, mysqlpp::Connection& o
     return 1;
   }
   try {
-    widen_for_copy(output, "chemicals", input, {"CAS", "varchar(20) not null", "chemicals", "CAS"});
+    widen_for_copy(output, input, {"chemicals", "CAS", "chemicals", "CAS"});
     // Without the chemical properties no name is read: the first benchmark lookup says so.
     if (chem_props.connected()) {
-      widen_for_copy(output, "chemicals", chem_props,
-                     {"ChemName", "varchar(80)", "HHBenchmark", "ChemName"});
+      widen_for_copy(output, chem_props, {"chemicals", "ChemName", "HHBenchmark", "ChemName"});
     }
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error writing chemical to inhalation results database." << e.what() << std::endl;
@@ -290,8 +280,7 @@ int MicroRisk::build_per_results(mysqlpp::Connection& input) {
   }
   try {
     query.exec(kCreatePerResults);
-    widen_for_copy(input, "per_results", input,
-                   {"gender", "char(1) not null", "persons", "gender"});
+    widen_for_copy(input, input, {"per_results", "gender", "persons", "gender"});
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error creating per_results table in input database. " << e.what() << std::endl;
     return 1;

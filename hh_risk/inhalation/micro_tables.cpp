@@ -71,7 +71,7 @@ int copy_table(mysqlpp::Connection& input, mysqlpp::Connection& output, const Ta
   }
 
   try {
-    for (const CopiedText& text : copy.texts) widen_for_copy(output, copy.table, input, text);
+    for (const CopiedText& text : copy.texts) widen_for_copy(output, input, text);
     require_connected(output);
     BatchInsert batch(output, copy.insert_head);
     for (const mysqlpp::Row& row : result) {

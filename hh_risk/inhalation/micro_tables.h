@@ -30,7 +30,6 @@ struct TableCopy {
   const char* insert_head = nullptr;  // "insert into t (a, b) values "
   const char* insert_error = nullptr;
   std::vector<CopiedField> fields;    // one per selected column, in the select's order
-  const char* table = nullptr;        // the target, whose text columns `texts` widens
   std::vector<CopiedText> texts;      // target columns that take the texts of an input column
 };
 
