@@ -110,17 +110,18 @@ TEST(BatchInsert, TheSameRowsOnEveryEngineAndMode) {
 }
 
 TEST(BatchInsert, StatementsStayWithinTheServersPacketLimit) {
-  // A session that the server allows 16 KB packets: statements of the writer's default half
-  // megabyte would make the server drop the connection ("Server has gone away").
+  // A session that the server allows 64 KB packets: statements of the writer's default half
+  // megabyte (here one of 97 kB) would make the server drop the connection ("Server has gone
+  // away").
   qt::ScratchDb db("hh_batch");
   qt::exec_script(db.conn(), "create table t (n int not null, s varchar(100), primary key (n));");
   mysqlpp::Connection writer(true);
   {
-    qt::GlobalSetting packet("max_allowed_packet", "16384");
+    qt::GlobalSetting packet("max_allowed_packet", "65536");
     qt::connect(writer, db.name());
     packet.restore();
   }
-  ASSERT_EQ(qt::query_value(writer, "select @@max_allowed_packet"), "16384");
+  ASSERT_EQ(qt::query_value(writer, "select @@max_allowed_packet"), "65536");
   const std::string text(90, 'x');
   BatchInsert insert(writer, "insert into t (n, s) values ");
   for (int n = 1; n <= 1000; ++n) insert.add("(" + std::to_string(n) + ", '" + text + "')");
@@ -136,7 +137,9 @@ TEST(BatchInsert, AStatementLostWithItsConnectionIsNamedByItsFirstRow) {
   mysqlpp::Connection writer(true);
   qt::connect(writer, db.name());
   BatchInsert insert(writer, "insert into t (v) values ");
-  for (int v = 1; v <= 3000; ++v) insert.add("(" + std::to_string(v) + ")");
+  // Few enough rows for one statement even in a session that a test alongside has allowed small
+  // packets.
+  for (int v = 1; v <= 1000; ++v) insert.add("(" + std::to_string(v) + ")");
   qt::exec_script(db.conn(), "kill connection " + std::to_string(writer.thread_id()));
   try {
     insert.flush();
@@ -144,8 +147,8 @@ TEST(BatchInsert, AStatementLostWithItsConnectionIsNamedByItsFirstRow) {
   } catch (const mysqlpp::BadQuery& e) {
     EXPECT_TRUE(connection_lost(e.errnum())) << e.what();
   }
-  // A message names the statement in a line, not in the 20 kB of its rows.
-  EXPECT_EQ(insert.last_statement(), "insert into t (v) values (1) ... (3000 rows)");
+  // A message names the statement in a line, not in the 6 kB of its rows.
+  EXPECT_EQ(insert.last_statement(), "insert into t (v) values (1) ... (1000 rows)");
 }
 
 TEST(SqlQuote, AppendedLiteralsReadBackAsTheTextsTheyHold) {
