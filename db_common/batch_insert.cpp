@@ -94,7 +94,8 @@ void BatchInsert::flush() {
   // A table with transactions took the failed statement back whole; one without kept the rows
   // before the refused one. The rows the statement did not store are sent again one at a time,
   // so that the rows before the refused one are written and its own error is the one reported.
-  const auto refused = refused_row(first_row_on(conn_), static_cast<unsigned int>(failure->errnum()));
+  const auto refused =
+      refused_row(first_row_on(conn_), static_cast<unsigned int>(failure->errnum()));
   const auto keeps = keeps_rows_of_failed_statement();
   if (!keeps) throw *failure;
   std::size_t first = 0;

@@ -47,7 +47,8 @@ bool IsDenied(const mysqlpp::Exception& error) {
 }
 
 void ExistingIndexWarning(const std::string& serverText) {
-  std::cerr << "Warning: Duplicate key name. \n" << serverText << "\nProgram proceeding" << std::endl;
+  std::cerr << "Warning: Duplicate key name. \n"
+            << serverText << "\nProgram proceeding" << std::endl;
 }
 
 }  // namespace

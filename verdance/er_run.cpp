@@ -189,7 +189,8 @@ bool EcoRiskRun::CheckInputs() {
       {"tblER_Benchmarks",
        "BenchmarkName, Units, AbbrevBM, Receptor_ID, CAS, IsUserDefined, BenchmarkID, Benchmark, "
        "Dist_Parameter_1, Dist_Parameter_2, Dist_Parameter_3, Dist_Parameter_4, Dist_Parameter_5"},
-      {"tblER_Timesteps", "AbbrevBM, TimeStepType, BeginTimeStep, EndTimeStep, Duration, TimeBasis"},
+      {"tblER_Timesteps",
+       "AbbrevBM, TimeStepType, BeginTimeStep, EndTimeStep, Duration, TimeBasis"},
   };
   static const std::pair<const char*, const char*> kCudralInputs[] = {
       {"Results", "time, value, runid, VarID"},
