@@ -2,17 +2,66 @@
 #include "batch_insert.h"
 
 #include <mysql++/mysql++.h>
+
+#include <algorithm>
 #include <utility>
 
 #include "db_connect.h"
+#include "failed_inserts.h"
+#include "field_readers.h"
 
 namespace quav {
+
+namespace {
+
+// The first row of a statement run on `conn`, for the look-ups after a failed statement.
+FirstRow first_row_on(mysqlpp::Connection& conn) {
+  return [&conn](const std::string& sql) {
+    std::vector<std::optional<std::string>> fields;
+    const mysqlpp::StoreQueryResult result = conn.query().store(sql);
+    if (result.num_rows() == 0) return fields;
+    for (std::size_t i = 0; i < result.num_fields(); ++i) {
+      const FieldText text = field_text(result[0][i]);
+      fields.push_back(text ? std::optional<std::string>(*text) : std::nullopt);
+    }
+    return fields;
+  };
+}
+
+}  // namespace
 
 BatchInsert::BatchInsert(mysqlpp::Connection& conn, std::string head, std::size_t max_bytes)
     : conn_(conn), head_(std::move(head)), max_bytes_(max_bytes) {}
 
+void BatchInsert::prepare() {
+  require_connected(conn_);
+  last_statement_ = "select @@max_allowed_packet";
+  const mysqlpp::StoreQueryResult result = conn_.query().store(last_statement_);
+  const FieldText text = result.num_rows() == 1 ? field_text(result[0][0]) : std::nullopt;
+  const auto packet = text ? parse_integer(*text) : std::nullopt;
+  if (!packet || *packet <= 0) {
+    throw mysqlpp::BadQuery("The server's max_allowed_packet could not be read");
+  }
+  last_statement_.clear();
+  max_bytes_ = std::min(max_bytes_, static_cast<std::size_t>(*packet) / 2);
+  if (is_mariadb_version(conn_.server_version())) prefix_ = kStrictStatement;
+  prepared_ = true;
+}
+
+std::optional<bool> BatchInsert::keeps_rows_of_failed_statement() {
+  if (!engine_known_) {
+    keeps_rows_ = quav::keeps_rows_of_failed_statement(first_row_on(conn_), insert_table(head_));
+    engine_known_ = true;
+  }
+  return keeps_rows_;
+}
+
 void BatchInsert::add(const std::string& tuple) {
-  if (!pending_.empty() && head_.size() + pending_bytes_ + tuple.size() > max_bytes_) flush();
+  if (!prepared_) prepare();
+  if (!pending_.empty() &&
+      prefix_.size() + head_.size() + pending_bytes_ + tuple.size() > max_bytes_) {
+    flush();
+  }
   pending_.push_back(tuple);
   pending_bytes_ += tuple.size() + 1;
 }
@@ -23,28 +72,41 @@ void BatchInsert::flush() {
   std::vector<std::string> rows;
   rows.swap(pending_);
   pending_bytes_ = 0;
-  std::string& statement = last_statement_;
-  statement = head_;
-  statement.reserve(head_.size() + max_bytes_);
+  std::string statement = prefix_ + head_;
+  statement.reserve(prefix_.size() + head_.size() + max_bytes_);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i > 0) statement += ',';
     statement += rows[i];
   }
+  last_statement_ = describe_rows(head_ + rows.front(), rows.size());
   mysqlpp::Query query = conn_.query();
+  std::optional<mysqlpp::BadQuery> failure;
   try {
     query.exec(statement);
     rows_written_ += rows.size();
     return;
   } catch (const mysqlpp::BadQuery& e) {
-    // Over a lost connection the rows cannot go one at a time either, and the error that counts is
-    // the one of the statement that met the loss.
-    if (rows.size() == 1 || connection_lost(e.errnum())) throw;
+    failure = e;
   }
-  // A refused multi-row statement writes none of its rows: send them one at a time so that the
-  // rows before the refused one are written and its own error is the one reported.
-  for (const auto& row : rows) {
-    last_statement_ = head_ + row;
-    query.exec(last_statement_);
+  // Over a lost connection the rows cannot go one at a time either, and the error that counts is
+  // the one of the statement that met the loss.
+  if (rows.size() == 1 || connection_lost(failure->errnum())) throw *failure;
+  // A table with transactions took the failed statement back whole; one without kept the rows
+  // before the refused one. The rows the statement did not store are sent again one at a time,
+  // so that the rows before the refused one are written and its own error is the one reported.
+  const auto refused =
+      refused_row(first_row_on(conn_), static_cast<unsigned int>(failure->errnum()));
+  const auto keeps = keeps_rows_of_failed_statement();
+  if (!keeps) throw *failure;
+  std::size_t first = 0;
+  if (*keeps) {
+    if (!refused || *refused > rows.size()) throw *failure;
+    first = *refused - 1;
+    rows_written_ += first;
+  }
+  for (std::size_t i = first; i < rows.size(); ++i) {
+    last_statement_ = head_ + rows[i];
+    query.exec(prefix_ + last_statement_);
     ++rows_written_;
   }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db_connect.h"
 #include "db_support.h"
 #include "sql_text.h"
 
@@ -49,6 +50,105 @@ TEST(BatchInsert, RowsBeforeARefusedRowStayAndItsErrorIsRaised) {
   }
   // The transaction was committed on the way out: the three rows before the duplicate stay.
   EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(v order by v) from t"), "1,2,3");
+}
+
+// Rows 1 to 3 fit, row 4 is refused in the one-row insert under the server's default (strict)
+// mode, rows 5 and 6 fit: in a table with or without transactions, under a strict or a lenient
+// mode, exactly rows 1 to 3 are stored, and the error is the one the one-row insert of row 4 gets.
+struct RefusedRow {
+  const char* name;
+  const char* row;    // the fourth row, as a tuple of (n, s)
+  const char* error;  // the server's text for its one-row insert
+};
+const RefusedRow kRefusedRows[] = {
+    {"duplicate key", "(2, 'd')", "Duplicate entry '2' for key 'PRIMARY'"},
+    {"text too long", "(4, 'dddddd')", "Data too long for column 's' at row 1"},
+    {"number out of range", "(-4, 'd')", "Out of range value for column 'n' at row 1"},
+    {"NULL in a not-null column", "(NULL, 'd')", "Column 'n' cannot be null"},
+};
+const char* const kEngines[] = {"InnoDB", "MyISAM", "Aria"};
+// The server's own mode, a lenient one, and one strict for every table.
+const char* const kModes[] = {"@@sql_mode", "''", "concat(@@sql_mode, ',STRICT_ALL_TABLES')"};
+
+TEST(BatchInsert, TheSameRowsOnEveryEngineAndMode) {
+  qt::ScratchDb db("hh_batch");
+  mysqlpp::Connection writer(true);
+  qt::connect(writer, db.name());
+  for (const char* engine : kEngines) {
+    for (const char* mode : kModes) {
+      qt::exec_script(writer, std::string("set session sql_mode = ") + mode);
+      for (const auto& refused : kRefusedRows) {
+        SCOPED_TRACE(std::string(engine) + ", " + mode + ", " + refused.name);
+        qt::exec_script(db.conn(),
+                        std::string("drop table if exists t;\ncreate table t (n int unsigned not "
+                                    "null, s varchar(4), primary key (n)) engine=") +
+                            engine);
+        BatchInsert insert(writer, "insert into t (n, s) values ");
+        for (const char* row : {"(1, 'a')", "(2, 'b')", "(3, 'c')", refused.row, "(5, 'e')",
+                                "(6, 'f')"}) {
+          insert.add(row);
+        }
+        try {
+          insert.flush();
+          ADD_FAILURE() << "row 4 must be refused";
+        } catch (const mysqlpp::BadQuery& e) {
+          EXPECT_EQ(std::string(e.what()), refused.error);
+        }
+        EXPECT_EQ(insert.last_statement(),
+                  std::string("insert into t (n, s) values ") + refused.row);
+        EXPECT_EQ(insert.rows_written(), 3u);
+        EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n, s order by n) from t"),
+                  "1a,2b,3c");
+        // The writer goes on after a refusal.
+        insert.add("(7, 'g')");
+        insert.flush();
+        EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n, s order by n) from t"),
+                  "1a,2b,3c,7g");
+      }
+    }
+  }
+}
+
+TEST(BatchInsert, StatementsStayWithinTheServersPacketLimit) {
+  // A session that the server allows 64 KB packets: statements of the writer's default half
+  // megabyte (here one of 97 kB) would make the server drop the connection ("Server has gone
+  // away").
+  qt::ScratchDb db("hh_batch");
+  qt::exec_script(db.conn(), "create table t (n int not null, s varchar(100), primary key (n));");
+  mysqlpp::Connection writer(true);
+  {
+    qt::GlobalSetting packet("max_allowed_packet", "65536");
+    qt::connect(writer, db.name());
+    packet.restore();
+  }
+  ASSERT_EQ(qt::query_value(writer, "select @@max_allowed_packet"), "65536");
+  const std::string text(90, 'x');
+  BatchInsert insert(writer, "insert into t (n, s) values ");
+  for (int n = 1; n <= 1000; ++n) insert.add("(" + std::to_string(n) + ", '" + text + "')");
+  insert.flush();
+  EXPECT_EQ(insert.rows_written(), 1000u);
+  EXPECT_EQ(qt::query_value(db.conn(), "select concat(count(*), ' ', sum(length(s))) from t"),
+            "1000 90000");
+}
+
+TEST(BatchInsert, AStatementLostWithItsConnectionIsNamedByItsFirstRow) {
+  qt::ScratchDb db("hh_batch");
+  qt::exec_script(db.conn(), "create table t (v int not null, primary key (v));");
+  mysqlpp::Connection writer(true);
+  qt::connect(writer, db.name());
+  BatchInsert insert(writer, "insert into t (v) values ");
+  // Few enough rows for one statement even in a session that a test alongside has allowed small
+  // packets.
+  for (int v = 1; v <= 1000; ++v) insert.add("(" + std::to_string(v) + ")");
+  qt::exec_script(db.conn(), "kill connection " + std::to_string(writer.thread_id()));
+  try {
+    insert.flush();
+    FAIL() << "the statement must fail with its connection";
+  } catch (const mysqlpp::BadQuery& e) {
+    EXPECT_TRUE(connection_lost(e.errnum())) << e.what();
+  }
+  // A message names the statement in a line, not in the 6 kB of its rows.
+  EXPECT_EQ(insert.last_statement(), "insert into t (v) values (1) ... (1000 rows)");
 }
 
 TEST(SqlQuote, AppendedLiteralsReadBackAsTheTextsTheyHold) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "failed_inserts.h"
 #include "field_readers.h"
 
 namespace quav {
@@ -16,12 +17,38 @@ namespace {
 // What one value adds to an execution's packet at most, besides a text's own bytes: its
 // indicator and its number, or its length.
 constexpr std::size_t kValueBytes = 10;
+
+// The first row of a statement run on `mysql` (blocking), for the look-ups of the writer.
+FirstRow first_row(MYSQL* mysql) {
+  return [mysql](const std::string& sql) {
+    if (mysql_real_query(mysql, sql.data(), sql.size()) != 0) {
+      throw std::runtime_error(mysql_error(mysql));
+    }
+    std::vector<std::optional<std::string>> fields;
+    const std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> result(mysql_store_result(mysql),
+                                                                   mysql_free_result);
+    if (!result) {
+      if (mysql_field_count(mysql) != 0) throw std::runtime_error(mysql_error(mysql));
+      return fields;
+    }
+    const MYSQL_ROW row = mysql_fetch_row(result.get());
+    const unsigned long* lengths = mysql_fetch_lengths(result.get());
+    if (row == nullptr) return fields;
+    for (unsigned int i = 0; i < mysql_num_fields(result.get()); ++i) {
+      fields.push_back(row[i] ? std::optional<std::string>(std::string(row[i], lengths[i]))
+                              : std::nullopt);
+    }
+    return fields;
+  };
 }
+
+}  // namespace
 
 BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& database,
                        const std::string& table, std::vector<Column> columns,
                        std::size_t rows_per_execute)
-    : head_("insert into " + table + " ("),
+    : table_(table),
+      head_("insert into " + table + " ("),
       columns_(std::move(columns)),
       rows_per_execute_(rows_per_execute == 0 ? 1 : rows_per_execute) {
   for (Block& block : blocks_) block.columns.resize(columns_.size());
@@ -41,17 +68,17 @@ BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& data
     bulk_offered_ = (capabilities & CLIENT_MYSQL) == 0 &&
                     (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
   }
-  if (mysql_query(mysql_.get(), "select @@max_allowed_packet") != 0) {
-    fail(mysql_error(mysql_.get()), "");
+  // No value is stored other than as written, whatever the table's engine (see kStrictSession).
+  if (mysql_query(mysql_.get(), kStrictSession) != 0) fail(mysql_error(mysql_.get()), "");
+  std::optional<long long> packet;
+  try {
+    const auto row = first_row(mysql_.get())("select @@max_allowed_packet");
+    if (row.size() == 1 && row[0]) packet = parse_integer(*row[0]);
+  } catch (const std::runtime_error& e) {
+    fail(e.what(), "");
   }
-  {
-    const std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> result(mysql_store_result(mysql_.get()),
-                                                                   mysql_free_result);
-    MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr;
-    const auto packet = row && row[0] ? parse_integer(row[0]) : std::nullopt;
-    if (!packet || *packet <= 0) fail("The server's max_allowed_packet could not be read", "");
-    max_bytes_ = static_cast<std::size_t>(*packet) / 2;
-  }
+  if (!packet || *packet <= 0) fail("The server's max_allowed_packet could not be read", "");
+  max_bytes_ = static_cast<std::size_t>(*packet) / 2;
   std::string marks;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     head_ += (i > 0 ? ", " : "") + columns_[i].name;
@@ -216,18 +243,36 @@ void BulkInsert::complete() {
     clear(block);
     return;
   }
-  // A failed execution writes none of its rows: send them one at a time so that the rows
-  // before a refused one are written and its own error is the one reported. The rows added since
-  // come after the refused one and are dropped; when no row is refused (the execution failed for
-  // a passing reason, a lock wait say), they stay to be sent.
-  for (std::size_t r = 0; r < block.rows; ++r) {
+  // A table with transactions took the failed execution back whole; one without kept the rows
+  // before the refused one. The rows the execution did not store are sent again one at a time, so
+  // that the rows before a refused one are written and its own error is the one reported. The rows
+  // added since come after the refused one and are dropped; when no row is refused (the execution
+  // failed for a passing reason, a lock wait say), they stay to be sent.
+  const std::string what = mysql_stmt_error(stmt_.get());
+  const auto refused = refused_row(first_row(mysql_.get()), mysql_stmt_errno(stmt_.get()));
+  if (!engine_known_) {
+    keeps_rows_ = keeps_rows_of_failed_statement(first_row(mysql_.get()), table_);
+    engine_known_ = true;
+  }
+  std::size_t first = 0;
+  if (keeps_rows_ && *keeps_rows_ && refused && *refused <= block.rows) {
+    first = *refused - 1;
+    rows_written_ += first;
+  } else if (!keeps_rows_ || *keeps_rows_) {
+    // Which rows the table kept cannot be found out (a lost connection, say).
+    const std::string statement = describe_rows(row_statement(block, 0), block.rows);
+    clear(block);
+    clear(blocks_[filling_]);
+    fail(what, statement);
+  }
+  for (std::size_t r = first; r < block.rows; ++r) {
     bind(block, r, 1);
     if (mysql_stmt_execute(stmt_.get()) != 0) {
-      const std::string what = mysql_stmt_error(stmt_.get());
+      const std::string refusal = mysql_stmt_error(stmt_.get());
       const std::string statement = row_statement(block, r);
       clear(block);
       clear(blocks_[filling_]);
-      fail(what, statement);
+      fail(refusal, statement);
     }
     ++rows_written_;
   }

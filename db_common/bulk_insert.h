@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,7 +33,9 @@ class BulkInsertError : public std::runtime_error {
 // Rows wait in a block; a full block is sent as one execution, and while the server stores it the
 // caller goes on filling the next block (the connection is the client library's non-blocking one,
 // so no thread is started). At most one execution is in flight: sending a block first waits for
-// the one before it. Each execution is one statement, committed on its own.
+// the one before it. Each execution is one statement, committed on its own. The session refuses a
+// value that its column would alter (kStrictSession), whatever the table's engine and the
+// server's mode, so that no row is stored other than as written.
 class BulkInsert {
  public:
   enum class Kind { kInteger, kReal, kText };
@@ -63,10 +66,12 @@ class BulkInsert {
   void end_row();
 
   // Sends the waiting rows and waits until the server has stored every row sent. When an
-  // execution fails, its rows are sent again one at a time. When the server refuses one of them,
-  // every row before it is written, the rows added after that execution are dropped, and
-  // BulkInsertError carries the refused row's error; when it refuses none (the execution failed
-  // for a passing reason, such as a lock wait), the writing goes on with the rows added since.
+  // execution fails, the rows it did not store are sent again one at a time (all of them in a
+  // table with transactions, from the refused one on in a table without, which keeps the rows
+  // before it). When the server refuses one of them, every row before it is written, the rows
+  // added after that execution are dropped, and BulkInsertError carries the refused row's error;
+  // when it refuses none (the execution failed for a passing reason, such as a lock wait), the
+  // writing goes on with the rows added since.
   void flush();
 
   // The rows the server has stored.
@@ -105,6 +110,7 @@ class BulkInsert {
   [[noreturn]] void fail(const std::string& what, const std::string& statement);
   void clear(Block& block);
 
+  std::string table_;
   std::string head_;  // "insert into <table> (<columns>) values ("
   std::vector<Column> columns_;
   Block blocks_[2];
@@ -117,6 +123,8 @@ class BulkInsert {
   std::size_t next_column_ = 0;
   std::size_t rows_written_ = 0;
   bool bulk_offered_ = false;
+  bool engine_known_ = false;
+  std::optional<bool> keeps_rows_;  // of a failed execution, when known
   struct CloseConnection {
     void operator()(MYSQL* mysql) const;
   };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "db_support.h"
 #include "wait_until.h"
 
@@ -85,6 +87,79 @@ TEST(BulkInsert, RowsBeforeARefusedRowStayAndItsErrorIsRaised) {
     insert.end_row();
     insert.flush();
     EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n order by n) from t"), "1,2,3,7");
+  }
+}
+
+TEST(BulkInsert, TheSameRowsOnEveryEngineAndMode) {
+  // Rows 1 to 3 fit, row 4 is refused in the one-row insert under the server's default (strict)
+  // mode, rows 5 and 6 fit. In a table with or without transactions, whatever the mode of the
+  // writer's session, exactly rows 1 to 3 are stored, and the error is the one the one-row insert
+  // of row 4 gets; so too when row 4 comes second in an execution of two rows.
+  struct Refused {
+    const char* name;
+    long long n;
+    const char* s;
+    const char* error;     // the server's text for its one-row insert
+    const char* statement;
+  };
+  const Refused refusals[] = {
+      {"duplicate key", 2, "d", "Duplicate entry '2' for key 'PRIMARY'",
+       "insert into t (n, x, s) values (2, 0.5, 'd')"},
+      {"text too long", 4, "dddddd", "Data too long for column 's' at row 1",
+       "insert into t (n, x, s) values (4, 0.5, 'dddddd')"},
+      {"number out of range", -4, "d", "Out of range value for column 'n' at row 1",
+       "insert into t (n, x, s) values (-4, 0.5, 'd')"},
+  };
+  // The server's own mode, a lenient one, and one strict for every table, set as the writer's
+  // session starts.
+  const char* const modes[] = {nullptr, "SET sql_mode=''",
+                               "SET sql_mode=concat(@@sql_mode, ',STRICT_ALL_TABLES')"};
+  qt::ScratchDb db("hh_bulk");
+  for (const char* mode : modes) {
+    std::optional<qt::SessionOptions> session;
+    if (mode != nullptr) {
+      session.emplace(mode);
+      session->use_here();
+    }
+    for (const char* engine : {"InnoDB", "MyISAM", "Aria"}) {
+      for (const auto& refused : refusals) {
+        for (const std::size_t rows_per_execute : {std::size_t{8192}, std::size_t{2}}) {
+          SCOPED_TRACE(std::string(engine) + ", " + (mode ? mode : "server's mode") + ", " +
+                       refused.name + ", " + std::to_string(rows_per_execute));
+          qt::exec_script(db.conn(),
+                          std::string("drop table if exists t;\ncreate table t (n int unsigned not "
+                                      "null, x double, s varchar(4), primary key (n)) engine=") +
+                              engine);
+          BulkInsert insert(Credentials(), db.name(), "t", kColumns, rows_per_execute);
+          const auto add = [&insert](long long n, const char* text) {
+            insert.add_integer(n);
+            insert.add_real(0.5);
+            insert.add_text(text);
+            insert.end_row();
+          };
+          try {
+            add(1, "a");
+            add(2, "b");
+            add(3, "c");
+            add(refused.n, refused.s);
+            add(5, "e");
+            add(6, "f");
+            insert.flush();
+            ADD_FAILURE() << "row 4 must be refused";
+          } catch (const BulkInsertError& e) {
+            EXPECT_EQ(std::string(e.what()), refused.error);
+            EXPECT_EQ(e.statement(), refused.statement);
+          }
+          EXPECT_EQ(insert.rows_written(), 3u);
+          EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n, s order by n) from t"),
+                    "1a,2b,3c");
+          add(7, "g");
+          insert.flush();
+          EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n, s order by n) from t"),
+                    "1a,2b,3c,7g");
+        }
+      }
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include "db_support.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,61 @@ DropOnExit::~DropOnExit() {
     for (const auto& name : names_) conn.query().exec("drop database if exists " + backquote(name));
   } catch (const std::exception&) {
   }
+}
+
+SessionOptions::SessionOptions(const std::string& init_command) : home_(make_temp_dir("home")) {
+  const std::string options = read_file(env_or_throw("MYSQL_HOME") + "/my.cnf");
+  write_file(home_ + "/my.cnf", options + (options.empty() || options.back() == '\n' ? "" : "\n") +
+                                    "init-command=" + init_command + "\n");
+}
+
+SessionOptions::~SessionOptions() {
+  if (in_use_) {
+    if (previous_) {
+      setenv("MYSQL_HOME", previous_->c_str(), 1);
+    } else {
+      unsetenv("MYSQL_HOME");
+    }
+  }
+  std::remove((home_ + "/my.cnf").c_str());
+  rmdir(home_.c_str());
+}
+
+void SessionOptions::use_here() {
+  if (in_use_) return;
+  if (const char* home = std::getenv("MYSQL_HOME")) previous_ = home;
+  setenv("MYSQL_HOME", home_.c_str(), 1);
+  in_use_ = true;
+}
+
+GlobalSetting::GlobalSetting(const std::string& variable, const std::string& value)
+    : variable_(variable) {
+  connect(conn_);
+  previous_ = query_value(conn_, "select @@global." + variable_);
+  conn_.query().exec("set global " + variable_ + " = " + value);
+}
+
+GlobalSetting::~GlobalSetting() {
+  try {
+    restore();
+  } catch (const std::exception&) {
+  }
+}
+
+void GlobalSetting::restore() {
+  if (restored_) return;
+  restored_ = true;
+  mysqlpp::Query query = conn_.query();
+  // A number goes back as a number: the server takes no text for a numeric variable.
+  const bool number =
+      !previous_.empty() && previous_.find_first_not_of("0123456789") == std::string::npos;
+  std::string value = previous_;
+  if (!number) {
+    value.clear();
+    query.escape_string(&value, previous_.data(), previous_.size());
+    value = "'" + value + "'";
+  }
+  query.exec("set global " + variable_ + " = " + value);
 }
 
 }  // namespace quav::testing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <mysql++/mysql++.h>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,45 @@ class DropOnExit {
 
  private:
   std::vector<std::string> names_;
+};
+
+// A MYSQL_HOME for the test server whose option file also runs `init_command` at the start of
+// every session: a session setting (sql_mode, default_storage_engine, lock_wait_timeout) for a
+// program run with env(), or for the connections the test process makes while use_here() is in
+// force, without a change to the server's global settings that tests running alongside would meet.
+class SessionOptions {
+ public:
+  explicit SessionOptions(const std::string& init_command);
+  ~SessionOptions();
+  SessionOptions(const SessionOptions&) = delete;
+  SessionOptions& operator=(const SessionOptions&) = delete;
+
+  EnvChanges env() const { return {{"MYSQL_HOME", home_}}; }
+  // Points the test process's own connections at the option file until the object is gone.
+  void use_here();
+
+ private:
+  std::string home_;
+  std::optional<std::string> previous_;  // MYSQL_HOME before use_here()
+  bool in_use_ = false;
+};
+
+// Sets a global server variable (one the session cannot set, such as max_allowed_packet) and sets
+// it back when it goes out of scope. Sessions take it when they connect, so a test connects what
+// it needs and then calls restore(), to keep the change from tests running alongside.
+class GlobalSetting {
+ public:
+  GlobalSetting(const std::string& variable, const std::string& value);
+  ~GlobalSetting();
+  GlobalSetting(const GlobalSetting&) = delete;
+  GlobalSetting& operator=(const GlobalSetting&) = delete;
+  void restore();
+
+ private:
+  mysqlpp::Connection conn_{true};
+  std::string variable_;
+  std::string previous_;
+  bool restored_ = false;
 };
 
 }  // namespace quav::testing

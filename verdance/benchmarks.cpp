@@ -74,25 +74,30 @@ bool CBenchmarks::Read(const std::string& statement, CDBObject& db) {
     return false;
   }
   typeCode = TypeCodeOf(AbbrevBM);
-  if (!row.Int("IsUserDefined", userDefined) || !row.Int("BenchmarkID", BenchmarkID) ||
-      !row.Single("Benchmark", Benchmark)) {
+  // The screening uses neither IsUserDefined nor the distribution parameters: a NULL there is a
+  // value not given (false, 0), as screening tables leave them.
+  if (!row.Int("IsUserDefined", userDefined, RowFields::kNullIsNotGiven) ||
+      !row.Int("BenchmarkID", BenchmarkID) || !row.Single("Benchmark", Benchmark)) {
     return false;
   }
   IsUserDefined = userDefined != 0;
   Trace("CBenchmarks:  ID = " + std::to_string(BenchmarkID) + ", Value= " + StreamText(Benchmark));
   for (int i = 0; i < 5; ++i) {
-    if (!row.Real("Dist_Parameter_" + std::to_string(i + 1), Dist_Parameter[i])) return false;
+    if (!row.Real("Dist_Parameter_" + std::to_string(i + 1), Dist_Parameter[i],
+                  RowFields::kNullIsNotGiven)) {
+      return false;
+    }
   }
   return true;
 }
 
 bool CBenchmarks::BuildVariableClause(std::string& clause, const std::string& PAC,
                                       const std::string& CompID, const std::string& unitColumn,
-                                      const SqlQuoter& quote) const {
+                                      const SqlQuoter& quote, bool backslashEscapes) const {
   const std::string name = AbbrevBM + std::to_string(BenchmarkID);
   // The units are quoted literals prepared outside the program; they are decoded and quoted
   // again, so that no other text can reach the statement as SQL.
-  const auto units = ParseQuotedList(Units);
+  const auto units = ParseQuotedList(Units, backslashEscapes);
   std::string one;   // the locate forms take one text
   std::string list;  // the IN forms a list
   if (units) {

@@ -35,11 +35,13 @@ class CBenchmarks {
   bool Read(const std::string& statement, CDBObject& db);
 
   // Writes the clause of the time-series query (variable table aliased v) for this benchmark's
-  // type. The units are placed as literals escaped by `quote`; false after a message for a type
-  // without a clause, units that are not quoted texts, or a soil benchmark whose PAC names no
-  // soil layer.
+  // type. The units are read as the server that runs the query reads quoted texts (with backslash
+  // escapes or without, as `backslashEscapes` says) and placed as literals escaped by `quote`;
+  // false after a message for a type without a clause, units that are not quoted texts, or a soil
+  // benchmark whose PAC names no soil layer.
   bool BuildVariableClause(std::string& clause, const std::string& PAC, const std::string& CompID,
-                           const std::string& unitColumn, const SqlQuoter& quote) const;
+                           const std::string& unitColumn, const SqlQuoter& quote,
+                           bool backslashEscapes) const;
 };
 
 // The program's one benchmark.

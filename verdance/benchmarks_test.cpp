@@ -79,7 +79,7 @@ TEST(Benchmarks, VariableClauseOfEveryType) {
     benchmark.typeCode = TypeCodeOf(c.abbrev);
     std::string clause = "previous benchmark's clause";
     ::testing::internal::CaptureStderr();
-    const bool built = benchmark.BuildVariableClause(clause, c.pac, "12", "Units", TestQuote);
+    const bool built = benchmark.BuildVariableClause(clause, c.pac, "12", "Units", TestQuote, true);
     const std::string err = ::testing::internal::GetCapturedStderr();
     const std::string what = std::string(c.abbrev) + " " + c.units + " " + c.pac;
     if (c.clause != nullptr) {
@@ -127,14 +127,34 @@ TEST(QuotedList, DecodesLiteralsAndRefusesEverythingElse) {
       {"'50\\%'", {"50\\%"}},  // kept as the server keeps it
   };
   for (const auto& [text, items] : good) {
-    const auto parsed = ParseQuotedList(text);
+    const auto parsed = ParseQuotedList(text, true);
     ASSERT_TRUE(parsed.has_value()) << text;
     EXPECT_EQ(*parsed, items) << text;
   }
   for (const char* bad : {"", " ", "mg/kg", "'a',", ",'a'", "'a' 'b'", "'open", "'a\\'",
                           "'a'); drop table x; --", "concat('a','b')", "'a' or 1=1"}) {
-    EXPECT_FALSE(ParseQuotedList(bad).has_value()) << bad;
+    EXPECT_FALSE(ParseQuotedList(bad, true).has_value()) << bad;
   }
+}
+
+TEST(QuotedList, WithoutBackslashEscapesABackslashIsACharacter) {
+  // A server whose sql_mode holds NO_BACKSLASH_ESCAPES reads 'mg\kg' as mg\kg, and ends a
+  // literal at the quote after a backslash; a doubled quote still stands for one.
+  using List = std::vector<std::string>;
+  const std::pair<const char*, List> good[] = {
+      {"'mg\\kg'", {"mg\\kg"}},
+      {"'a\\', 'b'", {"a\\", "b"}},
+      {"'it''s'", {"it's"}},
+      {"'\\n'", {"\\n"}},
+  };
+  for (const auto& [text, items] : good) {
+    const auto parsed = ParseQuotedList(text, false);
+    ASSERT_TRUE(parsed.has_value()) << text;
+    EXPECT_EQ(*parsed, items) << text;
+  }
+  // Read with escapes, the quote after the backslash would be part of the text.
+  EXPECT_FALSE(ParseQuotedList("'a\\'b'", false).has_value());
+  EXPECT_EQ(ParseQuotedList("'a\\'b'", true), List{"a'b"});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // value), DBWriteObject adds what the run writes into the ER output database.
 #include "db_object.h"
 
+#include <mysqld_error.h>
 #include <strings.h>
 
 #include <cmath>
@@ -26,6 +27,29 @@ bool IsExistingIndex(const mysqlpp::Exception& error) {
   const auto* bad = dynamic_cast<const mysqlpp::BadQuery*>(&error);
   if (bad != nullptr && bad->errnum() == kDuplicateKeyName) return true;
   return strncasecmp(error.what(), "Duplicate key name", 18) == 0;
+}
+
+// A statement the user may not run here: no such privilege, or a server or table that is read
+// only.
+bool IsDenied(const mysqlpp::Exception& error) {
+  const auto* bad = dynamic_cast<const mysqlpp::BadQuery*>(&error);
+  if (bad == nullptr) return false;
+  switch (bad->errnum()) {
+    case ER_DBACCESS_DENIED_ERROR:
+    case ER_TABLEACCESS_DENIED_ERROR:
+    case ER_SPECIFIC_ACCESS_DENIED_ERROR:
+    case ER_OPTION_PREVENTS_STATEMENT:
+    case ER_OPEN_AS_READONLY:
+    case ER_READ_ONLY_MODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ExistingIndexWarning(const std::string& serverText) {
+  std::cerr << "Warning: Duplicate key name. \n"
+            << serverText << "\nProgram proceeding" << std::endl;
 }
 
 }  // namespace
@@ -74,9 +98,10 @@ bool RowFields::Text(const std::string& field, std::string& value) const {
   return true;
 }
 
-bool RowFields::Int(const std::string& field, int& value) const {
+bool RowFields::Int(const std::string& field, int& value, bool nullIsNotGiven) const {
   std::optional<std::string> text;
   if (!Find(field, text)) return false;
+  if (!text && nullIsNotGiven) return true;
   const auto number = text ? quav::parse_integer(*text) : std::nullopt;
   if (!number || *number < INT32_MIN || *number > INT32_MAX) {
     return NoNumber(field, text, "integer");
@@ -85,9 +110,10 @@ bool RowFields::Int(const std::string& field, int& value) const {
   return true;
 }
 
-bool RowFields::Real(const std::string& field, double& value) const {
+bool RowFields::Real(const std::string& field, double& value, bool nullIsNotGiven) const {
   std::optional<std::string> text;
   if (!Find(field, text)) return false;
+  if (!text && nullIsNotGiven) return true;
   const auto number = text ? quav::parse_real(*text) : std::nullopt;
   if (!number) return NoNumber(field, text, "number");
   value = *number;
@@ -131,6 +157,12 @@ int CDBObject::Connect(const std::string& name) {
   databaseName_ = name;
   try {
     quav::connect_to(connection_, credentials_, name);
+    // Quoted texts that the run reads are read as this session reads them.
+    query_.reset();
+    const mysqlpp::StoreQueryResult mode = query_.store("select @@session.sql_mode");
+    const auto text = mode.num_rows() == 1 ? FieldText(mode[0], 0) : std::nullopt;
+    backslashEscapes_ =
+        !text || ("," + *text + ",").find(",NO_BACKSLASH_ESCAPES,") == std::string::npos;
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error:  Error opening database " << name << "; ; " << e.what() << std::endl;
     return 1;
@@ -160,14 +192,42 @@ bool CDBObject::Execute(const std::string& statement, bool quietIfIndexExists) {
     query_.exec(statement);
     return true;
   } catch (const mysqlpp::Exception& e) {
-    if (IsExistingIndex(e)) {
-      if (quietIfIndexExists) return true;
-      std::cerr << "Warning: Duplicate key name. \n"
-                << e.what() << "\nProgram proceeding" << std::endl;
-      return true;
-    }
-    std::cerr << "CDBObject:  " << statement << " failed.\n" << e.what() << std::endl;
-    return false;
+    return StatementFailed(e, statement, quietIfIndexExists);
+  }
+}
+
+bool CDBObject::StatementFailed(const mysqlpp::Exception& error, const std::string& statement,
+                                bool quietIfIndexExists) {
+  if (IsExistingIndex(error)) {
+    if (!quietIfIndexExists) ExistingIndexWarning(error.what());
+    return true;
+  }
+  std::cerr << "CDBObject:  " << statement << " failed.\n" << error.what() << std::endl;
+  return false;
+}
+
+bool CDBObject::AddIndex(const std::string& table, const std::string& index,
+                         const std::string& statement, bool quietIfExists) {
+  if (!RunQuery("show index from " + table)) return false;
+  const int name = FieldIndex(result_, "Key_name");
+  for (std::size_t i = 0; name >= 0 && i < result_.num_rows(); ++i) {
+    const auto key = FieldText(result_[i], name);
+    // Index names are compared without regard to case, as the server compares them.
+    if (!key || strcasecmp(key->c_str(), index.c_str()) != 0) continue;
+    if (!quietIfExists) ExistingIndexWarning("Duplicate key name '" + *key + "'");
+    return true;
+  }
+  try {
+    quav::require_connected(connection_);
+    query_.reset();
+    query_.exec(statement);
+    return true;
+  } catch (const mysqlpp::Exception& e) {
+    if (!IsDenied(e)) return StatementFailed(e, statement, quietIfExists);
+    std::cerr << "Warning: The index " << index << " could not be added to " << table << " of "
+              << databaseName_ << "; the run goes on without it, more slowly.\n"
+              << e.what() << std::endl;
+    return true;
   }
 }
 

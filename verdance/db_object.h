@@ -28,9 +28,12 @@ class RowFields {
   RowFields(const mysqlpp::StoreQueryResult& result, std::size_t row, const std::string& statement)
       : result_(result), row_(row), statement_(statement) {}
 
+  // For a number the run does not use: NULL leaves the value as it is ("not given").
+  static constexpr bool kNullIsNotGiven = true;
+
   bool Text(const std::string& field, std::string& value) const;
-  bool Int(const std::string& field, int& value) const;
-  bool Real(const std::string& field, double& value) const;
+  bool Int(const std::string& field, int& value, bool nullIsNotGiven = false) const;
+  bool Real(const std::string& field, double& value, bool nullIsNotGiven = false) const;
   // A number that single precision holds (a larger one would turn into infinity).
   bool Single(const std::string& field, float& value) const;
 
@@ -64,10 +67,20 @@ class CDBObject {
   // A statement without result; an existing index ("Duplicate key name") is a warning and true,
   // or with `quietIfIndexExists` only true (for the indexes of the program's own speed).
   bool Execute(const std::string& statement, bool quietIfIndexExists = false);
+  // Adds index `index` to `table` by `statement` unless the table has an index of that name,
+  // which is looked up first and left alone: it gives Execute's warning of an existing index, or
+  // with `quietIfExists` none. An index the user may not add is a warning and true: the run goes
+  // on without it, more slowly. False after the message of any other failure.
+  bool AddIndex(const std::string& table, const std::string& index, const std::string& statement,
+                bool quietIfExists = false);
   // Exactly one row: `value` becomes the field's text (empty for NULL).
   bool GetOneValue(const std::string& statement, std::string& value, const std::string& field);
   // Exactly one row whose field holds an integer.
   bool GetOneInt(const std::string& statement, int& value, const std::string& field);
+
+  // Whether the session reads a backslash in a quoted text as an escape (its sql_mode lacks
+  // NO_BACKSLASH_ESCAPES), as read when it connected.
+  bool BackslashEscapes() const { return backslashEscapes_; }
 
   // Appends `text` as a quoted literal escaped by this connection's client library.
   void Quote(std::string& out, std::string_view text);
@@ -89,11 +102,15 @@ class CDBObject {
   // failed statement.
   template <typename Run>
   bool Send(const std::string& statement, Run run);
+  // The message of a failed statement; true (a warning) for an index that exists.
+  static bool StatementFailed(const mysqlpp::Exception& error, const std::string& statement,
+                              bool quietIfIndexExists);
   // Runs a one-row select; on success the row is Result()[0].
   bool GetOneRow(const std::string& statement, const char* notConnected, const char* noRow,
                  const char* manyRows);
 
   const quav::DbCredentials& credentials_;
+  bool backslashEscapes_ = true;
 };
 
 class DBWriteObject : public CDBObject {

@@ -1,7 +1,6 @@
 // The screening analysis of ecological risk: the run from the command line to "Done.".
 #include "er_run.h"
 
-#include <cmath>
 #include <iostream>
 #include <memory>
 
@@ -14,6 +13,7 @@
 #include "output_tables.h"
 #include "results_writer.h"
 #include "sql_template.h"
+#include "sql_text.h"
 #include "timestep.h"
 #include "trace.h"
 
@@ -26,7 +26,7 @@ constexpr const char* kVersion = "1.1j";
 // The run's own index on the Cudral results, beside the three that every run adds.
 constexpr const char* kSeriesIndex = "series_index";
 
-// A benchmark value smaller than this in magnitude divides nothing.
+// A benchmark value below this divides nothing.
 constexpr double kZeroBenchmark = 1e-25;
 
 // Reads the name of an input database from input_databases; false after `failure` and the
@@ -53,6 +53,20 @@ bool ReadInputDatabaseName(CDBObject& output, const char* statement, const char*
   return true;
 }
 
+// Reads none of the rows of `table` (of `database`, or of the connection's own when empty) but
+// names the columns the run reads there: a table that is missing, lacks a column, may not be read
+// or is locked by another session fails here, before any output table is replaced.
+bool CheckInput(CDBObject& db, const std::string& database, const std::string& table,
+                const std::string& columns) {
+  const std::string source =
+      database.empty() ? table : quav::quote_identifier(database) + "." + table;
+  if (db.RunQuery("select " + columns + " from " + source + " x limit 0")) return true;
+  std::cerr << "Error: Input table " << table << " of database "
+            << (database.empty() ? db.databaseName() : database) << " cannot be read."
+            << std::endl;
+  return false;
+}
+
 // The state of one run and its steps; each returns false after its messages.
 class EcoRiskRun {
  public:
@@ -63,6 +77,7 @@ class EcoRiskRun {
 
  private:
   bool FindInputDatabases();
+  bool CheckInputs();
   bool PrepareOutput();
   bool AddOutputIndexes();
   bool AddCudralIndexes();
@@ -93,17 +108,12 @@ int EcoRiskRun::Run(int argc, const char* const* argv) {
               << std::endl;
     return 1;
   }
+  // Every input is opened and checked before any output table is replaced, so that a run that
+  // cannot read its inputs leaves the previous results as they were.
   if (output_.Connect(control_.outputDatabase) != 0) return 1;
-  if (!FindInputDatabases() ||
-      !WidenCopiedColumns(output_, control_.cudralDatabase, control_.effectsDatabase) ||
-      !PrepareOutput()) {
-    return 1;
-  }
-  writer_ = std::make_unique<ResultsWriter>(credentials_, control_.outputDatabase);
-  if (!AddOutputIndexes()) return 1;
+  if (!FindInputDatabases()) return 1;
   if (cudral_.Connect(control_.cudralDatabase) != 0) return 1;
-  if (!AddCudralIndexes()) return 1;
-
+  if (!CheckInputs() || !AddOutputIndexes() || !AddCudralIndexes()) return 1;
   const int count = GetList(FillTemplate("select distinct %s from %s ", {"VEID", "tblER_VE"}),
                             output_, volumeElements_, "VEID", true);
   if (count < 0) {
@@ -114,6 +124,12 @@ int EcoRiskRun::Run(int argc, const char* const* argv) {
     std::cerr << "No volume elements found in table tbler_ve." << std::endl;
     return 1;
   }
+
+  if (!WidenCopiedColumns(output_, control_.cudralDatabase, control_.effectsDatabase) ||
+      !PrepareOutput()) {
+    return 1;
+  }
+  writer_ = std::make_unique<ResultsWriter>(credentials_, control_.outputDatabase);
   for (CTableDef* table : {&g_veNamesTable, &g_receptorNamesTable, &g_chemicalNamesTable,
                            &g_bmNamesTable, &g_compNamesTable}) {
     if (!output_.CreateTable(table->name, table->CreateSql())) return 1;
@@ -169,6 +185,53 @@ bool EcoRiskRun::FindInputDatabases() {
   return true;
 }
 
+bool EcoRiskRun::CheckInputs() {
+  // The columns that the run's statements read in each table. The Cudral tables are named in two
+  // spellings by those statements; a server that tells the case of names apart needs both.
+  static const std::pair<const char*, const char*> kOutputInputs[] = {
+      {"tblER_VE", "VEID, CompID, PAC"},
+      {"tblER_Comp", "CompID, AbbrevBM, BenchmarkID, Receptor_ID"},
+      {"tblER_Benchmarks",
+       "BenchmarkName, Units, AbbrevBM, Receptor_ID, CAS, IsUserDefined, BenchmarkID, Benchmark, "
+       "Dist_Parameter_1, Dist_Parameter_2, Dist_Parameter_3, Dist_Parameter_4, Dist_Parameter_5"},
+      {"tblER_Timesteps",
+       "AbbrevBM, TimeStepType, BeginTimeStep, EndTimeStep, Duration, TimeBasis"},
+  };
+  static const std::pair<const char*, const char*> kCudralInputs[] = {
+      {"Results", "time, value, runid, VarID"},
+      {"Variables", "VarID, VEID, CompID, Lookupname, Units, duration, avg_or_inst, chemid"},
+      {"Chemicals", "chemid, CAS"},
+      {"results", "VarID, time, value, runid"},
+      {"variables", "VarID, VEID, CompID, Lookupname, Units, duration, avg_or_inst, chemid"},
+      {"chemicals", "chemid, CAS"},
+  };
+  for (const auto& [table, columns] : kOutputInputs) {
+    if (!CheckInput(output_, "", table, columns)) return false;
+  }
+  for (const auto& [table, columns] : kCudralInputs) {
+    if (!CheckInput(cudral_, "", table, columns)) return false;
+  }
+  // The sources of the name tables, read through the output connection as their fills read them;
+  // the effects database is checked here, not after every result row is written.
+  const std::pair<const CTableDef*, std::string> sources[] = {
+      {&g_veNamesTable, ""},
+      {&g_receptorNamesTable, control_.effectsDatabase},
+      {&g_chemicalNamesTable, control_.cudralDatabase},
+      {&g_bmNamesTable, ""},
+      {&g_compNamesTable, control_.cudralDatabase},
+  };
+  for (const auto& [table, database] : sources) {
+    std::string columns = table->selectList;
+    if (columns.empty()) {
+      for (const auto& column : table->columns) {
+        columns += (columns.empty() ? "x." : ", x.") + column.name;
+      }
+    }
+    if (!CheckInput(output_, database, table->sourceTable, columns)) return false;
+  }
+  return true;
+}
+
 bool EcoRiskRun::PrepareOutput() {
   if (!output_.CreateTable(g_timesTable.name, g_timesTable.CreateSql())) return false;
   g_timesTable.SetColumn("recnum", 1);
@@ -179,32 +242,39 @@ bool EcoRiskRun::PrepareOutput() {
   return output_.CreateTable(g_resultsTable.name, g_resultsTable.CreateSql());
 }
 
-// The indexes serve the lookups of every benchmark key and the time-series joins; one that
-// exists is a warning, so they are built once per database.
+// The indexes serve the lookups of every benchmark key and the time-series joins. One that exists
+// is a warning and is left alone, and one the user may not add is a warning too (the run goes on,
+// more slowly): the model's database is read, never written, by a user who may only read it.
 bool EcoRiskRun::AddOutputIndexes() {
-  return output_.Execute(
-             FillTemplate("alter table %s add index ve_index (%s) ", {"tblER_VE", "VEID"})) &&
-         output_.Execute(
-             FillTemplate("alter table %s add index comp_index (%s) ", {"tblER_Comp", "CompID"})) &&
-         output_.Execute(FillTemplate(
-             "alter table %s add index bm_index (%s, %s, %s, %s, %s) ",
-             {"tblER_Benchmarks", "Receptor_ID", "CAS", "BenchmarkName", "Effect", "Endpoint"}));
+  return output_.AddIndex("tblER_VE", "ve_index",
+                          FillTemplate("alter table %s add index ve_index (%s) ",
+                                       {"tblER_VE", "VEID"})) &&
+         output_.AddIndex("tblER_Comp", "comp_index",
+                          FillTemplate("alter table %s add index comp_index (%s) ",
+                                       {"tblER_Comp", "CompID"})) &&
+         output_.AddIndex("tblER_Benchmarks", "bm_index",
+                          FillTemplate("alter table %s add index bm_index (%s, %s, %s, %s, %s) ",
+                                       {"tblER_Benchmarks", "Receptor_ID", "CAS", "BenchmarkName",
+                                        "Effect", "Endpoint"}));
 }
 
 bool EcoRiskRun::AddCudralIndexes() {
-  return cudral_.Execute(
+  return cudral_.AddIndex(
+             "chemicals", "CAS_index",
              FillTemplate("alter table chemicals add index CAS_index (chemid, %s) ", {"CAS"})) &&
-         cudral_.Execute(
+         cudral_.AddIndex(
+             "results", "results_index",
              FillTemplate("alter table results add index results_index (%s, time) ", {"VarID"})) &&
-         cudral_.Execute(FillTemplate(
-             "alter table variables add index var_index (%s, %s, %s, %s, duration, avg_or_inst, "
-             "chemid, %s) ",
-             {"Lookupname", "Units", "CompID", "VEID", "VarID"})) &&
+         cudral_.AddIndex("variables", "var_index",
+                          FillTemplate("alter table variables add index var_index (%s, %s, %s, "
+                                       "%s, duration, avg_or_inst, chemid, %s) ",
+                                       {"Lookupname", "Units", "CompID", "VEID", "VarID"})) &&
          // Every column a time series reads, in the order it is read: the series of a variable
          // is read from this index alone, in time order, without visiting the table's rows.
-         cudral_.Execute("alter table results add index " + std::string(kSeriesIndex) +
-                             " (VarID, time, value, runid)",
-                         true);
+         cudral_.AddIndex("results", kSeriesIndex,
+                          "alter table results add index " + std::string(kSeriesIndex) +
+                              " (VarID, time, value, runid)",
+                          true);
 }
 
 bool EcoRiskRun::VolumeElement(std::size_t index) {
@@ -275,9 +345,14 @@ bool EcoRiskRun::BenchmarkKey(const std::string& VEID, const std::string& CompID
 
   if (!timestep_.Read(output_, benchmark.AbbrevBM)) return false;
   std::string clause;
-  if (!benchmark.BuildVariableClause(clause, PAC, CompID, "Units", cudral_.Quoter())) return false;
+  if (!benchmark.BuildVariableClause(clause, PAC, CompID, "Units", cudral_.Quoter(),
+                                     cudral_.BackslashEscapes())) {
+    return false;
+  }
 
-  if (std::fabs(static_cast<double>(benchmark.Benchmark)) < kZeroBenchmark) {
+  // A negative benchmark gives negative hazard quotients, which would hide every exceedance: it
+  // is ignored as a zero one is.
+  if (static_cast<double>(benchmark.Benchmark) < kZeroBenchmark) {
     Trace("Zero value for benchmark.  Skipping.");
     std::cerr << "Ignoring benchmark value " << StreamText(benchmark.Benchmark) << " for "
               << benchmark.CAS << std::endl;
@@ -302,7 +377,15 @@ bool EcoRiskRun::BenchmarkKey(const std::string& VEID, const std::string& CompID
   }
   Trace("ERMain:  Timestep query string: \n" + statement);
   const SeriesLabels labels{VEID, CompID, receptor, &benchmark, timestep_.TimeBasis};
-  return writer_->WriteSeries(cudral_, statement, labels) == 0;
+  if (writer_->WriteSeries(cudral_, statement, labels) != 0) return false;
+  // A series that selects nothing is most often a typing error in the benchmark's time-step row
+  // (a basis, a time, a reversed range): said, as a chemical the model does not know is.
+  if (writer_->RowsOfLastSeries() == 0) {
+    std::cerr << "Warning: no rows selected for benchmark " << key << " (CAS = " << benchmark.CAS
+              << ") in VEID = " << VEID << ", CompID = " << CompID << ": "
+              << timestep_.Selection() << std::endl;
+  }
+  return true;
 }
 
 bool EcoRiskRun::FinishTables() {

@@ -42,7 +42,8 @@ void AppendEscape(std::string& out, char c) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ParseQuotedList(std::string_view text) {
+std::optional<std::vector<std::string>> ParseQuotedList(std::string_view text,
+                                                        bool backslashEscapes) {
   std::vector<std::string> items;
   std::size_t i = 0;
   const auto skip_blanks = [&] {
@@ -56,7 +57,7 @@ std::optional<std::vector<std::string>> ParseQuotedList(std::string_view text) {
     bool closed = false;
     while (i < text.size()) {
       const char c = text[i++];
-      if (c == '\\') {
+      if (c == '\\' && backslashEscapes) {
         if (i >= text.size()) return std::nullopt;
         AppendEscape(item, text[i++]);
       } else if (c == quote) {

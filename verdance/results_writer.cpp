@@ -1,7 +1,6 @@
 // The hazard quotient rows of one time series, computed and written into Results.
 #include "results_writer.h"
 
-#include <algorithm>
 #include <iostream>
 
 #include "field_readers.h"
@@ -21,21 +20,6 @@ constexpr std::size_t kRowsPerExecute = 16384;
 // The columns of Results that the name tables join, in the order of the key table.
 const char* const kKeyColumns[] = {"VEID", "CompID",      "Receptor_ID",
                                    "CAS",  "BenchmarkID", "AbbrevBM"};
-
-// Multi-row statements: about half a megabyte, and at most half the server's max_allowed_packet,
-// since the server refuses a larger packet.
-constexpr std::size_t kStatementBytes = 512 * 1024;
-
-std::size_t StatementBytes(mysqlpp::Connection& connection) {
-  const mysqlpp::StoreQueryResult result =
-      connection.query().store("select @@max_allowed_packet");
-  const auto text = result.num_rows() == 1 ? quav::field_text(result[0][0]) : std::nullopt;
-  const auto packet = text ? quav::parse_integer(*text) : std::nullopt;
-  if (!packet || *packet <= 0) {
-    throw mysqlpp::BadQuery("The server's max_allowed_packet could not be read");
-  }
-  return std::min(kStatementBytes, static_cast<std::size_t>(*packet) / 2);
-}
 
 const ColumnDef& ResultsColumn(const char* name) {
   for (const auto& column : g_resultsTable.columns) {
@@ -118,8 +102,7 @@ void ResultsWriter::OpenStatements() {
     for (std::size_t i = 0; i < g_resultsTable.columns.size(); ++i) {
       head += (i > 0 ? ", " : "") + g_resultsTable.columns[i].name;
     }
-    statements_ = std::make_unique<quav::BatchInsert>(connection_, head + ") values ",
-                                                      StatementBytes(connection_));
+    statements_ = std::make_unique<quav::BatchInsert>(connection_, head + ") values ");
   } catch (const mysqlpp::Exception& e) {
     throw quav::BulkInsertError(e.what(), "");
   }
@@ -237,7 +220,8 @@ int ResultsWriter::WriteSeries(CDBObject& cudral, const std::string& statement,
     return 1;
   }
   const CBenchmarks& benchmark = *labels.benchmark;
-  long long count = 0;
+  long long& count = lastSeriesRows_;
+  count = 0;
   std::string value;
   std::string time;
   std::string runID;
@@ -306,11 +290,9 @@ bool ResultsWriter::WriteKeyTable(DBWriteObject& output, const std::string& keys
     return false;
   }
   if (keys_.empty()) return true;
-  std::unique_ptr<quav::BatchInsert> batch;
+  quav::BatchInsert batch(output.Connection(),
+                          "insert into " + keysTable + " (" + columns + ") values ");
   try {
-    batch = std::make_unique<quav::BatchInsert>(
-        output.Connection(), "insert into " + keysTable + " (" + columns + ") values ",
-        StatementBytes(output.Connection()));
     std::string tuple;
     for (const auto& key : keys_) {
       tuple = "(";
@@ -323,13 +305,11 @@ bool ResultsWriter::WriteKeyTable(DBWriteObject& output, const std::string& keys
         }
       }
       tuple += ")";
-      batch->add(tuple);
+      batch.add(tuple);
     }
-    batch->flush();
+    batch.flush();
   } catch (const mysqlpp::Exception& e) {
-    std::cerr << "CDBObject:  " << (batch ? batch->last_statement() : "select @@max_allowed_packet")
-              << " failed.\n"
-              << e.what() << std::endl;
+    std::cerr << "CDBObject:  " << batch.last_statement() << " failed.\n" << e.what() << std::endl;
     return false;
   }
   return true;

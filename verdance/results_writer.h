@@ -59,6 +59,9 @@ class ResultsWriter {
   // messages of the failing step (the rows before the failing one sent).
   int WriteSeries(CDBObject& cudral, const std::string& statement, const SeriesLabels& labels);
 
+  // The number of rows of the series WriteSeries read last.
+  long long RowsOfLastSeries() const { return lastSeriesRows_; }
+
   // Sends the rows that wait; 0, or 1 after the messages of the refused row.
   int Finish();
 
@@ -92,6 +95,7 @@ class ResultsWriter {
   std::unique_ptr<quav::BatchInsert> statements_;
   std::string tuple_;
   long long nextRecnum_ = 1;
+  long long lastSeriesRows_ = 0;
   std::set<std::vector<std::string>> keys_;  // one per series that wrote rows
   union Number {
     long long integer;

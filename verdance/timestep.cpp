@@ -43,6 +43,31 @@ bool CTimestep::Read(CDBObject& db, const std::string& abbrevBM) {
   return false;
 }
 
+std::string CTimestep::Selection() const {
+  std::string which;
+  switch (timeStepType) {
+    case kAll:
+      which = "every time step";
+      break;
+    case kLast:
+      which = "the last time step";
+      break;
+    case kMax:
+      which = "the time step of the highest value";
+      break;
+    case kSelected:
+      which = "time steps";
+      if (!BeginTimeStep.empty()) which += " from '" + BeginTimeStep + "'";
+      if (!EndTimeStep.empty()) which += " to '" + EndTimeStep + "'";
+      break;
+    case kSingle:
+      which = "the time step '" + BeginTimeStep + "'";
+      break;
+  }
+  return which + " of duration " + std::to_string(Duration) + " and time basis '" + TimeBasis +
+         "'";
+}
+
 bool CTimestep::SeriesClause(CDBObject& cudral, const std::string& VEID, const std::string& cas,
                              const std::string& clause, std::string& narrowed) const {
   narrowed = clause;

@@ -24,6 +24,10 @@ class CTimestep {
   int Duration = 0;           // averaging duration of the model variable
   std::string TimeBasis;      // averaging basis of the model variable (avg_or_inst)
 
+  // The selection read last, for a message: which time steps of which variables, e.g. "time
+  // steps from '2001-06-01' to '2001-06-02' of duration 1 and time basis 'avg'".
+  std::string Selection() const;
+
   // Reads the one row of tblER_Timesteps for the abbreviation; false after a message.
   bool Read(CDBObject& db, const std::string& abbrevBM);
 

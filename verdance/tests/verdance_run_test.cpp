@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
 #include "db_support.h"
 #include "sql_text.h"
@@ -81,6 +83,10 @@ class VerdanceRun : public ::testing::Test {
   void Exec(const std::string& sql) { qt::exec_script(output_.conn(), sql); }
 
   qt::ProgramRun Run(const std::vector<std::string>& args = {}) { return dir_.run(kExe, "", args); }
+  // A run whose environment differs: another user, or session settings.
+  qt::ProgramRun RunWith(const qt::EnvChanges& env) {
+    return qt::run_program(kExe, {}, dir_.work().string(), "", env);
+  }
 
   Rows Results() {
     return qt::query_rows(output_.conn(),
@@ -494,6 +500,278 @@ TEST_F(VerdanceRun, InputDatabaseNames) {
   const auto r = Run();
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(qt::contains(r.err, "Error reading Quav.Cudral database name. Table")) << r.err;
+}
+
+// Rows of kAllRows but those of one compartment's series.
+Rows AllRowsBut(const char* compID) {
+  Rows rows;
+  std::copy_if(kAllRows.begin(), kAllRows.end(), std::back_inserter(rows),
+               [&](const std::vector<std::string>& row) { return row[1] != compID; });
+  return rows;
+}
+
+TEST_F(VerdanceRun, ARefusedRowEndsTheRunOnEveryEngineAndMode) {
+  // Results is created without an engine clause, so it takes the session's default engine. A row
+  // that Results cannot hold is refused by the one-row insert under the server's default mode;
+  // under every engine and mode the run must end at that row with its error and keep exactly the
+  // rows before it, where a table without transactions or a lenient mode would otherwise store
+  // the row altered, with only a warning.
+  struct Fault {
+    const char* name;
+    std::string cudral_sql;
+    std::string output_sql;
+    std::string refused;  // the refused row's insert statement and the server's text
+    Rows rows;            // Results after the run
+  };
+  const std::string insert =
+      "CDBObject:  insert into Results (recnum, runID, VEID, CompID, Receptor_ID, CAS, Time, "
+      "AbbrevBM, BenchmarkID, TimeBasis, HQ) values ";
+  const Fault faults[] = {
+      // The water series' time basis has six characters, TimeBasis four: the first water row,
+      // the fifth written, is refused.
+      {"time basis too long", "update Variables set avg_or_inst = 'hourly' where VarID = 3",
+       "update tblER_Timesteps set TimeBasis = 'hourly' where AbbrevBM = 'TW'",
+       insert + "(5, 1, 1, 11, 102, '7440-43-9', '2001-06-01 00:00:00', 'TW', 2, 'hourly', 0.4) "
+                "failed.\nData too long for column 'TimeBasis' at row 1\n",
+       Rows(kAllRows.begin(), kAllRows.begin() + 4)},
+      // A run number that runID (int unsigned) cannot hold, in the second water row (the sixth).
+      {"negative run number",
+       "update Results set runid = -1 where runid = 2 and VarID = 3", "",
+       insert + "(6, -1, 1, 11, 102, '7440-43-9', '2001-06-01 00:00:00', 'TW', 2, 'avg', 0.8) "
+                "failed.\nOut of range value for column 'runID' at row 1\n",
+       Rows(kAllRows.begin(), kAllRows.begin() + 5)},
+  };
+  struct Setting {
+    const char* init_command;  // nullptr: the server's own settings
+    const char* engine;        // of Results
+  };
+  const Setting settings[] = {
+      {nullptr, "InnoDB"},
+      {"SET sql_mode=''", "InnoDB"},
+      {"SET default_storage_engine=MyISAM", "MyISAM"},
+      {"SET default_storage_engine=MyISAM, sql_mode=''", "MyISAM"},
+      {"SET default_storage_engine=MyISAM, sql_mode=concat(@@sql_mode, ',STRICT_ALL_TABLES')",
+       "MyISAM"},
+      {"SET default_storage_engine=Aria", "Aria"},
+  };
+  for (const auto& setting : settings) {
+    std::optional<qt::SessionOptions> session;
+    if (setting.init_command != nullptr) session.emplace(setting.init_command);
+    for (const auto& fault : faults) {
+      const std::string what = std::string(fault.name) + ", " +
+                               (setting.init_command ? setting.init_command : "server's settings");
+      Reload();
+      qt::exec_script(cudral_.conn(), fault.cudral_sql);
+      if (!fault.output_sql.empty()) Exec(fault.output_sql);
+      const auto r = session ? RunWith(session->env()) : Run();
+      EXPECT_EQ(r.status, 1) << what << "\n" << r.err;
+      EXPECT_TRUE(qt::contains(r.err, fault.refused + "Error inserting rows into Results.\n"))
+          << what << "\n" << r.err;
+      EXPECT_EQ(Results(), fault.rows) << what;
+      EXPECT_EQ(Value("select engine from information_schema.tables where table_schema = "
+                      "database() and table_name = 'results'"),
+                setting.engine)
+          << what;
+    }
+  }
+}
+
+TEST_F(VerdanceRun, BenchmarkUnitsAreReadAsTheServerReadsQuotedTexts) {
+  // The soil variables' units hold a backslash, and so does the soil benchmark's quoted text. A
+  // server whose mode holds NO_BACKSLASH_ESCAPES reads 'mg\kg' as the units the variables hold,
+  // so the soil series are found; one that reads backslash escapes reads it as mgkg, which no
+  // variable holds, and says so.
+  qt::exec_script(cudral_.conn(), "update Variables set Units = " +
+                                      quav::sql_quote(cudral_.conn(), "mg\\kg") +
+                                      " where Units = 'mg/kg'");
+  Exec("update tblER_Benchmarks set Units = " + quav::sql_quote(output_.conn(), "'mg\\kg'") +
+       " where AbbrevBM = 'SOIL'");
+  qt::SessionOptions noEscapes("SET sql_mode=concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
+  auto r = RunWith(noEscapes.env());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Results(), kAllRows);
+
+  r = Run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Results(), Rows(kAllRows.begin() + 4, kAllRows.begin() + 9));
+  EXPECT_TRUE(qt::contains(r.err,
+                           "\nWarning: no rows selected for benchmark SOIL1 (CAS = 7440-43-9) in "
+                           "VEID = 1, CompID = 10: every time step of duration 1 and time basis "
+                           "'avg'\n"))
+      << r.err;
+}
+
+TEST_F(VerdanceRun, ColumnsTheScreeningDoesNotUseMayBeNull) {
+  Exec("update tblER_Benchmarks set IsUserDefined = NULL, Dist_Parameter_1 = NULL, "
+       "Dist_Parameter_2 = NULL, Dist_Parameter_3 = NULL, Dist_Parameter_4 = NULL, "
+       "Dist_Parameter_5 = NULL");
+  const auto r = Run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Results(), kAllRows);
+  // The name table copies them as they are.
+  EXPECT_EQ(Value("select count(*) from tblER_BMNames where IsUserDefined is null and "
+                  "Dist_Parameter_5 is null"),
+            "2");
+}
+
+TEST_F(VerdanceRun, BenchmarksThatSelectNothingAreNamedAndNegativeOnesIgnored) {
+  struct Case {
+    const char* name;
+    std::string output_sql;
+    std::string message;  // a line of standard error
+  };
+  const std::string water =
+      "\nWarning: no rows selected for benchmark TW2 (CAS = 7440-43-9) in VEID = 1, CompID = 11: ";
+  const Case cases[] = {
+      {"a time basis no variable has",
+       "update tblER_Timesteps set TimeBasis = 'agv' where AbbrevBM = 'TW'",
+       water + "every time step of duration 1 and time basis 'agv'\n"},
+      {"a reversed range",
+       "update tblER_Timesteps set TimeStepType = 'selected', BeginTimeStep = "
+       "'2001-06-01 03:00:00', EndTimeStep = '2001-06-01 01:00:00' where AbbrevBM = 'TW'",
+       water + "time steps from '2001-06-01 03:00:00' to '2001-06-01 01:00:00' of duration 1 and "
+               "time basis 'avg'\n"},
+      {"a time that is no time",
+       "update tblER_Timesteps set TimeStepType = 'single', BeginTimeStep = '2001-06-31 01:00' "
+       "where AbbrevBM = 'TW'",
+       water + "the time step '2001-06-31 01:00' of duration 1 and time basis 'avg'\n"},
+      // Its hazard quotients would all be negative and hide every exceedance.
+      {"a negative benchmark",
+       "update tblER_Benchmarks set Benchmark = -0.25 where AbbrevBM = 'TW'",
+       "\nIgnoring benchmark value -0.25 for 7440-43-9\n"},
+  };
+  for (const auto& c : cases) {
+    Reload();
+    Exec(c.output_sql);
+    const auto r = Run();
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    EXPECT_TRUE(qt::contains(r.err, c.message)) << c.name << "\n" << r.err;
+    EXPECT_EQ(Results(), AllRowsBut("11")) << c.name;
+  }
+}
+
+TEST_F(VerdanceRun, InputsThatCannotBeReadLeaveThePreviousResults) {
+  // Every input is opened and checked before the run replaces an output table: after each of
+  // these failures the previous run's Results, times and control are as they were.
+  struct Case {
+    const char* name;
+    std::string cudral_sql;
+    std::string output_sql;
+    std::string err;  // the end of standard error
+  };
+  const Case cases[] = {
+      {"unknown Cudral database", "",
+       "update input_databases set db_name = 'ver_no_such_model' where db_type = 'cudral'",
+       "Error:  Error opening database ver_no_such_model; ; Unknown database "
+       "'ver_no_such_model'\n"},
+      {"unknown effects database", "",
+       "update input_databases set db_name = 'ver_no_such_effects' where db_type = 'effects'",
+       "Error: Input table tbl_receptor of database ver_no_such_effects cannot be read.\n"},
+      {"a Cudral table missing", "drop table objects", "",
+       "Error: Input table objects of database " + cudral_.name() + " cannot be read.\n"},
+      {"a column missing", "", "alter table tblER_Timesteps drop column TimeBasis",
+       "Error: Input table tblER_Timesteps of database " + output_.name() + " cannot be read.\n"},
+      {"no volume element", "", "delete from tblER_VE",
+       "No volume elements found in table tbler_ve.\n"},
+  };
+  for (const auto& c : cases) {
+    Reload();
+    ASSERT_EQ(Run().status, 0);
+    Exec("update times set begtime = '2000-01-01 00:00:00'");
+    if (!c.cudral_sql.empty()) qt::exec_script(cudral_.conn(), c.cudral_sql);
+    if (!c.output_sql.empty()) Exec(c.output_sql);
+    const auto r = Run();
+    EXPECT_EQ(r.status, 1) << c.name;
+    ASSERT_GE(r.err.size(), c.err.size()) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - c.err.size()), c.err) << c.name << "\n" << r.err;
+    EXPECT_EQ(Results(), kAllRows) << c.name;
+    EXPECT_EQ(Value("select concat(begtime, ' ', endtime is not null) from times"),
+              "2000-01-01 00:00:00 1")
+        << c.name;
+    EXPECT_EQ(Value("select count(*) from tblER_VENames"), "2") << c.name;
+  }
+}
+
+TEST_F(VerdanceRun, ARunWaitingForALockedModelHasReplacedNothing) {
+  // Another session holds the model's results locked. The run waits for them before it replaces
+  // anything; when its wait ends in an error (here the test interrupts it) the previous results
+  // stay.
+  ASSERT_EQ(Run().status, 0);
+  Exec("update times set begtime = '2000-01-01 00:00:00'");
+  mysqlpp::Connection locker(true);
+  qt::connect(locker, cudral_.name());
+  qt::exec_script(locker, "lock tables Results write");
+  qt::BackgroundProgram program(kExe, {"control.txt"}, dir_.work().string());
+  std::string waiting;
+  ASSERT_TRUE(qt::wait_until([&] {
+    const auto rows = qt::query_rows(
+        output_.conn(), "select id from information_schema.processlist where db = " +
+                            quav::sql_quote(output_.conn(), cudral_.name()) +
+                            " and state = 'Waiting for table metadata lock'");
+    if (!rows.empty()) waiting = rows[0][0];
+    return !rows.empty();
+  }));
+  EXPECT_EQ(Results(), kAllRows);
+  EXPECT_EQ(Value("select begtime from times"), "2000-01-01 00:00:00");
+  Exec("kill query " + waiting);
+  qt::exec_script(locker, "unlock tables");
+  const auto r = program.wait();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(Results(), kAllRows);
+  EXPECT_EQ(Value("select begtime from times"), "2000-01-01 00:00:00");
+}
+
+TEST_F(VerdanceRun, AUserWhoMayOnlyReadTheModelScreensIt) {
+  // A user who may read the Cudral and effects databases and write only the ER output database.
+  // The indexes the run would add to the model are warnings (the run goes on, more slowly); once
+  // the model's owner has added them, they are looked up and left alone.
+  const std::string user = qt::unique_db_name("ver_reader");
+  const std::string password = "reader's password";
+  const auto quote = [&](const std::string& text) { return quav::sql_quote(output_.conn(), text); };
+  const std::string account = quote(user) + "@'localhost'";
+  Exec("create user " + account + " identified by " + quote(password));
+  struct DropUser {
+    mysqlpp::Connection& conn;
+    std::string account;
+    ~DropUser() {
+      try {
+        qt::exec_script(conn, "drop user " + account);
+      } catch (const std::exception&) {
+      }
+    }
+  } dropUser{output_.conn(), account};
+  Exec("grant select on " + quav::quote_identifier(cudral_.name()) + ".* to " + account);
+  Exec("grant select on " + quav::quote_identifier(effects_.name()) + ".* to " + account);
+  Exec("grant all on " + quav::quote_identifier(output_.name()) + ".* to " + account);
+  const qt::EnvChanges reader = {{"MYSQL_USER", user}, {"MYSQL_PASSWORD", password}};
+
+  auto r = RunWith(reader);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Results(), kAllRows);
+  for (const char* index : {"CAS_index to chemicals", "results_index to results",
+                            "var_index to variables", "series_index to results"}) {
+    const std::string name(index, std::string(index).find(' '));
+    const std::string table = std::string(index).substr(name.size() + 4);
+    EXPECT_TRUE(qt::contains(r.err, "\nWarning: The index " + name + " could not be added to " +
+                                        table + " of " + cudral_.name() +
+                                        "; the run goes on without it, more slowly.\n"))
+        << index << "\n" << r.err;
+  }
+  const std::string modelIndexes =
+      "select count(*) from information_schema.statistics where table_schema = database() and "
+      "index_name in ('CAS_index', 'results_index', 'var_index', 'series_index')";
+  EXPECT_EQ(qt::query_value(cudral_.conn(), modelIndexes), "0");
+
+  ASSERT_EQ(Run().status, 0);  // the owner's run adds them
+  ASSERT_NE(qt::query_value(cudral_.conn(), modelIndexes), "0");
+  r = RunWith(reader);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(qt::contains(r.err, "could not be added")) << r.err;
+  EXPECT_TRUE(qt::contains(r.err, "\nWarning: Duplicate key name. \nDuplicate key name "
+                                  "'CAS_index'\nProgram proceeding\n"))
+      << r.err;
+  EXPECT_EQ(Results(), kAllRows);
 }
 
 TEST_F(VerdanceRun, CommandLineEnvironmentAndTrace) {

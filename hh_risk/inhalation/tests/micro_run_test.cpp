@@ -348,7 +348,7 @@ TEST_F(MicroStudy, AConnectionLostWhileWritingIsReportedOnceForTheStatementThatM
     ASSERT_TRUE(qt::wait_until([&] {
       waiting = qt::query_rows(admin_, "select id from information_schema.processlist where db = "
                                        "'" + risk_name_ + "' and time_ms > 200 and (info like "
-                                       "'load data%cancer_risk%' or info like 'insert into "
+                                       "'load data%cancer_risk%' or info like '%insert into "
                                        "cancer_risk%')");
       return !waiting.empty();
     }));
