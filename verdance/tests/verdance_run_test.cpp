@@ -523,16 +523,21 @@ TEST_F(VerdanceRun, ARefusedRowEndsTheRunOnEveryEngineAndMode) {
     std::string refused;  // the refused row's insert statement and the server's text
     Rows rows;            // Results after the run
   };
+  const std::string kLongTimeBasis(200, 'h');
   const std::string insert =
       "CDBObject:  insert into Results (recnum, runID, VEID, CompID, Receptor_ID, CAS, Time, "
       "AbbrevBM, BenchmarkID, TimeBasis, HQ) values ";
   const Fault faults[] = {
-      // The water series' time basis has six characters, TimeBasis four: the first water row,
-      // the fifth written, is refused.
-      {"time basis too long", "update Variables set avg_or_inst = 'hourly' where VarID = 3",
-       "update tblER_Timesteps set TimeBasis = 'hourly' where AbbrevBM = 'TW'",
-       insert + "(5, 1, 1, 11, 102, '7440-43-9', '2001-06-01 00:00:00', 'TW', 2, 'hourly', 0.4) "
-                "failed.\nData too long for column 'TimeBasis' at row 1\n",
+      // The water series' time basis has 200 characters; TimeBasis, in Results' unique index, is
+      // made no wider than 191 however wide its input: the first water row, the fifth written,
+      // is refused.
+      {"time basis too long",
+       "alter table Variables modify avg_or_inst varchar(250);\n"
+       "update Variables set avg_or_inst = '" + kLongTimeBasis + "' where VarID = 3",
+       "alter table tblER_Timesteps modify TimeBasis varchar(250);\n"
+       "update tblER_Timesteps set TimeBasis = '" + kLongTimeBasis + "' where AbbrevBM = 'TW'",
+       insert + "(5, 1, 1, 11, 102, '7440-43-9', '2001-06-01 00:00:00', 'TW', 2, '" +
+           kLongTimeBasis + "', 0.4) failed.\nData too long for column 'TimeBasis' at row 1\n",
        Rows(kAllRows.begin(), kAllRows.begin() + 4)},
       // A run number that runID (int unsigned) cannot hold, in the second water row (the sixth).
       {"negative run number",
