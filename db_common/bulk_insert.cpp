@@ -68,8 +68,6 @@ BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& data
     bulk_offered_ = (capabilities & CLIENT_MYSQL) == 0 &&
                     (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
   }
-  // No value is stored other than as written, whatever the table's engine (see kStrictSession).
-  if (mysql_query(mysql_.get(), kStrictSession) != 0) fail(mysql_error(mysql_.get()), "");
   std::optional<long long> packet;
   try {
     const auto row = first_row(mysql_.get())("select @@max_allowed_packet");

@@ -40,6 +40,7 @@ void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
   conn.set_option(new mysqlpp::InitCommandOption(lock_wait_init()));
   conn.connect(database.empty() ? nullptr : database.c_str(), "", credentials.user.c_str(),
                credentials.password.c_str(), kPort);
+  conn.query().exec(kStrictSession);
 }
 
 bool connect_nonblocking(MYSQL* mysql, const DbCredentials& credentials,
@@ -48,7 +49,8 @@ bool connect_nonblocking(MYSQL* mysql, const DbCredentials& credentials,
   mysql_optionsv(mysql, MYSQL_INIT_COMMAND, lock_wait_init().c_str());
   return mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr) == 0 &&
          mysql_real_connect(mysql, nullptr, credentials.user.c_str(), credentials.password.c_str(),
-                            database.c_str(), kPort, nullptr, 0) != nullptr;
+                            database.c_str(), kPort, nullptr, 0) != nullptr &&
+         mysql_query(mysql, kStrictSession) == 0;
 }
 
 void require_connected(mysqlpp::Connection& conn) {

@@ -17,17 +17,27 @@ struct DbCredentials {
 // for the first variable that is not set.
 int credentials_from_env(DbCredentials& credentials);
 
+// Run by every connection of the programs once it is made, after any init-command of the option
+// files: adds STRICT_ALL_TABLES to the session's mode, and takes nothing from it. Under the
+// server's default mode a value that a column cannot hold (a text too long, a number out of range,
+// a NULL for a not-null column) is refused only in a table with transactions; in one without
+// (MyISAM, Aria, MEMORY) the second and later rows of a statement (a multi-row insert, an insert
+// ... select, an update) are stored altered with a warning, and under a lenient mode every row is.
+// With it every statement stores its rows as written or fails, whatever the engine and the mode.
+inline constexpr const char* kStrictSession =
+    "set session sql_mode = concat(@@sql_mode, ',STRICT_ALL_TABLES')";
+
 // Connects `conn` (made with exceptions on) to the default host as the given user, reading the
 // client section of the option files, attached to `database` or, when it is empty, to none. The
-// session waits for a lock at most kLockWaitSeconds (lock_wait.h). A refused connection raises
-// the wrapper's exception.
+// session waits for a lock at most kLockWaitSeconds (lock_wait.h) and is strict (kStrictSession).
+// A refused connection raises the wrapper's exception.
 void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
                 const std::string& database);
 
 // Connects a handle of the client library (from mysql_init) as connect_to connects a wrapper's
-// connection, lock wait included, with the library's non-blocking calls (*_start, *_cont) open to
+// connection, lock wait and strict mode included, with the library's non-blocking calls (*_start, *_cont) open to
 // it. Options set on the handle before count, unless the option files say otherwise. Returns
-// false when the connection cannot be made; mysql_error() then says why.
+// false when the connection cannot be made or made strict; mysql_error() then says why.
 bool connect_nonblocking(MYSQL* mysql, const DbCredentials& credentials,
                          const std::string& database);
 

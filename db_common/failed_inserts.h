@@ -16,11 +16,9 @@ namespace quav {
 // of range, a NULL for a not-null column) is refused only in a table with transactions; in one
 // without (MyISAM, Aria, MEMORY) the second and later rows of a statement are stored altered, with
 // a warning. STRICT_ALL_TABLES refuses such a value in every table, so that no row is stored other
-// than as written. Both forms add to the mode in force and take nothing from it.
-// For a session of a writer's own:
-inline constexpr const char* kStrictSession =
-    "set session sql_mode = concat(@@sql_mode, ',STRICT_ALL_TABLES')";
-// Before one statement on a connection that others share (MariaDB's form):
+// than as written. This form adds to the mode in force and takes nothing from it; every session
+// of the programs has it already (kStrictSession), and a writer puts it before each statement so
+// that it holds on any connection it is given (MariaDB's form):
 inline constexpr const char* kStrictStatement =
     "set statement sql_mode = concat(@@sql_mode, ',STRICT_ALL_TABLES') for ";
 

@@ -1,5 +1,6 @@
-// Sessions that wait for a lock a bounded time, statements that name themselves when the wait runs
-// out, and database names and control keys compared as the server compares them.
+// Sessions that wait for a lock a bounded time and store rows as written or not at all, statements
+// that name themselves when the wait runs out, and database names and control keys compared as the
+// server compares them.
 #include "lock_wait.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,30 @@ TEST(LockWait, EverySessionOfTheProgramsWaitsAMinuteAtMost) {
   const std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(
       mysql_store_result(handle.get()), mysql_free_result);
   EXPECT_STREQ(mysql_fetch_row(result.get())[0], "60 60");
+}
+
+TEST(Sessions, StoreRowsAsWrittenWhateverTheEngineAndTheOptionFiles) {
+  // An option file that makes the session lenient, as a server configured so would.
+  qt::ScratchDb db("strict_session");
+  qt::SessionOptions lenient("SET sql_mode=''");
+  lenient.use_here();
+  mysqlpp::Connection conn(true);
+  connect_to(conn, test_credentials(), db.name());
+  qt::query_rows(conn, "create table t (n int, s varchar(4)) engine=MyISAM");
+  // The second row's text is too long: a lenient or merely trans-strict session would store it
+  // cut to 'abcd' with a warning. The row before it stays, as MyISAM keeps what it stored.
+  EXPECT_THROW(qt::query_rows(conn, "insert into t values (1, 'ab'), (2, 'abcdef')"),
+               mysqlpp::BadQuery);
+  EXPECT_EQ(qt::query_rows(conn, "select n, s from t"),
+            (std::vector<std::vector<std::string>>{{"1", "ab"}}));
+  EXPECT_THROW(qt::query_rows(conn, "insert into t select n + 10, concat(s, 'xyz') from t"),
+               mysqlpp::BadQuery);
+
+  const std::unique_ptr<MYSQL, decltype(&mysql_close)> handle(mysql_init(nullptr), mysql_close);
+  ASSERT_TRUE(connect_nonblocking(handle.get(), test_credentials(), db.name()))
+      << mysql_error(handle.get());
+  EXPECT_NE(mysql_query(handle.get(), "insert into t values (3, 'ab'), (4, 'abcdef')"), 0);
+  EXPECT_EQ(qt::query_value(conn, "select group_concat(s order by n) from t"), "ab,ab");
 }
 
 TEST(LockWait, AStatementThatWaitedTooLongIsNamed) {
