@@ -17,6 +17,20 @@ namespace {
 constexpr ResultTable kTables[] = {ResultTable::MonteCarlo, ResultTable::Moe,
                                    ResultTable::CancerRisk, ResultTable::NoncancerRisk};
 
+const char* table_name(ResultTable table) {
+  switch (table) {
+    case ResultTable::MonteCarlo:
+      return "MonteCarlo";
+    case ResultTable::Moe:
+      return "MOE";
+    case ResultTable::CancerRisk:
+      return "cancer_risk";
+    case ResultTable::NoncancerRisk:
+      return "noncancer_risk";
+  }
+  return "";
+}
+
 const char* insert_head(ResultTable table) {
   switch (table) {
     case ResultTable::MonteCarlo:
@@ -67,10 +81,36 @@ void ResultRows::flush() {
     // The tables were written one after the other, so rows of one table that come after the
     // refused row of another may already stand: undo the batch and send it again row by row.
     control.exec("rollback to savepoint result_rows");
+    drop_rows_kept_of(rows);
     send_one_by_one(rows);
   }
   transaction.commit();
   std::copy(std::begin(last_recnum_), std::end(last_recnum_), std::begin(written_));
+}
+
+// A table without transactions (a MyISAM or Aria default engine) keeps the rows it stored before
+// the refused one through the rollback; they are deleted, so that the rows are sent again once
+// each and the refusal falls on the row the server refused. The batch's rows are those numbered
+// after the written ones, and the Monte Carlo rows of its iterations (one row per iteration of
+// the run, so none of them was written before). In a table with transactions nothing is left.
+void ResultRows::drop_rows_kept_of(const std::vector<Row>& rows) {
+  mysqlpp::Query query = risk_.query();
+  std::string iterations;
+  bool sent[4] = {};
+  for (const Row& row : rows) {
+    sent[static_cast<int>(row.table)] = true;
+    if (row.table != ResultTable::MonteCarlo) continue;
+    // The tuple opens with the iteration: "(7,...".
+    iterations += (iterations.empty() ? "" : ",") + row.tuple.substr(1, row.tuple.find(',') - 1);
+  }
+  if (!iterations.empty()) {
+    query.exec("delete from MonteCarlo where MC_iteration in (" + iterations + ")");
+  }
+  for (ResultTable table : kTables) {
+    if (table == ResultTable::MonteCarlo || !sent[static_cast<int>(table)]) continue;
+    query.exec(std::string("delete from ") + table_name(table) + " where recnum > " +
+               std::to_string(written_[static_cast<int>(table)]));
+  }
 }
 
 void ResultRows::send_one_by_one(const std::vector<Row>& rows) {

@@ -42,6 +42,7 @@ class ResultRows {
     ResultTable table;
     std::string tuple;
   };
+  void drop_rows_kept_of(const std::vector<Row>& rows);
   void send_one_by_one(const std::vector<Row>& rows);
 
   mysqlpp::Connection& risk_;

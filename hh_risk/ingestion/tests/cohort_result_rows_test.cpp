@@ -44,37 +44,44 @@ TEST(CohortResultRows, EachTableKeepsItsOrder) {
 }
 
 TEST(CohortResultRows, ARefusedRowKeepsExactlyTheRowsAddedBeforeIt) {
-  qt::ScratchDb db("hh_rows");
-  qt::exec_script(db.conn(), kTables);
-  ResultRows rows(db.conn());
-  // In the order computed: the cancer row of year 2 is refused, so the hazard row of year 1 stays
-  // and the hazard rows of years 2 and 3, computed after it, must not be written.
-  rows.add(ResultTable::CancerRisk, row(1, "0.5"));
-  rows.add(ResultTable::NoncancerRisk, row(1, "2"));
-  rows.add(ResultTable::CancerRisk, row(2, "5"));
-  rows.add(ResultTable::NoncancerRisk, row(2, "2"));
-  rows.add(ResultTable::NoncancerRisk, row(3, "2"));
-  try {
+  // On any engine: a table without transactions keeps through the rollback what the refused
+  // multi-row statement stored before the refused row, which must not be sent again.
+  for (const char* engine : {"InnoDB", "MyISAM", "Aria"}) {
+    SCOPED_TRACE(engine);
+    qt::ScratchDb db("hh_rows");
+    qt::exec_script(db.conn(), std::string(kTables) + "\nalter table cancer_risk engine=" + engine +
+                                   ";\nalter table noncancer_risk engine=" + engine + ";");
+    ResultRows rows(db.conn());
+    // In the order computed: the cancer row of year 2 is refused, so the hazard row of year 1
+    // stays and the hazard rows of years 2 and 3, computed after it, must not be written.
+    rows.add(ResultTable::CancerRisk, row(1, "0.5"));
+    rows.add(ResultTable::NoncancerRisk, row(1, "2"));
+    rows.add(ResultTable::CancerRisk, row(2, "5"));
+    rows.add(ResultTable::NoncancerRisk, row(2, "2"));
+    rows.add(ResultTable::NoncancerRisk, row(3, "2"));
+    try {
+      rows.flush();
+      ADD_FAILURE() << "the cancer row of year 2 must be refused";
+    } catch (const ResultRowRefused& e) {
+      EXPECT_EQ(e.table, ResultTable::CancerRisk);
+      EXPECT_NE(std::string(e.what()).find("CONSTRAINT"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(year_num) from cancer_risk"), "1");
+    EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(year_num) from noncancer_risk"),
+              "1");
+    // Nothing is left pending: a later flush writes only what is added after the failure.
+    rows.add(ResultTable::NoncancerRisk, row(4, "2"));
     rows.flush();
-    FAIL() << "the cancer row of year 2 must be refused";
-  } catch (const ResultRowRefused& e) {
-    EXPECT_EQ(e.table, ResultTable::CancerRisk);
-    EXPECT_NE(std::string(e.what()).find("CONSTRAINT"), std::string::npos) << e.what();
+    EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(year_num order by recnum) from "
+                                         "noncancer_risk"),
+              "1,4");
+    // The rows are numbered as if each had been sent on its own: no gap where the refused
+    // statement's numbers were used up.
+    EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(recnum order by recnum) from "
+                                         "noncancer_risk"),
+              "1,2");
+    EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(recnum) from cancer_risk"), "1");
   }
-  EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(year_num) from cancer_risk"), "1");
-  EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(year_num) from noncancer_risk"), "1");
-  // Nothing is left pending: a later flush writes only what is added after the failure.
-  rows.add(ResultTable::NoncancerRisk, row(4, "2"));
-  rows.flush();
-  EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(year_num order by recnum) from "
-                                       "noncancer_risk"),
-            "1,4");
-  // The rows are numbered as if each had been sent on its own: no gap where the refused
-  // statement's numbers were used up.
-  EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(recnum order by recnum) from "
-                                       "noncancer_risk"),
-            "1,2");
-  EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(recnum) from cancer_risk"), "1");
 }
 
 }  // namespace
