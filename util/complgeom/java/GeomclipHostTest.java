@@ -201,6 +201,30 @@ public class GeomclipHostTest {
                 }
                 break;
             }
+            case "elementsUnavailable": {
+                // The library under test is built to find no elements behind its k-th element request
+                // of a call (GEOMCLIP_FAIL_ELEMENTS_AT), with no exception pending, as a host out of
+                // memory may leave it: the call raises OutOfMemoryError, writes nothing and changes
+                // no input, rather than returning -1 as for unequal lengths.
+                int k = Integer.parseInt(System.getenv("GEOMCLIP_FAIL_ELEMENTS_AT"));
+                double[] xOut = filled(10), yOut = filled(10);
+                double[][] in = {{0, 2, 2, 0}, {0, 0, 2, 2}, {1, 3, 3, 1}, {1, 1, 3, 3}};
+                expectThrows(OutOfMemoryError.class,
+                        () -> polygon.calculateIntersection(in[0], in[1], in[2], in[3], xOut, yOut),
+                        "elements of input array " + k);
+                expectUntouched(xOut, 0, "xOut");
+                expectUntouched(yOut, 0, "yOut");
+                check(Arrays.equals(in[0], new double[] {0, 2, 2, 0}) && Arrays.equals(in[1], new double[] {0, 0, 2, 2})
+                        && Arrays.equals(in[2], new double[] {1, 3, 3, 1}) && Arrays.equals(in[3], new double[] {1, 1, 3, 3}),
+                        "input changed");
+                IntArray ints = new IntArray();
+                if (k == 0) {
+                    expectThrows(OutOfMemoryError.class, () -> ints.sumArray(new int[] {1, 2, 3}), "sumArray elements");
+                } else {
+                    check(ints.sumArray(new int[] {1, 2, 3}) == 6, "sumArray with its one request answered");
+                }
+                break;
+            }
             case "nonFiniteInput": {
                 // NaN or an infinity anywhere in any input array: the host's IllegalArgumentException,
                 // neither output array touched, the inputs as they were.
