@@ -160,7 +160,7 @@ class SweepRun {
   std::vector<CrossingRecord> crossings_;  // ... and in the order they are taken
   std::vector<TolerantKey> crossingKeys_;
   std::vector<std::uint32_t> crossingOrder_;
-  std::vector<char> taken_;
+  std::vector<std::size_t> waiting_;  // crossings whose edges do not stand side by side yet
   std::vector<SortedEdgeRecord> sorted_;
   int sortedHead_ = -1;
   int parity_[2] = {0, 0};
@@ -863,22 +863,29 @@ void SweepRun::moveBeforeBundle(EdgeRecord* e0, EdgeRecord* e1) {
 // The crossings are taken in order of height, each as it comes when its edges stand side by side.
 // Heights computed for crossings of nearly parallel edges, or of three edges through one point, can
 // come out in an order that no arrangement has; then the first later crossing whose edges do stand
-// side by side goes first. One always does: the crossings not yet taken are exactly the pairs whose
-// order differs from the order the beam's top gives the edges. (Were none found, the rest would be
-// passed over rather than corrupt the active list.) Usually every crossing is taken as it comes,
-// so a beam costs its crossings; the search runs only past crossings whose edges stand apart.
+// side by side goes first, and the waiting ones are taken as soon as their edges meet, the earliest
+// first. One always can be: the crossings not yet taken are exactly the pairs whose order differs
+// from the order the beam's top gives the edges. (Were none found, the rest would be passed over
+// rather than corrupt the active list.) Usually nothing waits, and a beam costs its crossings.
 void SweepRun::processCrossings(double yb) {
-  const std::size_t n = crossings_.size();
-  if (n == 0) return;
-  allocating("IT insertion", [&] { taken_.assign(n, 0); });
-  std::size_t first = 0;
-  for (std::size_t count = 0; count < n; ++count) {
-    while (taken_[first]) ++first;
-    std::size_t k = first;
-    while (k < n && (taken_[k] || !adjacent(crossings_[k].edges[0], crossings_[k].edges[1]))) ++k;
-    if (k == n) return;
-    taken_[k] = 1;
-    takeCrossing(crossings_[k], yb);
+  waiting_.clear();
+  for (std::size_t next = 0; next < crossings_.size(); ++next) {
+    const CrossingRecord& crossing = crossings_[next];
+    if (!adjacent(crossing.edges[0], crossing.edges[1])) {
+      allocating("IT insertion", [&] { waiting_.push_back(next); });
+      continue;
+    }
+    takeCrossing(crossing, yb);
+    for (std::size_t w = 0; w < waiting_.size();) {
+      const CrossingRecord& held = crossings_[waiting_[w]];
+      if (!adjacent(held.edges[0], held.edges[1])) {
+        ++w;
+        continue;
+      }
+      takeCrossing(held, yb);
+      waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(w));
+      w = 0;
+    }
   }
 }
 
