@@ -145,7 +145,7 @@ class SweepRun {
   std::vector<EdgeRun> runs_[2];  // by polygon type
   std::vector<double> beamArrivals_;
   std::vector<EdgeRecord*> minimaArrivals_;  // first edge of each bound, in the order bounds are built
-  std::vector<double> minimaY_;              // ... and the level of its minimum
+  std::vector<double> minimaY_;              // ... and, where vertices were levelled, its minimum's level
   std::vector<EdgeRecord*> entering_;        // restricted band: edges already under way at its bottom
 
   // By polygon type; sized once, so edge pointers stay valid.
@@ -352,10 +352,7 @@ void SweepRun::buildBandEdges(std::vector<EdgeRun>& runs, int type) {
       // Bundle sides stay 0: bands are only taken for intersections.
     }
     if (run.minimum) {
-      allocating("LMT insertion", [&] {
-        minimaArrivals_.push_back(bound);
-        minimaY_.push_back(bound->bottom.y);
-      });
+      allocating("LMT insertion", [&] { minimaArrivals_.push_back(bound); });
     } else {
       allocating("LMT insertion", [&] { entering_.push_back(bound); });
     }
@@ -412,7 +409,7 @@ void SweepRun::buildPolygonEdges(std::size_t firstContour, std::size_t endContou
     }
     allocating("LMT insertion", [&] {
       minimaArrivals_.push_back(bound);
-      minimaY_.push_back(level[b.i]);
+      if (!keptLevel_.empty()) minimaY_.push_back(level[b.i]);
     });
   }
 }
@@ -442,7 +439,7 @@ void SweepRun::orderMinima() {
   std::vector<double> ys;
   std::vector<std::uint32_t> levelOf;
   allocating("LMT insertion", [&] { ys.resize(minimaArrivals_.size()); });
-  for (std::size_t i = 0; i < ys.size(); ++i) ys[i] = minimaY_[i];
+  for (std::size_t i = 0; i < ys.size(); ++i) ys[i] = minimaY_.empty() ? minimaArrivals_[i]->bottom.y : minimaY_[i];
   minimaLevels(ys, minimaLevels_, levelOf);
 
   allocating("LMT insertion", [&] {
