@@ -267,13 +267,49 @@ void ContourBuilder::atCrossing(EdgeRecord& e0, EdgeRecord& e1, int quadrantClas
   }
 }
 
+bool samePoint(const OutputVertex& a, const OutputVertex& b) { return a.x == b.x && a.y == b.y; }
+
+// A chain as it is written: a vertex equal to the one before it is passed over (a zero-length edge),
+// and so is the left end when it equals the right end, which closes the contour anyway.
+// The number of vertices written, or 0 when fewer than three distinct points remain: such a
+// contour has no area and no shape, and is dropped.
+int keptVertexCount(const OutputContour& chain) {
+  const OutputVertex* previous = nullptr;
+  const OutputVertex* second = nullptr;  // the first vertex unequal to the left end
+  int count = 0;
+  bool threePoints = false;
+  for (const OutputVertex* v = chain.left; v; v = v->next) {
+    if (previous && samePoint(*v, *previous)) continue;
+    previous = v;
+    ++count;
+    if (v == chain.left || threePoints) continue;
+    if (!second) {
+      if (!samePoint(*v, *chain.left)) second = v;
+    } else if (!samePoint(*v, *chain.left) && !samePoint(*v, *second)) {
+      threePoints = true;
+    }
+  }
+  if (samePoint(*chain.left, *chain.right)) --count;
+  return threePoints && count >= 3 ? count : 0;
+}
+
+// Calls visit for each vertex keptVertexCount counts, from the left end to the right end.
+template <class Visit>
+void visitKeptVertices(const OutputContour& chain, Visit&& visit) {
+  const bool closing = samePoint(*chain.left, *chain.right);
+  const OutputVertex* previous = closing ? chain.left : nullptr;
+  for (const OutputVertex* v = chain.left; v; v = v->next) {
+    if (previous && samePoint(*v, *previous)) continue;
+    previous = v;
+    visit(*v);
+  }
+}
+
 ClipPolygon ContourBuilder::result() {
   int count = 0;
   for (OutputContour* c = outputs_; c; c = c->next) {
     if (!c->active) continue;
-    int vertices = 0;
-    for (const OutputVertex* v = c->proxy->left; v; v = v->next) ++vertices;
-    c->active = vertices < 3 ? 0 : vertices;
+    c->active = keptVertexCount(*c->proxy);
     if (c->active) ++count;
   }
 
@@ -289,7 +325,7 @@ ClipPolygon ContourBuilder::result() {
     allocating("vertex creation", [&] { vertices.resize(static_cast<std::size_t>(c->active)); });
     // The chain's left end becomes the last vertex, so the interior lies to the right of travel.
     std::size_t at = vertices.size();
-    for (const OutputVertex* v = c->proxy->left; v && at > 0; v = v->next) vertices[--at] = Vertex{v->x, v->y};
+    visitKeptVertices(*c->proxy, [&](const OutputVertex& v) { vertices[--at] = Vertex{v.x, v.y}; });
     ++index;
   }
   return polygon;

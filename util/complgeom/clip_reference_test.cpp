@@ -17,35 +17,21 @@ namespace {
 
 constexpr unsigned kSeed = 424242;
 
-struct Box {
-  double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
-  void add(const ClipPolygon& p) {
-    for (const Contour& c : p.contours) {
-      for (const Vertex& v : c.vertices) {
-        xmin = std::min(xmin, v.x);
-        xmax = std::max(xmax, v.x);
-        ymin = std::min(ymin, v.y);
-        ymax = std::max(ymax, v.y);
-      }
-    }
-  }
-};
-
 // The result of a Intersection b has the reference's area and holds exactly the points inside both.
-void expectMatchesReference(const ClipPolygon& a, const ClipPolygon& b, bool crossSelf, std::mt19937& random,
-                            int points, const std::string& what) {
+void expectMatchesReference(const ClipPolygon& a, const ClipPolygon& b, std::mt19937& random, int points,
+                            const std::string& what) {
   ClipPolygon result;
   clipPolygons(ClipOperation::Intersection, a, b, result);
   ASSERT_EQ(result.holeFlags.size(), result.contours.size()) << what;
   for (const Contour& c : result.contours) ASSERT_GE(c.vertexCount(), 3) << what;
 
-  const double expected = test::referenceIntersectionArea(a, b, crossSelf);
+  const double expected = static_cast<double>(test::referenceArea(ClipOperation::Intersection, a, b));
   ASSERT_NEAR(test::resultArea(result), expected, 1e-9 * std::max(1.0, expected)) << what;
 
-  Box box;
+  test::Extent box;
   box.add(a);
   box.add(b);
-  const double scale = std::max(box.xmax - box.xmin, box.ymax - box.ymin);
+  const double scale = box.size();
   std::uniform_real_distribution<double> ux(box.xmin, box.xmax), uy(box.ymin, box.ymax);
   for (int k = 0; k < points; ++k) {
     const double x = ux(random), y = uy(random);
@@ -63,30 +49,6 @@ ClipPolygon single(std::vector<Vertex> v, bool reverse) {
   return shapes::single(std::move(c));
 }
 
-std::vector<Vertex> randomStar(std::mt19937& random, double cx, double cy, int n) {
-  std::uniform_real_distribution<double> radius(1, 5);
-  std::vector<Vertex> v;
-  for (int i = 0; i < n; ++i) {
-    const double t = 2 * M_PI * i / n;
-    const double r = radius(random);
-    v.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
-  }
-  return v;
-}
-
-// A skyline on the integer grid: columns of random height over a base, so two of them share grid
-// lines and, often, whole edges.
-std::vector<Vertex> randomSkyline(std::mt19937& random, int x0, int y0, int columns) {
-  std::uniform_int_distribution<int> height(1, 6);
-  std::vector<Vertex> v{{double(x0), double(y0)}, {double(x0 + columns), double(y0)}};
-  for (int c = columns; c > 0; --c) {
-    const double h = y0 + height(random);
-    v.push_back({double(x0 + c), h});
-    v.push_back({double(x0 + c - 1), h});
-  }
-  return v;
-}
-
 TEST(ClipReference, RandomPairsMatchTheSlabReference) {
   std::mt19937 random(kSeed);
   std::uniform_real_distribution<double> centre(-3, 3);
@@ -97,21 +59,21 @@ TEST(ClipReference, RandomPairsMatchTheSlabReference) {
     switch (trial % 4) {
       case 0:
         expectMatchesReference(single(test::randomConvex(random), flip), single(test::randomConvex(random), false),
-                               false, random, 30, what + " convex");
+                               random, 30, what + " convex");
         break;
       case 1:
-        expectMatchesReference(single(randomStar(random, centre(random), centre(random), count(random)), flip),
-                               single(randomStar(random, centre(random), centre(random), count(random)), false),
-                               false, random, 30, what + " stars");
+        expectMatchesReference(single(test::randomStar(random, centre(random), centre(random), count(random)), flip),
+                               single(test::randomStar(random, centre(random), centre(random), count(random)), false),
+                               random, 30, what + " stars");
         break;
       case 2:
-        expectMatchesReference(single(randomSkyline(random, offset(random), offset(random), columns(random)), flip),
-                               single(randomSkyline(random, offset(random), offset(random), columns(random)), false),
-                               false, random, 30, what + " skylines");
+        expectMatchesReference(single(test::randomSkyline(random, offset(random), offset(random), columns(random)), flip),
+                               single(test::randomSkyline(random, offset(random), offset(random), columns(random)), false),
+                               random, 30, what + " skylines");
         break;
       case 3: {
-        const std::vector<Vertex> v = randomSkyline(random, 0, 0, columns(random));
-        expectMatchesReference(single(v, flip), single(v, false), false, random, 30, what + " identical copies");
+        const std::vector<Vertex> v = test::randomSkyline(random, 0, 0, columns(random));
+        expectMatchesReference(single(v, flip), single(v, false), random, 30, what + " identical copies");
         break;
       }
     }
@@ -122,11 +84,11 @@ TEST(ClipReference, MonotoneFamiliesOfThousandsOfVerticesMatchTheReference) {
   std::mt19937 random(kSeed + 1);
   ClipPolygon a, b;
   shapes::smoothPair(3000, a, b);
-  expectMatchesReference(a, b, false, random, 300, "smooth outlines");
+  expectMatchesReference(a, b, random, 300, "smooth outlines");
   shapes::staircasePair(3000, a, b);
-  expectMatchesReference(a, b, false, random, 300, "staircase");
+  expectMatchesReference(a, b, random, 300, "staircase");
   shapes::combPair(2000, a, b);
-  expectMatchesReference(a, b, false, random, 300, "comb");
+  expectMatchesReference(a, b, random, 300, "comb");
 
   // 499 teeth, each cut by the band into a parallelogram 0.5 wide and 0.5 high: 499 contours of
   // area 0.25 each.

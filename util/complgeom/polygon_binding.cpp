@@ -37,11 +37,29 @@ void throwHost(JNIEnv* env, const char* className, const char* message) {
   env->DeleteLocalRef(type);
 }
 
+#ifdef GEOMCLIP_FAULT_INJECTION
+// Test builds only: the element request with this index, counted from 0 in each call, is answered as
+// a host out of memory may answer it, with no elements and no exception.
+thread_local long elementRequestToFail = -1;
+thread_local long elementRequests = 0;
+void failElementRequestAt(const char* index) {
+  elementRequestToFail = index ? std::atol(index) : -1;
+  elementRequests = 0;
+}
+#endif
+
 template <class Array, class Element, Element* (JNIEnv::*Get)(Array, jboolean*),
           void (JNIEnv::*Release)(Array, Element*, jint)>
 class PinnedElements {
  public:
-  PinnedElements(JNIEnv* env, Array array) : env_(env), array_(array), data_((env->*Get)(array, nullptr)) {}
+  PinnedElements(JNIEnv* env, Array array) : env_(env), array_(array), data_((env->*Get)(array, nullptr)) {
+#ifdef GEOMCLIP_FAULT_INJECTION
+    if (elementRequests++ == elementRequestToFail && data_) {
+      (env->*Release)(array, data_, JNI_ABORT);
+      data_ = nullptr;
+    }
+#endif
+  }
   ~PinnedElements() {
     if (data_) (env_->*Release)(array_, data_, 0);
   }
@@ -73,16 +91,27 @@ bool acceptCoordinate(JNIEnv* env, double value, const char* array, jsize index)
   return false;
 }
 
+// Whether elements the host was asked for are there. An empty array may come without element
+// storage; otherwise a host that cannot give them may leave no error of its own, and then the call
+// raises OutOfMemoryError, so that -1 without a pending exception only ever means unequal lengths.
+bool gotElements(JNIEnv* env, const void* data, jsize n, const char* method, const char* array) {
+  if (env->ExceptionCheck()) return false;
+  if (data || n == 0) return true;
+  char message[128];
+  std::snprintf(message, sizeof message, "%s: the host could not give the elements of %s", method, array);
+  throwHost(env, "java/lang/OutOfMemoryError", message);
+  return false;
+}
+
 // One polygon of one contour from two coordinate arrays of the same length; false with a host error pending.
 bool readHostPolygon(JNIEnv* env, jdoubleArray xs, jdoubleArray ys, jsize n, const char* xName, const char* yName,
                      geomclip::ClipPolygon& polygon) {
   geomclip::Contour contour;
   {
-    // An empty array may come without element storage; only a pending error is a failure.
     DoubleElements x(env, xs);
-    if (!x.data() && (n > 0 || env->ExceptionCheck())) return false;
+    if (!gotElements(env, x.data(), n, "calculateIntersection", xName)) return false;
     DoubleElements y(env, ys);
-    if (!y.data() && (n > 0 || env->ExceptionCheck())) return false;
+    if (!gotElements(env, y.data(), n, "calculateIntersection", yName)) return false;
     if (n > 0) geomclip::allocating("vertex creation", [&] { contour.vertices.resize(static_cast<std::size_t>(n)); });
     for (jsize i = 0; i < n; ++i) {
       if (!acceptCoordinate(env, x.data()[i], xName, i) || !acceptCoordinate(env, y.data()[i], yName, i)) return false;
@@ -165,6 +194,7 @@ JNIEXPORT jint JNICALL Java_vel_zelk_quav_util_complgeom_Polygon_calculateInters
     if (const char* failAt = std::getenv("GEOMCLIP_FAIL_ALLOCATION_AT")) {
       geomclip::testing::failAllocationAt(std::atol(failAt));
     }
+    failElementRequestAt(std::getenv("GEOMCLIP_FAIL_ELEMENTS_AT"));
 #endif
     return intersect(env, xA, yA, xB, yB, xOut, yOut);
   } catch (const std::bad_alloc& failure) {
@@ -185,9 +215,12 @@ JNIEXPORT jint JNICALL Java_IntArray_sumArray(JNIEnv* env, jobject, jintArray a)
     throwHost(env, "java/lang/NullPointerException", "sumArray: array argument is null");
     return 0;
   }
+#ifdef GEOMCLIP_FAULT_INJECTION
+  failElementRequestAt(std::getenv("GEOMCLIP_FAIL_ELEMENTS_AT"));
+#endif
   const jsize n = env->GetArrayLength(a);
   IntElements elements(env, a);
-  if (!elements.data()) return 0;  // empty, or the host's error is pending
+  if (!gotElements(env, elements.data(), n, "sumArray", "a")) return 0;
   // Unsigned arithmetic wraps as Java's int addition does, without undefined behaviour.
   std::uint32_t sum = 0;
   for (jsize i = 0; i < n; ++i) sum += static_cast<std::uint32_t>(elements.data()[i]);

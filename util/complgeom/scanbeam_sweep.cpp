@@ -97,12 +97,14 @@ class SweepRun {
   };
   void keepVertices(const std::vector<Vertex>& vertices);
   void findBounds(std::size_t contour);
-  void buildPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored, int type);
+  void keepPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored);
+  void buildPolygonEdges(std::size_t firstContour, std::size_t endContour, int type);
+  void levelKeptVertices();
   struct EdgeRun;
   bool scanBandContour(const std::vector<Vertex>& v, std::size_t contourIndex, BoundingBox& box,
                        std::vector<EdgeRun>& runs);
   void buildBandEdges(std::vector<EdgeRun>& runs, int type);
-  bool finishBuild();
+  bool finishBandBuild();
   void orderMinima();
   bool enterBand();
 
@@ -114,7 +116,8 @@ class SweepRun {
   void sortEdgeWithCrossings(EdgeRecord* edge, double dy);
   void orderCrossings();
   void processCrossings(double yb);
-  static bool standsRightOf(const EdgeRecord* e0, const EdgeRecord* e1);
+  void takeCrossing(const CrossingRecord& crossing, double yb);
+  static bool adjacent(const EdgeRecord* e0, const EdgeRecord* e1);
   void moveBeforeBundle(EdgeRecord* e0, EdgeRecord* e1);
   void prepareNextBeam(double yt);
 
@@ -125,6 +128,7 @@ class SweepRun {
   // Build scratch: kept vertices of the polygon being built, its bounds, and what every bound gives.
   std::vector<std::uint32_t> keptIndex_;
   std::vector<double> keptY_;
+  std::vector<double> keptLevel_;  // where the beams hold near ties: the beam each kept vertex lies on
   std::vector<KeptContour> contours_;
   std::vector<BoundPart> bounds_;
   std::vector<double> smallBelow_;  // restricted band: vertex y below it that could be near ties
@@ -141,6 +145,7 @@ class SweepRun {
   std::vector<EdgeRun> runs_[2];  // by polygon type
   std::vector<double> beamArrivals_;
   std::vector<EdgeRecord*> minimaArrivals_;  // first edge of each bound, in the order bounds are built
+  std::vector<double> minimaY_;              // ... and, where vertices were levelled, its minimum's level
   std::vector<EdgeRecord*> entering_;        // restricted band: edges already under way at its bottom
 
   // By polygon type; sized once, so edge pointers stay valid.
@@ -155,6 +160,7 @@ class SweepRun {
   std::vector<CrossingRecord> crossings_;  // ... and in the order they are taken
   std::vector<TolerantKey> crossingKeys_;
   std::vector<std::uint32_t> crossingOrder_;
+  std::vector<std::size_t> waiting_;  // crossings whose edges do not stand side by side yet
   std::vector<SortedEdgeRecord> sorted_;
   int sortedHead_ = -1;
   int parity_[2] = {0, 0};
@@ -196,7 +202,7 @@ void SweepRun::keepVertices(const std::vector<Vertex>& v) {
 void SweepRun::findBounds(std::size_t contour) {
   const KeptContour& kc = contours_[contour];
   const std::size_t m = kc.count;
-  const double* y = keptY_.data() + kc.begin;
+  const double* y = (keptLevel_.empty() ? keptY_ : keptLevel_).data() + kc.begin;
   const auto following = [m](std::size_t k, int direction) {
     return direction > 0 ? (k + 1 == m ? 0 : k + 1) : (k == 0 ? m - 1 : k - 1);
   };
@@ -353,17 +359,19 @@ void SweepRun::buildBandEdges(std::vector<EdgeRun>& runs, int type) {
   }
 }
 
-void SweepRun::buildPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored, int type) {
-  keptIndex_.clear();
-  keptY_.clear();
-  contours_.clear();
-  bounds_.clear();
+void SweepRun::keepPolygon(const ClipPolygon& polygon, const std::vector<char>& ignored) {
   for (std::size_t c = 0; c < polygon.contours.size(); ++c) {
     if (c < ignored.size() && ignored[c]) continue;
     const std::vector<Vertex>& v = polygon.contours[c].vertices;
     if (!v.empty()) keepVertices(v);
   }
-  for (std::size_t c = 0; c < contours_.size(); ++c) findBounds(c);
+}
+
+// The bounds and edges of one polygon's kept contours: each kept vertex at its y in keptY_, its
+// bounds found on keptLevel_ where the beams hold near ties.
+void SweepRun::buildPolygonEdges(std::size_t firstContour, std::size_t endContour, int type) {
+  bounds_.clear();
+  for (std::size_t c = firstContour; c < endContour; ++c) findBounds(c);
 
   std::size_t total = 0;
   for (const BoundPart& b : bounds_) total += b.count;
@@ -376,6 +384,8 @@ void SweepRun::buildPolygon(const ClipPolygon& polygon, const std::vector<char>&
     const KeptContour& kc = contours_[b.contour];
     const std::size_t m = kc.count;
     const std::uint32_t* index = keptIndex_.data() + kc.begin;
+    const double* y = keptY_.data() + kc.begin;
+    const double* level = (keptLevel_.empty() ? keptY_ : keptLevel_).data() + kc.begin;
     const std::ptrdiff_t signedM = static_cast<std::ptrdiff_t>(m);
     std::ptrdiff_t k = static_cast<std::ptrdiff_t>(b.i);
     EdgeRecord* bound = &edges[nextEdge];
@@ -384,17 +394,43 @@ void SweepRun::buildPolygon(const ClipPolygon& polygon, const std::vector<char>&
       if (top == signedM) top = 0;
       if (top < 0) top = signedM - 1;
       EdgeRecord& e = edges[nextEdge++];
-      e.bottom = kc.vertices[index[k]];
-      e.top = kc.vertices[index[top]];
+      e.bottom = Vertex{kc.vertices[index[k]].x, y[k]};
+      e.top = Vertex{kc.vertices[index[top]].x, y[top]};
       e.xBottom = e.bottom.x;
-      e.slope = (e.top.x - e.bottom.x) / (e.top.y - e.bottom.y);
+      // Two ends on different beams are more than the tolerance apart as levels, not always as
+      // they lie: the rise is then taken between the levels, which bounds the slope as elsewhere.
+      const double rise = e.top.y - e.bottom.y;
+      e.slope = (e.top.x - e.bottom.x) / (rise > kTolerance ? rise : level[top] - level[k]);
       e.polygonType = static_cast<std::int8_t>(type);
       e.succ = t + 1 < b.count ? &e + 1 : nullptr;
       e.bundleSide[kClip] = operation_ == ClipOperation::Difference ? 1 : 0;
       e.bundleSide[kSubject] = 0;
       k = top;
     }
-    allocating("LMT insertion", [&] { minimaArrivals_.push_back(bound); });
+    allocating("LMT insertion", [&] {
+      minimaArrivals_.push_back(bound);
+      if (!keptLevel_.empty()) minimaY_.push_back(level[b.i]);
+    });
+  }
+}
+
+// Where two kept vertex y lie within the tolerance of each other without being equal, a y can be
+// level with a beam and still more than the tolerance away from a neighbour level with the same
+// beam: an edge between them would rise without spanning a beam, and the bound above it would never
+// be entered. The bounds are then found on the levels of the vertices (each the nearest beam, which
+// keeps their order), so that a bound rises exactly where its vertices lie on different beams. A
+// vertex keeps its own y unless it is level with two beams; then it takes the nearest.
+void SweepRun::levelKeptVertices() {
+  allocating("edge table creation", [&] { keptLevel_.resize(keptY_.size()); });
+  for (std::size_t i = 0; i < keptY_.size(); ++i) {
+    const double y = keptY_[i];
+    const auto above = std::lower_bound(beams_.begin(), beams_.end(), y);
+    const bool hasAbove = above != beams_.end();
+    const bool hasBelow = above != beams_.begin();
+    const bool lower = hasBelow && (!hasAbove || y - *(above - 1) <= *above - y);
+    keptLevel_[i] = lower ? *(above - 1) : *above;
+    const bool twoLevels = hasAbove && hasBelow && equals(*(above - 1), y) && equals(*above, y);
+    if (twoLevels) keptY_[i] = keptLevel_[i];
   }
 }
 
@@ -403,7 +439,7 @@ void SweepRun::orderMinima() {
   std::vector<double> ys;
   std::vector<std::uint32_t> levelOf;
   allocating("LMT insertion", [&] { ys.resize(minimaArrivals_.size()); });
-  for (std::size_t i = 0; i < ys.size(); ++i) ys[i] = minimaArrivals_[i]->bottom.y;
+  for (std::size_t i = 0; i < ys.size(); ++i) ys[i] = minimaY_.empty() ? minimaArrivals_[i]->bottom.y : minimaY_[i];
   minimaLevels(ys, minimaLevels_, levelOf);
 
   allocating("LMT insertion", [&] {
@@ -500,27 +536,39 @@ bool SweepRun::enterBand() {
 }
 
 void SweepRun::build(const ClipPolygon& subject, const ClipPolygon& clip, const IgnoredContours& ignored) {
-  if (subject.contourCount() > 0) buildPolygon(subject, ignored.subject, kSubject);
-  if (clip.contourCount() > 0) buildPolygon(clip, ignored.clip, kClip);
-  keptIndex_ = {};
-  keptY_ = {};
-  contours_ = {};
-  bounds_ = {};
-  finishBuild();
-}
-
-// Beams and minima from what the build gathered, and in a restricted band the active list at its
-// bottom; false when a restricted band turns out not to be safe.
-bool SweepRun::finishBuild() {
-  if (band_.restricted && hasNearTies(smallBelow_)) return false;
+  // The kept vertices of both polygons make the beams before any bound is found, so that a bound
+  // rises exactly where its vertices lie on different beams.
+  if (subject.contourCount() > 0) keepPolygon(subject, ignored.subject);
+  const std::size_t subjectContours = contours_.size();
+  if (clip.contourCount() > 0) keepPolygon(clip, ignored.clip);
   bool nearTies = false;
   beams_ = beamLevels(beamArrivals_, nearTies);
   beamArrivals_ = {};
-  if (band_.restricted && nearTies) return false;
+  if (nearTies) levelKeptVertices();
+  buildPolygonEdges(0, subjectContours, kSubject);
+  buildPolygonEdges(subjectContours, contours_.size(), kClip);
+  keptIndex_ = {};
+  keptY_ = {};
+  keptLevel_ = {};
+  contours_ = {};
+  bounds_ = {};
   orderMinima();
   minimaArrivals_ = {};
-  if (band_.restricted && !enterBand()) return false;
-  return true;
+  minimaY_ = {};
+}
+
+// Beams and minima of a restricted band and the active list at its bottom; false when the band
+// turns out not to be safe.
+bool SweepRun::finishBandBuild() {
+  if (hasNearTies(smallBelow_)) return false;
+  bool nearTies = false;
+  beams_ = beamLevels(beamArrivals_, nearTies);
+  beamArrivals_ = {};
+  if (nearTies) return false;
+  orderMinima();
+  minimaArrivals_ = {};
+  minimaY_ = {};
+  return enterBand();
 }
 
 SweepRun::BandBuild SweepRun::buildBanded(const ClipPolygon& subject, const ClipPolygon& clip, bool sourceIsClip,
@@ -565,7 +613,7 @@ SweepRun::BandBuild SweepRun::buildBanded(const ClipPolygon& subject, const Clip
   buildBandEdges(runs_[kClip], kClip);
   runs_[kSubject] = {};
   runs_[kClip] = {};
-  return finishBuild() ? BandBuild::Built : BandBuild::Abandoned;
+  return finishBandBuild() ? BandBuild::Built : BandBuild::Abandoned;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -704,6 +752,25 @@ void SweepRun::endEdges(double yb, double yt) {
   }
 }
 
+// Where the edges a (left at the bottom of the beam) and b (right there) cross, y relative to the
+// bottom. For nearly parallel edges the division is ill-conditioned, and an edge's place in the
+// active list may rest on a tie that its x values, a rounding apart, do not show; a point that falls
+// outside the beam, or outside the x range that both edges span in it by more than the rounding of
+// a point on an edge, is brought back into them, where the two edges do meet.
+Vertex crossingPoint(double aBottom, double aTop, double bBottom, double bTop, double dy) {
+  const double den = (aTop - aBottom) - (bTop - bBottom);
+  const double r = (bBottom - aBottom) / den;
+  Vertex point{aBottom + r * (aTop - aBottom), r * dy};
+  if (!(r >= 0.0 && r <= 1.0)) point = r > 0.0 ? Vertex{aTop, dy} : Vertex{aBottom, 0.0};
+  const double low = std::max(std::min(aBottom, aTop), std::min(bBottom, bTop));
+  const double high = std::min(std::max(aBottom, aTop), std::max(bBottom, bTop));
+  const double rounding = 4 * DBL_EPSILON * std::max(std::fabs(low), std::fabs(high));
+  if (point.x < low - rounding || point.x > high + rounding) {
+    point.x = low <= high ? std::min(std::max(point.x, low), high) : low + (high - low) / 2;
+  }
+  return point;
+}
+
 // The scratch list runs from the rightmost top x leftwards; an edge that passes an entry crosses it.
 // Each walk passes only entries that cross the edge, so a beam costs its edges plus its crossings.
 void SweepRun::sortEdgeWithCrossings(EdgeRecord* edge, double dy) {
@@ -715,10 +782,8 @@ void SweepRun::sortEdgeWithCrossings(EdgeRecord* edge, double dy) {
     const SortedEdgeRecord& s = sorted_[static_cast<std::size_t>(*link)];
     const double den = (s.xTop - s.xBottom) - (xTop - xBottom);
     if (s.xTop - xTop <= kTolerance || equals(s.slope, slope) || std::fabs(den) <= kTolerance) break;
-    const double r = (xBottom - s.xBottom) / den;
-    allocating("IT insertion", [&] {
-      found_.push_back(CrossingRecord{{s.edge, edge}, {s.xBottom + r * (s.xTop - s.xBottom), r * dy}});
-    });
+    const Vertex point = crossingPoint(s.xBottom, s.xTop, xBottom, xTop, dy);
+    allocating("IT insertion", [&] { found_.push_back(CrossingRecord{{s.edge, edge}, point}); });
     link = &sorted_[static_cast<std::size_t>(*link)].prev;
   }
   // Capacity was reserved for every active edge, so this neither reallocates nor invalidates link.
@@ -761,22 +826,12 @@ void SweepRun::orderCrossings() {
   });
 }
 
-// Whether e1 stands somewhere after e0 in the active list. Both are looked for from e0 outwards in
-// both directions at once: a crossing's edges are neighbours but for the tails of e1's bundle.
-bool SweepRun::standsRightOf(const EdgeRecord* e0, const EdgeRecord* e1) {
-  const EdgeRecord* right = e0->next;
-  const EdgeRecord* left = e0->prev;
-  while (right || left) {
-    if (right) {
-      if (right == e1) return true;
-      right = right->next;
-    }
-    if (left) {
-      if (left == e1) return false;
-      left = left->prev;
-    }
-  }
-  return false;
+// Whether e1 stands next to e0 on its right, but for the tails of e1's bundle, which stand just left
+// of their head: a crossing can only be taken then.
+bool SweepRun::adjacent(const EdgeRecord* e0, const EdgeRecord* e1) {
+  const EdgeRecord* e = e0->next;
+  while (e && e != e1 && e->bundleState[kAbove] == kBundleTail) e = e->next;
+  return e == e1;
 }
 
 // Moves the run from e0's successor up to e1 so that it stands just before e0's bundle.
@@ -802,45 +857,69 @@ void SweepRun::moveBeforeBundle(EdgeRecord* e0, EdgeRecord* e1) {
   start->prev = e1;
 }
 
+// The crossings are taken in order of height, each as it comes when its edges stand side by side.
+// Heights computed for crossings of nearly parallel edges, or of three edges through one point, can
+// come out in an order that no arrangement has; then the first later crossing whose edges do stand
+// side by side goes first, and the waiting ones are taken as soon as their edges meet, the earliest
+// first. One always can be: the crossings not yet taken are exactly the pairs whose order differs
+// from the order the beam's top gives the edges. (Were none found, the rest would be passed over
+// rather than corrupt the active list.) Usually nothing waits, and a beam costs its crossings.
 void SweepRun::processCrossings(double yb) {
-  for (const CrossingRecord& crossing : crossings_) {
-    EdgeRecord* e0 = crossing.edges[0];
-    EdgeRecord* e1 = crossing.edges[1];
-    // Among coinciding edges of self-intersecting input a crossing can come up with its edges no
-    // longer in this order; such a crossing is passed over rather than corrupting the active list.
-    if (!standsRightOf(e0, e1)) continue;
-    const double ix = crossing.point.x;
-    const double iy = crossing.point.y + yb;
-
-    const bool e0Above = e0->bundle[kAbove][kClip] || e0->bundle[kAbove][kSubject];
-    const bool e1Above = e1->bundle[kAbove][kClip] || e1->bundle[kAbove][kSubject];
-    if (e0Above && e1Above) {
-      int below[2], right[2], left[2], above[2];
-      for (int p : {kClip, kSubject}) {
-        const int f0 = e0->bundle[kAbove][p];
-        const int f1 = e1->bundle[kAbove][p];
-        const int inside = (f0 && !e0->bundleSide[p]) || (f1 && e1->bundleSide[p]) ||
-                           (!f0 && !f1 && e0->bundleSide[p] && e1->bundleSide[p]);
-        below[p] = inside;
-        right[p] = inside ^ f1;
-        left[p] = inside ^ f0;
-        above[p] = inside ^ f0 ^ f1;
-      }
-      const int quadrantClass = combine(operation_, below[kClip], below[kSubject]) +
-                                2 * combine(operation_, right[kClip], right[kSubject]) +
-                                4 * combine(operation_, left[kClip], left[kSubject]) +
-                                8 * combine(operation_, above[kClip], above[kSubject]);
-      actions_.atCrossing(*e0, *e1, quadrantClass, ix, iy);
+  waiting_.clear();
+  for (std::size_t next = 0; next < crossings_.size(); ++next) {
+    const CrossingRecord& crossing = crossings_[next];
+    if (!adjacent(crossing.edges[0], crossing.edges[1])) {
+      allocating("IT insertion", [&] { waiting_.push_back(next); });
+      continue;
     }
+    takeCrossing(crossing, yb);
+    for (std::size_t w = 0; w < waiting_.size();) {
+      const CrossingRecord& held = crossings_[waiting_[w]];
+      if (!adjacent(held.edges[0], held.edges[1])) {
+        ++w;
+        continue;
+      }
+      takeCrossing(held, yb);
+      waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(w));
+      w = 0;
+    }
+  }
+}
 
+void SweepRun::takeCrossing(const CrossingRecord& crossing, double yb) {
+  EdgeRecord* e0 = crossing.edges[0];
+  EdgeRecord* e1 = crossing.edges[1];
+  const double ix = crossing.point.x;
+  const double iy = crossing.point.y + yb;
+
+  const bool e0Above = e0->bundle[kAbove][kClip] || e0->bundle[kAbove][kSubject];
+  const bool e1Above = e1->bundle[kAbove][kClip] || e1->bundle[kAbove][kSubject];
+  if (e0Above && e1Above) {
+    int below[2], right[2], left[2], above[2];
     for (int p : {kClip, kSubject}) {
       const int f0 = e0->bundle[kAbove][p];
       const int f1 = e1->bundle[kAbove][p];
-      if (f0) e1->bundleSide[p] = !e1->bundleSide[p];
-      if (f1) e0->bundleSide[p] = !e0->bundleSide[p];
+      const int inside = (f0 && !e0->bundleSide[p]) || (f1 && e1->bundleSide[p]) ||
+                         (!f0 && !f1 && e0->bundleSide[p] && e1->bundleSide[p]);
+      below[p] = inside;
+      right[p] = inside ^ f1;
+      left[p] = inside ^ f0;
+      above[p] = inside ^ f0 ^ f1;
     }
-    moveBeforeBundle(e0, e1);
+    const int quadrantClass = combine(operation_, below[kClip], below[kSubject]) +
+                              2 * combine(operation_, right[kClip], right[kSubject]) +
+                              4 * combine(operation_, left[kClip], left[kSubject]) +
+                              8 * combine(operation_, above[kClip], above[kSubject]);
+    actions_.atCrossing(*e0, *e1, quadrantClass, ix, iy);
   }
+
+  for (int p : {kClip, kSubject}) {
+    const int f0 = e0->bundle[kAbove][p];
+    const int f1 = e1->bundle[kAbove][p];
+    if (f0) e1->bundleSide[p] = !e1->bundleSide[p];
+    if (f1) e0->bundleSide[p] = !e0->bundleSide[p];
+  }
+  moveBeforeBundle(e0, e1);
 }
 
 void SweepRun::prepareNextBeam(double yt) {

@@ -29,6 +29,27 @@ inline ClipPolygon polygonOf(std::initializer_list<Contour> contours) {
   return polygon;
 }
 
+// The box of everything added to it.
+struct Extent {
+  double xmin = std::numeric_limits<double>::max(), ymin = std::numeric_limits<double>::max();
+  double xmax = std::numeric_limits<double>::lowest(), ymax = std::numeric_limits<double>::lowest();
+  void add(const ClipPolygon& p) {
+    for (const Contour& c : p.contours) {
+      for (const Vertex& v : c.vertices) {
+        xmin = std::min(xmin, v.x);
+        xmax = std::max(xmax, v.x);
+        ymin = std::min(ymin, v.y);
+        ymax = std::max(ymax, v.y);
+      }
+    }
+  }
+  double size() const { return std::max(xmax - xmin, ymax - ymin); }
+  // The largest coordinate magnitude, at least 1.
+  double magnitude() const { return std::max({1.0, std::fabs(xmin), std::fabs(xmax), std::fabs(ymin), std::fabs(ymax)}); }
+  // How far a point lies outside the box, 0 inside.
+  double outside(const Vertex& v) const { return std::max({0.0, xmin - v.x, v.x - xmax, ymin - v.y, v.y - ymax}); }
+};
+
 // Shoelace formula: positive for anticlockwise rings (y upwards).
 inline double signedArea(const std::vector<Vertex>& v) {
   double twice = 0.0;
@@ -109,94 +130,145 @@ inline std::vector<Vertex> randomConvex(std::mt19937& random) {
   return v;
 }
 
+// A star: n vertices at equal angles about (cx, cy), each at a random radius from 1 to 5.
+inline std::vector<Vertex> randomStar(std::mt19937& random, double cx, double cy, int n) {
+  std::uniform_real_distribution<double> radius(1, 5);
+  std::vector<Vertex> v;
+  for (int i = 0; i < n; ++i) {
+    const double t = 2 * M_PI * i / n;
+    const double r = radius(random);
+    v.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
+  }
+  return v;
+}
+
+// A skyline on the integer grid: columns of random height over a base, so two of them share grid
+// lines and, often, whole edges.
+inline std::vector<Vertex> randomSkyline(std::mt19937& random, int x0, int y0, int columns) {
+  std::uniform_int_distribution<int> height(1, 6);
+  std::vector<Vertex> v{{double(x0), double(y0)}, {double(x0 + columns), double(y0)}};
+  for (int c = columns; c > 0; --c) {
+    const double h = y0 + height(random);
+    v.push_back({double(x0 + c), h});
+    v.push_back({double(x0 + c - 1), h});
+  }
+  return v;
+}
+
 // ---------------------------------------------------------------------------------------------
-// A straightforward reference for intersections: the plane cut into slabs at every vertex y and at
-// the y of every crossing of an edge of a with an edge of b (and, with crossSelf, of edges of one
-// polygon). Inside a slab no edges cross, so each polygon's inside (even-odd) is a run of trapezoids
-// between its edges, and the intersection's area is summed trapezoid by trapezoid. Quadratic in the
-// vertex count: for tests of a few thousand vertices.
+// A reference area for clip results, independent of the sweep and in higher precision. The plane is
+// cut into slabs at every vertex y and at the y of every proper crossing of two edges, of either
+// polygon, so contours that cross themselves are covered too. No two edges cross inside a slab, so
+// the length that a set operation covers along a horizontal line (each polygon's inside by the
+// even-odd rule) is linear in y there, and its value at the slab's middle times the slab's height is
+// the slab's area. Computed in long double, eleven bits finer than the clipper's doubles. Quadratic
+// in the number of edges that overlap in y: for tests of a few thousand vertices.
 
 struct Segment {
-  Vertex a, b;  // a.y < b.y
-  int polygon;  // 0 or 1
+  long double ax, ay, bx, by;  // ay < by
+  int polygon;                 // 0 subject, 1 clip
 };
 
-inline std::vector<Segment> segmentsOf(const ClipPolygon& polygon, int index) {
-  std::vector<Segment> out;
+inline void addSegments(const ClipPolygon& polygon, int index, std::vector<Segment>& out) {
   for (const Contour& c : polygon.contours) {
     for (std::size_t i = 0, n = c.vertices.size(); i < n; ++i) {
       Vertex p = c.vertices[i], q = c.vertices[(i + 1) % n];
       if (p.y == q.y) continue;
       if (p.y > q.y) std::swap(p, q);
-      out.push_back(Segment{p, q, index});
+      out.push_back(Segment{p.x, p.y, q.x, q.y, index});
     }
   }
-  return out;
 }
 
-inline double xAt(const Segment& s, double y) {
-  if (y <= s.a.y) return s.a.x;
-  if (y >= s.b.y) return s.b.x;
-  return s.a.x + (s.b.x - s.a.x) * ((y - s.a.y) / (s.b.y - s.a.y));
-}
+inline long double xAt(const Segment& s, long double y) { return s.ax + (s.bx - s.ax) * ((y - s.ay) / (s.by - s.ay)); }
 
-// y of the proper crossing of two segments, if any.
-inline bool crossingY(const Segment& s, const Segment& t, double& y) {
-  const double dx1 = s.b.x - s.a.x, dy1 = s.b.y - s.a.y, dx2 = t.b.x - t.a.x, dy2 = t.b.y - t.a.y;
-  const double den = dx1 * dy2 - dy1 * dx2;
+// y of the proper crossing of two segments (inside both, at neither's end), if any.
+inline bool crossingY(const Segment& s, const Segment& t, long double& y) {
+  const long double rx = s.bx - s.ax, ry = s.by - s.ay, qx = t.bx - t.ax, qy = t.by - t.ay;
+  const long double den = rx * qy - ry * qx;
   if (den == 0) return false;
-  const double u = ((t.a.x - s.a.x) * dy2 - (t.a.y - s.a.y) * dx2) / den;
-  const double v = ((t.a.x - s.a.x) * dy1 - (t.a.y - s.a.y) * dx1) / den;
-  if (u <= 0 || u >= 1 || v <= 0 || v >= 1) return false;
-  y = s.a.y + u * dy1;
+  const long double wx = t.ax - s.ax, wy = t.ay - s.ay;
+  const long double u = (wx * qy - wy * qx) / den;
+  const long double v = (wx * ry - wy * rx) / den;
+  if (!(u > 0 && u < 1 && v > 0 && v < 1)) return false;
+  y = s.ay + u * ry;
   return true;
 }
 
-inline double referenceIntersectionArea(const ClipPolygon& a, const ClipPolygon& b, bool crossSelf) {
-  std::vector<Segment> all = segmentsOf(a, 0);
-  const std::vector<Segment> sb = segmentsOf(b, 1);
-  all.insert(all.end(), sb.begin(), sb.end());
-  std::vector<double> ys;
+inline bool insideResult(ClipOperation operation, bool inSubject, bool inClip) {
+  switch (operation) {
+    case ClipOperation::Difference:
+      return inSubject && !inClip;
+    case ClipOperation::Intersection:
+      return inSubject && inClip;
+    case ClipOperation::ExclusiveOr:
+      return inSubject != inClip;
+    case ClipOperation::Union:
+      return inSubject || inClip;
+  }
+  return false;
+}
+
+inline long double referenceArea(ClipOperation operation, const ClipPolygon& subject, const ClipPolygon& clip) {
+  std::vector<Segment> all;
+  addSegments(subject, 0, all);
+  addSegments(clip, 1, all);
+  std::sort(all.begin(), all.end(), [](const Segment& p, const Segment& q) { return p.ay < q.ay; });
+  std::vector<long double> ys;
   for (const Segment& s : all) {
-    ys.push_back(s.a.y);
-    ys.push_back(s.b.y);
+    ys.push_back(s.ay);
+    ys.push_back(s.by);
   }
   for (std::size_t i = 0; i < all.size(); ++i) {
-    for (std::size_t j = i + 1; j < all.size(); ++j) {
-      if (!crossSelf && all[i].polygon == all[j].polygon) continue;
-      if (all[i].b.y <= all[j].a.y || all[j].b.y <= all[i].a.y) continue;
-      double y;
+    for (std::size_t j = i + 1; j < all.size() && all[j].ay < all[i].by; ++j) {
+      long double y;
       if (crossingY(all[i], all[j], y)) ys.push_back(y);
     }
   }
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-  std::sort(all.begin(), all.end(), [](const Segment& p, const Segment& q) { return p.a.y < q.a.y; });
 
-  double area = 0.0;
-  std::vector<const Segment*> spanning;
+  long double area = 0;
   std::size_t started = 0;
-  std::vector<const Segment*> live;
+  std::vector<const Segment*> live, kept;
+  std::vector<std::pair<long double, int>> across;  // x at the slab's middle, polygon
   for (std::size_t k = 0; k + 1 < ys.size(); ++k) {
-    const double y0 = ys[k], y1 = ys[k + 1], ym = 0.5 * (y0 + y1);
-    while (started < all.size() && all[started].a.y <= y0) live.push_back(&all[started++]);
-    spanning.clear();
-    std::vector<const Segment*> keep;
+    const long double y0 = ys[k], y1 = ys[k + 1], middle = (y0 + y1) / 2;
+    while (started < all.size() && all[started].ay <= y0) live.push_back(&all[started++]);
+    kept.clear();
+    across.clear();
     for (const Segment* s : live) {
-      if (s->b.y > y0) keep.push_back(s);
-      if (s->a.y <= y0 && s->b.y >= y1) spanning.push_back(s);
+      if (s->by <= y0) continue;
+      kept.push_back(s);
+      across.emplace_back(xAt(*s, middle), s->polygon);
     }
-    live.swap(keep);
-    std::sort(spanning.begin(), spanning.end(), [&](const Segment* p, const Segment* q) { return xAt(*p, ym) < xAt(*q, ym); });
+    live.swap(kept);
+    std::sort(across.begin(), across.end());
     bool inside[2] = {false, false};
-    for (std::size_t i = 0; i + 1 < spanning.size(); ++i) {
-      inside[spanning[i]->polygon] = !inside[spanning[i]->polygon];
-      if (inside[0] && inside[1]) {
-        const double w0 = xAt(*spanning[i + 1], y0) - xAt(*spanning[i], y0);
-        const double w1 = xAt(*spanning[i + 1], y1) - xAt(*spanning[i], y1);
-        area += 0.5 * (w0 + w1) * (y1 - y0);
-      }
+    long double covered = 0;
+    for (std::size_t i = 0; i + 1 < across.size(); ++i) {
+      inside[across[i].second] = !inside[across[i].second];
+      if (insideResult(operation, inside[0], inside[1])) covered += across[i + 1].first - across[i].first;
     }
+    area += covered * (y1 - y0);
+  }
+  return area;
+}
+
+// The area of a clip result in long double, each contour taken about its own first vertex so that
+// coordinates far from the origin lose nothing to cancellation.
+inline long double preciseResultArea(const ClipPolygon& polygon) {
+  long double area = 0;
+  for (const Contour& c : polygon.contours) {
+    const std::vector<Vertex>& v = c.vertices;
+    long double twice = 0;
+    for (std::size_t i = 0, n = v.size(); i < n; ++i) {
+      const long double ax = static_cast<long double>(v[i].x) - v[0].x, ay = static_cast<long double>(v[i].y) - v[0].y;
+      const long double bx = static_cast<long double>(v[(i + 1) % n].x) - v[0].x;
+      const long double by = static_cast<long double>(v[(i + 1) % n].y) - v[0].y;
+      twice += ax * by - bx * ay;
+    }
+    area -= twice / 2;
   }
   return area;
 }

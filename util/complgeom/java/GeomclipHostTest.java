@@ -108,6 +108,29 @@ public class GeomclipHostTest {
                 expectPrefix(yOut, new double[] {2, 2, 2.5, 2.5, SEP, 2, 2, 2.5, 2.5, SEP}, "yOut");
                 break;
             }
+            case "nearlyCoincident": {
+                // A is a triangle (0.5,0.7), (0.6,0.9), (0.6,1) with a spike of no width down to (0.4,0.4);
+                // B has its first x one unit in the last place lower. Either order gives one contour of
+                // A's area, 0.1 * 0.1 / 2 = 0.005 (shoelace below).
+                double[] xA = {0.5, 0.6, 0.6, 0.4}, yA = {0.7, 0.9, 1.0, 0.4};
+                double[] xB = {Math.nextDown(0.5), 0.6, 0.6, 0.4}, yB = yA.clone();
+                for (int order = 0; order < 2; order++) {
+                    double[] xOut = filled(20), yOut = filled(20);
+                    int n = order == 0 ? polygon.calculateIntersection(xA, yA, xB, yB, xOut, yOut)
+                                       : polygon.calculateIntersection(xB, yB, xA, yA, xOut, yOut);
+                    check(n == 1, "order " + order + ": contours " + n);
+                    int k = 0;
+                    while (xOut[k] != SEP) k++;
+                    check(k >= 3, "order " + order + ": " + k + " vertices");
+                    double twice = 0;
+                    for (int i = 0; i < k; i++) {
+                        int j = (i + 1) % k;
+                        twice += xOut[i] * yOut[j] - xOut[j] * yOut[i];
+                    }
+                    check(Math.abs(-twice / 2 - 0.005) <= 0.005 * 1e-7, "order " + order + ": area " + (-twice / 2));
+                }
+                break;
+            }
             case "empty": {
                 // Disjoint squares, and squares sharing only an edge: nothing to write.
                 double[] xOut = filled(4), yOut = filled(4);
@@ -198,6 +221,30 @@ public class GeomclipHostTest {
                     polygon.calculateIntersection(xA, yA, xA, yA, xOut, yOut);
                 } catch (OutOfMemoryError e) {
                     check(e.getMessage().startsWith("clip malloc failure: "), "message " + e.getMessage());
+                }
+                break;
+            }
+            case "elementsUnavailable": {
+                // The library under test is built to find no elements behind its k-th element request
+                // of a call (GEOMCLIP_FAIL_ELEMENTS_AT), with no exception pending, as a host out of
+                // memory may leave it: the call raises OutOfMemoryError, writes nothing and changes
+                // no input, rather than returning -1 as for unequal lengths.
+                int k = Integer.parseInt(System.getenv("GEOMCLIP_FAIL_ELEMENTS_AT"));
+                double[] xOut = filled(10), yOut = filled(10);
+                double[][] in = {{0, 2, 2, 0}, {0, 0, 2, 2}, {1, 3, 3, 1}, {1, 1, 3, 3}};
+                expectThrows(OutOfMemoryError.class,
+                        () -> polygon.calculateIntersection(in[0], in[1], in[2], in[3], xOut, yOut),
+                        "elements of input array " + k);
+                expectUntouched(xOut, 0, "xOut");
+                expectUntouched(yOut, 0, "yOut");
+                check(Arrays.equals(in[0], new double[] {0, 2, 2, 0}) && Arrays.equals(in[1], new double[] {0, 0, 2, 2})
+                        && Arrays.equals(in[2], new double[] {1, 3, 3, 1}) && Arrays.equals(in[3], new double[] {1, 1, 3, 3}),
+                        "input changed");
+                IntArray ints = new IntArray();
+                if (k == 0) {
+                    expectThrows(OutOfMemoryError.class, () -> ints.sumArray(new int[] {1, 2, 3}), "sumArray elements");
+                } else {
+                    check(ints.sumArray(new int[] {1, 2, 3}) == 6, "sumArray with its one request answered");
                 }
                 break;
             }
