@@ -9,6 +9,7 @@
 #include "db_connect.h"
 #include "failed_inserts.h"
 #include "field_readers.h"
+#include "lock_wait.h"
 
 namespace quav {
 
@@ -86,7 +87,7 @@ void BatchInsert::flush() {
     rows_written_ += rows.size();
     return;
   } catch (const mysqlpp::BadQuery& e) {
-    failure = e;
+    failure = named_failure(e, last_statement_);
   }
   // Over a lost connection the rows cannot go one at a time either, and the error that counts is
   // the one of the statement that met the loss.
@@ -106,14 +107,14 @@ void BatchInsert::flush() {
   }
   for (std::size_t i = first; i < rows.size(); ++i) {
     last_statement_ = head_ + rows[i];
-    query.exec(prefix_ + last_statement_);
+    naming_statement(last_statement_, [&] { query.exec(prefix_ + last_statement_); });
     ++rows_written_;
   }
 }
 
 WriteTransaction::WriteTransaction(mysqlpp::Connection& conn) : conn_(conn) {
   require_connected(conn_);
-  conn_.query().exec("start transaction");
+  exec_statement(conn_, "start transaction");
 }
 
 WriteTransaction::~WriteTransaction() {
@@ -128,13 +129,13 @@ WriteTransaction::~WriteTransaction() {
 void WriteTransaction::rollback() {
   if (!open_) return;
   open_ = false;
-  conn_.query().exec("rollback");
+  exec_statement(conn_, "rollback");
 }
 
 void WriteTransaction::commit() {
   if (!open_) return;
   open_ = false;
-  conn_.query().exec("commit");
+  exec_statement(conn_, "commit");
 }
 
 }  // namespace quav

@@ -2,6 +2,7 @@
 #include "batch_insert.h"
 
 #include <gtest/gtest.h>
+#include <mysqld_error.h>
 
 #include "db_connect.h"
 #include "db_support.h"
@@ -149,6 +150,45 @@ TEST(BatchInsert, AStatementLostWithItsConnectionIsNamedByItsFirstRow) {
   }
   // A message names the statement in a line, not in the 6 kB of its rows.
   EXPECT_EQ(insert.last_statement(), "insert into t (v) values (1) ... (1000 rows)");
+}
+
+TEST(BatchInsert, AStatementThatWaitedTooLongForALockIsNamed) {
+  // Another session holds the table. A table with transactions took the multi-row statement back
+  // whole, so its rows go again one at a time and the first of them waits in its turn: the one-row
+  // statement is named. In a table without, which rows the failed statement kept cannot be found
+  // out: the multi-row statement is named by its first row.
+  const struct {
+    const char* engine;
+    const char* named;
+  } cases[] = {
+      {"InnoDB", "insert into t (v) values (1)"},
+      {"MyISAM", "insert into t (v) values (1) ... (3 rows)"},
+  };
+  qt::ScratchDb db("hh_batch");
+  mysqlpp::Connection holder(true), writer(true);
+  qt::connect(holder, db.name());
+  qt::connect(writer, db.name());
+  qt::query_rows(writer, "set session lock_wait_timeout = 1");
+  for (const auto& c : cases) {
+    qt::exec_script(db.conn(), std::string("drop table if exists t;\ncreate table t (v int not "
+                                           "null, primary key (v)) engine=") +
+                                   c.engine);
+    qt::query_rows(holder, "lock tables t write");
+    BatchInsert insert(writer, "insert into t (v) values ");
+    for (int v = 1; v <= 3; ++v) insert.add("(" + std::to_string(v) + ")");
+    try {
+      insert.flush();
+      ADD_FAILURE() << c.engine << ": the statement must give up waiting";
+    } catch (const mysqlpp::BadQuery& e) {
+      EXPECT_EQ(e.errnum(), ER_LOCK_WAIT_TIMEOUT) << c.engine;
+      EXPECT_EQ(std::string(e.what()),
+                std::string("Lock wait timeout exceeded; try restarting transaction (the "
+                            "statement that waited: ") + c.named + ")")
+          << c.engine;
+    }
+    EXPECT_EQ(insert.last_statement(), c.named) << c.engine;
+    qt::query_rows(holder, "unlock tables");
+  }
 }
 
 TEST(SqlQuote, AppendedLiteralsReadBackAsTheTextsTheyHold) {

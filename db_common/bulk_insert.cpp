@@ -10,6 +10,7 @@
 
 #include "failed_inserts.h"
 #include "field_readers.h"
+#include "lock_wait.h"
 
 namespace quav {
 
@@ -87,7 +88,10 @@ BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& data
   stmt_.reset(mysql_stmt_init(mysql_.get()));
   if (!stmt_) fail(mysql_error(mysql_.get()), statement);
   if (mysql_stmt_prepare(stmt_.get(), statement.data(), statement.size()) != 0) {
-    fail(mysql_stmt_error(stmt_.get()), statement);
+    // Preparing opens the table: it waits while another session changes the table's definition.
+    fail(lock_wait_text(mysql_stmt_error(stmt_.get()),
+                        static_cast<int>(mysql_stmt_errno(stmt_.get())), statement),
+         statement);
   }
 }
 
@@ -247,7 +251,8 @@ void BulkInsert::complete() {
   // added since come after the refused one and are dropped; when no row is refused (the execution
   // failed for a passing reason, a lock wait say), they stay to be sent.
   const std::string what = mysql_stmt_error(stmt_.get());
-  const auto refused = refused_row(first_row(mysql_.get()), mysql_stmt_errno(stmt_.get()));
+  const unsigned int errnum = mysql_stmt_errno(stmt_.get());
+  const auto refused = refused_row(first_row(mysql_.get()), errnum);
   if (!engine_known_) {
     keeps_rows_ = keeps_rows_of_failed_statement(first_row(mysql_.get()), table_);
     engine_known_ = true;
@@ -261,16 +266,17 @@ void BulkInsert::complete() {
     const std::string statement = describe_rows(row_statement(block, 0), block.rows);
     clear(block);
     clear(blocks_[filling_]);
-    fail(what, statement);
+    fail(lock_wait_text(what, static_cast<int>(errnum), statement), statement);
   }
   for (std::size_t r = first; r < block.rows; ++r) {
     bind(block, r, 1);
     if (mysql_stmt_execute(stmt_.get()) != 0) {
       const std::string refusal = mysql_stmt_error(stmt_.get());
+      const unsigned int refused_errnum = mysql_stmt_errno(stmt_.get());
       const std::string statement = row_statement(block, r);
       clear(block);
       clear(blocks_[filling_]);
-      fail(refusal, statement);
+      fail(lock_wait_text(refusal, static_cast<int>(refused_errnum), statement), statement);
     }
     ++rows_written_;
   }

@@ -195,6 +195,52 @@ TEST(BulkInsert, RowsAddedBehindAnExecutionThatFailsButWhoseRowsGoAloneAreKept) 
   EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n order by n) from t"), "1,2,3,4,5");
 }
 
+TEST(BulkInsert, AStatementThatWaitedTooLongForALockIsNamed) {
+  // Another session holds the table; the writer's session waits a second for it (its option file
+  // says so). An execution that waits is sent again one row at a time in a table with
+  // transactions, which took it back whole, and the first row waits in its turn; in a table
+  // without, which rows the execution kept cannot be found out, and it is named by its first row.
+  const std::string head = "insert into t (n, x, s) values (";
+  const struct {
+    const char* engine;
+    std::string named;
+  } cases[] = {
+      {"InnoDB", head + "1, 0.5, 'a')"},
+      {"MyISAM", head + "1, 0.5, 'a') ... (3 rows)"},
+  };
+  // Before the process's first connection: the client library looks for the option files once.
+  qt::SessionOptions short_wait("set session lock_wait_timeout = 1");
+  short_wait.use_here();
+  qt::ScratchDb db("hh_bulk");
+  mysqlpp::Connection holder(true);
+  qt::connect(holder, db.name());
+  for (const auto& c : cases) {
+    qt::exec_script(db.conn(), std::string("drop table if exists t;\ncreate table t (n int not "
+                                           "null, x double, s varchar(4), primary key (n)) "
+                                           "engine=") +
+                                   c.engine);
+    try {
+      BulkInsert insert(Credentials(), db.name(), "t", kColumns);
+      qt::query_rows(holder, "lock tables t write");
+      for (int n = 1; n <= 3; ++n) {
+        insert.add_integer(n);
+        insert.add_real(0.5);
+        insert.add_text("a");
+        insert.end_row();
+      }
+      insert.flush();
+      ADD_FAILURE() << c.engine << ": the statement must give up waiting";
+    } catch (const BulkInsertError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Lock wait timeout exceeded; try restarting transaction (the statement that "
+                "waited: " + c.named + ")")
+          << c.engine;
+      EXPECT_EQ(e.statement(), c.named) << c.engine;
+    }
+    qt::query_rows(holder, "unlock tables");
+  }
+}
+
 TEST(BulkInsert, AnExecutionStaysWithinTheServersPacketLimit) {
   // Rows that together are more than twice the server's max_allowed_packet, waiting in one block
   // by row count: sent as one execution, the server would refuse the packet and drop the

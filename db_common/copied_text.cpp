@@ -7,6 +7,7 @@
 
 #include "db_connect.h"
 #include "field_readers.h"
+#include "lock_wait.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -25,11 +26,12 @@ std::optional<long long> text_column_width(mysqlpp::Connection& conn, const std:
   require_connected(conn);
   // The largest width, should a server that tells table names apart by case list two tables
   // whose names differ only in case.
-  const mysqlpp::StoreQueryResult result = conn.query().store(
+  const mysqlpp::StoreQueryResult result = store_statement(
+      conn,
       "select max(character_maximum_length) from information_schema.columns where table_schema = " +
-      (database.empty() ? std::string("database()") : sql_quote(conn, database)) +
-      " and table_name = " + sql_quote(conn, table) + " and column_name = " +
-      sql_quote(conn, column));
+          (database.empty() ? std::string("database()") : sql_quote(conn, database)) +
+          " and table_name = " + sql_quote(conn, table) +
+          " and column_name = " + sql_quote(conn, column));
   if (result.num_rows() == 0) return std::nullopt;
   const FieldText width = field_text(result[0][0]);
   if (!width) return std::nullopt;
@@ -61,10 +63,11 @@ std::string copied_text_definition(const std::string& declared,
 std::optional<std::string> column_definition(mysqlpp::Connection& conn, const std::string& table,
                                              const std::string& column) {
   require_connected(conn);
-  const mysqlpp::StoreQueryResult result = conn.query().store(
+  const mysqlpp::StoreQueryResult result = store_statement(
+      conn,
       "select column_type, collation_name, is_nullable, column_default from "
       "information_schema.columns where table_schema = database() and table_name = " +
-      sql_quote(conn, table) + " and column_name = " + sql_quote(conn, column));
+          sql_quote(conn, table) + " and column_name = " + sql_quote(conn, column));
   if (result.num_rows() == 0) return std::nullopt;
   const mysqlpp::Row& row = result[0];
   std::string definition(field_text(row[0]).value_or(""));
@@ -87,8 +90,8 @@ void widen_for_copy(mysqlpp::Connection& output, mysqlpp::Connection& input,
   const std::string definition = copied_text_definition(
       *present, text_column_width(input, "", text.source_table, text.source_column), text.keyed);
   if (definition == *present) return;
-  output.query().exec("alter table " + quote_identifier(text.table) + " modify " +
-                      quote_identifier(text.column) + " " + definition);
+  exec_statement(output, "alter table " + quote_identifier(text.table) + " modify " +
+                             quote_identifier(text.column) + " " + definition);
 }
 
 }  // namespace quav

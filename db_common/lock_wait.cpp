@@ -11,16 +11,6 @@ namespace {
 // A statement named in a message is cut here: a multi-row statement may be megabytes long.
 constexpr std::size_t kNamedStatementLimit = 300;
 
-[[noreturn]] void raise_named(const mysqlpp::BadQuery& e, const std::string& statement) {
-  std::string named = std::string(e.what()) + " (the statement that waited: ";
-  if (statement.size() > kNamedStatementLimit) {
-    named += statement.substr(0, kNamedStatementLimit) + " ...";
-  } else {
-    named += statement;
-  }
-  throw mysqlpp::BadQuery(named + ")", e.errnum());
-}
-
 }  // namespace
 
 std::string lock_wait_init() {
@@ -30,22 +20,45 @@ std::string lock_wait_init() {
 
 bool lock_wait_timed_out(int errnum) { return errnum == ER_LOCK_WAIT_TIMEOUT; }
 
-void exec_statement(mysqlpp::Query& query, const std::string& statement) {
-  try {
-    query.exec(statement);
-  } catch (const mysqlpp::BadQuery& e) {
-    if (lock_wait_timed_out(e.errnum())) raise_named(e, statement);
-    throw;
+std::string lock_wait_text(const std::string& what, int errnum, const std::string& statement) {
+  if (!lock_wait_timed_out(errnum)) return what;
+  std::string named = what + " (the statement that waited: ";
+  if (statement.size() > kNamedStatementLimit) {
+    named += statement.substr(0, kNamedStatementLimit) + " ...";
+  } else {
+    named += statement;
   }
+  return named + ")";
+}
+
+mysqlpp::BadQuery named_failure(const mysqlpp::BadQuery& e, const std::string& statement) {
+  return mysqlpp::BadQuery(lock_wait_text(e.what(), e.errnum(), statement), e.errnum());
+}
+
+void exec_statement(mysqlpp::Query& query, const std::string& statement) {
+  naming_statement(statement, [&] { query.exec(statement); });
+}
+
+void exec_statement(mysqlpp::Connection& conn, const std::string& statement) {
+  mysqlpp::Query query = conn.query();
+  exec_statement(query, statement);
+}
+
+mysqlpp::SimpleResult execute_statement(mysqlpp::Query& query, const std::string& statement) {
+  return naming_statement(statement, [&] { return query.execute(statement); });
 }
 
 mysqlpp::StoreQueryResult store_statement(mysqlpp::Query& query, const std::string& statement) {
-  try {
-    return query.store(statement);
-  } catch (const mysqlpp::BadQuery& e) {
-    if (lock_wait_timed_out(e.errnum())) raise_named(e, statement);
-    throw;
-  }
+  return naming_statement(statement, [&] { return query.store(statement); });
+}
+
+mysqlpp::StoreQueryResult store_statement(mysqlpp::Connection& conn, const std::string& statement) {
+  mysqlpp::Query query = conn.query();
+  return store_statement(query, statement);
+}
+
+mysqlpp::UseQueryResult use_statement(mysqlpp::Query& query, const std::string& statement) {
+  return naming_statement(statement, [&] { return query.use(statement); });
 }
 
 }  // namespace quav

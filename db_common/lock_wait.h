@@ -21,10 +21,41 @@ std::string lock_wait_init();
 // Whether a statement's error number says that it gave up waiting for a lock.
 bool lock_wait_timed_out(int errnum);
 
-// Execute and store `statement` on `query`, raising the wrapper's exception as query.exec and
-// query.store do, except that a statement that gave up waiting for a lock raises it with the
-// statement named after the server's text, so that the message says which table was held.
+// The server's text of a failed statement, with " (the statement that waited: <statement>)" after
+// it when the statement gave up waiting for a lock; else the text as it is. A long statement is
+// named by its first few hundred characters. For writers that speak to the client library
+// directly.
+std::string lock_wait_text(const std::string& what, int errnum, const std::string& statement);
+
+// The wrapper's exception of a failed statement, with the statement named as lock_wait_text
+// names it.
+mysqlpp::BadQuery named_failure(const mysqlpp::BadQuery& e, const std::string& statement);
+
+// Runs `run` (one statement on the wrapper) and returns what it returns; a statement that gave up
+// waiting for a lock raises the wrapper's exception with `statement` named. A writer that sends
+// many rows in one statement names it by its first row and its number of rows (describe_rows).
+template <typename Run>
+auto naming_statement(const std::string& statement, Run&& run) -> decltype(run()) {
+  try {
+    return run();
+  } catch (const mysqlpp::BadQuery& e) {
+    if (lock_wait_timed_out(e.errnum())) throw named_failure(e, statement);
+    throw;
+  }
+}
+
+// Runs `statement` on `query`, or on a query of its own of `conn`, raising the wrapper's
+// exception as query.exec, execute, store and use do, except that a statement that gave up
+// waiting for a lock raises it with the statement named after the server's text, so that the
+// message says which table was held. Every statement of the programs on a table goes through
+// these (or naming_statement).
 void exec_statement(mysqlpp::Query& query, const std::string& statement);
+void exec_statement(mysqlpp::Connection& conn, const std::string& statement);
+mysqlpp::SimpleResult execute_statement(mysqlpp::Query& query, const std::string& statement);
 mysqlpp::StoreQueryResult store_statement(mysqlpp::Query& query, const std::string& statement);
+mysqlpp::StoreQueryResult store_statement(mysqlpp::Connection& conn, const std::string& statement);
+// A streamed read: the server waits for the lock before it sends the first row, so it is the
+// statement, not a fetch, that gives up.
+mysqlpp::UseQueryResult use_statement(mysqlpp::Query& query, const std::string& statement);
 
 }  // namespace quav

@@ -7,6 +7,7 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <functional>
 #include <memory>
 
 #include "database_names.h"
@@ -77,20 +78,38 @@ TEST(LockWait, AStatementThatWaitedTooLongIsNamed) {
   qt::connect(waiter, db.name());
   qt::query_rows(waiter, "set session lock_wait_timeout = 1");
   mysqlpp::Query query = waiter.query();
-  for (const bool store : {false, true}) {
+  // A statement of megabytes of rows is named by its first 300 characters.
+  const std::string long_select = "select v from held where v <> " + std::string(400, '7');
+  const struct {
+    const char* routine;
+    std::function<void(const std::string&)> run;
+    std::string statement;
+    std::string named;
+  } cases[] = {
+      {"exec", [&](const std::string& s) { exec_statement(query, s); },
+       "insert into held values (2)", "insert into held values (2)"},
+      {"exec on a connection", [&](const std::string& s) { exec_statement(waiter, s); },
+       "delete from held", "delete from held"},
+      {"execute", [&](const std::string& s) { execute_statement(query, s); },
+       "update held set v = 3", "update held set v = 3"},
+      {"store", [&](const std::string& s) { store_statement(query, s); }, "select v from held",
+       "select v from held"},
+      {"store on a connection", [&](const std::string& s) { store_statement(waiter, s); },
+       long_select, long_select.substr(0, 300) + " ..."},
+      // A streamed read waits before its first row.
+      {"use", [&](const std::string& s) { use_statement(query, s); },
+       "select v from held order by v", "select v from held order by v"},
+  };
+  for (const auto& c : cases) {
     try {
-      if (store) {
-        store_statement(query, "select v from held");
-      } else {
-        exec_statement(query, "insert into held values (2)");
-      }
-      ADD_FAILURE() << "the statement must give up waiting";
+      c.run(c.statement);
+      ADD_FAILURE() << c.routine << ": the statement must give up waiting";
     } catch (const mysqlpp::BadQuery& e) {
-      EXPECT_EQ(e.errnum(), ER_LOCK_WAIT_TIMEOUT);
+      EXPECT_EQ(e.errnum(), ER_LOCK_WAIT_TIMEOUT) << c.routine;
       EXPECT_EQ(std::string(e.what()),
-                std::string("Lock wait timeout exceeded; try restarting transaction (the statement "
-                            "that waited: ") +
-                    (store ? "select v from held)" : "insert into held values (2))"));
+                "Lock wait timeout exceeded; try restarting transaction (the statement that "
+                "waited: " + c.named + ")")
+          << c.routine;
     }
   }
   qt::query_rows(holder, "unlock tables");
@@ -103,6 +122,8 @@ TEST(LockWait, AStatementThatWaitedTooLongIsNamed) {
     EXPECT_EQ(e.errnum(), ER_BAD_FIELD_ERROR);
     EXPECT_EQ(std::string(e.what()).find("waited"), std::string::npos) << e.what();
   }
+  EXPECT_EQ(lock_wait_text("Duplicate entry '1'", ER_DUP_ENTRY, "insert into held values (1)"),
+            "Duplicate entry '1'");
 }
 
 TEST(DatabaseNames, KeysOfANewControlTableAreComparedAsTheServerComparesThem) {

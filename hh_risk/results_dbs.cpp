@@ -152,7 +152,7 @@ int open_micro_db(const std::string& name) {
   try {
     mysqlpp::Query query = g_micro_conn.query();
     mysqlpp::StoreQueryResult result =
-        query.store("select units from outputunits where output = 'AvgExp'");
+        store_statement(query, "select units from outputunits where output = 'AvgExp'");
     if (!result || result.num_rows() != 1) {
       std::cerr << "AvgExp units not found in OutputUnits table. Module failed." << std::endl;
       return 1;

@@ -76,7 +76,9 @@ class SessionOptions {
   SessionOptions& operator=(const SessionOptions&) = delete;
 
   EnvChanges env() const { return {{"MYSQL_HOME", home_}}; }
-  // Points the test process's own connections at the option file until the object is gone.
+  // Points the test process's own connections at the option file until the object is gone. The
+  // client library looks for the option files once, when the process makes its first connection:
+  // call this before it.
   void use_here();
 
  private:

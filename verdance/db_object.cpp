@@ -177,11 +177,11 @@ int CDBObject::Connect(const std::string& name) {
 }
 
 bool CDBObject::RunQuery(const std::string& statement) {
-  return Send(statement, [&] { result_ = query_.store(statement); });
+  return Send(statement, [&] { result_ = quav::store_statement(query_, statement); });
 }
 
 bool CDBObject::StreamQuery(const std::string& statement, mysqlpp::UseQueryResult& rows) {
-  return Send(statement, [&] { rows = query_.use(statement); });
+  return Send(statement, [&] { rows = quav::use_statement(query_, statement); });
 }
 
 bool CDBObject::Execute(const std::string& statement, bool quietIfIndexExists) {
@@ -189,7 +189,7 @@ bool CDBObject::Execute(const std::string& statement, bool quietIfIndexExists) {
     // A statement over a connection that was never made would crash the client library.
     quav::require_connected(connection_);
     query_.reset();
-    query_.exec(statement);
+    quav::exec_statement(query_, statement);
     return true;
   } catch (const mysqlpp::Exception& e) {
     return StatementFailed(e, statement, quietIfIndexExists);
@@ -220,7 +220,7 @@ bool CDBObject::AddIndex(const std::string& table, const std::string& index,
   try {
     quav::require_connected(connection_);
     query_.reset();
-    query_.exec(statement);
+    quav::exec_statement(query_, statement);
     return true;
   } catch (const mysqlpp::Exception& e) {
     if (!IsDenied(e)) return StatementFailed(e, statement, quietIfExists);

@@ -11,6 +11,7 @@
 
 #include "cancer_common.h"
 #include "connection_facts.h"
+#include "lock_wait.h"
 #include "null_records.h"
 #include "pass_support.h"
 #include "reported_statement.h"
@@ -51,7 +52,7 @@ const char* const kAcrRiskColumns =
 
 unsigned long long affected(mysqlpp::Connection& conn, const std::string& statement) {
   mysqlpp::Query query = conn.query();
-  return query.execute(statement).rows();
+  return execute_statement(query, statement).rows();
 }
 
 std::string quoted_list(mysqlpp::Connection& conn, const std::vector<std::string>& texts) {
@@ -194,8 +195,8 @@ int Pass1::accept_persons(const Group& g, bool& any_accepted) {
                           "w.person_num))");
     if (filter) {
       mysqlpp::Query query = metrics_.query();
-      const mysqlpp::StoreQueryResult missing = query.store(
-          "select person_num from acr_person_work where not has_pr order by person_num");
+      const mysqlpp::StoreQueryResult missing = store_statement(
+          query, "select person_num from acr_person_work where not has_pr order by person_num");
       for (std::size_t i = 0; i < missing.num_rows(); ++i) {
         std::cerr << "per_results not found for person = " << text_of(missing[i][0]) << std::endl;
       }
@@ -228,7 +229,7 @@ int Pass1::write_new_persons(bool& all_persons_written) {
   mysqlpp::StoreQueryResult rows;
   try {
     mysqlpp::Query query = metrics_.query();
-    rows = query.store(select);
+    rows = store_statement(query, select);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error reading the persons of the annual cancer risk; " << e.what() << std::endl;
     return 1;
@@ -237,11 +238,12 @@ int Pass1::write_new_persons(bool& all_persons_written) {
     const std::string person = text_of(rows[i][0]);
     try {
       mysqlpp::Query query = metrics_.query();
-      query.exec(head + "values (" + person + ", " +
-                 std::to_string(integer_field(field_text(rows[i][1]), "hsect")) + ", " +
-                 std::to_string(integer_field(field_text(rows[i][2]), "age")) + ", " +
-                 sql_quote(query, text_of(rows[i][3])) + ", " +
-                 std::to_string(integer_field(field_text(rows[i][4]), "RaceID")) + ")");
+      exec_statement(query,
+                     head + "values (" + person + ", " +
+                         std::to_string(integer_field(field_text(rows[i][1]), "hsect")) + ", " +
+                         std::to_string(integer_field(field_text(rows[i][2]), "age")) + ", " +
+                         sql_quote(query, text_of(rows[i][3])) + ", " +
+                         std::to_string(integer_field(field_text(rows[i][4]), "RaceID")) + ")");
     } catch (const FieldError& e) {
       std::cerr << "Error reading per_results for person = " << person << "; " << e.what()
                 << std::endl;

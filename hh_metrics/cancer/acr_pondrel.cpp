@@ -6,6 +6,7 @@
 #include "acr_pondrel_pass.h"
 #include "cancer_common.h"
 #include "connection_facts.h"
+#include "lock_wait.h"
 #include "metrics_generator.h"
 #include "result_fields.h"
 
@@ -52,7 +53,8 @@ int MetricsGenerator::acr_pondrel(mysqlpp::Connection& results, mysqlpp::Connect
   if (const auto stop = cancer::stop_without_results(metrics)) return *stop;
   try {
     mysqlpp::Query query = metrics.query();
-    const mysqlpp::SimpleResult written = query.execute(
+    const mysqlpp::SimpleResult written = execute_statement(
+        query,
         "insert into sectors (RType, hsect, sectorName) select distinct 'C', hsect, '' from acr");
     if (written.rows() == 0) {
       std::cerr << "No home sectors found in cancer risk table." << std::endl;

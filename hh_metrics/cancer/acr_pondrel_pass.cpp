@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "cancer_common.h"
+#include "lock_wait.h"
 #include "null_records.h"
 #include "pass_support.h"
 #include "result_fields.h"
@@ -86,14 +87,15 @@ int Pass::one_group(int year, int state, int county, const DemoGroup& demo) {
   mysqlpp::SimpleResult persons;
   try {
     mysqlpp::Query query = metrics_.query();
-    persons = query.execute(
+    persons = execute_statement(
+        query,
         "insert into pondrel_person_work (person_num, hsect, urban_rural_id) select c.person_num, "
         "c.hsect, c.urban_rural_id from " +
-        results_db_ + ".cancer_risk c join (select min(recnum) as recnum from " + results_db_ +
-        ".cancer_risk where year_num = " + std::to_string(year) +
-        " and state_id = " + std::to_string(state) + " and county_id = " +
-        std::to_string(county) + " and demo_grp = " + std::to_string(demo.demo_grp()) +
-        " group by person_num) f on f.recnum = c.recnum");
+            results_db_ + ".cancer_risk c join (select min(recnum) as recnum from " + results_db_ +
+            ".cancer_risk where year_num = " + std::to_string(year) + " and state_id = " +
+            std::to_string(state) + " and county_id = " + std::to_string(county) +
+            " and demo_grp = " + std::to_string(demo.demo_grp()) +
+            " group by person_num) f on f.recnum = c.recnum");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "No modeled individuals for year_num = " << year << ", state_id = " << state
               << ", county_id = " << county << ", demo_grp = " << demo.demo_grp() << "; "

@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 
+#include "lock_wait.h"
 #include "result_fields.h"
 #include "sql_text.h"
 
@@ -49,7 +50,7 @@ std::set<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,
                              const std::string& statement) {
   std::set<std::tuple<long long, long long, long long>> present;
   mysqlpp::Query query = conn.query();
-  const mysqlpp::StoreQueryResult rows = query.store(statement);
+  const mysqlpp::StoreQueryResult rows = store_statement(query, statement);
   for (std::size_t i = 0; i < rows.num_rows(); ++i) {
     present.insert({integer_field(field_text(rows[i][0]), "id"),
                     integer_field(field_text(rows[i][1]), "id"),

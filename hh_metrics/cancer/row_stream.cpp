@@ -2,6 +2,7 @@
 #include "row_stream.h"
 
 #include "db_connect.h"
+#include "lock_wait.h"
 
 namespace quav::cancer {
 
@@ -13,7 +14,7 @@ mysqlpp::Query checked_query(mysqlpp::Connection& conn) {
 }  // namespace
 
 RowStream::RowStream(mysqlpp::Connection& conn, const std::string& statement)
-    : conn_(conn), query_(checked_query(conn)), result_(query_.use(statement)) {}
+    : conn_(conn), query_(checked_query(conn)), result_(use_statement(query_, statement)) {}
 
 bool RowStream::next() {
   row_ = result_.fetch_raw_row();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "control_readers.h"
+#include "lock_wait.h"
 #include "reported_statement.h"
 #include "sql_text.h"
 
@@ -41,7 +42,8 @@ int AgeBinSet::read_max_ages(mysqlpp::Connection& metrics, const std::string& su
     std::string text;
     try {
       mysqlpp::Query query = metrics.query();
-      mysqlpp::StoreQueryResult result = query.store(
+      mysqlpp::StoreQueryResult result = store_statement(
+          query,
           "Select control_value from control where control_info = " + sql_quote(query, key) + " ");
       if (!result || result.num_rows() == 0) {
         std::cerr << "Failed to find max age for bin #" << n << " in control file." << std::endl;

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "control_file.h"
+#include "lock_wait.h"
 #include "result_fields.h"
 
 namespace quav {
@@ -34,8 +35,8 @@ int describe_races(mysqlpp::Connection& metrics, bool summed, const std::string&
     mysqlpp::Query query = metrics.query();
     mysqlpp::StoreQueryResult rows;
     if (race) {
-      rows = query.store("Select RaceDesc from Races where RaceID = " + std::to_string(*race) +
-                         " order by RType");
+      rows = store_statement(query, "Select RaceDesc from Races where RaceID = " +
+                                        std::to_string(*race) + " order by RType");
     }
     if (!race || rows.num_rows() == 0) {
       std::cerr << "Race not found for RaceID = " << option << std::endl;

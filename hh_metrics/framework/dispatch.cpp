@@ -9,6 +9,7 @@
 #include "control_table.h"
 #include "copied_texts.h"
 #include "dispatch_checks.h"
+#include "lock_wait.h"
 #include "metrics_generator.h"
 #include "population_fill.h"
 #include "reported_statement.h"
@@ -52,7 +53,7 @@ void name_sectors(mysqlpp::Connection& metrics, mysqlpp::Connection& source,
   mysqlpp::StoreQueryResult names;
   try {
     mysqlpp::Query query = source.query();
-    names = query.store("select hsect, " + column + " from " + table);
+    names = store_statement(query, "select hsect, " + column + " from " + table);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error getting sector list to update sector names in output database." << std::endl
               << e.what() << std::endl;
@@ -64,7 +65,8 @@ void name_sectors(mysqlpp::Connection& metrics, mysqlpp::Connection& source,
   bool know_present = true;
   try {
     mysqlpp::Query query = metrics.query();
-    const mysqlpp::StoreQueryResult rows = query.store("select distinct hsect from sectors");
+    const mysqlpp::StoreQueryResult rows =
+        store_statement(query, "select distinct hsect from sectors");
     for (std::size_t i = 0; i < rows.num_rows(); ++i) present.insert(int_of(rows[i][0], "hsect"));
   } catch (const std::exception&) {
     know_present = false;

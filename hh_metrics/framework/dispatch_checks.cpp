@@ -8,6 +8,7 @@
 
 #include "connection_facts.h"
 #include "control_file.h"
+#include "lock_wait.h"
 #include "metrics_generator.h"
 #include "result_fields.h"
 
@@ -23,9 +24,9 @@ const char* const kOutsideGroups = "(ifnull(StudyAreaID, 0) = 0 or ifnull(Facili
 std::string outside_rows(mysqlpp::Connection& results, const char* table, const char* risk,
                          bool& any) {
   mysqlpp::Query query = results.query();
-  const mysqlpp::StoreQueryResult rows =
-      query.store(std::string("select count(*), sum(") + kOutsideGroups + "), sum(risk_value), " +
-                  "sum(if(" + kOutsideGroups + ", risk_value, 0)) from " + table);
+  const mysqlpp::StoreQueryResult rows = store_statement(
+      query, std::string("select count(*), sum(") + kOutsideGroups + "), sum(risk_value), " +
+                 "sum(if(" + kOutsideGroups + ", risk_value, 0)) from " + table);
   if (rows.num_rows() == 0)
     throw FieldError(std::string("the count of ") + table + " returned no row");
   const mysqlpp::Row& row = rows[0];
@@ -71,8 +72,8 @@ bool risks_in_years(mysqlpp::Connection& results, const std::vector<int>& years)
 std::string analysis_year_text(mysqlpp::Connection& metrics) {
   try {
     mysqlpp::Query query = metrics.query();
-    const mysqlpp::StoreQueryResult rows =
-        query.store("select control_value from control where control_info = 'analysis year'");
+    const mysqlpp::StoreQueryResult rows = store_statement(
+        query, "select control_value from control where control_info = 'analysis year'");
     if (rows.num_rows() > 0) return text_of(rows[0][0]);
   } catch (const mysqlpp::Exception&) {
     // The reason is given without the value.

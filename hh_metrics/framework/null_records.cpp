@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "lock_wait.h"
 #include "result_fields.h"
 
 namespace quav {
@@ -11,7 +12,7 @@ int refuse_null_record(mysqlpp::Connection& conn, const std::string& select,
                        const std::string& found, const std::string& failure) {
   try {
     mysqlpp::Query query = conn.query();
-    const mysqlpp::StoreQueryResult rows = query.store(select);
+    const mysqlpp::StoreQueryResult rows = store_statement(query, select);
     if (rows.num_rows() == 0) return 0;
     std::cerr << found << text_of(rows[0][0]) << std::endl;
   } catch (const mysqlpp::Exception& e) {

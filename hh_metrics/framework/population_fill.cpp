@@ -7,6 +7,7 @@
 #include "batch_insert.h"
 #include "control_readers.h"
 #include "db_connect.h"
+#include "lock_wait.h"
 #include "metrics_generator.h"
 #include "reported_statement.h"
 #include "result_fields.h"
@@ -36,7 +37,7 @@ int prepare(mysqlpp::Connection& metrics, const std::string& name, const Populat
   }
   try {
     mysqlpp::Query query = metrics.query();
-    const mysqlpp::StoreQueryResult count = query.store("select count(*) from " + name);
+    const mysqlpp::StoreQueryResult count = store_statement(query, "select count(*) from " + name);
     if (count.num_rows() == 0) throw FieldError("the count returned no row");
     if (integer_field(field_text(count[0][0]), "count(*)") >= 1) return -1;
   } catch (const std::exception& e) {
@@ -47,8 +48,8 @@ int prepare(mysqlpp::Connection& metrics, const std::string& name, const Populat
   try {
     mysqlpp::Query query = metrics.query();
     const mysqlpp::StoreQueryResult rows =
-        query.store(std::string("select hsect from sectors where RType = '") + table.rtype +
-                    "' order by hsect");
+        store_statement(query, std::string("select hsect from sectors where RType = '") +
+                                   table.rtype + "' order by hsect");
     for (std::size_t i = 0; i < rows.num_rows(); ++i)
       sectors.push_back(int_of(rows[i][0], "hsect"));
   } catch (const std::exception& e) {
@@ -104,7 +105,7 @@ int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& r
     connect_to(population, run.credentials(), name);
     for (const char* probe : population_table_probes(run)) {
       mysqlpp::Query query = population.query();
-      query.store(probe);
+      store_statement(query, probe);
     }
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Failure to open Ombrel population database. " << e.what() << std::endl;

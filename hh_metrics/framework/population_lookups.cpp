@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "lock_wait.h"
 #include "metrics_generator.h"
 #include "reported_statement.h"
 #include "result_fields.h"
@@ -85,8 +86,9 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
   std::vector<Bin> bins;
   try {
     ages.reset();
-    const mysqlpp::StoreQueryResult rows = ages.store(
-        "select AgeBin, MinAge, MaxAge from Ages where MaxAge >= " + std::to_string(lowest_age));
+    const mysqlpp::StoreQueryResult rows =
+        store_statement(ages, "select AgeBin, MinAge, MaxAge from Ages where MaxAge >= " +
+                                  std::to_string(lowest_age));
     for (std::size_t i = 0; i < rows.num_rows(); ++i) {
       bins.push_back({int_of(rows[i][0], "AgeBin"), int_of(rows[i][1], "MinAge"),
                       int_of(rows[i][2], "MaxAge")});
@@ -110,9 +112,9 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
     try {
       agepop.reset();
       const mysqlpp::StoreQueryResult rows =
-          agepop.store("select PopCnt from AgePop where HSectID = " + sector +
-                       " and AgeBin = " + std::to_string(bin.id) +
-                       selector_condition(agepop, s, gender, race, "Gender"));
+          store_statement(agepop, "select PopCnt from AgePop where HSectID = " + sector +
+                                      " and AgeBin = " + std::to_string(bin.id) +
+                                      selector_condition(agepop, s, gender, race, "Gender"));
       if (rows.num_rows() == 0) {
         std::cerr << "No population records found for sector " << hsect
                   << (s.gender && s.race ? " and age bin " + std::to_string(bin.id) : "")
@@ -148,9 +150,9 @@ int MetricsGenerator::sector_population(std::string gender, int race, int hsect,
   const Selectors s = selectors_of(gender, race);
   try {
     population.reset();
-    const mysqlpp::StoreQueryResult rows =
-        population.store("select PopCnt from TotPop where HSectID = " + std::to_string(hsect) +
-                         selector_condition(population, s, gender, race, "Gender"));
+    const mysqlpp::StoreQueryResult rows = store_statement(
+        population, "select PopCnt from TotPop where HSectID = " + std::to_string(hsect) +
+                        selector_condition(population, s, gender, race, "Gender"));
     if (rows.num_rows() == 0) {
       std::cerr << "No population records found for sector " << hsect
                 << selector_text(s, gender, race) << std::endl;
@@ -170,9 +172,11 @@ int MetricsGenerator::stored_population(std::string suffix, std::string gender, 
                                         int sector, mysqlpp::Query& metrics) {
   try {
     metrics.reset();
-    const mysqlpp::StoreQueryResult rows = metrics.store(
-        "Select population from ombrel_pop" + suffix + " where sector = " + std::to_string(sector) +
-        " and gender = " + sql_quote(metrics, gender) + " and RaceID = " + std::to_string(race));
+    const mysqlpp::StoreQueryResult rows =
+        store_statement(metrics, "Select population from ombrel_pop" + suffix +
+                                     " where sector = " + std::to_string(sector) +
+                                     " and gender = " + sql_quote(metrics, gender) +
+                                     " and RaceID = " + std::to_string(race));
     if (rows.num_rows() == 0) {
       std::cerr << "Failed to find population data in stored temporary table. " << std::endl;
       return -1;
@@ -189,10 +193,12 @@ int MetricsGenerator::stored_agebin_population(std::string suffix, int agebin, s
                                                int race, int sector, mysqlpp::Query& metrics) {
   try {
     metrics.reset();
-    const mysqlpp::StoreQueryResult rows = metrics.store(
-        "Select population from ombrel_pop_agebin" + suffix + " where agebin_num = " +
-        std::to_string(agebin) + " and sector = " + std::to_string(sector) +
-        " and gender = " + sql_quote(metrics, gender) + " and RaceID = " + std::to_string(race));
+    const mysqlpp::StoreQueryResult rows =
+        store_statement(metrics, "Select population from ombrel_pop_agebin" + suffix +
+                                     " where agebin_num = " + std::to_string(agebin) +
+                                     " and sector = " + std::to_string(sector) +
+                                     " and gender = " + sql_quote(metrics, gender) +
+                                     " and RaceID = " + std::to_string(race));
     if (rows.num_rows() == 0) return -1;
     return int_of(rows[0][0], "population");
   } catch (const std::exception& e) {
@@ -208,9 +214,9 @@ int MetricsGenerator::pondrel_population(int hsect, std::string gender, int race
   float sum = 0.0f;
   try {
     metrics.reset();
-    const mysqlpp::StoreQueryResult rows = metrics.store(
-        "select pop_factor from pondrel_people where hsect = " + std::to_string(hsect) +
-        selector_condition(metrics, s, gender, race, "gender"));
+    const mysqlpp::StoreQueryResult rows = store_statement(
+        metrics, "select pop_factor from pondrel_people where hsect = " + std::to_string(hsect) +
+                     selector_condition(metrics, s, gender, race, "gender"));
     for (std::size_t i = 0; i < rows.num_rows(); ++i) {
       if (rows[i][0].is_null()) continue;  // a person without a weight stands for no one
       const float factor = static_cast<float>(real_of(rows[i][0], "pop_factor"));

@@ -4,6 +4,7 @@
 // people would all count in the lowest bin), so it is left out here, once for every table.
 #include <iostream>
 
+#include "lock_wait.h"
 #include "metrics_generator.h"
 #include "result_fields.h"
 #include "sql_text.h"
@@ -23,9 +24,10 @@ int MetricsGenerator::residency_periods(mysqlpp::Connection& residency,
     try {
       mysqlpp::Query query = residency.query();
       const std::string age = std::to_string(start_age);
-      const mysqlpp::StoreQueryResult rows = query.store(
+      const mysqlpp::StoreQueryResult rows = store_statement(
+          query,
           "select res_per from res_period where percentile = " + sql_quote(query, percentile) +
-          " and beg_age <= " + age + " and end_age >= " + age + " order by beg_age, end_age");
+              " and beg_age <= " + age + " and end_age >= " + age + " order by beg_age, end_age");
       if (rows.num_rows() == 0) {
         std::cerr << "Residency period data not found. " << std::endl;
         return 1;

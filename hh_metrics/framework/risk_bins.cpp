@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "control_readers.h"
+#include "lock_wait.h"
 #include "reported_statement.h"
 #include "sql_text.h"
 
@@ -36,7 +37,8 @@ int RiskBinSet::read_maxima(mysqlpp::Connection& metrics, bool cancer) {
     std::string text;
     try {
       mysqlpp::Query query = metrics.query();
-      mysqlpp::StoreQueryResult result = query.store(
+      mysqlpp::StoreQueryResult result = store_statement(
+          query,
           "Select control_value from control where control_info = " + sql_quote(query, key) + " ");
       if (!result || result.num_rows() == 0) {
         std::cerr << "Failed to find max value for bin #" << n << std::endl;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "copied_texts.h"
+#include "lock_wait.h"
 #include "metrics_generator.h"
 #include "reported_statement.h"
 #include "result_fields.h"
@@ -23,8 +24,8 @@ int read_chemical(mysqlpp::Connection& results, mysqlpp::Connection& chem_props,
   mysqlpp::StoreQueryResult names;
   try {
     mysqlpp::Query query = results.query();
-    names = query.store("Select CAS, ChemName from chemicals where chemical_num = " +
-                        std::to_string(number));
+    names = store_statement(query, "Select CAS, ChemName from chemicals where chemical_num = " +
+                                       std::to_string(number));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << not_found << e.what() << std::endl;
     return 1;
@@ -42,9 +43,9 @@ int read_chemical(mysqlpp::Connection& results, mysqlpp::Connection& chem_props,
   const std::string read_error = "Error reading human health benchmark for CAS = " + cas + "; ";
   try {
     mysqlpp::Query query = chem_props.query();
-    const mysqlpp::StoreQueryResult benchmark = query.store(
-        "select ChemURF, WOE_Inh, ChemRFC from hhbenchmark where CAS = " + sql_quote(query, cas) +
-        " order by CAS");
+    const mysqlpp::StoreQueryResult benchmark =
+        store_statement(query, "select ChemURF, WOE_Inh, ChemRFC from hhbenchmark where CAS = " +
+                                   sql_quote(query, cas) + " order by CAS");
     if (benchmark.num_rows() == 0) {
       std::cerr << "Human health benchmark not found for CAS = " << cas << std::endl;
       return 1;
@@ -76,10 +77,11 @@ int read_critical_effects(mysqlpp::Connection& chem_props, mysqlpp::Connection& 
   mysqlpp::StoreQueryResult effects;
   try {
     mysqlpp::Query query = chem_props.query();
-    effects = query.store(
+    effects = store_statement(
+        query,
         "Select TargetOrgan_ID, BenchmarkType, Critical_Effect, Benchmark_Src from hheffects "
         "where CAS = " +
-        sql_quote(query, cas) + " and BenchmarkType = 'rfc' order by TargetOrgan_ID");
+            sql_quote(query, cas) + " and BenchmarkType = 'rfc' order by TargetOrgan_ID");
   } catch (const mysqlpp::Exception& e) {
     // Without its target organ the chemical would join organ 0, and every organ sum be wrong.
     std::cerr << "Error reading human health effect target organ for CAS = " << cas << "; "
@@ -99,13 +101,14 @@ int read_critical_effects(mysqlpp::Connection& chem_props, mysqlpp::Connection& 
     chemical.set_target_organ_id(organ);
     try {
       mysqlpp::Query insert = metrics.query();
-      insert.exec(
-          "insert into critical_effects(CAS, ChemName, BenchmarkType, TargetOrgan_ID, "
-          "Critical_Effect, Benchmark_Src) values (" +
-          sql_quote(insert, cas) + ", " + sql_quote(insert, chemical.ChemName()) + ", " +
-          text_literal(metrics, field_text(effect[1])) + ", " + std::to_string(organ) + ", " +
-          text_literal(metrics, field_text(effect[2])) + ", " +
-          text_literal(metrics, field_text(effect[3])) + ")");
+      exec_statement(insert,
+                     "insert into critical_effects(CAS, ChemName, BenchmarkType, TargetOrgan_ID, "
+                     "Critical_Effect, Benchmark_Src) values (" +
+                         sql_quote(insert, cas) + ", " + sql_quote(insert, chemical.ChemName()) +
+                         ", " + text_literal(metrics, field_text(effect[1])) + ", " +
+                         std::to_string(organ) + ", " +
+                         text_literal(metrics, field_text(effect[2])) + ", " +
+                         text_literal(metrics, field_text(effect[3])) + ")");
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error writing critical effects CAS = " << cas << "; " << e.what() << std::endl;
     }
@@ -144,7 +147,8 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
   std::vector<int> numbers;
   try {
     mysqlpp::Query query = results.query();
-    selected = query.store("Select distinct chemical_num from sel_chemicals order by chemical_num");
+    selected = store_statement(
+        query, "Select distinct chemical_num from sel_chemicals order by chemical_num");
     for (std::size_t i = 0; i < selected.num_rows(); ++i) {
       numbers.push_back(int_of(selected[i][0], "chemical_num"));
     }
@@ -188,9 +192,9 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
       group.set_number(id);
       try {
         mysqlpp::Query query = chem_props.query();
-        const mysqlpp::StoreQueryResult rows =
-            query.store("select WOE_Desc from woe_codes where WOE_ID = " + std::to_string(id) +
-                        " order by WOE_ID");
+        const mysqlpp::StoreQueryResult rows = store_statement(
+            query, "select WOE_Desc from woe_codes where WOE_ID = " + std::to_string(id) +
+                       " order by WOE_ID");
         if (rows.num_rows() > 0) group.set_description(text_of(rows[0][0]));
       } catch (const mysqlpp::Exception& e) {
         std::cerr << "Error reading WOE_Desc from woe_codes for WOE_ID = " << id << "; " << e.what()
@@ -233,9 +237,9 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
     for (OrganGroup& group : organ_groups) {
       try {
         mysqlpp::Query query = chem_props.query();
-        const mysqlpp::StoreQueryResult rows =
-            query.store("select TargetOrgan_Desc from organ_codes where TargetOrgan_ID = " +
-                        std::to_string(group.number()) + " order by TargetOrgan_ID");
+        const mysqlpp::StoreQueryResult rows = store_statement(
+            query, "select TargetOrgan_Desc from organ_codes where TargetOrgan_ID = " +
+                       std::to_string(group.number()) + " order by TargetOrgan_ID");
         if (rows.num_rows() > 0) group.set_name(text_of(rows[0][0]));
       } catch (const mysqlpp::Exception& e) {
         std::cerr << "Error reading TargetOrgan_Desc from organ_codes for TargetOrgan_ID = "
@@ -285,7 +289,7 @@ int MetricsGenerator::setup_source_types(mysqlpp::Connection& results,
   try {
     mysqlpp::Query query = results.query();
     const mysqlpp::StoreQueryResult rows =
-        query.store("select SourceTypeID from sel_SourceTypes order by SourceTypeID");
+        store_statement(query, "select SourceTypeID from sel_SourceTypes order by SourceTypeID");
     for (std::size_t i = 0; i < rows.num_rows(); ++i) {
       ids.push_back(int_of(rows[i][0], "SourceTypeID"));
     }
@@ -304,8 +308,9 @@ int MetricsGenerator::setup_source_types(mysqlpp::Connection& results,
     std::string name_literal;
     try {
       mysqlpp::Query query = results.query();
-      const mysqlpp::StoreQueryResult rows = query.store(
-          "select SourceTypeName from SourceTypes where SourceTypeID = " + std::to_string(id));
+      const mysqlpp::StoreQueryResult rows =
+          store_statement(query, "select SourceTypeName from SourceTypes where SourceTypeID = " +
+                                     std::to_string(id));
       if (rows.num_rows() == 0) {
         std::cerr << "Error reading name of source type from risk database; no SourceTypes row "
                      "for SourceTypeID = "

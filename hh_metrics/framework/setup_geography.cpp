@@ -7,6 +7,7 @@
 
 #include "control_readers.h"
 #include "copied_texts.h"
+#include "lock_wait.h"
 #include "metrics_generator.h"
 #include "reported_statement.h"
 #include "result_fields.h"
@@ -31,7 +32,7 @@ std::vector<int> read_ids(mysqlpp::Connection& results, const std::string& selec
                           const char* column) {
   std::vector<int> ids;
   mysqlpp::Query query = results.query();
-  const mysqlpp::StoreQueryResult rows = query.store(select);
+  const mysqlpp::StoreQueryResult rows = store_statement(query, select);
   for (std::size_t i = 0; i < rows.num_rows(); ++i) ids.push_back(int_of(rows[i][0], column));
   return ids;
 }
@@ -42,8 +43,8 @@ std::vector<int> read_ids(mysqlpp::Connection& results, const std::string& selec
 void add_groups_with_risks(mysqlpp::Connection& results, const char* table,
                            std::set<Triple>& groups) {
   mysqlpp::Query query = results.query();
-  const mysqlpp::StoreQueryResult rows = query.store(
-      std::string("select distinct StudyAreaID, FacilityID, SourceTypeID from ") + table);
+  const mysqlpp::StoreQueryResult rows = store_statement(
+      query, std::string("select distinct StudyAreaID, FacilityID, SourceTypeID from ") + table);
   for (std::size_t i = 0; i < rows.num_rows(); ++i) {
     if (rows[i][0].is_null() || rows[i][1].is_null() || rows[i][2].is_null()) continue;
     groups.emplace(int_of(rows[i][0], "StudyAreaID"), int_of(rows[i][1], "FacilityID"),
@@ -91,10 +92,11 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
     std::string values;
     try {
       mysqlpp::Query query = results.query();
-      const mysqlpp::StoreQueryResult rows = query.store(
+      const mysqlpp::StoreQueryResult rows = store_statement(
+          query,
           "select FacilityName, LocationDescription, Latitude, Longitude, StudyAreaID from "
           "Facilities where FacilityID = " +
-          id);
+              id);
       if (rows.num_rows() == 0) {
         std::cerr << "Facility information not found for FacilityID = " << f << std::endl;
         return 1;
@@ -142,7 +144,8 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
     std::string values;
     try {
       mysqlpp::Query query = results.query();
-      const mysqlpp::StoreQueryResult rows = query.store(
+      const mysqlpp::StoreQueryResult rows = store_statement(
+          query,
           "select StudyAreaName, LocationDescription  from StudyAreas where StudyAreaID = " + id);
       if (rows.num_rows() == 0) {
         std::cerr << "Study area information not found for StudyAreaID = " << a << std::endl;
@@ -254,7 +257,7 @@ int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
     try {
       mysqlpp::Query query = results.query();
       const mysqlpp::StoreQueryResult rows =
-          query.store("select state_name from states where state_id = " + state);
+          store_statement(query, "select state_name from states where state_id = " + state);
       if (rows.num_rows() == 0) {
         std::cerr << "Error reading name for state ID = " << s << "; the states table has no row "
                   << "for it" << std::endl;
@@ -280,9 +283,9 @@ int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
     mysqlpp::StoreQueryResult counties;
     try {
       mysqlpp::Query query = results.query();
-      counties = query.store(
-          "select county_id, county_name, urban_rural_id from counties where state_id = " + state +
-          " order by county_id");
+      counties = store_statement(
+          query, "select county_id, county_name, urban_rural_id from counties where state_id = " +
+                     state + " order by county_id");
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error reading counties for state ID " << s << "; " << e.what() << std::endl;
       return 1;
@@ -342,7 +345,7 @@ int MetricsGenerator::setup_demographic_groups(mysqlpp::Connection& results) {
   for (const std::string& select : selects) {
     try {
       mysqlpp::Query query = results.query();
-      const mysqlpp::StoreQueryResult rows = query.store(select + " order by demo_grp");
+      const mysqlpp::StoreQueryResult rows = store_statement(query, select + " order by demo_grp");
       for (std::size_t i = 0; i < rows.num_rows(); ++i) {
         DemoGroup group;
         group.reset();

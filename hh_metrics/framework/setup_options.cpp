@@ -10,6 +10,7 @@
 #include "control_file.h"
 #include "control_readers.h"
 #include "copied_texts.h"
+#include "lock_wait.h"
 #include "metrics_generator.h"
 #include "reported_statement.h"
 #include "result_fields.h"
@@ -281,7 +282,7 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
     for (const auto& list : lists) {
       try {
         mysqlpp::Query query = results.query();
-        const mysqlpp::StoreQueryResult rows = query.store(list.select);
+        const mysqlpp::StoreQueryResult rows = store_statement(query, list.select);
         for (std::size_t i = 0; i < rows.num_rows(); ++i) {
           year_list.push_back(int_of(rows[i][0], "year_num"));
         }
@@ -325,7 +326,8 @@ int MetricsGenerator::setup_races(mysqlpp::Connection& results, mysqlpp::Query& 
     mysqlpp::StoreQueryResult rows;
     try {
       mysqlpp::Query query = results.query();
-      rows = query.store("select RaceID, RaceDesc, ShortDesc from Races order by RaceID");
+      rows =
+          store_statement(query, "select RaceID, RaceDesc, ShortDesc from Races order by RaceID");
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error reading races from input database. " << e.what() << std::endl;
       return 1;
@@ -350,8 +352,8 @@ int MetricsGenerator::setup_races(mysqlpp::Connection& results, mysqlpp::Query& 
   mysqlpp::StoreQueryResult rows;
   try {
     mysqlpp::Query query = results.query();
-    rows = query.store("select RaceID, RaceDesc, ShortDesc from Races where RaceID = " +
-                       std::to_string(*race_id));
+    rows = store_statement(query, "select RaceID, RaceDesc, ShortDesc from Races where RaceID = " +
+                                      std::to_string(*race_id));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error reading RaceID " << race_choice << " from input database. " << e.what()
               << std::endl;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "db_connect.h"
+#include "lock_wait.h"
 #include "result_fields.h"
 
 namespace quav::noncancer {
@@ -27,7 +28,8 @@ int write_one_at_a_time(mysqlpp::Connection& metrics, const std::string& micro_d
   try {
     execute(metrics, "delete from nc_first");
     mysqlpp::Query query = metrics.query();
-    candidates = query.store(
+    candidates = store_statement(
+        query,
         "select person_num, pr_recnum, year_ord, group_ord from nc_taken where taken and "
         "pr_recnum is not null order by year_ord, group_ord, person_num");
   } catch (const mysqlpp::Exception& e) {

@@ -9,6 +9,7 @@
 
 #include "connection_facts.h"
 #include "hazard_tables.h"
+#include "lock_wait.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "null_records.h"
@@ -217,7 +218,8 @@ int MetricsGenerator::ahq_pondrel(mysqlpp::Connection& results, mysqlpp::Connect
 
   try {
     mysqlpp::Query query = metrics.query();
-    const mysqlpp::SimpleResult done = query.execute(
+    const mysqlpp::SimpleResult done = execute_statement(
+        query,
         "insert into sectors (RType, hsect, sectorName) select distinct 'NC', hsect, '' from ahq");
     if (done.rows() == 0) {
       std::cerr << "No home sectors found in noncancer risk table." << std::endl;

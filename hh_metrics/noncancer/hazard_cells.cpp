@@ -2,6 +2,7 @@
 #include "hazard_cells.h"
 
 #include "connection_facts.h"
+#include "lock_wait.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "result_fields.h"
@@ -41,7 +42,7 @@ void for_each_cell(const DbCredentials& credentials, mysqlpp::Connection& metric
   mysqlpp::Query query = reader.query();
   const std::string select = std::string(pondrel ? kPondrelCells : kOmbrelCells) +
                              std::to_string(year) + (pondrel ? kPondrelOrder : kOmbrelOrder);
-  mysqlpp::UseQueryResult rows = query.use(select);
+  mysqlpp::UseQueryResult rows = use_statement(query, select);
 
   CellKey key;
   bool open = false;

@@ -10,6 +10,7 @@
 
 #include "ahq_person_rows.h"
 #include "connection_facts.h"
+#include "lock_wait.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "null_records.h"
@@ -75,7 +76,8 @@ void print_filter_notes(const MetricsGenerator& run, mysqlpp::Connection& metric
   std::multimap<Key, std::string> notes;
   mysqlpp::Query query = metrics.query();
   if (!(run.sum_genders_nc && run.sum_races_nc)) {
-    const mysqlpp::StoreQueryResult missing = query.store(
+    const mysqlpp::StoreQueryResult missing = store_statement(
+        query,
         "select year_ord, group_ord, person_num from nc_taken where pr_recnum is null "
         "order by year_ord, group_ord, person_num");
     for (std::size_t i = 0; i < missing.num_rows(); ++i) {
@@ -83,7 +85,8 @@ void print_filter_notes(const MetricsGenerator& run, mysqlpp::Connection& metric
                     "per_results not found for person = " + text_of(missing[i][2]));
     }
   }
-  const mysqlpp::StoreQueryResult empty = query.store(
+  const mysqlpp::StoreQueryResult empty = store_statement(
+      query,
       "select year_ord, group_ord, StudyAreaID, FacilityID, SourceTypeID from nc_taken "
       "group by year_ord, group_ord, StudyAreaID, FacilityID, SourceTypeID "
       "having max(taken) = 0 order by year_ord, group_ord");

@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "lock_wait.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "population_fill.h"
@@ -51,10 +52,10 @@ void StoredPopulations::load(mysqlpp::Connection& metrics, bool agebins) {
   agebins_ = agebins;
   rows_.clear();
   mysqlpp::Query query = metrics.query();
-  const mysqlpp::StoreQueryResult rows =
-      query.store(agebins ? "select agebin_num, sector, gender, RaceID, population from "
-                            "ombrel_pop_agebin_nc"
-                          : "select 0, sector, gender, RaceID, population from ombrel_pop_nc");
+  const mysqlpp::StoreQueryResult rows = store_statement(
+      query, agebins ? "select agebin_num, sector, gender, RaceID, population from "
+                       "ombrel_pop_agebin_nc"
+                     : "select 0, sector, gender, RaceID, population from ombrel_pop_nc");
   for (std::size_t i = 0; i < rows.num_rows(); ++i) {
     rows_.emplace(std::make_tuple(int_of(rows[i][0], "agebin_num"), int_of(rows[i][1], "sector"),
                                   text_of(rows[i][2]), int_of(rows[i][3], "RaceID")),

@@ -1,6 +1,7 @@
 // Reading the hazard of one group's home sectors.
 #include "sector_values.h"
 
+#include "lock_wait.h"
 #include "noncancer_support.h"
 #include "result_fields.h"
 
@@ -9,7 +10,7 @@ namespace quav::noncancer {
 void SectorValues::read(mysqlpp::Connection& metrics, const std::string& select) {
   values_.clear();
   mysqlpp::Query query = metrics.query();
-  const mysqlpp::StoreQueryResult rows = query.store(select);
+  const mysqlpp::StoreQueryResult rows = store_statement(query, select);
   for (std::size_t i = 0; i < rows.num_rows(); ++i) {
     const mysqlpp::Row& r = rows[i];
     const SectorKey key{text_of(r[0]),
@@ -35,7 +36,7 @@ const std::vector<float>* SectorValues::find(const std::string& percentile, int 
 std::vector<int> read_sectors(mysqlpp::Connection& metrics, const std::string& select) {
   std::vector<int> sectors;
   mysqlpp::Query query = metrics.query();
-  const mysqlpp::StoreQueryResult rows = query.store(select);
+  const mysqlpp::StoreQueryResult rows = store_statement(query, select);
   for (std::size_t i = 0; i < rows.num_rows(); ++i) sectors.push_back(int_of(rows[i][0], "hsect"));
   return sectors;
 }

@@ -6,6 +6,7 @@
 
 #include "cohort_fields.h"
 #include "db_connect.h"
+#include "lock_wait.h"
 
 namespace quav {
 
@@ -16,7 +17,7 @@ template <typename Each>
 void stream_rows(mysqlpp::Connection& conn, const std::string& sql, Each each) {
   require_connected(conn);
   mysqlpp::Query query = conn.query();
-  mysqlpp::UseQueryResult result = query.use(sql);
+  mysqlpp::UseQueryResult result = use_statement(query, sql);
   while (mysqlpp::Row row = result.fetch_row()) each(row);
   if (conn.errnum() != 0) throw mysqlpp::BadQuery(conn.error(), conn.errnum());
 }

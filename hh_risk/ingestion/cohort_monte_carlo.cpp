@@ -8,6 +8,7 @@
 #include "cohort_fields.h"
 #include "cohort_result_rows.h"
 #include "cohort_risk.h"
+#include "lock_wait.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -86,7 +87,8 @@ int CohortRisk::read_ranges(mysqlpp::Connection& in, InputRanges& ranges) {
                             "database. ";
   try {
     require_connected(in);
-    mysqlpp::StoreQueryResult result = in.query().store(
+    mysqlpp::StoreQueryResult result = store_statement(
+        in,
         "Select min(real_num), max(real_num), min(time_step), max(time_step), min(VE_num), "
         "max(VE_num), min(chemical_num), max(chemical_num) from ADDresults");
     if (!result || result.num_rows() == 0 || result[0][0].is_null()) {
@@ -116,8 +118,8 @@ int CohortRisk::open_ed_database(mysqlpp::Connection& risk) {
   std::string name;
   try {
     require_connected(risk);
-    mysqlpp::StoreQueryResult result = risk.query().store(
-        "select control_value from control where control_info = 'ED database'");
+    mysqlpp::StoreQueryResult result = store_statement(
+        risk, "select control_value from control where control_info = 'ED database'");
     if (!result || result.num_rows() == 0) {
       std::cerr << "ED database not specified in control file. No \"ED database\" line."
                 << std::endl;
@@ -146,8 +148,9 @@ int CohortRisk::write_realization(mysqlpp::Connection& in, long long iteration, 
   try {
     require_connected(in);
     mysqlpp::StoreQueryResult result =
-        in.query().store("select HE_ing_real_tag, cudral_run_num from realization where "
-                         "real_num = " + text_of(iteration));
+        store_statement(in,
+                        "select HE_ing_real_tag, cudral_run_num from realization where "
+                        "real_num = " + text_of(iteration));
     if (!result || result.num_rows() == 0) {
       return fail("Error reading realization tags from ingestion database. No realization row "
                   "for real_num " + text_of(iteration) + ".");
@@ -180,11 +183,11 @@ int CohortRisk::exposure_duration(int n, long long iteration, int ed_tag, int& e
   try {
     // Of the age brackets that end at or after the cohort's start age, the first is the one the
     // cohort starts in.
-    mysqlpp::StoreQueryResult result = ed_conn_.query().store(
-        "select ED_cancer_value from ED_data where ED_tag = " + text_of(ed_tag) +
-        " and cohort_type = " + sql_quote(ed_conn_, cohort.cohort_type) +
-        " and ED_type = " + sql_quote(ed_conn_, cohort.ED_type) +
-        " and end_age >= " + text_of(cohort.start_age) + " order by end_age");
+    mysqlpp::StoreQueryResult result = store_statement(
+        ed_conn_, "select ED_cancer_value from ED_data where ED_tag = " + text_of(ed_tag) +
+                      " and cohort_type = " + sql_quote(ed_conn_, cohort.cohort_type) +
+                      " and ED_type = " + sql_quote(ed_conn_, cohort.ED_type) +
+                      " and end_age >= " + text_of(cohort.start_age) + " order by end_age");
     if (!result || result.num_rows() == 0) return fail(error + "No ED_data row for this cohort.");
     ed = field_number<int>(result[0][0]);
   } catch (const mysqlpp::Exception& e) {
@@ -379,14 +382,14 @@ int CohortRisk::create_result_indexes(mysqlpp::Connection& risk) {
                               "chemical_num)";
   try {
     require_connected(risk);
-    risk.query().exec("create unique index results on cancer_risk (" + columns);
+    exec_statement(risk, "create unique index results on cancer_risk (" + columns);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error creating index on cancer_risk table in cohort output database. "
               << e.what() << std::endl;
     return 1;
   }
   try {
-    risk.query().exec("create unique index results on noncancer_risk (" + columns);
+    exec_statement(risk, "create unique index results on noncancer_risk (" + columns);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error creating index on noncancer_risk table in cohort output database. "
               << e.what() << std::endl;
@@ -394,7 +397,7 @@ int CohortRisk::create_result_indexes(mysqlpp::Connection& risk) {
   }
   long long moe_rows = 0;
   try {
-    mysqlpp::StoreQueryResult result = risk.query().store("select count(*) from MOE");
+    mysqlpp::StoreQueryResult result = store_statement(risk, "select count(*) from MOE");
     moe_rows = field_number<long long>(result[0][0]);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Unable to count records in MOE file of cohort output database. " << e.what()
@@ -403,8 +406,9 @@ int CohortRisk::create_result_indexes(mysqlpp::Connection& risk) {
   }
   if (moe_rows < 1) return 0;
   try {
-    risk.query().exec("create unique index results on MOE (MC_iteration, cohort_num, year_num, "
-                      "VE_num, chemical_num)");
+    exec_statement(risk,
+                   "create unique index results on MOE (MC_iteration, cohort_num, year_num, "
+                   "VE_num, chemical_num)");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error creating index on MOE file of cohort output database. " << e.what()
               << std::endl;
@@ -416,9 +420,10 @@ int CohortRisk::create_result_indexes(mysqlpp::Connection& risk) {
 int CohortRisk::purge_chemicals(mysqlpp::Connection& risk) {
   try {
     require_connected(risk);
-    risk.query().exec("create table temp (primary key(chemical_num)) (select distinct "
-                      "r.chemical_num from cancer_risk r) union (select distinct n.chemical_num "
-                      "from noncancer_risk n)");
+    exec_statement(risk,
+                   "create table temp (primary key(chemical_num)) (select distinct "
+                   "r.chemical_num from cancer_risk r) union (select distinct n.chemical_num "
+                   "from noncancer_risk n)");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error creating table of chemical numbers with results. " << e.what()
               << std::endl;
@@ -426,7 +431,8 @@ int CohortRisk::purge_chemicals(mysqlpp::Connection& risk) {
   }
   std::vector<long long> without_results;
   try {
-    mysqlpp::StoreQueryResult result = risk.query().store(
+    mysqlpp::StoreQueryResult result = store_statement(
+        risk,
         "select c.chemical_num from chemicals c left join temp t on c.chemical_num = "
         "t.chemical_num where t.chemical_num is null");
     for (const mysqlpp::Row& row : result) {
@@ -439,8 +445,8 @@ int CohortRisk::purge_chemicals(mysqlpp::Connection& risk) {
   int status = 0;
   for (long long number : without_results) {
     try {
-      risk.query().exec("delete from chemicals where chemicals.chemical_num = " +
-                        text_of(number));
+      exec_statement(risk,
+                     "delete from chemicals where chemicals.chemical_num = " + text_of(number));
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error deleting chemical number " << number << "; " << e.what() << std::endl;
       status = 1;

@@ -7,6 +7,7 @@
 
 #include "cohort_fields.h"
 #include "db_connect.h"
+#include "lock_wait.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -37,7 +38,8 @@ bool control_value(mysqlpp::Connection& risk, const char* key, std::string& valu
   try {
     require_connected(risk);
     mysqlpp::Query query = risk.query();
-    mysqlpp::StoreQueryResult result = query.store(
+    mysqlpp::StoreQueryResult result = store_statement(
+        query,
         std::string("Select control_value from control where control_info = '") + key + "' ");
     if (!result || result.num_rows() == 0) return false;
     value = field_string(result[0][0]);
@@ -112,10 +114,11 @@ int CohortRecord::write(mysqlpp::Connection& risk) const {
   try {
     require_connected(risk);
     mysqlpp::Query query = risk.query();
-    query.exec("insert into cohort (cohort_num, cohort_desc, cohort_age, cohort_type, ED_type) "
-               " values (" + std::to_string(cohort_num) + ", " + sql_quote(risk, cohort_desc) +
-               ", " + std::to_string(start_age) + ", " + sql_quote(risk, cohort_type) + "," +
-               sql_quote(risk, ED_type) + ")");
+    exec_statement(query,
+                   "insert into cohort (cohort_num, cohort_desc, cohort_age, cohort_type, ED_type) "
+                   " values (" + std::to_string(cohort_num) + ", " + sql_quote(risk, cohort_desc) +
+                       ", " + std::to_string(start_age) + ", " + sql_quote(risk, cohort_type) +
+                       "," + sql_quote(risk, ED_type) + ")");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error writing cohort information to output database. " << e.what() << std::endl;
     return 1;
@@ -124,8 +127,8 @@ int CohortRecord::write(mysqlpp::Connection& risk) const {
     mysqlpp::Query query = risk.query();
     for (int p = 0; p < kPathwaySlots; ++p) {
       if (!pathways[p]) continue;
-      query.exec("insert into cohortpath (cohort_num, path_num) values (" +
-                 std::to_string(cohort_num) + ", " + std::to_string(p) + ")");
+      exec_statement(query, "insert into cohortpath (cohort_num, path_num) values (" +
+                                std::to_string(cohort_num) + ", " + std::to_string(p) + ")");
     }
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error writing cohort pathway information to output database. " << e.what()
@@ -141,7 +144,8 @@ int CohortChemical::read_benchmark(mysqlpp::Connection& props, const std::string
   try {
     require_connected(props);
     mysqlpp::Query query = props.query();
-    mysqlpp::StoreQueryResult result = query.store(
+    mysqlpp::StoreQueryResult result = store_statement(
+        query,
         "Select ChemBM, ChemBreastMilkExp, ChemCSF, ChemName, ChemRFD  from HHBenchmark where "
         "CAS = " + sql_quote(props, cas));
     if (!result || result.num_rows() == 0) {
@@ -170,8 +174,8 @@ int CohortChemical::write_name(mysqlpp::Connection& risk, int number) const {
   try {
     require_connected(risk);
     mysqlpp::Query query = risk.query();
-    query.exec("update chemicals set ChemName = " + sql_quote(risk, ChemName) +
-               " where chemical_num = " + std::to_string(number));
+    exec_statement(query, "update chemicals set ChemName = " + sql_quote(risk, ChemName) +
+                              " where chemical_num = " + std::to_string(number));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Failure writing chemical name to cohort results database for chemical "
               << number << ". " << e.what() << std::endl;

@@ -9,6 +9,7 @@
 
 #include "batch_insert.h"
 #include "db_connect.h"
+#include "lock_wait.h"
 
 namespace quav {
 
@@ -68,7 +69,7 @@ void ResultRows::flush() {
   rows.swap(pending_);
   WriteTransaction transaction(risk_);
   mysqlpp::Query control = risk_.query();
-  control.exec("savepoint result_rows");
+  exec_statement(control, "savepoint result_rows");
   try {
     for (ResultTable table : kTables) {
       BatchInsert insert(risk_, insert_head(table));
@@ -80,7 +81,7 @@ void ResultRows::flush() {
   } catch (const mysqlpp::BadQuery&) {
     // The tables were written one after the other, so rows of one table that come after the
     // refused row of another may already stand: undo the batch and send it again row by row.
-    control.exec("rollback to savepoint result_rows");
+    exec_statement(control, "rollback to savepoint result_rows");
     drop_rows_kept_of(rows);
     send_one_by_one(rows);
   }
@@ -104,12 +105,12 @@ void ResultRows::drop_rows_kept_of(const std::vector<Row>& rows) {
     iterations += (iterations.empty() ? "" : ",") + row.tuple.substr(1, row.tuple.find(',') - 1);
   }
   if (!iterations.empty()) {
-    query.exec("delete from MonteCarlo where MC_iteration in (" + iterations + ")");
+    exec_statement(query, "delete from MonteCarlo where MC_iteration in (" + iterations + ")");
   }
   for (ResultTable table : kTables) {
     if (table == ResultTable::MonteCarlo || !sent[static_cast<int>(table)]) continue;
-    query.exec(std::string("delete from ") + table_name(table) + " where recnum > " +
-               std::to_string(written_[static_cast<int>(table)]));
+    exec_statement(query, std::string("delete from ") + table_name(table) + " where recnum > " +
+                              std::to_string(written_[static_cast<int>(table)]));
   }
 }
 
@@ -117,7 +118,7 @@ void ResultRows::send_one_by_one(const std::vector<Row>& rows) {
   mysqlpp::Query query = risk_.query();
   for (const Row& row : rows) {
     try {
-      query.exec(insert_head(row.table) + row.tuple);
+      exec_statement(query, insert_head(row.table) + row.tuple);
       ++written_[static_cast<int>(row.table)];
     } catch (const mysqlpp::BadQuery& e) {
       // The rows after the refused one are dropped, and so are the numbers they were given.

@@ -7,6 +7,7 @@
 
 #include "cohort_fields.h"
 #include "copied_text.h"
+#include "lock_wait.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -36,7 +37,7 @@ int CohortRisk::load_chemicals(mysqlpp::Connection& in, mysqlpp::Connection& ris
   mysqlpp::StoreQueryResult rows;
   try {
     require_connected(in);
-    rows = in.query().store("Select * from chemical");
+    rows = store_statement(in, "Select * from chemical");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error selecting chemical list from ingestion database." << e.what() << std::endl;
     return 1;
@@ -73,8 +74,8 @@ int CohortRisk::load_chemicals(mysqlpp::Connection& in, mysqlpp::Connection& ris
     }
     try {
       require_connected(risk);
-      risk.query().exec("insert into chemicals set chemical_num=" + std::to_string(number) +
-                        ", CAS=" + sql_quote(risk, cas));
+      exec_statement(risk, "insert into chemicals set chemical_num=" + std::to_string(number) +
+                               ", CAS=" + sql_quote(risk, cas));
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error writing chemical to ingestion results database." << e.what()
                 << std::endl;
@@ -104,7 +105,7 @@ int CohortRisk::load_pathways(mysqlpp::Connection& in, mysqlpp::Connection& risk
   mysqlpp::StoreQueryResult rows;
   try {
     require_connected(in);
-    rows = in.query().store("Select * from pathway");
+    rows = store_statement(in, "Select * from pathway");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error reading pathways from input database. " << e.what() << std::endl;
     return 1;
@@ -144,8 +145,8 @@ int CohortRisk::load_pathways(mysqlpp::Connection& in, mysqlpp::Connection& risk
 int CohortRisk::write_pathway(mysqlpp::Connection& risk, int number, const std::string& name) {
   try {
     require_connected(risk);
-    risk.query().exec("insert into pathway (path_num, path_desc) values (" +
-                      std::to_string(number) + ", " + sql_quote(risk, name) + ")");
+    exec_statement(risk, "insert into pathway (path_num, path_desc) values (" +
+                             std::to_string(number) + ", " + sql_quote(risk, name) + ")");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error writing name of pathway " << number << " to output database. " << e.what()
               << std::endl;
@@ -165,7 +166,7 @@ int CohortRisk::load_cohorts(mysqlpp::Connection& in, mysqlpp::Connection& risk)
     try {
       require_connected(in);
       mysqlpp::StoreQueryResult result =
-          in.query().store("select * from cohort where cohort_num = " + std::to_string(n));
+          store_statement(in, "select * from cohort where cohort_num = " + std::to_string(n));
       if (!result || result.num_rows() == 0) {
         cohort.make_placeholder(n);
         continue;
@@ -191,8 +192,8 @@ int CohortRisk::load_cohorts(mysqlpp::Connection& in, mysqlpp::Connection& risk)
     cohort.init(n, age_code, type, desc);
     std::vector<long long> paths;
     try {
-      mysqlpp::StoreQueryResult rows = in.query().store(
-          "select pathway_num from cohortpath where cohort_num = " + std::to_string(n));
+      mysqlpp::StoreQueryResult rows = store_statement(
+          in, "select pathway_num from cohortpath where cohort_num = " + std::to_string(n));
       for (const mysqlpp::Row& row : rows) paths.push_back(field_number<long long>(row[0]));
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error reading pathways of cohort " << n << " from ingestion database. "
@@ -228,9 +229,9 @@ int CohortRisk::load_cohorts(mysqlpp::Connection& in, mysqlpp::Connection& risk)
 int CohortRisk::refuse_cohorts_outside_slots(mysqlpp::Connection& in) {
   // The slots are read by number, so a cohort numbered outside them would get no rows unnoticed.
   try {
-    mysqlpp::StoreQueryResult outside = in.query().store(
-        "select cohort_num from cohort where cohort_num < 0 or cohort_num >= " +
-        std::to_string(kCohortSlots) + " order by cohort_num");
+    mysqlpp::StoreQueryResult outside =
+        store_statement(in, "select cohort_num from cohort where cohort_num < 0 or cohort_num >= " +
+                                std::to_string(kCohortSlots) + " order by cohort_num");
     if (outside.num_rows() == 0) return 0;
     std::cerr << "Cohort number " << field_string(outside[0][0])
               << " of the ingestion database is outside 0 to " << kCohortSlots - 1 << "."

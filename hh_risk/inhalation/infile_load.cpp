@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <vector>
 
+#include "lock_wait.h"
+
 namespace quav {
 
 InfileLoad::~InfileLoad() {
@@ -33,6 +35,7 @@ bool InfileLoad::open(const DbCredentials& credentials, const std::string& datab
 
 void InfileLoad::start(const std::string& statement, const std::string& data) {
   data_ = &data;
+  statement_ = statement;
   sent_ = 0;
   result_ = 0;
   wait_ = mysql_real_query_start(&result_, mysql_, statement.data(), statement.size());
@@ -62,11 +65,14 @@ int InfileLoad::timeout_ms() const {
 }
 
 unsigned int InfileLoad::error_number() const { return mysql_errno(mysql_); }
-std::string InfileLoad::error_text() const { return mysql_error(mysql_); }
+std::string InfileLoad::error_text() const {
+  return lock_wait_text(mysql_error(mysql_), static_cast<int>(mysql_errno(mysql_)), statement_);
+}
 unsigned long long InfileLoad::rows() const { return mysql_affected_rows(mysql_); }
 unsigned int InfileLoad::warnings() const { return mysql_warning_count(mysql_); }
 
 bool InfileLoad::execute(const std::string& statement) {
+  statement_ = statement;
   if (mysql_real_query(mysql_, statement.data(), statement.size()) != 0) return false;
   if (MYSQL_RES* result = mysql_store_result(mysql_)) mysql_free_result(result);
   return true;

@@ -39,6 +39,7 @@ class InfileLoad {
   // The outcome of the last load, once it is no longer busy.
   bool failed() const { return result_ != 0; }
   unsigned int error_number() const;
+  // The server's text, naming the statement when it gave up waiting for a lock.
   std::string error_text() const;
   unsigned long long rows() const;
   unsigned int warnings() const;
@@ -54,6 +55,7 @@ class InfileLoad {
 
   MYSQL* mysql_ = nullptr;
   const std::string* data_ = nullptr;
+  std::string statement_;  // the last one started or run, for error_text()
   std::size_t sent_ = 0;
   int wait_ = 0;    // MYSQL_WAIT_* flags of the load in progress, 0 when none is
   int result_ = 0;  // of the last load: 0 success

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "field_readers.h"
+#include "lock_wait.h"
 #include "micro_risk.h"
 #include "micro_tables.h"
 #include "risk_writer.h"
@@ -178,10 +179,10 @@ class RecordPass {
     long long expected = first;
     try {
       mysqlpp::Query query = input.query();
-      mysqlpp::UseQueryResult stream =
-          query.use("select " + std::string(layout_.select_columns) + " from " +
-                    layout_.records_table + " where recnum between " + std::to_string(first) +
-                    " and " + std::to_string(last) + " order by recnum");
+      mysqlpp::UseQueryResult stream = use_statement(
+          query, "select " + std::string(layout_.select_columns) + " from " +
+                     layout_.records_table + " where recnum between " + std::to_string(first) +
+                     " and " + std::to_string(last) + " order by recnum");
       while (MYSQL_ROW row = stream.fetch_raw_row()) {
         const unsigned long* lengths = stream.fetch_lengths();
         const long long record = integer_field(field_text(row[0], lengths[0]), "recnum");
@@ -291,7 +292,7 @@ int MicroRisk::calc_risk(mysqlpp::Connection& input, mysqlpp::Connection& output
       if (c.statement == nullptr) continue;
       try {
         require_connected(output);
-        output.query().exec(c.statement);
+        exec_statement(output, c.statement);
       } catch (const mysqlpp::Exception& e) {
         std::cerr << "Error creating " << c.table << " table in output database; " << e.what()
                   << std::endl;
@@ -307,8 +308,8 @@ int MicroRisk::calc_risk(mysqlpp::Connection& input, mysqlpp::Connection& output
   long long last = 0;
   try {
     require_connected(input);
-    const mysqlpp::StoreQueryResult range = input.query().store(
-        std::string("select min(recnum), max(recnum) from ") + layout.records_table);
+    const mysqlpp::StoreQueryResult range = store_statement(
+        input, std::string("select min(recnum), max(recnum) from ") + layout.records_table);
     if (range.num_rows() == 0 || range[0][0].is_null()) {
       std::cerr << layout.range_error << "the table holds no records." << std::endl;
       return 1;
@@ -347,14 +348,14 @@ int MicroRisk::finish(mysqlpp::Connection& output) {
   mysqlpp::Query query = output.query();
   for (int i = 0; i < 4; ++i) {
     try {
-      query.exec(layout.index[i]);
+      exec_statement(query, layout.index[i]);
     } catch (const mysqlpp::Exception& e) {
       std::cerr << kIndexErrors[i] << e.what() << std::endl;
       return 1;
     }
   }
   try {
-    query.exec(layout.model_row);
+    exec_statement(query, layout.model_row);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << layout.model_row_error << e.what() << std::endl;
     return 1;
@@ -378,7 +379,7 @@ int MicroRisk::finish(mysqlpp::Connection& output) {
   for (const Units& u : units) {
     long long rows = 0;
     try {
-      const mysqlpp::StoreQueryResult result = query.store(u.count);
+      const mysqlpp::StoreQueryResult result = store_statement(query, u.count);
       rows = integer_field(field_text(result[0][0]), "count(*)");
     } catch (const std::exception& e) {
       std::cerr << u.count_error << e.what() << std::endl;
@@ -386,7 +387,7 @@ int MicroRisk::finish(mysqlpp::Connection& output) {
     }
     if (rows == 0) continue;
     try {
-      query.exec(u.insert);
+      exec_statement(query, u.insert);
     } catch (const mysqlpp::Exception& e) {
       std::cerr << u.insert_error << e.what() << std::endl;
       return 1;
@@ -399,17 +400,19 @@ int MicroRisk::purge_chemicals(mysqlpp::Connection& output) {
   mysqlpp::StoreQueryResult without_results;
   try {
     require_connected(output);
-    output.query().exec("create table temp (primary key(chemical_num)) "
-                        "(select distinct r.chemical_num from cancer_risk r) "
-                        "union (select distinct n.chemical_num from noncancer_risk n)");
+    exec_statement(output,
+                   "create table temp (primary key(chemical_num)) "
+                   "(select distinct r.chemical_num from cancer_risk r) "
+                   "union (select distinct n.chemical_num from noncancer_risk n)");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error creating table of chemical numbers with results. " << e.what() << std::endl;
     return 1;
   }
   try {
-    without_results = output.query().store("select c.chemical_num from chemicals c "
-                                           "left join temp t on c.chemical_num = t.chemical_num "
-                                           "where t.chemical_num is null");
+    without_results = store_statement(output,
+                                      "select c.chemical_num from chemicals c "
+                                      "left join temp t on c.chemical_num = t.chemical_num "
+                                      "where t.chemical_num is null");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error getting list of chemicals without results. " << e.what() << std::endl;
     return 1;
@@ -420,7 +423,8 @@ int MicroRisk::purge_chemicals(mysqlpp::Connection& output) {
     // chemical_num is the not-null key of `chemicals`, so it always holds a number.
     const long long n = integer_field(field_text(row[0]), "chemical_num");
     try {
-      query.exec("delete from chemicals where chemicals.chemical_num = " + std::to_string(n));
+      exec_statement(query,
+                     "delete from chemicals where chemicals.chemical_num = " + std::to_string(n));
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error deleting chemical number " << n << "; " << e.what() << std::endl;
       status = 1;

@@ -5,6 +5,7 @@
 #include "control_table.h"
 #include "copied_text.h"
 #include "field_readers.h"
+#include "lock_wait.h"
 #include "micro_risk.h"
 #include "micro_tables.h"
 #include "sql_text.h"
@@ -164,9 +165,9 @@ int MicroChemical::read_benchmark(mysqlpp::Connection& chem_props, const std::st
   mysqlpp::StoreQueryResult result;
   try {
     require_connected(chem_props);
-    result = chem_props.query().store(
-        "Select ChemURF, ChemRFC, ChemName from HHBenchmark where CAS = " +
-        sql_quote(chem_props, cas));
+    result = store_statement(chem_props,
+                             "Select ChemURF, ChemRFC, ChemName from HHBenchmark where CAS = " +
+                                 sql_quote(chem_props, cas));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error selecting health benchmark for CAS = " << cas << ". " << e.what()
               << std::endl;
@@ -200,8 +201,8 @@ int MicroChemical::read_benchmark(mysqlpp::Connection& chem_props, const std::st
 int MicroChemical::write_name(mysqlpp::Connection& output, long long chemical_num) const {
   try {
     require_connected(output);
-    output.query().exec("Update chemicals set ChemName = " + sql_quote(output, ChemName) +
-                        " where chemical_num = " + std::to_string(chemical_num));
+    exec_statement(output, "Update chemicals set ChemName = " + sql_quote(output, ChemName) +
+                               " where chemical_num = " + std::to_string(chemical_num));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Failure writing name to output microenvironment risk results database for "
                  "chemical "
@@ -216,7 +217,7 @@ int MicroRisk::load_chemicals(mysqlpp::Connection& input, mysqlpp::Connection& o
   mysqlpp::StoreQueryResult result;
   try {
     require_connected(input);
-    result = input.query().store("Select * from chemicals");
+    result = store_statement(input, "Select * from chemicals");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error selecting chemical list from inhalation database." << e.what() << std::endl;
     return 1;
@@ -254,8 +255,8 @@ int MicroRisk::load_chemicals(mysqlpp::Connection& input, mysqlpp::Connection& o
       const FieldText cas_field = field_text(row["CAS"]);
       if (cas_field) cas = std::string(*cas_field);
       // A NULL CAS number stays NULL, which the not-null column refuses with the server's text.
-      output.query().exec("insert into chemicals set chemical_num= " + std::to_string(n) +
-                          ", CAS=" + (cas_field ? sql_quote(output, cas) : "NULL"));
+      exec_statement(output, "insert into chemicals set chemical_num= " + std::to_string(n) +
+                                 ", CAS=" + (cas_field ? sql_quote(output, cas) : "NULL"));
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error writing chemical to inhalation results database." << e.what()
                 << std::endl;
@@ -273,34 +274,35 @@ int MicroRisk::load_chemicals(mysqlpp::Connection& input, mysqlpp::Connection& o
 int MicroRisk::build_per_results(mysqlpp::Connection& input) {
   mysqlpp::Query query = input.query();
   try {
-    query.exec("drop table if exists per_results");
-    query.exec("drop index idx_person on results");
+    exec_statement(query, "drop table if exists per_results");
+    exec_statement(query, "drop index idx_person on results");
   } catch (const mysqlpp::Exception&) {
     // The index is absent on a database that no earlier run prepared.
   }
   try {
-    query.exec(kCreatePerResults);
+    exec_statement(query, kCreatePerResults);
     widen_for_copy(input, input, {"per_results", "gender", "persons", "gender"});
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error creating per_results table in input database. " << e.what() << std::endl;
     return 1;
   }
   try {
-    query.exec("create index idx_person on results (personID)");
+    exec_statement(query, "create index idx_person on results (personID)");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error creating new index on results table in input database. " << e.what()
               << std::endl;
   }
   try {
-    query.exec(kFillPerResults);
+    exec_statement(query, kFillPerResults);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error merging persons, results into per_results table in input database. "
               << e.what() << std::endl;
     return 1;
   }
   try {
-    query.exec("create index idx_person on per_results "
-               "(StudyAreaID, FacilityID, SourceTypeID, person)");
+    exec_statement(query,
+                   "create index idx_person on per_results "
+                   "(StudyAreaID, FacilityID, SourceTypeID, person)");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error creating index on per_results table in input database. " << e.what()
               << std::endl;
@@ -313,7 +315,7 @@ int MicroRisk::copy_reference_tables(mysqlpp::Connection& input, mysqlpp::Connec
   if (int status = copy_table(input, output, races_copy()); status != 0) return status;
   try {
     require_connected(output);
-    output.query().exec(kCreateSectors);
+    exec_statement(output, kCreateSectors);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error creating sectors table in output database; " << e.what() << std::endl;
     return 1;

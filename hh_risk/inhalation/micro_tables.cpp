@@ -8,6 +8,7 @@
 #include "batch_insert.h"
 #include "db_connect.h"
 #include "field_readers.h"
+#include "lock_wait.h"
 
 namespace quav {
 
@@ -44,7 +45,7 @@ int copy_table(mysqlpp::Connection& input, mysqlpp::Connection& output, const Ta
   if (copy.create != nullptr) {
     try {
       require_connected(output);
-      output.query().exec(copy.create);
+      exec_statement(output, copy.create);
     } catch (const mysqlpp::Exception& e) {
       std::cerr << copy.create_error << e.what() << std::endl;
       return 1;
@@ -54,7 +55,7 @@ int copy_table(mysqlpp::Connection& input, mysqlpp::Connection& output, const Ta
   mysqlpp::StoreQueryResult result;
   try {
     require_connected(input);
-    result = input.query().store(copy.select);
+    result = store_statement(input, copy.select);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << copy.select_error << (copy.select_error_shows_server ? e.what() : "")
               << std::endl;

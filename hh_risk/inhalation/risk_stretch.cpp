@@ -8,6 +8,7 @@
 
 #include "batch_insert.h"
 #include "db_connect.h"
+#include "lock_wait.h"
 
 namespace quav {
 
@@ -110,8 +111,8 @@ int write_by_statements(mysqlpp::Connection& output, const RiskStretch& stretch,
       failure = std::move(hazard);
       if (!failure.lost) {
         try {
-          output.query().exec("delete from cancer_risk where p_recnum > " +
-                              std::to_string(failure.record));
+          exec_statement(
+              output, "delete from cancer_risk where p_recnum > " + std::to_string(failure.record));
         } catch (const mysqlpp::Exception& e) {
           // The cancer rows after the failure cannot be taken back alone: take back the stretch.
           try {
