@@ -172,6 +172,39 @@ TEST_F(MetricsRun, ASecondRunOnTheSameMetricsDatabaseFailsAtOnceAndTheFirstGoesO
   EXPECT_EQ(value(out, "select endtime >= begtime from times where recnum = 1"), "1");
 }
 
+TEST_F(MetricsRun, AStatementOfTheSetUpThatWaitsTooLongForALockIsNamed) {
+  // Another session holds a table that the set-up reads; the run waits a second for it.
+  const std::string waited =
+      "Lock wait timeout exceeded; try restarting transaction (the statement that waited: ";
+  const struct {
+    qt::ScratchDb& db;
+    const char* table;
+    std::string message;
+  } cases[] = {
+      // Chemical 1 is the first of sel_chemicals.
+      {chem_, "hhbenchmark",
+       "Error reading human health benchmark for CAS = 71-43-2; " + waited +
+           "select ChemURF, WOE_Inh, ChemRFC from hhbenchmark where CAS = '71-43-2' order by "
+           "CAS)\n"},
+      {results_, "sel_SourceTypes",
+       "Error reading selected source types; " + waited +
+           "select SourceTypeID from sel_SourceTypes order by SourceTypeID)\n"},
+  };
+  const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    mysqlpp::Connection holder(true);
+    qt::connect(holder, c.db.name());
+    qt::query_rows(holder, std::string("lock tables ") + c.table + " write");
+    qt::ProgramRun r;
+    const std::string out = run(kTestDriversExe, r, env);
+    qt::query_rows(holder, "unlock tables");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(value(out, "select endtime is null from times"), "1");
+  }
+}
+
 TEST_F(MetricsRun, AFailedExportEndsTheRunWithStatus1) {
   // The server refuses to overwrite a file; the run's export names one that exists.
   qt::ProgramRun r;

@@ -727,6 +727,39 @@ TEST_F(VerdanceRun, ARunWaitingForALockedModelHasReplacedNothing) {
   EXPECT_EQ(Value("select begtime from times"), "2000-01-01 00:00:00");
 }
 
+TEST_F(VerdanceRun, AStatementThatWaitsTooLongForALockIsNamed) {
+  // Another session holds a table; the run waits a second for it: a check of the model's results,
+  // and the statement that replaces the times table of an earlier run.
+  ASSERT_EQ(Run().status, 0);
+  const std::string waited =
+      "Lock wait timeout exceeded; try restarting transaction (the statement that waited: ";
+  const std::string check = "select time, value, runid, VarID from Results x limit 0";
+  const struct {
+    qt::ScratchDb& db;
+    const char* table;
+    std::string message;
+  } cases[] = {
+      {cudral_, "Results",
+       "Error:  Error executing query '" + check + "'\n" + waited + check +
+           ")\nError: Input table Results of database " + cudral_.name() +
+           " cannot be read.\n"},
+      {output_, "times",
+       "CDBObject:  drop table if exists times failed.\n" + waited +
+           "drop table if exists times)\n"},
+  };
+  const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    mysqlpp::Connection holder(true);
+    qt::connect(holder, c.db.name());
+    qt::query_rows(holder, std::string("lock tables ") + c.table + " write");
+    const auto r = RunWith(env);
+    qt::query_rows(holder, "unlock tables");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(qt::contains(r.err, c.message)) << r.err;
+  }
+}
+
 TEST_F(VerdanceRun, AUserWhoMayOnlyReadTheModelScreensIt) {
   // A user who may read the Cudral and effects databases and write only the ER output database.
   // The indexes the run would add to the model are warnings (the run goes on, more slowly); once

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,22 +59,25 @@ class Study {
   // Runs hh_risk with the run options given as control-file lines; the input database's line
   // comes after the results database's line, or before it.
   qt::ProgramRun run(const std::string& options = "single timestep=false\ndefault=false\n",
-                     bool input_line_first = false) {
+                     bool input_line_first = false, const qt::EnvChanges& env = {}) {
     const std::string input_line = "cohort database=" + in_.name() + "\n";
     const std::string results_line = "risk database cohort=" + out_ + "\n";
     return run_control("chemical properties database=" + props_.name() + "\ningestion=true\n" +
                        (input_line_first ? input_line + results_line : results_line + input_line) +
-                       "ED database=" + ed_.name() + "\n" + options);
+                       "ED database=" + ed_.name() + "\n" + options,
+                       env);
   }
 
-  qt::ProgramRun run_control(const std::string& control) {
+  qt::ProgramRun run_control(const std::string& control, const qt::EnvChanges& env = {}) {
     dir_.write("control.txt", control);
-    const auto r = dir_.run(kExe, "", {"control.txt"});
+    const auto r = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "", env);
     qt::connect(out_conn_, out_);
     return r;
   }
 
   const std::string& input_name() const { return in_.name(); }
+  const std::string& ed_name() const { return ed_.name(); }
+  const std::filesystem::path& work() const { return dir_.work(); }
   const std::string& output_name() const { return out_; }
   Rows rows(const std::string& sql) { return qt::query_rows(out_conn_, sql); }
   std::string value(const std::string& sql) { return qt::query_value(out_conn_, sql); }
@@ -410,6 +414,49 @@ TEST(CohortRun, FailuresEndTheRunAndKeepTheRowsBeforeThem) {
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     EXPECT_EQ(study.value("select count(*) from cancer_risk"), std::to_string(c.cancer_rows));
     EXPECT_EQ(study.value("select count(*) from times where endtime is null"), "1");
+  }
+}
+
+TEST(CohortRun, AStatementThatWaitsTooLongForALockIsNamed) {
+  // Another session holds a table that the run reads; the run waits a second for it. The adult
+  // cohort's residency period is read first, then its infants' doses in one streamed read.
+  const std::string waited =
+      "Lock wait timeout exceeded; try restarting transaction (the statement that waited: ";
+  const struct {
+    const char* table;
+    bool residency;  // of the residency period database, else of the input
+    std::string message;
+  } cases[] = {
+      {"ED_data", true,
+       "Error reading exposure duration for cohort 1, iteration 1. " + waited +
+           "select ED_cancer_value from ED_data where ED_tag = 1 and cohort_type = 'A' and "
+           "ED_type = '95' and end_age >= 20 order by end_age)\n"},
+      {"breastmilk", false,
+       "Error reading infantADD values for Monte Carlo = 1, cohort = 1, chemical = 1, Volume "
+       "Element = 1. " + waited +
+           "select cohort_num, chemical_num, VE_num, time_step, infantADD from breastmilk where "
+           "real_num = 1 order by cohort_num, chemical_num, VE_num)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    Study study;
+    study.input("insert into chemical values (1,'50-00-1');\n"
+                "insert into pathway values (1,'soil ingestion');\n"
+                "insert into cohort values (1, 1, 'adults', 'A', '95');\n"
+                "insert into cohortpath values (1, 1);\n"
+                "insert into realization values (1, 11, 12);\n"
+                "insert into breastmilk values (1,1,1,1,1,0.1);\n" +
+                add_rows(1, 1, 1, 1, 1, 1, 3, "0.001"));
+    study.props("insert into HHBenchmark values ('50-00-1','Formaldehyde',0.5,0.01,2,1);");
+    study.ed("insert into ED_data values (1,'A','95',100,2);");
+    mysqlpp::Connection holder(true);
+    qt::connect(holder, c.residency ? study.ed_name() : study.input_name());
+    qt::query_rows(holder, std::string("lock tables ") + c.table + " write");
+    const auto r = study.run("single timestep=false\ndefault=false\n", false,
+                             qt::lock_wait_env((study.work() / "short_wait").string(), 1));
+    qt::query_rows(holder, "unlock tables");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
   }
 }
 

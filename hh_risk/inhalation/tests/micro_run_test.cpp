@@ -43,13 +43,13 @@ class MicroStudy : public ::testing::Test {
     if (!extra.empty()) qt::exec_script(micro_.conn(), extra);
   }
 
-  qt::ProgramRun run(const std::string& model) {
+  qt::ProgramRun run(const std::string& model, const qt::EnvChanges& env = {}) {
     const std::string control = "overwrite output database=true\ninhalation=true\nmicro database=" +
                                 micro_.name() + "\nrisk database micro=" + risk_name_ +
                                 "\nchemical properties database=" + chem_.name() +
                                 (model.empty() ? "" : "\nmicro model=" + model) + "\n";
     dir_.write("control.txt", control);
-    auto r = dir_.run(kExe, "", {"control.txt"});
+    auto r = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "", env);
     qt::connect(risk_, risk_name_);
     return r;
   }
@@ -370,6 +370,47 @@ TEST_F(MicroStudy, AConnectionLostWhileWritingIsReportedOnceForTheStatementThatM
     EXPECT_EQ(texts, 1u) << r.err;
     qt::connect(risk_, risk_name_);
     EXPECT_EQ(value("select count(*) from times where endtime is null"), "1");
+  }
+}
+
+TEST_F(MicroStudy, AStatementThatWaitsTooLongForALockIsNamed) {
+  // Another session holds a table of the input database; the run waits a second for it. The
+  // statement that fills per_results from persons, results and sectors is longer than a message
+  // should hold: it is named by its first 300 characters.
+  load("micro_ombrel.sql");
+  const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
+  const std::string waited =
+      "Lock wait timeout exceeded; try restarting transaction (the statement that waited: ";
+  const struct {
+    const char* table;
+    std::string message;  // the step's own words, before the server's text
+    std::string named;    // the statement named, or its beginning when it is cut
+    bool cut;
+  } cases[] = {
+      {"chemicals", "Error selecting chemical list from inhalation database.",
+       "Select * from chemicals", false},
+      {"sectors", "Error merging persons, results into per_results table in input database. ",
+       "insert into per_results (RunID, person, StudyAreaID, FacilityID, SourceTypeID, ", true},
+  };
+  mysqlpp::Connection holder(true);
+  qt::connect(holder, micro_.name());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    qt::query_rows(holder, std::string("lock tables ") + c.table + " write");
+    const auto r = run("ombrel", env);
+    qt::query_rows(holder, "unlock tables");
+    EXPECT_EQ(r.status, 1);
+    const std::size_t at = r.err.find(c.message + waited);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::size_t from = at + c.message.size() + waited.size();
+    const std::string named = r.err.substr(from, r.err.find(")\n", from) - from);
+    if (c.cut) {
+      EXPECT_EQ(named.substr(0, c.named.size()), c.named);
+      EXPECT_EQ(named.size(), 300 + std::string(" ...").size()) << named;
+      EXPECT_EQ(named.substr(300), " ...");
+    } else {
+      EXPECT_EQ(named, c.named);
+    }
   }
 }
 
