@@ -22,8 +22,8 @@ std::string lock_wait_init();
 bool lock_wait_timed_out(int errnum);
 
 // The server's text of a failed statement, with " (the statement that waited: <statement>)" after
-// it when the statement gave up waiting for a lock; else the text as it is. A long statement is
-// named by its first few hundred characters. For writers that speak to the client library
+// it when the statement gave up waiting for a lock; else the text as it is. A statement longer
+// than 300 characters is named by its first 300. For writers that speak to the client library
 // directly.
 std::string lock_wait_text(const std::string& what, int errnum, const std::string& statement);
 

@@ -28,8 +28,7 @@ std::string text_of(const mysqlpp::String& field) {
 }
 
 void execute(mysqlpp::Connection& conn, const std::string& statement) {
-  mysqlpp::Query query = conn.query();
-  exec_statement(query, statement);
+  exec_statement(conn, statement);
 }
 
 }  // namespace quav
