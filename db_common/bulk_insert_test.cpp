@@ -90,7 +90,12 @@ TEST(BulkInsert, RowsBeforeARefusedRowStayAndItsErrorIsRaised) {
   }
 }
 
-TEST(BulkInsert, TheSameRowsOnEveryEngineAndMode) {
+// The mode the writer's session starts with, set by an option file: the server's own (none), a
+// lenient one, and one strict for every table. The client library reads the option files once, at
+// the process's first connection, so each mode runs in a process of its own.
+class BulkInsertModes : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BulkInsertModes, TheSameRowsOnEveryEngineAndMode) {
   // Rows 1 to 3 fit, row 4 is refused in the one-row insert under the server's default (strict)
   // mode, rows 5 and 6 fit. In a table with or without transactions, whatever the mode of the
   // writer's session, exactly rows 1 to 3 are stored, and the error is the one the one-row insert
@@ -110,17 +115,17 @@ TEST(BulkInsert, TheSameRowsOnEveryEngineAndMode) {
       {"number out of range", -4, "d", "Out of range value for column 'n' at row 1",
        "insert into t (n, x, s) values (-4, 0.5, 'd')"},
   };
-  // The server's own mode, a lenient one, and one strict for every table, set as the writer's
-  // session starts.
-  const char* const modes[] = {nullptr, "SET sql_mode=''",
-                               "SET sql_mode=concat(@@sql_mode, ',STRICT_ALL_TABLES')"};
+  const char* const mode = GetParam();
+  std::optional<qt::SessionOptions> session;
+  if (mode != nullptr) {
+    session.emplace(mode);
+    session->use_here();
+  }
   qt::ScratchDb db("hh_bulk");
-  for (const char* mode : modes) {
-    std::optional<qt::SessionOptions> session;
-    if (mode != nullptr) {
-      session.emplace(mode);
-      session->use_here();
-    }
+  if (mode != nullptr && std::string(mode) == "SET sql_mode=''") {
+    ASSERT_EQ(qt::query_value(db.conn(), "select @@session.sql_mode"), "");  // the file counts
+  }
+  {
     for (const char* engine : {"InnoDB", "MyISAM", "Aria"}) {
       for (const auto& refused : refusals) {
         for (const std::size_t rows_per_execute : {std::size_t{8192}, std::size_t{2}}) {
@@ -162,6 +167,16 @@ TEST(BulkInsert, TheSameRowsOnEveryEngineAndMode) {
     }
   }
 }
+
+std::string ModeName(const ::testing::TestParamInfo<const char*>& info) {
+  const char* const names[] = {"ServersMode", "Lenient", "StrictAllTables"};
+  return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BulkInsertModes,
+                         ::testing::Values(nullptr, "SET sql_mode=''",
+                                           "SET sql_mode=concat(@@sql_mode, ',STRICT_ALL_TABLES')"),
+                         ModeName);
 
 TEST(BulkInsert, RowsAddedBehindAnExecutionThatFailsButWhoseRowsGoAloneAreKept) {
   // The execution of rows 1 to 3 waits behind row 2, which another transaction holds, and is

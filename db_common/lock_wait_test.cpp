@@ -44,10 +44,12 @@ TEST(LockWait, EverySessionOfTheProgramsWaitsAMinuteAtMost) {
 }
 
 TEST(Sessions, StoreRowsAsWrittenWhateverTheEngineAndTheOptionFiles) {
-  // An option file that makes the session lenient, as a server configured so would.
-  qt::ScratchDb db("strict_session");
+  // An option file that makes the session lenient, as a server configured so would; the client
+  // library reads it at the process's first connection.
   qt::SessionOptions lenient("SET sql_mode=''");
   lenient.use_here();
+  qt::ScratchDb db("strict_session");
+  ASSERT_EQ(qt::query_value(db.conn(), "select @@session.sql_mode"), "");
   mysqlpp::Connection conn(true);
   connect_to(conn, test_credentials(), db.name());
   qt::query_rows(conn, "create table t (n int, s varchar(4)) engine=MyISAM");
