@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "control_table.h"
+#include "copied_text.h"
 #include "database_names.h"
 #include "lock_wait.h"
 #include "program_state.h"
@@ -202,6 +203,14 @@ int create_micro_risk_db(const std::string& name) {
   return create_results_db({g_micro_risk_conn, "Error opening output risk inhalation database: ",
                             "Error creating risk inhalation database. "},
                            name, kMicroRiskTables);
+}
+
+void widen_chemicals(mysqlpp::Connection& results, mysqlpp::Connection& input,
+                     const char* cas_table, mysqlpp::Connection& props) {
+  widen_for_copy(results, input, {"chemicals", "CAS", cas_table, "CAS"});
+  if (props.connected()) {
+    widen_for_copy(results, props, {"chemicals", "ChemName", "HHBenchmark", "ChemName"});
+  }
 }
 
 }  // namespace quav

@@ -18,4 +18,11 @@ bool database_exists(mysqlpp::Connection& conn, const std::string& name);
 int create_cohort_risk_db(const std::string& name);
 int create_micro_risk_db(const std::string& name);
 
+// Makes the `chemicals` table that both runs create take whole the CAS numbers of the input's
+// `cas_table` (read through `input`) and, when the chemical properties database is open (`props`),
+// the names of its HHBenchmark; without it no name is read, and the first benchmark lookup says
+// so. Raises the wrapper's exception.
+void widen_chemicals(mysqlpp::Connection& results, mysqlpp::Connection& input,
+                     const char* cas_table, mysqlpp::Connection& props);
+
 }  // namespace quav

@@ -8,6 +8,7 @@
 #include "cohort_fields.h"
 #include "copied_text.h"
 #include "lock_wait.h"
+#include "results_dbs.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -43,11 +44,7 @@ int CohortRisk::load_chemicals(mysqlpp::Connection& in, mysqlpp::Connection& ris
     return 1;
   }
   try {
-    widen_for_copy(risk, in, {"chemicals", "CAS", "chemical", "CAS"});
-    // Without the chemical properties no name is read: the first benchmark lookup says so.
-    if (props.connected()) {
-      widen_for_copy(risk, props, {"chemicals", "ChemName", "HHBenchmark", "ChemName"});
-    }
+    widen_chemicals(risk, in, "chemical", props);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error writing chemical to ingestion results database." << e.what() << std::endl;
     return 1;

@@ -8,6 +8,7 @@
 #include "lock_wait.h"
 #include "micro_risk.h"
 #include "micro_tables.h"
+#include "results_dbs.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -223,11 +224,7 @@ int MicroRisk::load_chemicals(mysqlpp::Connection& input, mysqlpp::Connection& o
     return 1;
   }
   try {
-    widen_for_copy(output, input, {"chemicals", "CAS", "chemicals", "CAS"});
-    // Without the chemical properties no name is read: the first benchmark lookup says so.
-    if (chem_props.connected()) {
-      widen_for_copy(output, chem_props, {"chemicals", "ChemName", "HHBenchmark", "ChemName"});
-    }
+    widen_chemicals(output, input, "chemicals", chem_props);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error writing chemical to inhalation results database." << e.what() << std::endl;
     return 1;
