@@ -184,12 +184,16 @@ bool CDBObject::StreamQuery(const std::string& statement, mysqlpp::UseQueryResul
   return Send(statement, [&] { rows = quav::use_statement(query_, statement); });
 }
 
+void CDBObject::Exec(const std::string& statement) {
+  // A statement over a connection that was never made would crash the client library.
+  quav::require_connected(connection_);
+  query_.reset();
+  quav::exec_statement(query_, statement);
+}
+
 bool CDBObject::Execute(const std::string& statement, bool quietIfIndexExists) {
   try {
-    // A statement over a connection that was never made would crash the client library.
-    quav::require_connected(connection_);
-    query_.reset();
-    quav::exec_statement(query_, statement);
+    Exec(statement);
     return true;
   } catch (const mysqlpp::Exception& e) {
     return StatementFailed(e, statement, quietIfIndexExists);
@@ -218,9 +222,7 @@ bool CDBObject::AddIndex(const std::string& table, const std::string& index,
     return true;
   }
   try {
-    quav::require_connected(connection_);
-    query_.reset();
-    quav::exec_statement(query_, statement);
+    Exec(statement);
     return true;
   } catch (const mysqlpp::Exception& e) {
     if (!IsDenied(e)) return StatementFailed(e, statement, quietIfExists);
@@ -294,10 +296,8 @@ int DBWriteObject::Update(const std::string& table, const std::string& keyColumn
                           const std::string& keyValue, const std::string& column,
                           const std::string& value) {
   try {
-    quav::require_connected(connection_);
-    query_.reset();
-    quav::exec_statement(query_, "update " + table + " set " + column + " = " + value + " where " +
-                                     keyColumn + "=" + keyValue);
+    Exec("update " + table + " set " + column + " = " + value + " where " + keyColumn + "=" +
+         keyValue);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error time stamping ending time on output database. " << e.what() << std::endl;
     return 1;

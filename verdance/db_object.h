@@ -92,6 +92,10 @@ class CDBObject {
   mysqlpp::Connection& Connection() { return connection_; }
 
  protected:
+  // Runs a statement without result on a connection that must have been made; raises the
+  // wrapper's exception.
+  void Exec(const std::string& statement);
+
   mysqlpp::Connection connection_{true};
   mysqlpp::Query query_;
   std::string databaseName_;
