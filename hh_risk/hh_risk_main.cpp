@@ -11,6 +11,7 @@
 #include "micro_risk.h"
 #include "program_state.h"
 #include "results_dbs.h"
+#include "risk_keys.h"
 
 namespace quav {
 namespace {
@@ -78,15 +79,17 @@ void collect_named_databases(const std::vector<ControlEntry>& entries) {
   bool inhalation = false;
   for (const ControlEntry& entry : entries) {
     const std::string& key = entry.key;
-    if (key_is(key, "ingestion")) {
+    if (key_is(key, risk_keys::kIngestion)) {
       ingestion = value_is_true(entry.value);
-    } else if (key_is(key, "inhalation")) {
+    } else if (key_is(key, risk_keys::kInhalation)) {
       inhalation = value_is_true(entry.value);
-    } else if (key_is(key, "cohort database") || key_is(key, "risk database cohort")) {
+    } else if (key_is(key, risk_keys::kCohortDatabase) ||
+               key_is(key, risk_keys::kCohortRiskDatabase)) {
       if (ingestion) g_named_databases.push_back(entry.value);
-    } else if (key_is(key, "micro database") || key_is(key, "risk database micro")) {
+    } else if (key_is(key, risk_keys::kMicroDatabase) ||
+               key_is(key, risk_keys::kMicroRiskDatabase)) {
       if (inhalation) g_named_databases.push_back(entry.value);
-    } else if (key_is(key, "chemical properties database")) {
+    } else if (key_is(key, risk_keys::kChemicalProperties)) {
       g_named_databases.push_back(entry.value);
     }
   }
@@ -122,7 +125,8 @@ int run_program(int argc, char** argv) {
   }
   // The path goes into the `control` table of each results database; refuse it before the lines
   // below drop or make any database, as an over-long line is refused.
-  if ((final_switch(entries, "ingestion") || final_switch(entries, "inhalation")) &&
+  if ((final_switch(entries, risk_keys::kIngestion) ||
+       final_switch(entries, risk_keys::kInhalation)) &&
       control_file_row_path(path).size() > kMaxControlValue) {
     std::cerr << "ERROR! The control file's path is longer than " << kMaxControlValue
               << " characters, more than the control table holds." << std::endl;
@@ -134,21 +138,21 @@ int run_program(int argc, char** argv) {
     const std::string& key = entry.key;
     const std::string& value = entry.value;
     int status = 0;
-    if (key_is(key, "overwrite output database")) {
+    if (key_is(key, risk_keys::kOverwriteOutput)) {
       if (value_is_true(value)) g_overwrite_output = true;
-    } else if (key_is(key, "ingestion")) {
+    } else if (key_is(key, risk_keys::kIngestion)) {
       ingestion = value_is_true(value);
-    } else if (key_is(key, "inhalation")) {
+    } else if (key_is(key, risk_keys::kInhalation)) {
       inhalation = value_is_true(value);
-    } else if (key_is(key, "cohort database")) {
+    } else if (key_is(key, risk_keys::kCohortDatabase)) {
       if (ingestion) status = open_cohort_db(value);
-    } else if (key_is(key, "risk database cohort")) {
+    } else if (key_is(key, risk_keys::kCohortRiskDatabase)) {
       if (ingestion) status = create_cohort_risk_db(value);
-    } else if (key_is(key, "micro database")) {
+    } else if (key_is(key, risk_keys::kMicroDatabase)) {
       if (inhalation) status = open_micro_db(value);
-    } else if (key_is(key, "risk database micro")) {
+    } else if (key_is(key, risk_keys::kMicroRiskDatabase)) {
       if (inhalation) status = create_micro_risk_db(value);
-    } else if (key_is(key, "chemical properties database")) {
+    } else if (key_is(key, risk_keys::kChemicalProperties)) {
       status = open_chemical_properties_db(g_chem_props_conn, g_credentials, value);
     }
     if (status != 0) return status;

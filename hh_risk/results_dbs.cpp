@@ -11,6 +11,7 @@
 #include "database_names.h"
 #include "lock_wait.h"
 #include "program_state.h"
+#include "risk_keys.h"
 #include "run_lock.h"
 #include "sql_text.h"
 
@@ -69,7 +70,8 @@ std::string refusal_reason(mysqlpp::Connection& conn, const std::string& name) {
   std::vector<std::string> names = g_named_databases;
   std::vector<std::string> keys;
   for (const ControlEntry& line : g_copied_lines) keys.push_back(line.key);
-  const std::vector<bool> residency = new_control_keys_among(conn, keys, {{"ED database"}, ""});
+  const std::vector<bool> residency =
+      new_control_keys_among(conn, keys, {{risk_keys::kEdDatabase}, ""});
   for (std::size_t i = 0; i < residency.size(); ++i) {
     if (residency[i]) names.push_back(g_copied_lines[i].value);
   }

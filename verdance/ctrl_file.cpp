@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control_file.h"
+#include "ctrl_keys.h"
 #include "trace.h"
 
 namespace verdance {
@@ -76,15 +77,15 @@ bool CCtrlFile::Read(const std::string& fileName) {
     if (first) quav::drop_byte_order_mark(line);
     quav::ControlEntry entry;
     if (!quav::parse_control_line(line, entry)) continue;
-    if (quav::key_is(entry.key, "Ecological Risk Output Database")) {
+    if (quav::key_is(entry.key, keys::kOutputDatabase)) {
       outputDatabase = entry.value;
-    } else if (quav::key_is(entry.key, "Screening Analysis")) {
+    } else if (quav::key_is(entry.key, keys::kScreening)) {
       if (quav::value_is_true(entry.value)) screening = true;
-    } else if (quav::key_is(entry.key, "Probabilistic Analysis")) {
+    } else if (quav::key_is(entry.key, keys::kProbabilistic)) {
       if (quav::value_is_true(entry.value)) probabilistic = true;
-    } else if (quav::key_is(entry.key, "Number of Realizations")) {
+    } else if (quav::key_is(entry.key, keys::kRealizations)) {
       realizations = LeadingInteger(entry.value);
-    } else if (quav::key_is(entry.key, "Randomization Seed")) {
+    } else if (quav::key_is(entry.key, keys::kSeed)) {
       seed = LeadingInteger(entry.value);
     }
   }

@@ -8,6 +8,7 @@
 
 #include "control_readers.h"
 #include "lock_wait.h"
+#include "metrics_keys.h"
 #include "reported_statement.h"
 #include "sql_text.h"
 
@@ -38,7 +39,7 @@ int AgeBin::write(mysqlpp::Query& query, const std::string& rtype) const {
 int AgeBinSet::read_max_ages(mysqlpp::Connection& metrics, const std::string& suffix) {
   int previous_max = -1;
   for (int n = 1; n <= kBins; ++n) {
-    const std::string key = "max age " + std::to_string(n) + suffix;
+    const std::string key = metrics_keys::kMaxAgePrefix + std::to_string(n) + suffix;
     std::string text;
     try {
       mysqlpp::Query query = metrics.query();

@@ -11,6 +11,7 @@
 #include "dispatch_checks.h"
 #include "lock_wait.h"
 #include "metrics_generator.h"
+#include "metrics_keys.h"
 #include "population_fill.h"
 #include "reported_statement.h"
 #include "result_fields.h"
@@ -99,7 +100,7 @@ int export_metrics(mysqlpp::Connection& metrics) {
   std::string file;
   mysqlpp::Query control = metrics.query();
   // A missing key leaves the name empty; the export is still attempted, but none was asked for.
-  const bool requested = read_control_string(control, "sim desc file", file) == 0;
+  const bool requested = read_control_string(control, metrics_keys::kSimDescFile, file) == 0;
   const int status =
       run_reported(metrics,
                    "select * into outfile " + sql_quote(metrics, file) +
@@ -115,7 +116,7 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
                                 mysqlpp::Connection& /*chem_props*/) {
   std::string micro_name;
   mysqlpp::Query results_control = results.query();
-  if (read_control_chars(results_control, "micro database", micro_name) != 0) {
+  if (read_control_chars(results_control, metrics_keys::kResultsMicroDatabase, micro_name) != 0) {
     std::cerr << "Error getting name of microenvironmental database from risk results database."
               << std::endl;
     return 1;

@@ -10,6 +10,7 @@
 #include "control_file.h"
 #include "lock_wait.h"
 #include "metrics_generator.h"
+#include "metrics_keys.h"
 #include "result_fields.h"
 
 namespace quav {
@@ -73,7 +74,8 @@ std::string analysis_year_text(mysqlpp::Connection& metrics) {
   try {
     mysqlpp::Query query = metrics.query();
     const mysqlpp::StoreQueryResult rows = store_statement(
-        query, "select control_value from control where control_info = 'analysis year'");
+        query, std::string("select control_value from control where control_info = '") +
+                   metrics_keys::kAnalysisYear + "'");
     if (rows.num_rows() > 0) return text_of(rows[0][0]);
   } catch (const mysqlpp::Exception&) {
     // The reason is given without the value.

@@ -10,6 +10,7 @@
 #include "control_table.h"
 #include "database_names.h"
 #include "lock_wait.h"
+#include "metrics_keys.h"
 #include "metrics_state.h"
 #include "run_lock.h"
 #include "sql_text.h"
@@ -62,9 +63,11 @@ const char* const kOpenError = "Error opening output risk metrics database: ";
 // metrics database's, the residency percentile database; from the risk results database's, also
 // the microenvironmental and Ombrel population databases. Keys of both programs that name a
 // database end in "database", so every such key counts too.
-const DatabaseKeys kMetricsControlKeys = {{"ed database"}, "database"};
+const DatabaseKeys kMetricsControlKeys = {{metrics_keys::kEdDatabase}, "database"};
 const DatabaseKeys kResultsControlKeys = {
-    {"micro database", "ombrel pop database", "ed database"}, "database"};
+    {metrics_keys::kResultsMicroDatabase, metrics_keys::kPopulationDatabase,
+     metrics_keys::kResultsEdDatabase},
+    "database"};
 
 // Why the run may not drop `name`, or an empty text. The risk results databases that the control
 // file names tell, in their own `control` tables, which further databases the run reads (the
@@ -82,12 +85,12 @@ std::string protected_reason(mysqlpp::Connection& server, const std::string& nam
   const std::vector<bool> named = new_control_keys_among(server, keys, kMetricsControlKeys);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     // The line that makes the risk metrics database does not protect it from itself.
-    if (!named[i] || key_is(entries[i].key, "risk metrics database")) continue;
+    if (!named[i] || key_is(entries[i].key, metrics_keys::kRiskMetricsDatabase)) continue;
     names.push_back(entries[i].value);
     reasons.push_back("also named for another database in the control file");
   }
   for (const ControlEntry& e : entries) {
-    if (!key_is(e.key, "micro database")) continue;
+    if (!key_is(e.key, metrics_keys::kMicroDatabase)) continue;
     mysqlpp::Query query = server.query();
     mysqlpp::StoreQueryResult rows;
     try {
@@ -178,7 +181,7 @@ int load_control_file(const std::string& path, const std::vector<ControlEntry>& 
     return 1;
   }
   for (const ControlEntry& entry : entries) {
-    if (entry.key == "sim desc file") {
+    if (entry.key == metrics_keys::kSimDescFile) {
       try {
         insert_control_row(g_metrics_conn, entry.key, control_file_row_path(entry.value));
       } catch (const mysqlpp::Exception&) {

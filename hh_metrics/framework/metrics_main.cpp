@@ -8,6 +8,7 @@
 #include "control_table.h"
 #include "metrics_db.h"
 #include "metrics_generator.h"
+#include "metrics_keys.h"
 #include "metrics_state.h"
 
 namespace quav {
@@ -36,7 +37,7 @@ int run_program(int argc, char** argv) {
   // database is dropped, as an over-long line is refused.
   bool switched_on = false;
   for (const ControlEntry& entry : entries) {
-    if (key_is(entry.key, "inhalation")) switched_on = value_is_true(entry.value);
+    if (key_is(entry.key, metrics_keys::kInhalation)) switched_on = value_is_true(entry.value);
   }
   if (switched_on && control_file_row_path(path).size() > kMaxControlValue) {
     std::cerr << "ERROR! The control file's path is longer than " << kMaxControlValue
@@ -48,13 +49,13 @@ int run_program(int argc, char** argv) {
   for (const ControlEntry& entry : entries) {
     const std::string& key = entry.key;
     int status = 0;
-    if (key_is(key, "inhalation")) {
+    if (key_is(key, metrics_keys::kInhalation)) {
       inhalation = value_is_true(entry.value);
-    } else if (key_is(key, "micro database")) {
+    } else if (key_is(key, metrics_keys::kMicroDatabase)) {
       if (inhalation) status = open_results_db(entry.value);
-    } else if (key_is(key, "risk metrics database")) {
+    } else if (key_is(key, metrics_keys::kRiskMetricsDatabase)) {
       status = create_metrics_db(entry.value, entries);
-    } else if (key_is(key, "chemical properties database")) {
+    } else if (key_is(key, metrics_keys::kChemicalProperties)) {
       status = open_chemical_properties_db(g_chem_props_conn, g_credentials, entry.value);
     }
     if (status != 0) return status;

@@ -9,6 +9,7 @@
 #include "db_connect.h"
 #include "lock_wait.h"
 #include "metrics_generator.h"
+#include "metrics_keys.h"
 #include "reported_statement.h"
 #include "result_fields.h"
 
@@ -92,7 +93,8 @@ int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& r
                              mysqlpp::Connection& population) {
   std::string name;
   mysqlpp::Query control = results.query();
-  if (int status = read_control_chars(control, "ombrel pop database", name); status != 0) {
+  if (int status = read_control_chars(control, metrics_keys::kPopulationDatabase, name);
+      status != 0) {
     return status;
   }
   if (name.empty()) {

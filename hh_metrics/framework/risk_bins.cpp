@@ -8,6 +8,7 @@
 
 #include "control_readers.h"
 #include "lock_wait.h"
+#include "metrics_keys.h"
 #include "reported_statement.h"
 #include "sql_text.h"
 
@@ -33,7 +34,9 @@ RiskBinSet::RiskBinSet() {
 
 int RiskBinSet::read_maxima(mysqlpp::Connection& metrics, bool cancer) {
   for (int n = 1; n <= kBins; ++n) {
-    const std::string key = (cancer ? "cancer bin " : "noncancer bin ") + std::to_string(n);
+    const std::string key =
+        (cancer ? metrics_keys::kCancerBinPrefix : metrics_keys::kNoncancerBinPrefix) +
+        std::to_string(n);
     std::string text;
     try {
       mysqlpp::Query query = metrics.query();

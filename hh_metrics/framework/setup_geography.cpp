@@ -9,6 +9,7 @@
 #include "copied_texts.h"
 #include "lock_wait.h"
 #include "metrics_generator.h"
+#include "metrics_keys.h"
 #include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
@@ -219,7 +220,7 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
   }
 
   mysqlpp::Query control = metrics.query();
-  return read_control_bool(control, "multi aggregate only", multi_aggregate_only);
+  return read_control_bool(control, metrics_keys::kMultiAggregateOnly, multi_aggregate_only);
 }
 
 int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,

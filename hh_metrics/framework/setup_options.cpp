@@ -12,6 +12,7 @@
 #include "copied_texts.h"
 #include "lock_wait.h"
 #include "metrics_generator.h"
+#include "metrics_keys.h"
 #include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
@@ -25,9 +26,9 @@ const struct {
   const char* key;
   const char* percentile;
 } kResidencyFlags[] = {
-    {"individual res_percentile_mean", "mean"}, {"individual res_percentile_median", "50"},
-    {"individual res_percentile_75", "75"},     {"individual res_percentile_90", "90"},
-    {"individual res_percentile_95", "95"},     {"individual res_percentile_99", "99"},
+    {metrics_keys::kResidencyMean, "mean"}, {metrics_keys::kResidencyMedian, "50"},
+    {metrics_keys::kResidency75, "75"},     {metrics_keys::kResidency90, "90"},
+    {metrics_keys::kResidency95, "95"},     {metrics_keys::kResidency99, "99"},
 };
 constexpr int kResidencyFlagCount = static_cast<int>(std::size(kResidencyFlags));
 
@@ -81,7 +82,7 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
   mysqlpp::Query writes = metrics.query();
 
   // 1. The exposure model.
-  if (read_control_chars(control, "micro model", micro_model) != 0) return 1;
+  if (read_control_chars(control, metrics_keys::kMicroModel, micro_model) != 0) return 1;
   if (key_is(micro_model, "ombrel")) {
     model_ombrel = true;
   } else if (key_is(micro_model, "pondrel")) {
@@ -90,7 +91,8 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
     std::cerr << "Micro model must be either ombrel or pondrel." << std::endl;
     return 1;
   }
-  if (model_pondrel && read_control_bool(control, "urban_rural_sum", urban_rural_sum) != 0) {
+  if (model_pondrel &&
+      read_control_bool(control, metrics_keys::kUrbanRuralSum, urban_rural_sum) != 0) {
     return 1;
   }
 
@@ -103,7 +105,7 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
   if (int status = risk_bins_c.write(writes, "C"); status != 0) return status;
 
   // 3. The statistic of the age groups.
-  if (read_control_chars(control, "individual percentile", percentile_c) != 0) return 1;
+  if (read_control_chars(control, metrics_keys::kIndividualPercentile, percentile_c) != 0) return 1;
   if (!is_statistic(percentile_c)) {
     std::cerr << "Invalid selection for individual percentile, " << percentile_c << std::endl;
     return 1;
@@ -121,7 +123,7 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
   }
   if (calc_lcr_lt) {
     std::string start;
-    if (read_control_chars(control, "individual starting age for agegroups", start) != 0) return 1;
+    if (read_control_chars(control, metrics_keys::kStartingAge, start) != 0) return 1;
     if (start == "min") {
       start_min_c = true;
     } else if (start == "median") {
@@ -132,7 +134,7 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
       return 1;
     }
     std::string ed_database;
-    if (read_control_chars(control, "ed database", ed_database) != 0) return 1;
+    if (read_control_chars(control, metrics_keys::kEdDatabase, ed_database) != 0) return 1;
     mysqlpp::Connection residency(true);
     if (int status = open_residency_database(residency, ed_database); status != 0) return status;
     res_percentile_label_c.clear();
@@ -148,15 +150,15 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
   }
 
   // 5. Chemical aggregation.
-  if (read_control_bool(control, "chemical aggregation_none", aggregate_none) != 0 ||
-      read_control_bool(control, "chemical aggregation_organ", aggregate_organ) != 0 ||
-      read_control_bool(control, "chemical aggregation_woe", aggregate_woe) != 0 ||
-      read_control_bool(control, "chemical aggregation_all", aggregate_all) != 0) {
+  if (read_control_bool(control, metrics_keys::kAggregateNone, aggregate_none) != 0 ||
+      read_control_bool(control, metrics_keys::kAggregateOrgan, aggregate_organ) != 0 ||
+      read_control_bool(control, metrics_keys::kAggregateWoe, aggregate_woe) != 0 ||
+      read_control_bool(control, metrics_keys::kAggregateAll, aggregate_all) != 0) {
     return 1;
   }
 
   // 6. Genders and races; the status of the reference rows is not looked at.
-  if (read_control_chars(control, "gender", gender_choice) != 0) return 1;
+  if (read_control_chars(control, metrics_keys::kGender, gender_choice) != 0) return 1;
   if (key_is(gender_choice, "all")) {
     sum_genders_c = sum_genders_nc = true;
     genders_c.push_back(" ");
@@ -185,14 +187,16 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
   if (int status = setup_races(results, writes, control); status != 0) return status;
 
   // 7. The cancer switches.
-  if (read_control_bool(control, "individual res_percentile_lifetime", calc_lcr) != 0 ||
-      read_control_bool(control, "rbf", calc_rbf) != 0 ||
-      read_control_bool(control, "prd", calc_prd) != 0 ||
-      read_control_bool(control, "sci", calc_sci) != 0) {
+  if (read_control_bool(control, metrics_keys::kLifetime, calc_lcr) != 0 ||
+      read_control_bool(control, metrics_keys::kRbf, calc_rbf) != 0 ||
+      read_control_bool(control, metrics_keys::kPrd, calc_prd) != 0 ||
+      read_control_bool(control, metrics_keys::kSci, calc_sci) != 0) {
     return 1;
   }
   if (calc_sci) {
-    if (read_control_int(control, "stat_incidence_nyrs", stat_incidence_nyrs) != 0) return 1;
+    if (read_control_int(control, metrics_keys::kIncidenceYears, stat_incidence_nyrs) != 0) {
+      return 1;
+    }
     if (stat_incidence_nyrs < 1) {
       // No exposure years give no cases; fewer would make them negative.
       std::cerr << "Invalid selection for stat_incidence_nyrs, " << stat_incidence_nyrs
@@ -213,9 +217,11 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
   percentile_label_nc = averaging_label(percentile_l);
 
   // 9. The percentile hazard estimates.
-  if (read_control_bool(control, "individual res_percentile_lifetime", calc_pahq) != 0) return 1;
+  if (read_control_bool(control, metrics_keys::kLifetime, calc_pahq) != 0) return 1;
   if (calc_pahq) {
-    if (read_control_chars(control, "individual percentile", percentile_nc) != 0) return 1;
+    if (read_control_chars(control, metrics_keys::kIndividualPercentile, percentile_nc) != 0) {
+      return 1;
+    }
     if (!is_statistic(percentile_nc)) {
       std::cerr << "Invalid selection for noncancer percentile, " << percentile_nc << std::endl;
       return 1;
@@ -232,7 +238,7 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
   }
   if (calc_hq_lt) {
     std::string start;
-    if (read_control_chars(control, "individual starting age for agegroups", start) != 0) return 1;
+    if (read_control_chars(control, metrics_keys::kStartingAge, start) != 0) return 1;
     if (start == "min") {
       start_min_nc = true;
     } else if (start == "median") {
@@ -244,7 +250,9 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
     }
     mysqlpp::Query results_control = results.query();
     std::string ed_database;
-    if (read_control_chars(results_control, "ed database", ed_database) != 0) return 1;
+    if (read_control_chars(results_control, metrics_keys::kResultsEdDatabase, ed_database) != 0) {
+      return 1;
+    }
     mysqlpp::Connection residency(true);
     if (int status = open_residency_database(residency, ed_database); status != 0) return status;
     res_percentile_label_nc.clear();
@@ -260,15 +268,15 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
   }
 
   // 11. The noncancer switches.
-  if (read_control_bool(control, "hbf", calc_hbf) != 0 ||
-      read_control_bool(control, "phd", calc_phd) != 0 ||
-      read_control_bool(control, "individual res_percentile_lifetime", calc_hq_l) != 0) {
+  if (read_control_bool(control, metrics_keys::kHbf, calc_hbf) != 0 ||
+      read_control_bool(control, metrics_keys::kPhd, calc_phd) != 0 ||
+      read_control_bool(control, metrics_keys::kLifetime, calc_hq_l) != 0) {
     return 1;
   }
 
   // 12. Analysis years.
   std::string analysis_year;
-  if (read_control_chars(control, "analysis year", analysis_year) != 0) return 1;
+  if (read_control_chars(control, metrics_keys::kAnalysisYear, analysis_year) != 0) return 1;
   if (analysis_year == "each") {
     const struct {
       const char* select;
@@ -304,7 +312,7 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
 
 int MetricsGenerator::setup_races(mysqlpp::Connection& results, mysqlpp::Query& writes,
                                   mysqlpp::Query& control) {
-  if (read_control_chars(control, "race", race_choice) != 0) return 1;
+  if (read_control_chars(control, metrics_keys::kRace, race_choice) != 0) return 1;
   race_choice_nc = race_choice;
 
   auto add_race = [&](int id, const std::string& description, const std::string& short_name) {

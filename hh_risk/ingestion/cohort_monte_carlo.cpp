@@ -9,6 +9,7 @@
 #include "cohort_result_rows.h"
 #include "cohort_risk.h"
 #include "lock_wait.h"
+#include "risk_keys.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -119,7 +120,8 @@ int CohortRisk::open_ed_database(mysqlpp::Connection& risk) {
   try {
     require_connected(risk);
     mysqlpp::StoreQueryResult result = store_statement(
-        risk, "select control_value from control where control_info = 'ED database'");
+        risk, std::string("select control_value from control where control_info = '") +
+                  risk_keys::kEdDatabase + "'");
     if (!result || result.num_rows() == 0) {
       std::cerr << "ED database not specified in control file. No \"ED database\" line."
                 << std::endl;

@@ -8,6 +8,7 @@
 #include "cohort_fields.h"
 #include "db_connect.h"
 #include "lock_wait.h"
+#include "risk_keys.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -67,12 +68,12 @@ int age_group_of_code(long long code) {
 int CohortSettings::read(mysqlpp::Connection& risk) {
   lifetime = 70;
   std::string value;
-  if (!control_value(risk, "single timestep", value)) {
+  if (!control_value(risk, risk_keys::kSingleTimestep, value)) {
     std::cerr << "Error retrieving single timestep data from ingestion control file." << std::endl;
     return 1;
   }
   single_timestep = strcasecmp(value.c_str(), "true") == 0;
-  if (!control_value(risk, "default", value)) {
+  if (!control_value(risk, risk_keys::kDefaultExposure, value)) {
     std::cerr << "Error retrieving default data from ingestion control file." << std::endl;
     return 1;
   }

@@ -9,6 +9,7 @@
 #include "micro_risk.h"
 #include "micro_tables.h"
 #include "results_dbs.h"
+#include "risk_keys.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -349,7 +350,7 @@ int MicroRisk::setup(mysqlpp::Connection& input, mysqlpp::Connection& output,
     return 1;
   }
   mysqlpp::Query control = output.query();
-  if (read_control_string(control, "micro model", model) != 0) return 1;
+  if (read_control_string(control, risk_keys::kMicroModel, model) != 0) return 1;
   if (model == "ombrel") {
     ombrel_ = true;
   } else if (model != "pondrel") {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Demo: for each bundled sample study of hh_risk, loads its databases, runs hh_risk on its control
-# file and shows the results databases it made.
+# Demo: for each bundled sample study of hh_risk, loads its databases, says which messages the study
+# provokes on purpose, runs hh_risk on its control file and shows the results databases it made.
 set -uo pipefail
 build=$1; root=$2
 sql() { MYSQL_PWD=$MYSQL_PASSWORD mariadb -u "$MYSQL_USER" "$@"; }
+. "$root/scripts/demo.d/on_purpose.bash"
 
 for study in "$root"/hh_risk/sample/*/; do
   study=${study%/}
@@ -14,6 +15,7 @@ for study in "$root"/hh_risk/sample/*/; do
       echo "loaded $db: $(sql -N -e "select count(*) from information_schema.tables where table_schema='$db'") tables"
   done
 
+  print_on_purpose "$study/control.txt"
   echo "--- hh_risk control.txt"
   (cd "$study" && "$build/hh_risk/hh_risk" control.txt)
   echo "--- hh_risk exit status: $?"

@@ -9,6 +9,7 @@ sample=$root/hh_metrics/sample
 results=demo_risk_inhalation
 metrics=demo_risk_metrics
 sql() { MYSQL_PWD=$MYSQL_PASSWORD mariadb -u "$MYSQL_USER" "$@"; }
+. "$root/scripts/demo.d/on_purpose.bash"
 
 if [ "$(sql -N -e "select count(*) from information_schema.schemata where schema_name = '$results'")" != 1 ]; then
   echo "--- $results is missing: hh_risk's sample inhalation study did not run"; exit 0
@@ -27,6 +28,7 @@ work=$build/demo-metrics
 mkdir -p "$work"
 { cat "$sample/control.txt"; echo "sim desc file=$export_file"; } > "$work/control.txt"
 
+print_on_purpose "$sample/control.txt"
 echo "--- hh_metrics control.txt"
 (cd "$work" && "$build/hh_metrics/hh_metrics" control.txt)
 echo "--- hh_metrics exit status: $?"

@@ -1,6 +1,10 @@
-// Throwing QUAVException into the host, and the pending-error check every bridge shares.
+// Throwing QUAVException into the host: the exported pending-error check, and the refusal of a call
+// made from inside another.
 #include "host_exception.h"
 
+#include <cstdio>
+
+#include "host_call.h"
 #include "linalg/errhandl.h"
 
 namespace quav_bridge {
@@ -16,6 +20,14 @@ void throwQuavException(JNIEnv* env, const char* text) noexcept {
   if (type == nullptr) return;  // FindClass left its own error pending
   env->ThrowNew(type, text);
   env->DeleteLocalRef(type);
+}
+
+void refuseReentry(JNIEnv* env, const char* call, const char* outerCall) noexcept {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "%s cannot be called while this thread is inside %s: a call back into the solver library is refused.",
+                call, outerCall);
+  throwQuavException(env, text);
 }
 
 }  // namespace quav_bridge

@@ -193,6 +193,9 @@ Vector* SORForwSweeps(QMatrix* A, Vector* x, Vector* b, int maxIter, double omeg
 
   int iter = 0;
   while (!RTCResult(iter, std::sqrt(1.0 * 1.0 * rSquares), bNorm, SORForwIterId) && iter < maxIter) {
+    // An error raised during the test (the residual observer's request to stop) leaves x as it is,
+    // as every operation of the operator form does while an error is pending.
+    if (LAResult() != LANoError) break;
     ++iter;
     if (inOrder) {
       orderedSweeps(A, n, columns.data(), rows.data(), xc, divide, k.diagonal);

@@ -5,6 +5,7 @@
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.concurrent.CyclicBarrier;
 import java.util.concurrent.atomic.AtomicReference;
 import vel.zelk.quav.cudral.JacSourcesDynamic;
 import vel.zelk.quav.cudral.JacSourcesSteadyState;
@@ -163,10 +164,83 @@ public class JacSourcesThreadsHostTest extends HostTestSupport {
                 (System.nanoTime() - started) / 1e9);
     }
 
+    // Runs the step on SOLVERS threads at once (each with its number), all released together.
+    private static void together(java.util.function.IntConsumer step) throws Exception {
+        CyclicBarrier start = new CyclicBarrier(SOLVERS);
+        List<Thread> threads = new ArrayList<>();
+        for (int p = 0; p < SOLVERS; p++) {
+            final int id = p;
+            threads.add(new Thread(() -> {
+                try {
+                    start.await();
+                    step.accept(id);
+                } catch (Throwable e) {
+                    fail("thread " + id + ": " + e);
+                }
+            }));
+        }
+        for (Thread thread : threads) thread.start();
+        for (Thread thread : threads) thread.join();
+    }
+
+    // The integrator stops the fifth call in a row with tout = t and the sixth illegal input in a row
+    // of a caller; every host thread is a caller of its own. Eight threads, each making one such call
+    // on its own problem, all get what a first call gets, and the calls of the main thread before and
+    // after them still count as one row.
+    private static void countsPerThread() throws Exception {
+        final String illegal = "Illegal input was detected (SODINT error -3).  ";
+        long[][] h = new long[SOLVERS][];
+        long[] problems = new long[SOLVERS];
+        long[] badRtol = new long[SOLVERS];
+        for (int p = 0; p < SOLVERS; p++) {
+            h[p] = build(p);
+            problems[p] = dynamic.initialize(CHAIN, 2 * CHAIN - 1, 1e-12, 1e-8, 0, h[p][0], h[p][1]);
+            badRtol[p] = dynamic.initialize(CHAIN, 2 * CHAIN - 1, 1e-12, -1e-6, 0, h[p][0], h[p][1]);
+            check(problems[p] > 0 && badRtol[p] > 0, "initialize " + p);
+        }
+        long own = dynamic.initialize(CHAIN, 2 * CHAIN - 1, 1e-12, 1e-8, 0, h[0][0], h[0][1]);
+        double[] y = new double[CHAIN];
+        for (int k = 1; k <= 2; k++) check(dynamic.solve_c(3, 3, y, own) == 1, "main thread, call " + k + " with tout = t");
+
+        // tout = t returns 1 on each thread; then an illegal input throws only its own message there.
+        together(p -> {
+            try {
+                int r = dynamic.solve_c(p, p, new double[CHAIN], problems[p]);
+                if (r != 1) fail("thread " + p + ": tout = t returned " + r);
+            } catch (QUAVException e) {
+                fail("thread " + p + ", tout = t: " + e.getMessage());
+            }
+        });
+        check(failure.get() == null, failure.get());
+        together(p -> expectFailure(illegal + "\n sodint-- rtol(i1) is r1 .lt. 0.0\n      in above message,  i1 =         1"
+                + "\n      in above message,  r1 = -0.1000000000000D-05",
+                () -> dynamic.solve_c(0, 1, new double[CHAIN], badRtol[p]), "thread " + p + ", illegal input"));
+        check(failure.get() == null, failure.get());
+
+        // The main thread's third and fourth calls in a row return 1, its fifth is stopped.
+        for (int k = 3; k <= 4; k++) check(dynamic.solve_c(3, 3, y, own) == 1, "main thread, call " + k + " with tout = t");
+        try {
+            dynamic.solve_c(3, 3, y, own);
+            check(false, "main thread: the fifth call with tout = t returned");
+        } catch (QUAVException e) {
+            check(e.getMessage().equals(illegal + "\n sodint-- repeated calls with istate = 1 and tout = t (=r1)"
+                    + "\n      in above message,  r1 =  0.3000000000000D+01"
+                    + "\n sodint-- run aborted.. apparent infinite loop"), "main thread, fifth call: " + e.getMessage());
+        }
+        dynamic.c_cleanup(own);
+        for (int p = 0; p < SOLVERS; p++) {
+            dynamic.c_cleanup(problems[p]);
+            dynamic.c_cleanup(badRtol[p]);
+            jac.releaseMatrix(h[p][0]);
+            jac.releaseVector(h[p][1]);
+        }
+    }
+
     public static void main(String[] args) throws Exception {
         check(args.length == 1, "usage: JacSourcesThreadsHostTest <case>");
         switch (args[0]) {
             case "concurrentCalls": concurrentCalls(); break;
+            case "countsPerThread": countsPerThread(); break;
             default: check(false, "unknown case " + args[0]);
         }
     }

@@ -31,7 +31,7 @@ extern "C" {
 JNIEXPORT jlong JNICALL Java_vel_zelk_quav_cudral_JacSourcesDynamic_initialize(JNIEnv* env, jobject, jint neq, jint nnz,
                                                                                jdouble atol, jdouble rtol, jint mxstep,
                                                                                jlong jacobian, jlong source) {
-  return quav_bridge::hostValue(env, jlong{0}, [&] {
+  return quav_bridge::hostValue(env, "initialize", jlong{0}, [&] {
     return quav_dynamic::initializeProblem(neq, nnz, atol, rtol, mxstep, jacobian, source);
   });
 }
@@ -42,7 +42,7 @@ JNIEXPORT jlong JNICALL Java_vel_zelk_quav_cudral_JacSourcesDynamic_initialize(J
 JNIEXPORT jint JNICALL Java_vel_zelk_quav_cudral_JacSourcesDynamic_solve_1c(JNIEnv* env, jobject, jdouble t,
                                                                             jdouble tout, jdoubleArray y,
                                                                             jlong state) {
-  return quav_bridge::hostValue(env, jint{0}, [&] {
+  return quav_bridge::hostValue(env, "solve_c", jint{0}, [&] {
     const std::int64_t length = y != nullptr ? env->GetArrayLength(y) : quav_dynamic::NoArray;
     std::vector<double> values(static_cast<std::size_t>(length > 0 ? length : 0));
     if (length > 0) env->GetDoubleArrayRegion(y, 0, static_cast<jsize>(length), values.data());
@@ -57,7 +57,7 @@ JNIEXPORT jint JNICALL Java_vel_zelk_quav_cudral_JacSourcesDynamic_solve_1c(JNIE
 }
 
 JNIEXPORT void JNICALL Java_vel_zelk_quav_cudral_JacSourcesDynamic_c_1cleanup(JNIEnv* env, jobject, jlong state) {
-  quav_bridge::hostCall(env, [&] { return quav_dynamic::cleanupProblem(state); });
+  quav_bridge::hostCall(env, "c_cleanup", [&] { return quav_dynamic::cleanupProblem(state); });
 }
 
 }  // extern "C"

@@ -80,6 +80,32 @@ class IntervalScope {
   quav::ode::StructureHintsScope hints_;
 };
 
+// The integrator counts, across calls, the calls in a row with tout = t and the illegal inputs in a
+// row, and stops the fifth of the one and the sixth of the other. Each host thread is a caller of its
+// own (one thread's first such call is no repetition of another's), so each keeps its own counts:
+// they are handed to the integrator's common data for the thread's integration and taken back after
+// it. A host that calls from one thread sees the integrator's counts unchanged.
+struct CallerCounts {
+  int repeatedCalls = 0;
+  int illegalInputs = 0;
+};
+
+thread_local CallerCounts callerCounts;
+
+class CallerCountsScope {
+ public:
+  CallerCountsScope() {
+    LS0001.ntrep = callerCounts.repeatedCalls;
+    LS0001.illin = callerCounts.illegalInputs;
+  }
+  ~CallerCountsScope() {
+    callerCounts.repeatedCalls = LS0001.ntrep;
+    callerCounts.illegalInputs = LS0001.illin;
+  }
+  CallerCountsScope(const CallerCountsScope&) = delete;
+  CallerCountsScope& operator=(const CallerCountsScope&) = delete;
+};
+
 }  // namespace
 
 std::string failureText(int istate, const char* messages) {
@@ -115,6 +141,7 @@ IntervalOutcome solveInterval(std::int64_t handle, double t, double tout, double
   double tReached = t, toutLocal = tout;
   {
     IntervalScope scope(*state);
+    const CallerCountsScope counts;
     errorMessage[0] = '\0';
     sodint(f, &state->neq, y, &tReached, &toutLocal, &itol, &state->rtol, &state->atol, &itask, &istate, &iopt,
            state->rwork, &state->lrw, state->iwork, &state->liw, jac, &mf);

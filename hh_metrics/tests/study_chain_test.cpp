@@ -1,0 +1,206 @@
+// The human-health chain of the READMEs on a new study written from their tables alone: hh_risk on
+// the control file of hh_risk/README.md, the selection script of hh_metrics/README.md, then
+// hh_metrics on the control file of hh_metrics/README.md with its export. The control files and
+// the script are read out of the READMEs, so a README that no longer says what the programs read
+// fails here. The study (tests/fixtures/study_*.sql): 40 persons, 10 in each of 4 home sectors,
+// odd numbers men; 3 chemicals (benzene and formaldehyde with a unit risk factor and a weight of
+// evidence, all three with a reference concentration and a target organ of their own); a foundry
+// (facility 10, source type 1) and the area sources (facility 11, source type 2) of one study area;
+// the years 2010 and 2011. One chemical properties database serves both programs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "db_support.h"
+#include "readme_text.h"
+#include "text_checks.h"
+
+namespace quav {
+namespace {
+
+namespace qt = quav::testing;
+
+const std::string kHhRisk = HH_RISK_EXE;
+const std::string kHhMetrics = HH_METRICS_EXE;
+const std::string kFixtures = HH_METRICS_FIXTURES;
+const std::string kSource = QUAV_SOURCE_DIR;
+
+class StudyChain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qt::connect(admin_);
+    qt::exec_script_file(micro_.conn(), kFixtures + "/study_micro.sql");
+    qt::exec_script_file(chemprops_.conn(), kFixtures + "/study_chemprops.sql");
+    qt::exec_script_file(population_.conn(), kFixtures + "/study_population.sql");
+    qt::exec_script_file(residency_.conn(), kFixtures + "/study_residency.sql");
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove(export_file(), ignored);
+  }
+
+  std::string export_file() const {
+    return std::string(std::getenv("MYSQL_HOME")) + "/files/" + metrics_ + ".txt";
+  }
+
+  // A README's text with the study's database names of its examples replaced by this test's.
+  std::string with_names(std::string text) const {
+    const std::pair<const char*, std::string> names[] = {
+        {"study_risk_inhalation", results_}, {"study_risk_metrics", metrics_},
+        {"study_chemprops", chemprops_.name()}, {"study_micro", micro_.name()},
+        {"study_population", population_.name()}, {"study_residency", residency_.name()}};
+    for (const auto& [from, to] : names) text = qt::replace_all(text, from, to);
+    return text;
+  }
+
+  std::string value(const std::string& database, const std::string& sql) {
+    qt::query_rows(admin_, "use `" + database + "`");
+    return qt::query_value(admin_, sql);
+  }
+  double number(const std::string& database, const std::string& sql) {
+    return std::stod(value(database, sql));
+  }
+
+  mysqlpp::Connection admin_{true};
+  qt::ScratchDir dir_;
+  qt::ScratchDb micro_{"study_mic"};
+  qt::ScratchDb chemprops_{"study_chp"};
+  qt::ScratchDb population_{"study_pop"};
+  qt::ScratchDb residency_{"study_res"};
+  const std::string results_ = qt::unique_db_name("study_rres");
+  const std::string metrics_ = qt::unique_db_name("study_met");
+  qt::DropOnExit drop_{{results_, metrics_}};
+};
+
+TEST_F(StudyChain, TheReadmesControlFilesAndSelectionScriptRunTheChain) {
+  const std::string risk_readme = qt::read_file(kSource + "/hh_risk/README.md");
+  const std::string metrics_readme = qt::read_file(kSource + "/hh_metrics/README.md");
+
+  // ---- hh_risk ----
+  dir_.write("study.txt", with_names(qt::block_after(risk_readme, "An example for an Ombrel")));
+  const qt::ProgramRun risk = qt::run_program(kHhRisk, {"study.txt"}, dir_.work().string());
+  ASSERT_EQ(risk.status, 0) << risk.err;
+  // A clean study: no message but the connections.
+  EXPECT_EQ(risk.err,
+            "Connection to chemical properties database succeeded.\n"
+            "Connection to input inhalation database succeeded.\n");
+  // 40 persons x 3 chemicals x 2 sources x 2 years = 480 records, every one joined to its person
+  // and home sector; benzene and formaldehyde have a unit risk factor (320 cancer rows), all three
+  // a reference concentration.
+  const struct {
+    const char* table;
+    const char* rows;
+  } risk_tables[] = {{"cancer_risk", "320"}, {"noncancer_risk", "480"}, {"chemicals", "3"},
+                     {"Races", "2"},         {"sectors", "4"},          {"SourceTypes", "2"},
+                     {"Facilities", "2"},    {"StudyAreas", "1"}};
+  for (const auto& t : risk_tables) {
+    EXPECT_EQ(value(results_, std::string("select count(*) from ") + t.table), t.rows) << t.table;
+  }
+  EXPECT_EQ(value(micro_.name(), "select count(*) from per_results"), "480");
+  // Home sectors are the hsectID of the person's sectors row.
+  EXPECT_EQ(value(results_, "select group_concat(distinct hsect order by hsect) from cancer_risk"),
+            "7101,7102,7103,7104");
+  // Units: person 4 breathes 1.4 ug/m3 of benzene from the foundry in 2010, so the risk is
+  // 7.8e-6 per ug/m3 x 1.4 / 70 = 1.56e-7; and 0.05 ug/m3 of manganese, whose reference
+  // concentration is 5e-5 mg/m3, so the hazard quotient is 0.05 / (1000 x 5e-5) = 1.
+  const std::string person_4 =
+      " where person_num = 4 and FacilityID = 10 and year_num = 2010 and chemical_num = ";
+  EXPECT_NEAR(number(results_, "select risk_value from cancer_risk" + person_4 + "1"), 1.56e-7,
+              1.56e-7 * 1e-5);
+  EXPECT_NEAR(number(results_, "select risk_value from noncancer_risk" + person_4 + "3"), 1.0,
+              1e-5);
+
+  // ---- the selection tables, by the README's script ----
+  mysqlpp::Connection results(true);
+  qt::connect(results, results_);
+  qt::exec_script(results, qt::block_after(metrics_readme, "The selection script"));
+
+  // ---- hh_metrics, every metric, the median residency percentile ----
+  const std::string control =
+      std::regex_replace(with_names(qt::block_after(metrics_readme, "An example control file")),
+                         std::regex("\nsim desc file=[^\n]*"), "\nsim desc file=" + export_file());
+  dir_.write("metrics.txt", control);
+  const qt::ProgramRun metrics = qt::run_program(kHhMetrics, {"metrics.txt"}, dir_.work().string());
+  ASSERT_EQ(metrics.status, 0) << metrics.err;
+  // Nothing but connections and progress: no warning, no missing population or residency row.
+  std::istringstream lines(metrics.err);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.rfind("Calculating ", 0) == 0 ||
+                std::regex_match(line, std::regex("Connection to .* database succeeded\\.")))
+        << line;
+  }
+  EXPECT_EQ(value(metrics_, "select endtime >= begtime from times"), "1");
+
+  // Every switch is on with one residency percentile: the 24 metrics of the README's table.
+  EXPECT_EQ(value(metrics_, "select group_concat(metric_desc order by metric_num) from metrics"),
+            "acr,ahq,lcr,pahq,rbf,hbf,prd,phd,sci,lcr_lt,rbf_lt,prd_lt,hq_l,max7hq_l,hbf_l,hbf_7_l,"
+            "phd_l,phd_7_l,hq_lt,max7hq_lt,hbf_lt,hbf_7_lt,phd_lt,phd_7_lt");
+  const std::string exported = qt::read_file(export_file());
+  EXPECT_EQ(qt::occurrences(exported, "\r\n"), 24u);
+  EXPECT_EQ(qt::occurrences(exported, "\n"), 24u);
+
+  // Source groups: the two with risks, (1, 10, 1) and (1, 11, 2), their sums (1, 10, 0),
+  // (1, 11, 0), (1, 0, 0), and the nine sums over the study area (0, F, T) for F in {10, 11, 0}
+  // and T in {1, 2, 0}: 14, of which (0, 11, 1) and (0, 10, 2) hold no risk. Every person has a
+  // risk in 14 groups: the 12 with risks and the study area's sums by source type, (1, 0, 1) and
+  // (1, 0, 2). Cancer chemical entries: benzene, formaldehyde, weights of evidence 1 and 2, all
+  // (5); noncancer: the three chemicals, organs 1, 2, 3, all (7).
+  const struct {
+    const char* table;
+    const char* rows;
+    const char* why;
+  } metric_tables[] = {
+      {"acr", "40", "one row per person"},
+      {"ahq", "40", "one row per person"},
+      {"acr_risk", "5600", "2 years x 40 persons x 5 entries x 14 groups"},
+      {"ahq_risk", "7840", "2 years x 40 persons x 7 entries x 14 groups"},
+      {"geo_xref", "56", "14 groups x 4 home sectors"},
+      {"geo_xref_nc", "56", "14 groups x 4 home sectors"},
+      {"sectors", "8", "4 home sectors, cancer and noncancer"},
+      {"rbf", "1680", "2 years x 12 groups x 5 entries x 2 genders x 7 bins"},
+      {"hbf", "2352", "2 years x 12 groups x 7 entries x 2 genders x 7 bins"},
+      {"lcr_lt", "4800", "2 years x 12 groups x 2 genders x 4 sectors x 5 entries x 5 periods"},
+      {"rbf_lt", "8400", "2 years x 12 groups x 5 entries x 2 genders x 5 periods x 7 bins"},
+      {"Woes", "2", "weights of evidence 1 and 2"},
+      {"organs", "3", "target organs 1, 2, 3"},
+      {"critical_effects", "3", "one rfc effect per chemical"},
+  };
+  for (const auto& t : metric_tables) {
+    EXPECT_EQ(value(metrics_, std::string("select count(*) from ") + t.table), t.rows)
+        << t.table << ": " << t.why;
+  }
+  EXPECT_EQ(value(metrics_, "select sectorName from sectors where RType = 'C' and hsect = 7103"),
+            "Quarry Row");
+  EXPECT_EQ(value(metrics_, "select distinct RP_percentile from lcr_lt"), "50");
+
+  // The annual cancer risk of person 4 in 2010 over all chemicals and sources: benzene 1.4 + 0.7
+  // ug/m3 and formaldehyde 2.0 + 1.0 ug/m3, so 7.8e-6 x 2.1 / 70 + 1.3e-5 x 3.0 / 70 = 7.9114e-7.
+  EXPECT_NEAR(number(metrics_, "select risk_value from acr_risk where year_num = 2010 and "
+                               "person_num = 4 and chemical_num = 0 and woe_id = 0 and "
+                               "StudyAreaID = 0 and FacilityID = 0 and SourceTypeID = 0"),
+              7.8e-6 * 2.1 / 70 + 1.3e-5 * 3.0 / 70, 7.9114e-7 * 1e-5);
+
+  // The people of every home sector, from the population database by hsectID and gender: the men
+  // of the four sectors number 1872 and the women 2112 (study_population.sql), whichever bins
+  // they fall into; the less-than-lifetime form counts them by the age bin where residency starts,
+  // the population's bin above 69 in the last.
+  const std::string all_sums =
+      " where year_num = 2010 and StudyAreaID = 0 and FacilityID = 0 and SourceTypeID = 0 and "
+      "RaceID = 0 and chemical_num = 0 and ";
+  for (const auto& [gender, people] : {std::pair{"M", "1872"}, std::pair{"F", "2112"}}) {
+    const std::string which = all_sums + "gender = '" + gender + "' and ";
+    EXPECT_EQ(value(metrics_, "select sum(num_people) from rbf" + which + "woe_id = 0"), people);
+    EXPECT_EQ(value(metrics_, "select sum(num_people) from hbf" + which + "organ_num = 0"), people);
+    EXPECT_EQ(value(metrics_, "select sum(num_people) from rbf_lt" + which +
+                                  "woe_id = 0 and RP_percentile = '50'"),
+              people);
+  }
+}
+
+}  // namespace
+}  // namespace quav

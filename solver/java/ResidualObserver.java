@@ -1,0 +1,32 @@
+// Test access to the residual observer that quav_solver exports (SetRTCAuxProc), as a native part of
+// a host installs it: a few lines of native glue call observed() at every residual test of a solve,
+// which hands the test to the listener the test set. Loaded from a helper library of the tests.
+public class ResidualObserver {
+    static {
+        System.loadLibrary("quav_solver_observer_glue");
+    }
+
+    public interface Listener {
+        void observed(int iter, double rNorm, double bNorm, int method) throws Exception;
+    }
+
+    private static volatile Listener listener;
+
+    // The glue calls this at every test; whatever the listener throws is left pending for the library.
+    private static void observed(int iter, double rNorm, double bNorm, int method) throws Exception {
+        listener.observed(iter, rNorm, bNorm, method);
+    }
+
+    private static native void install();
+
+    private static native void remove();
+
+    static void set(Listener l) {
+        listener = l;
+        if (l != null) {
+            install();
+        } else {
+            remove();
+        }
+    }
+}
