@@ -47,6 +47,13 @@ bool IsDenied(const mysqlpp::Exception& error) {
   }
 }
 
+// A statement that gave up waiting for a lock another session holds on its table (a user reading
+// it in an open transaction).
+bool IsLockWait(const mysqlpp::Exception& error) {
+  const auto* bad = dynamic_cast<const mysqlpp::BadQuery*>(&error);
+  return bad != nullptr && quav::lock_wait_timed_out(bad->errnum());
+}
+
 void ExistingIndexWarning(const std::string& serverText) {
   std::cerr << "Warning: Duplicate key name. \n"
             << serverText << "\nProgram proceeding" << std::endl;
@@ -225,7 +232,9 @@ bool CDBObject::AddIndex(const std::string& table, const std::string& index,
     Exec(statement);
     return true;
   } catch (const mysqlpp::Exception& e) {
-    if (!IsDenied(e)) return StatementFailed(e, statement, quietIfExists);
+    // The index only speeds the run up: one the user may not add, or one that waits in vain for
+    // a table another session is reading, is done without.
+    if (!IsDenied(e) && !IsLockWait(e)) return StatementFailed(e, statement, quietIfExists);
     std::cerr << "Warning: The index " << index << " could not be added to " << table << " of "
               << databaseName_ << "; the run goes on without it, more slowly.\n"
               << e.what() << std::endl;
@@ -284,6 +293,12 @@ SqlQuoter CDBObject::Quoter() {
 
 // ---------------------------------------------------------------------------------------------
 // DBWriteObject
+
+bool DBWriteObject::DropTables(const std::vector<std::string>& names) {
+  std::string statement = "drop table if exists ";
+  for (std::size_t i = 0; i < names.size(); ++i) statement += (i > 0 ? ", " : "") + names[i];
+  return Execute(statement);
+}
 
 bool DBWriteObject::CreateTable(const std::string& name, const std::string& createSql) {
   if (!Execute("drop table if exists " + name)) return false;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db_connect.h"
 #include "output_tables.h"
@@ -70,7 +71,8 @@ class CDBObject {
   // Adds index `index` to `table` by `statement` unless the table has an index of that name,
   // which is looked up first and left alone: it gives Execute's warning of an existing index, or
   // with `quietIfExists` none. An index the user may not add is a warning and true: the run goes
-  // on without it, more slowly. False after the message of any other failure.
+  // on without it, more slowly; so is one that gives up waiting for a lock on a table another
+  // session is reading. False after the message of any other failure.
   bool AddIndex(const std::string& table, const std::string& index, const std::string& statement,
                 bool quietIfExists = false);
   // Exactly one row: `value` becomes the field's text (empty for NULL).
@@ -122,6 +124,10 @@ class DBWriteObject : public CDBObject {
   DBWriteObject(const quav::DbCredentials& credentials, bool isOutputDatabase)
       : CDBObject(credentials), isOutputDatabase_(isOutputDatabase) {}
 
+  // Drops every table of `names` that exists, in one statement: the server takes the locks of all
+  // of them before it drops any, so a table another session holds leaves every one as it was.
+  // False after Execute's message.
+  bool DropTables(const std::vector<std::string>& names);
   // Drops the table when it exists and creates it anew.
   bool CreateTable(const std::string& name, const std::string& createSql);
   // 0 on success, 1 after Execute's message.

@@ -93,7 +93,9 @@ class EcoRiskRun {
  private:
   bool FindInputDatabases();
   bool CheckInputs();
-  bool PrepareOutput();
+  bool CheckCompartments();
+  bool ReplaceOutputTables();
+  void WarnOfNegativeConcentrations() const;
   bool AddOutputIndexes();
   bool AddCudralIndexes();
   bool VolumeElement(std::size_t index);
@@ -142,23 +144,22 @@ int EcoRiskRun::Run(int argc, const char* const* argv) {
     std::cerr << "No volume elements found in table tbler_ve." << std::endl;
     return 1;
   }
+  if (!CheckCompartments()) return 1;
 
   if (!WidenCopiedColumns(output_, control_.cudralDatabase, control_.effectsDatabase) ||
-      !PrepareOutput()) {
+      !ReplaceOutputTables()) {
     return 1;
   }
   writer_ = std::make_unique<ResultsWriter>(credentials_, control_.outputDatabase);
-  for (CTableDef* table : {&g_veNamesTable, &g_receptorNamesTable, &g_chemicalNamesTable,
-                           &g_bmNamesTable, &g_compNamesTable}) {
-    if (!output_.CreateTable(table->name, table->CreateSql())) return 1;
-  }
   bool computed = true;
   for (std::size_t i = 0; i < volumeElements_.size() && computed; ++i) {
     computed = VolumeElement(i);
   }
   volumeElements_.clear();
   // The rows computed before a failure are written before the run ends.
-  if (writer_->Finish() != 0 || !computed) return 1;
+  const int finished = writer_->Finish();
+  WarnOfNegativeConcentrations();
+  if (finished != 0 || !computed) return 1;
   if (!FinishTables()) return 1;
 
   const int stamped = output_.Update("times", "recnum", "1", "endtime", "now()");
@@ -250,14 +251,56 @@ bool EcoRiskRun::CheckInputs() {
   return true;
 }
 
-bool EcoRiskRun::PrepareOutput() {
+// Without a compartment no benchmark is screened: the run would replace the previous results with
+// none, so it stops as it does without a volume element.
+bool EcoRiskRun::CheckCompartments() {
+  int compartments = 0;
+  if (!output_.GetOneInt("select count(*) compartments from tblER_Comp", compartments,
+                         "compartments")) {
+    std::cerr << "Error reading the compartments in table tbler_comp." << std::endl;
+    return false;
+  }
+  if (compartments == 0) {
+    std::cerr << "No compartments found in table tbler_comp." << std::endl;
+    return false;
+  }
+  return true;
+}
+
+// The output tables are dropped by one statement, which takes the locks of all of them before it
+// drops any: a table that another session holds (a user reading the last results in an open
+// transaction) ends the run with every previous table as it was, rather than with Results
+// emptied and the name tables not yet replaced.
+bool EcoRiskRun::ReplaceOutputTables() {
+  CTableDef* const nameTables[] = {&g_veNamesTable, &g_receptorNamesTable, &g_chemicalNamesTable,
+                                   &g_bmNamesTable, &g_compNamesTable};
+  std::vector<std::string> names = {g_timesTable.name, g_controlTable.name, g_resultsTable.name};
+  for (const CTableDef* table : nameTables) names.push_back(table->name);
+  if (!output_.DropTables(names)) return false;
+
   if (!output_.CreateTable(g_timesTable.name, g_timesTable.CreateSql())) return false;
   g_timesTable.SetColumn("recnum", 1);
   g_timesTable.SetColumn("begtime", "now()");
   g_timesTable.SetColumn("endtime", "NULL");
   if (output_.InsertRow(g_timesTable.InsertSql(output_.Quoter())) != 0) return false;
   if (!output_.LoadControlFile(control_.controlFileName, g_controlTable)) return false;
-  return output_.CreateTable(g_resultsTable.name, g_resultsTable.CreateSql());
+  if (!output_.CreateTable(g_resultsTable.name, g_resultsTable.CreateSql())) return false;
+  for (CTableDef* table : nameTables) {
+    if (!output_.CreateTable(table->name, table->CreateSql())) return false;
+  }
+  return true;
+}
+
+// A negative concentration is no concentration a model should give; its quotient is written as
+// the screening computes it, but negative quotients would pass for no risk unsaid.
+void EcoRiskRun::WarnOfNegativeConcentrations() const {
+  const NegativeConcentrations& n = writer_->Negatives();
+  if (n.count == 0) return;
+  std::cerr << "Warning: " << n.count << " negative concentration" << (n.count == 1 ? "" : "s")
+            << " in " << n.series << " series gave negative hazard quotients; the lowest, "
+            << n.hq << " (concentration " << n.concentration << " at " << n.time << ", run "
+            << n.runID << "), is of benchmark " << n.key << " (CAS = " << n.CAS
+            << ") in VEID = " << n.VEID << ", CompID = " << n.CompID << "." << std::endl;
 }
 
 // The indexes serve the lookups of every benchmark key and the time-series joins. One that exists
@@ -394,7 +437,7 @@ bool EcoRiskRun::BenchmarkKey(const std::string& VEID, const std::string& CompID
     return false;
   }
   Trace("ERMain:  Timestep query string: \n" + statement);
-  const SeriesLabels labels{VEID, CompID, receptor, &benchmark, timestep_.TimeBasis};
+  const SeriesLabels labels{VEID, CompID, receptor, &benchmark, timestep_.TimeBasis, key};
   if (writer_->WriteSeries(cudral_, statement, labels) != 0) return false;
   // A series that selects nothing is most often a typing error in the benchmark's time-step row
   // (a basis, a time, a reversed range): said, as a chemical the model does not know is.
@@ -407,10 +450,8 @@ bool EcoRiskRun::BenchmarkKey(const std::string& VEID, const std::string& CompID
 }
 
 bool EcoRiskRun::FinishTables() {
-  if (!output_.Execute(FillTemplate(
-          " create unique index results_index on results ( %s, %s, %s, %s, %s, %s, %s, %s, %s ) ",
-          {"RunID", "VEID", "CompID", "Receptor_ID", "CAS", "Time", "AbbrevBM", "BenchmarkID",
-           "TimeBasis"}))) {
+  if (!output_.Execute(FillTemplate(" create unique index results_index on results ( %s ) ",
+                                    {ResultsIndexColumnList()}))) {
     return false;
   }
   // The name tables join the distinct keys of Results rather than its every row: the same name

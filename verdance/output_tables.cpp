@@ -289,4 +289,12 @@ void DefineOutputTables() {
   DefineTable(g_selectedTimesTable, "selectedtimes", "", {{"Time", "datetime"}});
 }
 
+std::string ResultsIndexColumnList() {
+  std::string list;
+  for (const char* column : kResultsIndexColumns) {
+    list += std::string(list.empty() ? "" : ", ") + column;
+  }
+  return list;
+}
+
 }  // namespace verdance

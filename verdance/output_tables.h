@@ -111,4 +111,11 @@ extern CTableDef g_bmNamesTable;
 
 void DefineOutputTables();
 
+// The columns of the unique index results_index of Results, in its order, and as the list its
+// create statement names ("RunID, VEID, ...").
+inline constexpr const char* kResultsIndexColumns[] = {
+    "RunID", "VEID", "CompID", "Receptor_ID", "CAS", "Time", "AbbrevBM", "BenchmarkID",
+    "TimeBasis"};
+std::string ResultsIndexColumnList();
+
 }  // namespace verdance

@@ -28,12 +28,20 @@ const ColumnDef& ResultsColumn(const char* name) {
   throw std::logic_error(std::string("no Results column ") + name);
 }
 
+double Concentration(const std::string& value) {
+  const auto concentration = quav::parse_real(value);
+  if (!concentration) throw ValueError("Error: Field value holds no number ('" + value + "')");
+  return *concentration;
+}
+
 }  // namespace
 
 float CalcHQ(const std::string& value, float benchmark) {
-  const auto concentration = quav::parse_real(value);
-  if (!concentration) throw ValueError("Error: Field value holds no number ('" + value + "')");
-  return static_cast<float>(*concentration / static_cast<double>(benchmark));
+  return CalcHQ(Concentration(value), benchmark);
+}
+
+float CalcHQ(double concentration, float benchmark) {
+  return static_cast<float>(concentration / static_cast<double>(benchmark));
 }
 
 void FillResultRow(const std::string& runID, const std::string& time, int receptor,
@@ -222,6 +230,7 @@ int ResultsWriter::WriteSeries(CDBObject& cudral, const std::string& statement,
   const CBenchmarks& benchmark = *labels.benchmark;
   long long& count = lastSeriesRows_;
   count = 0;
+  long long negatives = 0;  // of this series
   std::string value;
   std::string time;
   std::string runID;
@@ -239,7 +248,8 @@ int ResultsWriter::WriteSeries(CDBObject& cudral, const std::string& statement,
         text(timeField, "Time", time);
         text(valueField, "value", value);
         text(runField, "runID", runID);
-        const float hq = CalcHQ(value, benchmark.Benchmark);
+        const double concentration = Concentration(value);
+        const float hq = CalcHQ(concentration, benchmark.Benchmark);
         if (g_verbose) {
           Trace("ERMain:  Time " + time + ", Concentration " + value + ", Benchmark " +
                 StreamText(benchmark.Benchmark) + ", HQ " + StreamText(hq) + ".");
@@ -247,6 +257,12 @@ int ResultsWriter::WriteSeries(CDBObject& cudral, const std::string& statement,
         FillResultRow(runID, time, labels.receptor, labels.CompID, labels.VEID, benchmark,
                       labels.timeBasis, hq);
         AddRow();
+        if (concentration < 0) {
+          if (negatives++ == 0) ++negatives_.series;
+          ++negatives_.count;
+          NoteNegative(concentration / static_cast<double>(benchmark.Benchmark), value, time,
+                       runID, labels);
+        }
       } catch (const ValueError& e) {
         Flush();
         std::cerr << e.what() << " in the Quav.Cudral row of Time " << time << " of query '"
@@ -278,6 +294,22 @@ int ResultsWriter::WriteSeries(CDBObject& cudral, const std::string& statement,
   }
   Trace("ERMain:  Number of records " + std::to_string(count));
   return 0;
+}
+
+void ResultsWriter::NoteNegative(double quotient, const std::string& concentration,
+                                 const std::string& time, const std::string& runID,
+                                 const SeriesLabels& labels) {
+  NegativeConcentrations& n = negatives_;
+  if (!n.hq.empty() && quotient >= n.lowest) return;
+  n.lowest = quotient;
+  n.hq = ResultsColumn("HQ").value;
+  n.concentration = concentration;
+  n.time = time;
+  n.runID = runID;
+  n.key = labels.key;
+  n.CAS = labels.benchmark->CAS;
+  n.VEID = labels.VEID;
+  n.CompID = labels.CompID;
 }
 
 bool ResultsWriter::WriteKeyTable(DBWriteObject& output, const std::string& keysTable) const {

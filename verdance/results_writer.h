@@ -17,6 +17,8 @@ namespace verdance {
 // single-precision benchmark, the quotient rounded to single precision. Raises ValueError for a
 // value text that is no number.
 float CalcHQ(const std::string& value, float benchmark);
+// The same quotient of a concentration already read.
+float CalcHQ(double concentration, float benchmark);
 
 // Sets every column of the Results definition for one row of a series.
 void FillResultRow(const std::string& runID, const std::string& time, int receptor,
@@ -30,6 +32,24 @@ struct SeriesLabels {
   int receptor = 0;
   const CBenchmarks* benchmark = nullptr;
   std::string timeBasis;
+  std::string key;  // the benchmark key, concat(AbbrevBM, BenchmarkID)
+};
+
+// The concentrations below zero that a run screened. They are divided by the benchmark as any
+// other, giving negative hazard quotients that would pass for no risk; counted, and the lowest
+// quotient kept with what names its row and series, for one warning at the end of the run.
+struct NegativeConcentrations {
+  long long count = 0;
+  long long series = 0;  // series with at least one
+  double lowest = 0;     // the lowest quotient, in double precision
+  std::string hq;        // that row's HQ as Results holds it
+  std::string concentration;
+  std::string time;
+  std::string runID;
+  std::string key;
+  std::string CAS;
+  std::string VEID;
+  std::string CompID;
 };
 
 // Writes the rows of the Results definition through a connection of its own: by bulk execution
@@ -62,6 +82,9 @@ class ResultsWriter {
   // The number of rows of the series WriteSeries read last.
   long long RowsOfLastSeries() const { return lastSeriesRows_; }
 
+  // The negative concentrations of every row written so far.
+  const NegativeConcentrations& Negatives() const { return negatives_; }
+
   // Sends the rows that wait; 0, or 1 after the messages of the refused row.
   int Finish();
 
@@ -85,6 +108,9 @@ class ResultsWriter {
   void OpenStatements();
   void AddTuple();
   void ReportWriteError(const quav::BulkInsertError& e) const;
+  // Keeps the row just added when its quotient is the lowest negative one so far.
+  void NoteNegative(double quotient, const std::string& concentration, const std::string& time,
+                    const std::string& runID, const SeriesLabels& labels);
 
   const quav::DbCredentials& credentials_;
   std::string database_;
@@ -96,6 +122,7 @@ class ResultsWriter {
   std::string tuple_;
   long long nextRecnum_ = 1;
   long long lastSeriesRows_ = 0;
+  NegativeConcentrations negatives_;
   std::set<std::vector<std::string>> keys_;  // one per series that wrote rows
   union Number {
     long long integer;

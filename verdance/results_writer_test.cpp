@@ -152,7 +152,8 @@ TEST(ResultsWriter, TheKeyTableOfManySeriesGoesInStatementsOfBoundedSize) {
   constexpr int kSeries = 6000;
   ResultsWriter writer(credentials, db.name());
   for (int i = 0; i < kSeries; ++i) {
-    const SeriesLabels labels{std::to_string(1000000 + i), "1000002", 1000003, &benchmark, "avg"};
+    const SeriesLabels labels{std::to_string(1000000 + i), "1000002", 1000003, &benchmark, "avg",
+                              "SOIL1000001"};
     ASSERT_EQ(writer.WriteSeries(cudral,
                                  "select '2001-06-01 00:00:00' as time, 1.5 as value, 7 as runid",
                                  labels),

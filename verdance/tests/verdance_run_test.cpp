@@ -24,6 +24,11 @@ const std::string kBanner = "Running Quav.Risk-Eco model, version 1.1j\n";
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// The statement that drops the output tables of an earlier run, every one at once.
+const std::string kDropOutputTables =
+    "drop table if exists times, control, Results, tblER_VENames, tblER_ReceptorNames, "
+    "tblER_ChemicalNames, tblER_BMNames, tblER_CompNames";
+
 // One Results row as the tests read it back: VEID, CompID, Receptor_ID, CAS, AbbrevBM,
 // BenchmarkID, TimeBasis, Time, runID, HQ.
 std::vector<std::string> Soil(const char* ve, const char* comp, const char* hour, const char* hq,
@@ -680,6 +685,9 @@ TEST_F(VerdanceRun, InputsThatCannotBeReadLeaveThePreviousResults) {
        "Error: Input table tblER_Timesteps of database " + output_.name() + " cannot be read.\n"},
       {"no volume element", "", "delete from tblER_VE",
        "No volume elements found in table tbler_ve.\n"},
+      // No benchmark would be screened: the previous results would give way to none.
+      {"no compartment", "", "delete from tblER_Comp",
+       "No compartments found in table tbler_comp.\n"},
   };
   for (const auto& c : cases) {
     Reload();
@@ -767,7 +775,7 @@ TEST_F(VerdanceRun, ASecondRunOnTheSameOutputIsRefusedAtOnce) {
 
 TEST_F(VerdanceRun, AStatementThatWaitsTooLongForALockIsNamed) {
   // Another session holds a table; the run waits a second for it: a check of the model's results,
-  // and the statement that replaces the times table of an earlier run.
+  // and the statement that replaces the output tables of an earlier run.
   ASSERT_EQ(Run().status, 0);
   const std::string waited =
       "Lock wait timeout exceeded; try restarting transaction (the statement that waited: ";
@@ -782,8 +790,7 @@ TEST_F(VerdanceRun, AStatementThatWaitsTooLongForALockIsNamed) {
            ")\nError: Input table Results of database " + cudral_.name() +
            " cannot be read.\n"},
       {output_, "times",
-       "CDBObject:  drop table if exists times failed.\n" + waited +
-           "drop table if exists times)\n"},
+       "CDBObject:  " + kDropOutputTables + " failed.\n" + waited + kDropOutputTables + ")\n"},
   };
   const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
   for (const auto& c : cases) {
@@ -796,6 +803,121 @@ TEST_F(VerdanceRun, AStatementThatWaitsTooLongForALockIsNamed) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(qt::contains(r.err, c.message)) << r.err;
   }
+}
+
+TEST_F(VerdanceRun, AReaderOfTheLastResultsLeavesThemWhole) {
+  // A user reads the last results in an open transaction. The run cannot replace the table the
+  // user reads within its wait (a second here) and ends; no output table has been dropped, where
+  // Results used to be emptied before the name tables were found held.
+  ASSERT_EQ(Run().status, 0);
+  Exec("update times set begtime = '2000-01-01 00:00:00'");
+  const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
+  for (const char* table : {"tblER_VENames", "Results"}) {
+    SCOPED_TRACE(table);
+    mysqlpp::Connection reader(true);
+    qt::connect(reader, output_.name());
+    qt::query_rows(reader, "start transaction");
+    qt::query_rows(reader, std::string("select * from ") + table);
+    const auto r = RunWith(env);
+    qt::query_rows(reader, "commit");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(qt::contains(r.err, "CDBObject:  " + kDropOutputTables +
+                                        " failed.\nLock wait timeout exceeded; try restarting "
+                                        "transaction (the statement that waited: " +
+                                        kDropOutputTables + ")\n"))
+        << r.err;
+    EXPECT_EQ(Results(), kAllRows);
+    EXPECT_EQ(Value("select concat(begtime, ' ', endtime is not null) from times"),
+              "2000-01-01 00:00:00 1");
+    EXPECT_EQ(Value("select count(*) from control"), "2");
+    for (const char* names : {"tblER_VENames", "tblER_ReceptorNames", "tblER_BMNames",
+                              "tblER_CompNames", "tblER_ChemicalNames"}) {
+      EXPECT_NE(Value(std::string("select count(*) from ") + names), "0") << names;
+    }
+  }
+}
+
+TEST_F(VerdanceRun, AnIndexOnABusyInputTableIsDoneWithout) {
+  // Another session reads the model's variables in an open transaction: the index the run would
+  // add to them waits for that session (a second here) in vain. As an index the user may not add,
+  // it is a warning, and the run goes on without it.
+  mysqlpp::Connection reader(true);
+  qt::connect(reader, cudral_.name());
+  qt::query_rows(reader, "start transaction");
+  qt::query_rows(reader, "select * from variables");
+  const auto r = RunWith(qt::lock_wait_env((dir_.work() / "short_wait").string(), 1));
+  qt::query_rows(reader, "commit");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string alter =
+      "alter table variables add index var_index (Lookupname, Units, CompID, VEID, duration, "
+      "avg_or_inst, chemid, VarID) ";
+  EXPECT_TRUE(qt::contains(r.err, "\nWarning: The index var_index could not be added to "
+                                  "variables of " + cudral_.name() +
+                                      "; the run goes on without it, more slowly.\nLock wait "
+                                      "timeout exceeded; try restarting transaction (the "
+                                      "statement that waited: " + alter + ")\n"))
+      << r.err;
+  EXPECT_EQ(Results(), kAllRows);
+  EXPECT_EQ(qt::query_value(cudral_.conn(),
+                            "select group_concat(distinct index_name order by index_name) from "
+                            "information_schema.statistics where table_schema = database() and "
+                            "index_name <> 'PRIMARY'"),
+            "CAS_index,results_index,series_index");
+}
+
+TEST_F(VerdanceRun, NegativeConcentrationsAreScreenedAndCounted) {
+  // Three negative concentrations in two series: water at hours 0 and 2 of run 1 (-0.1 and -0.3
+  // mg/L over 0.25: -0.4 and -1.2) and the root zone of volume element 2 at hour 1 (-6 mg/kg over
+  // 2: -3, the lowest). Their quotients are written as computed; one warning counts them and
+  // names the lowest.
+  qt::exec_script(cudral_.conn(),
+                  "update Results set value = -value where runid = 1 and ((VarID = 3 and time in "
+                  "('2001-06-01 00:00:00', '2001-06-01 02:00:00')) or (VarID = 5 and time = "
+                  "'2001-06-01 01:00:00'))");
+  const auto r = Run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  Rows rows = kAllRows;
+  rows[4] = Water("00", "-0.4");
+  rows[7] = Water("02", "-1.2");
+  rows[10] = Soil("2", "20", "01", "-3");
+  EXPECT_EQ(Results(), rows);
+  EXPECT_TRUE(qt::contains(r.err,
+                           "\nWarning: 3 negative concentrations in 2 series gave negative hazard "
+                           "quotients; the lowest, -3 (concentration -6 at 2001-06-01 01:00:00, "
+                           "run 1), is of benchmark SOIL1 (CAS = 7440-43-9) in VEID = 2, CompID = "
+                           "20.\n"))
+      << r.err;
+  EXPECT_EQ(qt::occurrences(r.err, "negative concentration"), 1u) << r.err;
+}
+
+TEST_F(VerdanceRun, KeyedTextsWidenedOnlyAsFarAsTheEngineKeys) {
+  // Inputs whose CAS, AbbrevBM and TimeBasis columns hold 250 characters of four bytes, and
+  // Results created in Aria, whose keys hold 2300 bytes. The three columns of the unique index
+  // that take those texts are widened together only as far as the engine takes the index, so
+  // that the index made after every row is written never fails for its length. The server
+  // counts a key's bytes of data: five integers of 4 bytes, a datetime of 5 and three texts of
+  // 4 bytes a character, 25 + 12 w <= 2300, so w = 189 (checked by hand: 190 is refused).
+  Exec("alter database " + quav::quote_identifier(output_.name()) + " character set utf8mb4;\n"
+       "alter table tblER_Benchmarks modify CAS varchar(250) character set utf8mb4, modify "
+       "AbbrevBM varchar(250) character set utf8mb4 not null;\n"
+       "alter table tblER_Timesteps modify TimeBasis varchar(250) character set utf8mb4");
+  qt::SessionOptions aria("SET default_storage_engine=Aria");
+  const auto r = RunWith(aria.env());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Results(), kAllRows);
+  EXPECT_EQ(Value("select engine from information_schema.tables where table_schema = database() "
+                  "and table_name = 'results'"),
+            "Aria");
+  EXPECT_EQ(Value("select count(*) from information_schema.statistics where table_schema = "
+                  "database() and table_name = 'results' and index_name = 'results_index'"),
+            "9");
+  EXPECT_EQ(qt::query_rows(output_.conn(),
+                           "select column_name, column_type from information_schema.columns "
+                           "where table_schema = database() and table_name = 'results' and "
+                           "data_type = 'varchar' order by ordinal_position"),
+            (Rows{{"CAS", "varchar(189)"},
+                  {"AbbrevBM", "varchar(189)"},
+                  {"TimeBasis", "varchar(189)"}}));
 }
 
 TEST_F(VerdanceRun, AUserWhoMayOnlyReadTheModelScreensIt) {
