@@ -2,6 +2,7 @@
 #include "batch_insert.h"
 
 #include <mysql++/mysql++.h>
+#include <mysqld_error.h>
 
 #include <algorithm>
 #include <utility>
@@ -14,6 +15,23 @@
 namespace quav {
 
 namespace {
+
+// Whether the session of `conn` is in a transaction; nullopt when the server cannot say, with
+// `unknown_variable` set when it has no such variable.
+std::optional<bool> session_in_transaction(mysqlpp::Connection& conn, bool* unknown_variable) {
+  try {
+    const mysqlpp::StoreQueryResult result = conn.query().store("select @@in_transaction");
+    const FieldText text = result.num_rows() == 1 ? field_text(result[0][0]) : std::nullopt;
+    const auto value = text ? parse_integer(*text) : std::nullopt;
+    if (value) return *value != 0;
+  } catch (const mysqlpp::BadQuery& e) {
+    if (unknown_variable != nullptr && e.errnum() == ER_UNKNOWN_SYSTEM_VARIABLE) {
+      *unknown_variable = true;
+    }
+  } catch (const mysqlpp::Exception&) {
+  }
+  return std::nullopt;
+}
 
 // The first row of a statement run on `conn`, for the look-ups after a failed statement.
 FirstRow first_row_on(mysqlpp::Connection& conn) {
@@ -49,6 +67,11 @@ void BatchInsert::prepare() {
   prepared_ = true;
 }
 
+std::optional<bool> BatchInsert::in_transaction() {
+  if (transaction_unknown_) return std::nullopt;
+  return session_in_transaction(conn_, &transaction_unknown_);
+}
+
 std::optional<bool> BatchInsert::keeps_rows_of_failed_statement() {
   if (!engine_known_) {
     keeps_rows_ = quav::keeps_rows_of_failed_statement(first_row_on(conn_), insert_table(head_));
@@ -80,6 +103,10 @@ void BatchInsert::flush() {
     statement += rows[i];
   }
   last_statement_ = describe_rows(head_ + rows.front(), rows.size());
+  // Whether the statement goes in a transaction, which a failure may take back whole. A statement
+  // of one row is never sent again, so it needs no answer.
+  const std::optional<bool> in_transaction_before =
+      rows.size() > 1 ? in_transaction() : std::optional<bool>(false);
   mysqlpp::Query query = conn_.query();
   std::optional<mysqlpp::BadQuery> failure;
   try {
@@ -90,13 +117,23 @@ void BatchInsert::flush() {
     failure = named_failure(e, last_statement_);
   }
   // Over a lost connection the rows cannot go one at a time either, and the error that counts is
-  // the one of the statement that met the loss.
-  if (rows.size() == 1 || connection_lost(failure->errnum())) throw *failure;
+  // the one of the statement that met the loss. A deadlock took back the session's transaction
+  // (in autocommit, the statement): the server chose this session to give way, and in a
+  // transaction rows sent again would go in without the rows written before them.
+  if (rows.size() == 1 || connection_lost(failure->errnum()) ||
+      deadlock_victim(failure->errnum())) {
+    throw *failure;
+  }
   // A table with transactions took the failed statement back whole; one without kept the rows
   // before the refused one. The rows the statement did not store are sent again one at a time,
   // so that the rows before the refused one are written and its own error is the one reported.
+  // The diagnostics are read first: the next statement on a table clears them.
   const auto refused =
       refused_row(first_row_on(conn_), static_cast<unsigned int>(failure->errnum()));
+  // A failure that ended the transaction the rows went in (a lock wait timeout under
+  // innodb_rollback_on_timeout) took back the rows written in it before: nothing is sent again.
+  if (!in_transaction_before) throw *failure;
+  if (*in_transaction_before && in_transaction() != true) throw *failure;
   const auto keeps = keeps_rows_of_failed_statement();
   if (!keeps) throw *failure;
   std::size_t first = 0;
@@ -110,6 +147,11 @@ void BatchInsert::flush() {
     naming_statement(last_statement_, [&] { query.exec(prefix_ + last_statement_); });
     ++rows_written_;
   }
+}
+
+bool transaction_taken_back(mysqlpp::Connection& conn, int errnum) {
+  if (deadlock_victim(errnum)) return true;
+  return session_in_transaction(conn, nullptr) != true;
 }
 
 WriteTransaction::WriteTransaction(mysqlpp::Connection& conn) : conn_(conn) {

@@ -19,8 +19,13 @@ namespace quav {
 // one statement each, so that every row before the failing one is written, and the failing row's
 // error is raised (the wrapper's exception with the server's text); in a table without
 // transactions, which keeps the rows a failed statement stored before the refused one, the rows
-// are sent again from the refused one on. Over a lost connection, or when the rows the failed
-// statement kept cannot be found out, the multi-row statement's own error is raised. Nothing is
+// are sent again from the refused one on. Nothing is sent again, and the multi-row statement's
+// own error is raised (named by its first row and its number of rows), when the failure took
+// back more than the statement: a deadlock, or any failure after which the session is no longer
+// in the transaction the statement went in (a lock wait timeout under the server's
+// innodb_rollback_on_timeout); the rows written earlier in that transaction are gone with it, and
+// rows sent again would be written alone, outside it. So too over a lost connection, or when the
+// rows the failed statement kept, or the session's transaction, cannot be found out. Nothing is
 // sent on destruction: call flush().
 class BatchInsert {
  public:
@@ -36,6 +41,8 @@ class BatchInsert {
  private:
   // Reads the server's packet limit and kind, before the first row.
   void prepare();
+  // Whether the session is in a transaction now; nullopt when the server cannot say (cached).
+  std::optional<bool> in_transaction();
   // Whether the table keeps the rows of a failed statement (cached); nullopt when unknown.
   std::optional<bool> keeps_rows_of_failed_statement();
 
@@ -46,15 +53,27 @@ class BatchInsert {
   std::string prefix_;  // before every statement: kStrictStatement on MariaDB
   bool engine_known_ = false;
   std::optional<bool> keeps_rows_;
+  bool transaction_unknown_ = false;  // the server has no @@in_transaction (MySQL)
   std::vector<std::string> pending_;  // the tuples not yet sent
   std::size_t pending_bytes_ = 0;
   std::size_t rows_written_ = 0;
   std::string last_statement_;
 };
 
+// Whether the failure `errnum` of a statement sent in a transaction that the caller opened took
+// that transaction back whole, with every row written in it: a deadlock, or any failure after which
+// the session is no longer in a transaction (a lock wait timeout under the server's
+// innodb_rollback_on_timeout). Then nothing may be sent again: the rows would go in alone, outside
+// the transaction, and its commit would commit nothing. Asks the server after any other failure;
+// true when it cannot say (a lost connection, a server without @@in_transaction). Call it before
+// any statement that would open a transaction.
+bool transaction_taken_back(mysqlpp::Connection& conn, int errnum);
+
 // Runs a transaction around a stretch of writes: "start transaction" when made, "commit" on
 // commit() and also when it goes out of scope without one (a failure path), so that the rows
-// written before a failure stay.
+// written before a failure stay. A caller whose statement fails in it asks
+// transaction_taken_back before it writes on: after a failure that took the transaction back
+// there is nothing left to commit, and the step fails.
 class WriteTransaction {
  public:
   explicit WriteTransaction(mysqlpp::Connection& conn);

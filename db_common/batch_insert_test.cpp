@@ -1,8 +1,11 @@
-// Multi-row inserts: order, statement size, and the rows before a refused one; quoted values.
+// Multi-row inserts: order, statement size, the rows before a refused one, and a deadlock's victim;
+// quoted values.
 #include "batch_insert.h"
 
 #include <gtest/gtest.h>
 #include <mysqld_error.h>
+
+#include <future>
 
 #include "db_connect.h"
 #include "db_support.h"
@@ -189,6 +192,47 @@ TEST(BatchInsert, AStatementThatWaitedTooLongForALockIsNamed) {
     EXPECT_EQ(insert.last_statement(), c.named) << c.engine;
     qt::query_rows(holder, "unlock tables");
   }
+}
+
+TEST(BatchInsert, ADeadlockVictimSendsNothingAgainAndLeavesNoRowOfItsTransaction) {
+  // Rows 1 to 5 are written in the writer's transaction. Another session, which has written more,
+  // holds row 201 uncommitted: the writer's statement of rows 200 and 201 waits for it, and the
+  // other session then asks for row 3, which the writer holds. The server takes the writer's
+  // transaction back; rows 200 and 201 sent again would be written alone, without rows 1 to 5,
+  // and the commit would commit nothing.
+  qt::ScratchDb db("hh_batch");
+  qt::exec_script(db.conn(), "create table t (v int not null, primary key (v)) engine=InnoDB;\n"
+                             "insert into t values (100);");
+  qt::DeadlockMaker other(db.name());
+  other.hold("insert into t values (201)");
+  mysqlpp::Connection writer(true);
+  qt::connect(writer, db.name());
+  // A test that goes wrong waits for the other session's row ten seconds at most.
+  qt::query_rows(writer, "set session innodb_lock_wait_timeout = 10");
+  {
+    WriteTransaction transaction(writer);
+    BatchInsert insert(writer, "insert into t (v) values ");
+    for (int v = 1; v <= 5; ++v) insert.add("(" + std::to_string(v) + ")");
+    insert.flush();
+    insert.add("(200)");
+    insert.add("(201)");
+    auto flushed = std::async(std::launch::async, [&]() -> std::string {
+      try {
+        insert.flush();
+        return "written";
+      } catch (const mysqlpp::BadQuery& e) {
+        return std::to_string(e.errnum()) + " " + e.what();
+      }
+    });
+    EXPECT_TRUE(other.close(db.name(), "select v from t where v = 3 for update"));
+    other.rollback();
+    EXPECT_EQ(flushed.get(),
+              std::to_string(ER_LOCK_DEADLOCK) +
+                  " Deadlock found when trying to get lock; try restarting transaction (the "
+                  "statement that waited: insert into t (v) values (200) ... (2 rows))");
+    EXPECT_EQ(insert.last_statement(), "insert into t (v) values (200) ... (2 rows)");
+  }
+  EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(v order by v) from t"), "100");
 }
 
 TEST(SqlQuote, AppendedLiteralsReadBackAsTheTextsTheyHold) {

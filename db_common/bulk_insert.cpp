@@ -252,6 +252,13 @@ void BulkInsert::complete() {
   // failed for a passing reason, a lock wait say), they stay to be sent.
   const std::string what = mysql_stmt_error(stmt_.get());
   const unsigned int errnum = mysql_stmt_errno(stmt_.get());
+  if (deadlock_victim(static_cast<int>(errnum))) {
+    // The server chose this session to give way: the execution is not sent again.
+    const std::string statement = describe_rows(row_statement(block, 0), block.rows);
+    clear(block);
+    clear(blocks_[filling_]);
+    fail(lock_wait_text(what, static_cast<int>(errnum), statement), statement);
+  }
   const auto refused = refused_row(first_row(mysql_.get()), errnum);
   if (!engine_known_) {
     keeps_rows_ = keeps_rows_of_failed_statement(first_row(mysql_.get()), table_);

@@ -71,7 +71,9 @@ class BulkInsert {
   // before it). When the server refuses one of them, every row before it is written, the rows
   // added after that execution are dropped, and BulkInsertError carries the refused row's error;
   // when it refuses none (the execution failed for a passing reason, such as a lock wait), the
-  // writing goes on with the rows added since.
+  // writing goes on with the rows added since. An execution that the server took back as a
+  // deadlock's victim is not sent again: the rows added after it are dropped, and BulkInsertError
+  // carries the server's text with the execution named by its first row and its number of rows.
   void flush();
 
   // The rows the server has stored.

@@ -1,5 +1,5 @@
-// Rows written by bulk execution: order and values across executions, a refused row, and the
-// connection's errors.
+// Rows written by bulk execution: order and values across executions, a refused row, a deadlock's
+// victim, and the connection's errors.
 #include "bulk_insert.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +208,38 @@ TEST(BulkInsert, RowsAddedBehindAnExecutionThatFailsButWhoseRowsGoAloneAreKept) 
   EXPECT_NO_THROW(insert.flush());
   EXPECT_EQ(insert.rows_written(), 5u);
   EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n order by n) from t"), "1,2,3,4,5");
+}
+
+TEST(BulkInsert, AnExecutionChosenAsADeadlockVictimIsNotSentAgain) {
+  // Rows 1 and 2 are stored by the first execution. The second stores row 3 and waits for row 201,
+  // which another session, that has written more, holds uncommitted; that session then asks for
+  // row 3, and the server takes the execution back. Sent again, rows 3 and 201 would be written
+  // once the other session ends, as if nothing had happened.
+  qt::ScratchDb db("hh_bulk");
+  qt::exec_script(db.conn(), "create table t (n bigint not null, x double, s varchar(20), "
+                             "primary key (n)) engine=InnoDB;");
+  qt::DeadlockMaker other(db.name());
+  other.hold("insert into t values (201, 0, 'other')");
+  BulkInsert insert(Credentials(), db.name(), "t", kColumns, 2);
+  for (int n : {1, 2, 3, 201}) {
+    insert.add_integer(n);
+    insert.add_real(0.5);
+    insert.add_text("row");
+    insert.end_row();  // the second execution is in flight after row 201
+  }
+  EXPECT_TRUE(other.close(db.name(), "select n from t where n = 3 for update"));
+  other.rollback();
+  try {
+    insert.flush();
+    ADD_FAILURE() << "the execution must fail";
+  } catch (const BulkInsertError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Deadlock found when trying to get lock; try restarting transaction (the statement "
+              "that waited: insert into t (n, x, s) values (3, 0.5, 'row') ... (2 rows))");
+    EXPECT_EQ(e.statement(), "insert into t (n, x, s) values (3, 0.5, 'row') ... (2 rows)");
+  }
+  EXPECT_EQ(insert.rows_written(), 2u);
+  EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(n order by n) from t"), "1,2");
 }
 
 TEST(BulkInsert, AStatementThatWaitedTooLongForALockIsNamed) {

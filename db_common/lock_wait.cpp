@@ -20,8 +20,10 @@ std::string lock_wait_init() {
 
 bool lock_wait_timed_out(int errnum) { return errnum == ER_LOCK_WAIT_TIMEOUT; }
 
+bool deadlock_victim(int errnum) { return errnum == ER_LOCK_DEADLOCK; }
+
 std::string lock_wait_text(const std::string& what, int errnum, const std::string& statement) {
-  if (!lock_wait_timed_out(errnum)) return what;
+  if (!lock_wait_timed_out(errnum) && !deadlock_victim(errnum)) return what;
   std::string named = what + " (the statement that waited: ";
   if (statement.size() > kNamedStatementLimit) {
     named += statement.substr(0, kNamedStatementLimit) + " ...";

@@ -21,10 +21,15 @@ std::string lock_wait_init();
 // Whether a statement's error number says that it gave up waiting for a lock.
 bool lock_wait_timed_out(int errnum);
 
+// Whether a statement's error number says that the server chose its session as the victim of a
+// deadlock (two sessions each waiting for a lock the other holds) and took back the session's
+// whole transaction, every row written in it before the statement included.
+bool deadlock_victim(int errnum);
+
 // The server's text of a failed statement, with " (the statement that waited: <statement>)" after
-// it when the statement gave up waiting for a lock; else the text as it is. A statement longer
-// than 300 characters is named by its first 300. For writers that speak to the client library
-// directly.
+// it when the statement gave up waiting for a lock or was a deadlock's victim; else the text as it
+// is. A statement longer than 300 characters is named by its first 300. For writers that speak to
+// the client library directly.
 std::string lock_wait_text(const std::string& what, int errnum, const std::string& statement);
 
 // The wrapper's exception of a failed statement, with the statement named as lock_wait_text
@@ -32,14 +37,17 @@ std::string lock_wait_text(const std::string& what, int errnum, const std::strin
 mysqlpp::BadQuery named_failure(const mysqlpp::BadQuery& e, const std::string& statement);
 
 // Runs `run` (one statement on the wrapper) and returns what it returns; a statement that gave up
-// waiting for a lock raises the wrapper's exception with `statement` named. A writer that sends
-// many rows in one statement names it by its first row and its number of rows (describe_rows).
+// waiting for a lock, or was a deadlock's victim, raises the wrapper's exception with `statement`
+// named. A writer that sends many rows in one statement names it by its first row and its number
+// of rows (describe_rows).
 template <typename Run>
 auto naming_statement(const std::string& statement, Run&& run) -> decltype(run()) {
   try {
     return run();
   } catch (const mysqlpp::BadQuery& e) {
-    if (lock_wait_timed_out(e.errnum())) throw named_failure(e, statement);
+    if (lock_wait_timed_out(e.errnum()) || deadlock_victim(e.errnum())) {
+      throw named_failure(e, statement);
+    }
     throw;
   }
 }

@@ -12,6 +12,7 @@
 #include "lock_wait.h"
 #include "program_state.h"
 #include "risk_keys.h"
+#include "run_lock.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -103,6 +104,12 @@ int create_results_db(const ResultsDb& db, const std::string& name, const char* 
       std::cerr << db.open_error << name << reason << std::endl;
       return 1;
     }
+    // Held until the run ends: a second run would drop the tables this one writes.
+    if (!claim_output_database(db.conn, name)) {
+      std::cerr << db.open_error << name << " is in use by another run; it is not replaced."
+                << std::endl;
+      return 1;
+    }
   } catch (const mysqlpp::Exception& e) {
     std::cerr << db.open_error << e.what() << std::endl;
     return 1;
@@ -126,7 +133,8 @@ int create_results_db(const ResultsDb& db, const std::string& name, const char* 
       }
       throw;
     }
-    connect_to(db.conn, g_credentials, name);
+    // The session stays, and with it the lock on the name.
+    db.conn.select_db(name);
     create_times_and_control(db.conn);
     mysqlpp::Query tables_query = db.conn.query();
     for (const char* statement : tables) exec_statement(tables_query, statement);

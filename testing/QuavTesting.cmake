@@ -18,16 +18,30 @@ set(QUAV_TEST_DB_ENV
     MYSQL_USER=${QUAV_TEST_DB_USER}
     MYSQL_PASSWORD=${QUAV_TEST_DB_PASSWORD})
 
+# A second throwaway server, for tests of a setting that a server takes only when it starts: on it
+# a statement that gives up waiting for a row lock takes back its session's whole transaction
+# (innodb_rollback_on_timeout). The `quav_db_rollback` fixture starts it.
+set(QUAV_TEST_DB_ROLLBACK_DIR ${CMAKE_BINARY_DIR}/testing/db_rollback CACHE INTERNAL "")
+
+# quav_add_db_test(<target> [LABEL <label>] [ROLLBACK_ON_TIMEOUT]): with ROLLBACK_ON_TIMEOUT the
+# tests, and the programs they run, use the second server.
 function(quav_add_db_test target)
-  cmake_parse_arguments(ARG "" "LABEL" "" ${ARGN})
+  cmake_parse_arguments(ARG "ROLLBACK_ON_TIMEOUT" "LABEL" "" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL db)
   endif()
   # The server's settings reach the tests through quav_db_testing, which puts them into the
-  # test process's environment (and so into the programs it runs).
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} FIXTURES_REQUIRED quav_db TIMEOUT 1800)
+  # test process's environment (and so into the programs it runs), unless MYSQL_HOME is set.
+  if(ARG_ROLLBACK_ON_TIMEOUT)
+    gtest_discover_tests(${target}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${ARG_LABEL} FIXTURES_REQUIRED quav_db_rollback TIMEOUT 1800
+                 ENVIRONMENT MYSQL_HOME=${QUAV_TEST_DB_ROLLBACK_DIR})
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${ARG_LABEL} FIXTURES_REQUIRED quav_db TIMEOUT 1800)
+  endif()
 endfunction()
 
 # Unit tests rebuilt from their sources under AddressSanitizer and UndefinedBehaviorSanitizer, leak

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "wait_until.h"
+
 namespace quav::testing {
 
 namespace {
@@ -168,6 +170,41 @@ void SessionOptions::use_here() {
   setenv("MYSQL_HOME", home_.c_str(), 1);
   in_use_ = true;
 }
+
+DeadlockMaker::DeadlockMaker(const std::string& database) {
+  connect(conn_, database);
+  mysqlpp::Query query = conn_.query();
+  query.exec("create table if not exists deadlock_weight (n int not null, primary key (n)) "
+             "engine=InnoDB");
+  query.exec("start transaction");
+  query.exec("insert into deadlock_weight select seq from seq_1_to_5000");
+}
+
+DeadlockMaker::~DeadlockMaker() {
+  try {
+    rollback();
+  } catch (const std::exception&) {
+  }
+}
+
+void DeadlockMaker::hold(const std::string& statement) { conn_.query().exec(statement); }
+
+bool DeadlockMaker::close(const std::string& victim_database, const std::string& statement) {
+  std::string escaped;
+  mysqlpp::Query query = conn_.query();
+  query.escape_string(&escaped, victim_database.data(), victim_database.size());
+  // A statement of these small tests that has run for a while waits for a lock. (The server's
+  // table of InnoDB transactions is no help here: it is refreshed only when nobody has read it for
+  // a tenth of a second, which tests polling it side by side never let happen.)
+  const std::string waiting =
+      "select count(*) from information_schema.processlist where db = '" + escaped +
+      "' and id <> connection_id() and command <> 'Sleep' and time_ms > 300";
+  if (!wait_until([&] { return query_value(conn_, waiting) != "0"; })) return false;
+  query_rows(conn_, statement);
+  return true;
+}
+
+void DeadlockMaker::rollback() { conn_.query().exec("rollback"); }
 
 GlobalSetting::GlobalSetting(const std::string& variable, const std::string& value)
     : variable_(variable) {

@@ -87,6 +87,31 @@ class SessionOptions {
   bool in_use_ = false;
 };
 
+// Another session that makes a session of some database the victim of a deadlock, as a user's
+// session beside a run may. It first writes a few thousand rows in a transaction of its own (the
+// server ends a deadlock by taking back the transaction that wrote less), then takes with hold()
+// a lock that the victim is to wait for; once a session of the victim's database waits, close()
+// asks for a lock that session holds. The transaction is rolled back at the end.
+class DeadlockMaker {
+ public:
+  // Connects to `database`, where it keeps the rows that weigh its transaction down.
+  explicit DeadlockMaker(const std::string& database);
+  ~DeadlockMaker();
+  DeadlockMaker(const DeadlockMaker&) = delete;
+  DeadlockMaker& operator=(const DeadlockMaker&) = delete;
+
+  // Runs `statement` in the transaction, e.g. an insert of a row that the victim will insert too.
+  void hold(const std::string& statement);
+  // Waits (up to 30 s) until another session attached to `victim_database` has been waiting in a
+  // statement for a moment, then runs `statement`, which waits for a lock that session holds, until
+  // the server has ended the deadlock. False when no session came to wait.
+  bool close(const std::string& victim_database, const std::string& statement);
+  void rollback();
+
+ private:
+  mysqlpp::Connection conn_{true};
+};
+
 // Sets a global server variable (one the session cannot set, such as max_allowed_packet) and sets
 // it back when it goes out of scope. Sessions take it when they connect, so a test connects what
 // it needs and then calls restore(), to keep the change from tests running alongside.

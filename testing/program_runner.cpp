@@ -68,9 +68,14 @@ ProgramRun BackgroundProgram::wait() {
   return run;
 }
 
+ProgramRun BackgroundProgram::kill() {
+  ::kill(pid_, SIGKILL);
+  return wait();
+}
+
 BackgroundProgram::~BackgroundProgram() {
   if (pid_ > 0) {
-    kill(pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
     int wstatus = 0;
     while (waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {
     }

@@ -37,6 +37,8 @@ class BackgroundProgram {
 
   // Waits for the program to end and returns what run_program() returns.
   ProgramRun wait();
+  // Ends the program at once (SIGKILL), as a user's kill -9 or a crash would, and returns as wait().
+  ProgramRun kill();
 
  private:
   std::string dir_;

@@ -12,6 +12,7 @@
 #include "lock_wait.h"
 #include "output_tables.h"
 #include "results_writer.h"
+#include "run_lock.h"
 #include "sql_template.h"
 #include "sql_text.h"
 #include "timestep.h"
@@ -67,6 +68,20 @@ bool CheckInput(CDBObject& db, const std::string& database, const std::string& t
   return false;
 }
 
+// Holds the output database `name` for the run on the output connection: a second run would
+// replace the tables this one writes. False after the message.
+bool ClaimOutput(DBWriteObject& output, const std::string& name) {
+  try {
+    if (quav::claim_output_database(output.Connection(), name)) return true;
+    std::cerr << "Error: The ER output database " << name
+              << " is in use by another run; its tables are not replaced." << std::endl;
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error: The ER output database " << name << " cannot be claimed for the run. "
+              << e.what() << std::endl;
+  }
+  return false;
+}
+
 // The state of one run and its steps; each returns false after its messages.
 class EcoRiskRun {
  public:
@@ -112,7 +127,10 @@ int EcoRiskRun::Run(int argc, const char* const* argv) {
   }
   // Every input is opened and checked before any output table is replaced, so that a run that
   // cannot read its inputs leaves the previous results as they were.
-  if (output_.Connect(control_.outputDatabase) != 0) return 1;
+  if (output_.Connect(control_.outputDatabase) != 0 ||
+      !ClaimOutput(output_, control_.outputDatabase)) {
+    return 1;
+  }
   if (!FindInputDatabases()) return 1;
   if (cudral_.Connect(control_.cudralDatabase) != 0) return 1;
   if (!CheckInputs() || !AddOutputIndexes() || !AddCudralIndexes()) return 1;

@@ -45,9 +45,10 @@ std::string fill_pondrel_people(const std::string& micro_name) {
 
 // Gives the home sectors of the risk metrics database the names of `table` (hsect, `column`) on
 // `source`, the name column as wide as that one. A name that cannot be written is reported and
-// passed over.
-void name_sectors(mysqlpp::Connection& metrics, mysqlpp::Connection& source,
-                  const std::string& table, const std::string& column) {
+// passed over, unless its failure took back the transaction with the names written before it (a
+// deadlock, a lock wait timeout under innodb_rollback_on_timeout): then the step fails (1).
+int name_sectors(mysqlpp::Connection& metrics, mysqlpp::Connection& source,
+                 const std::string& table, const std::string& column) {
   // Without the wider column the names that fit are still written.
   fit_copied_texts(metrics, source,
                    {{"sectors", "sectorName", table, column}});
@@ -58,7 +59,7 @@ void name_sectors(mysqlpp::Connection& metrics, mysqlpp::Connection& source,
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error getting sector list to update sector names in output database." << std::endl
               << e.what() << std::endl;
-    return;
+    return 0;
   }
   // A name list may hold every sector of a study region (10^4 - 10^5 rows) while the metrics name
   // far fewer: only the sectors present are updated, each through the table's key.
@@ -84,9 +85,12 @@ void name_sectors(mysqlpp::Connection& metrics, mysqlpp::Connection& source,
       // The sector keeps its empty name.
       std::cerr << "Error writing the name of home sector " << text_of(names[i][0]) << "; "
                 << e.what() << std::endl;
+      const auto* failed = dynamic_cast<const mysqlpp::BadQuery*>(&e);
+      if (failed != nullptr && transaction_taken_back(metrics, failed->errnum())) return 1;
     }
   }
   transaction.commit();
+  return 0;
 }
 
 // Writes the `metrics` table as a tab-separated file with CR LF line ends, through the server's
@@ -138,7 +142,7 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
     if (calc_noncancer) {
       if (int status = ahq_ombrel(results, metrics, micro); status != 0) return status;
     }
-    name_sectors(metrics, results, "sectors", "sectorName");
+    if (name_sectors(metrics, results, "sectors", "sectorName") != 0) return 1;
   } else if (model_pondrel) {
     const char* const create_failure = "Error creating temporary table in output database. ";
     if (run_reported(metrics, kCreatePondrelPeople, create_failure) != 0 ||
@@ -156,7 +160,7 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
     run_reported(metrics, "drop table if exists pondrel_people",
                  "Error dropping temporary table pondrel_people; ");  // the dispatch goes on
     if (open_micro_database(micro, credentials_, micro_name) != 0) return 1;
-    name_sectors(metrics, micro, "hsecttable", "hsectString");
+    if (name_sectors(metrics, micro, "hsecttable", "hsectString") != 0) return 1;
   }
 
   if (require_a_metric(*this, results, metrics) != 0) return 1;

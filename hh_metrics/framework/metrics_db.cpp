@@ -12,6 +12,7 @@
 #include "lock_wait.h"
 #include "metrics_keys.h"
 #include "metrics_state.h"
+#include "run_lock.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -119,21 +120,6 @@ std::string protected_reason(mysqlpp::Connection& server, const std::string& nam
   return "";
 }
 
-// Takes the server's lock on the name of the risk metrics database for the session of `conn`,
-// which holds it until the connection ends: a second run on the same database would drop the
-// tables the first is writing, or wait behind its locks. Returns whether it got the lock; raises
-// the wrapper's exception when the server cannot say.
-bool claim_metrics_database(mysqlpp::Connection& conn, const std::string& name) {
-  // Lock names are at most 64 characters and compared exactly, so the lock is named by a digest
-  // of the name as the server folds it.
-  const std::string folded = server_folded(conn, {name}).front();
-  mysqlpp::Query query = conn.query();
-  const mysqlpp::StoreQueryResult result = store_statement(
-      query, "select get_lock(concat('hh_metrics ', md5(" + sql_quote(conn, folded) + ")), 0)");
-  const mysqlpp::String& got = result.at(0).at(0);
-  return !got.is_null() && std::string(got.data(), got.length()) == "1";
-}
-
 }  // namespace
 
 int open_results_db(const std::string& name) {
@@ -159,9 +145,10 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
       std::cerr << kOpenError << name << " is " << reason << "; it is not replaced." << std::endl;
       return 1;
     }
-    if (!claim_metrics_database(g_metrics_conn, name)) {
-      std::cerr << kOpenError << name
-                << " is in use by another run of hh_metrics; it is not replaced." << std::endl;
+    // Held until the run ends: a second run would drop the tables this one writes.
+    if (!claim_output_database(g_metrics_conn, name)) {
+      std::cerr << kOpenError << name << " is in use by another run; it is not replaced."
+                << std::endl;
       return 1;
     }
   } catch (const mysqlpp::Exception& e) {

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "control_table.h"
 #include "db_support.h"
+#include "run_lock.h"
 #include "wait_until.h"
 
 namespace quav {
@@ -149,8 +151,9 @@ TEST_F(MetricsRun, ASecondRunOnTheSameMetricsDatabaseFailsAtOnceAndTheFirstGoesO
                                    "' and state like 'Waiting for table%lock'") != "0";
   }));
 
-  // The second run waits for a lock at most five seconds; it needs no wait at all.
-  const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 5);
+  // The second run would wait for a lock thirty seconds; it is refused after the claim's short
+  // wait.
+  const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 30);
   const auto second_started = std::chrono::steady_clock::now();
   const auto second =
       qt::run_program(kTestDriversExe, {"control.txt"}, dir_.work().string(), "", env);
@@ -159,14 +162,46 @@ TEST_F(MetricsRun, ASecondRunOnTheSameMetricsDatabaseFailsAtOnceAndTheFirstGoesO
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.err, "Connection to inhalation risk results database succeeded.\n"
                         "Error opening output risk metrics database: " +
-                            out + " is in use by another run of hh_metrics; it is not replaced.\n");
-  EXPECT_LT(second_took.count(), 5.0);
+                            out + " is in use by another run; it is not replaced.\n");
+  EXPECT_LT(second_took.count(), kRunLockWaitSeconds + 5.0);
 
   qt::query_rows(holder, "unlock tables");
   const auto r = first.wait();
   const std::chrono::duration<double> first_took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_LT(first_took.count(), 60.0);  // the programs' lock wait
+  EXPECT_EQ(value(out, "select group_concat(driver order by n) from driver_calls"),
+            "acr_ombrel,ahq_ombrel");
+  EXPECT_EQ(value(out, "select endtime >= begtime from times where recnum = 1"), "1");
+}
+
+TEST_F(MetricsRun, ARerunRightAfterAKilledRunIsAccepted) {
+  // The first run is killed (kill -9) while its session that holds the risk metrics database is
+  // inside a statement: a write of `sectors`, which another session holds locked. The server ends
+  // that session, and gives the database back, only once the statement is over, which the test
+  // lets happen a second after the rerun starts. The rerun waits that moment out and completes.
+  mysqlpp::Connection holder(true), blocker(true);
+  qt::connect(holder, results_.name());
+  qt::connect(blocker);
+  qt::query_rows(holder, "lock tables noncancer_risk write");
+  const std::string out = write_control();
+  qt::BackgroundProgram first(kTestDriversExe, {"control.txt"}, dir_.work().string());
+  const auto waiting_in = [&](const std::string& db) {
+    return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
+                                   "db = '" + db + "' and state like 'Waiting for table%lock'") !=
+           "0";
+  };
+  ASSERT_TRUE(qt::wait_until([&] { return waiting_in(results_.name()); }));
+  qt::query_rows(blocker, "lock tables `" + out + "`.sectors write");
+  qt::query_rows(holder, "unlock tables");
+  ASSERT_TRUE(qt::wait_until([&] { return waiting_in(out); }));
+  EXPECT_EQ(first.kill().status, 128 + 9);
+
+  qt::BackgroundProgram rerun(kTestDriversExe, {"control.txt"}, dir_.work().string());
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  qt::query_rows(blocker, "unlock tables");
+  const auto r = rerun.wait();
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(value(out, "select group_concat(driver order by n) from driver_calls"),
             "acr_ombrel,ahq_ombrel");
   EXPECT_EQ(value(out, "select endtime >= begtime from times where recnum = 1"), "1");

@@ -70,15 +70,20 @@ void ResultRows::flush() {
   WriteTransaction transaction(risk_);
   mysqlpp::Query control = risk_.query();
   exec_statement(control, "savepoint result_rows");
+  ResultTable writing = kTables[0];
   try {
     for (ResultTable table : kTables) {
+      writing = table;
       BatchInsert insert(risk_, insert_head(table));
       for (const Row& row : rows) {
         if (row.table == table) insert.add(row.tuple);
       }
       insert.flush();
     }
-  } catch (const mysqlpp::BadQuery&) {
+  } catch (const mysqlpp::BadQuery& e) {
+    // A deadlock, or a lock wait that ended the transaction, took the whole batch back: nothing
+    // is sent again, and the commit on the way out commits nothing.
+    if (transaction_taken_back(risk_, e.errnum())) throw ResultRowRefused(writing, e.what());
     // The tables were written one after the other, so rows of one table that come after the
     // refused row of another may already stand: undo the batch and send it again row by row.
     exec_statement(control, "rollback to savepoint result_rows");

@@ -13,7 +13,8 @@ namespace quav {
 
 enum class ResultTable { MonteCarlo, Moe, CancerRisk, NoncancerRisk };
 
-// A row that the server refused; what() is the server's text.
+// A row that the server refused, or a statement of rows whose transaction the server took back;
+// what() is the server's text.
 class ResultRowRefused : public std::runtime_error {
  public:
   ResultRowRefused(ResultTable table, const std::string& server_text)
@@ -25,7 +26,9 @@ class ResultRowRefused : public std::runtime_error {
 // of each table keep their order. When the server refuses a row, the database ends up as if every
 // row had been sent on its own in the order added: the rows added before the refused one are
 // written (and committed), those after it are not, and ResultRowRefused names the refused row's
-// table.
+// table. A failure that took the transaction back (a deadlock, a lock wait timeout under
+// innodb_rollback_on_timeout) leaves none of the batch's rows; ResultRowRefused then names the
+// table being written.
 class ResultRows {
  public:
   explicit ResultRows(mysqlpp::Connection& risk);

@@ -20,6 +20,7 @@ const char* const kWriteError = "Error writing to output microenvironment databa
 struct Failure {
   long long record = kNoRecord;
   std::string message;
+  int errnum = 0;
   bool lost = false;  // the connection is gone: nothing more can be sent
 
   bool failed() const { return record != kNoRecord; }
@@ -69,7 +70,8 @@ Failure insert_rows(mysqlpp::Connection& output, RiskTable table, const StretchR
     const std::size_t written = batch.rows_written();
     failure.record = written < rows.count() ? rows.records[written] : rows.records.back();
     failure.message = risk_write_error(table, e.what());
-    failure.lost = connection_lost(error_number(e));
+    failure.errnum = error_number(e);
+    failure.lost = connection_lost(failure.errnum);
     return failure;
   }
   return Failure{};
@@ -100,12 +102,21 @@ int write_by_statements(mysqlpp::Connection& output, const RiskStretch& stretch,
     std::cerr << kWriteError << ": start transaction failed. " << e.what() << std::endl;
     return 1;
   }
+  // A failure that took the transaction back took every row of the stretch with it: nothing is
+  // sent after it, and no note of the stretch is printed, as no row of it is written.
+  const auto taken_back = [&](const Failure& f) {
+    if (!f.failed() || f.lost || !transaction_taken_back(output, f.errnum)) return false;
+    std::cerr << f.message << std::endl;
+    return true;
+  };
   Failure failure = insert_rows(output, RiskTable::kCancer, stretch.of(RiskTable::kCancer),
                                 columns, kNoRecord);
+  if (taken_back(failure)) return 1;
   // Each statement is named once: after a lost connection nothing further is sent.
   if (!failure.lost) {
     Failure hazard = insert_rows(output, RiskTable::kNoncancer, stretch.of(RiskTable::kNoncancer),
                                  columns, failure.record);
+    if (taken_back(hazard)) return 1;
     if (hazard.failed()) {
       // The hazard row of an earlier record failed first: the cancer rows after it go again.
       failure = std::move(hazard);

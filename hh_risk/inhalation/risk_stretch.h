@@ -57,7 +57,9 @@ struct RiskStretch {
 // After a refused row each table holds exactly the rows that writing one row at a time in record
 // order would have left: the rows of the records before it, and the failing record's cancer row
 // when only its hazard row was refused; then only the notes of those records are printed, and the
-// failing statement's message. Returns 0 / 1.
+// failing statement's message. A failure that took the transaction back (a deadlock, a lock wait
+// timeout under innodb_rollback_on_timeout) leaves none of the stretch's rows; nothing is sent
+// after it, and only its message is printed. Returns 0 / 1.
 int write_by_statements(mysqlpp::Connection& output, const RiskStretch& stretch,
                         const std::string& columns);
 

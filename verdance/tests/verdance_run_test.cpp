@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <optional>
 
 #include "db_support.h"
+#include "run_lock.h"
 #include "sql_text.h"
 #include "text_checks.h"
 #include "wait_until.h"
@@ -733,6 +735,42 @@ TEST_F(VerdanceRun, ARunWaitingForALockedModelHasReplacedNothing) {
   EXPECT_EQ(r.out, kBanner);
   EXPECT_EQ(Results(), kAllRows);
   EXPECT_EQ(Value("select begtime from times"), "2000-01-01 00:00:00");
+}
+
+TEST_F(VerdanceRun, ASecondRunOnTheSameOutputIsRefusedAtOnce) {
+  // The first run holds its output database while it waits for the model's results, which another
+  // session holds locked. A second run on the same database (named in other letter case) is
+  // refused after the claim's short wait, long before its own lock wait would end, and replaces
+  // nothing; the first then completes.
+  ASSERT_EQ(Run().status, 0);
+  Exec("update times set begtime = '2000-01-01 00:00:00'");
+  mysqlpp::Connection locker(true);
+  qt::connect(locker, cudral_.name());
+  qt::exec_script(locker, "lock tables Results write");
+  qt::BackgroundProgram first(kExe, {"control.txt"}, dir_.work().string());
+  ASSERT_TRUE(qt::wait_until([&] {
+    return Value("select count(*) from information_schema.processlist where db = " +
+                 quav::sql_quote(output_.conn(), cudral_.name()) +
+                 " and state = 'Waiting for table metadata lock'") != "0";
+  }));
+  std::string upper = output_.name();
+  upper.replace(upper.find("ver-output"), 10, "VER-OUTPUT");
+  dir_.write("control.txt",
+             "Ecological Risk Output Database=" + upper + "\r\nScreening Analysis=true\r\n");
+  const auto started = std::chrono::steady_clock::now();
+  const auto second = RunWith(qt::lock_wait_env((dir_.work() / "wait").string(), 30));
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err, "Connection to database " + upper + " succeeded. \nError: The ER output "
+                        "database " + upper + " is in use by another run; its tables are not "
+                        "replaced.\n");
+  EXPECT_LT(took.count(), quav::kRunLockWaitSeconds + 5.0);
+  EXPECT_EQ(Value("select begtime from times"), "2000-01-01 00:00:00");
+
+  qt::exec_script(locker, "unlock tables");
+  const auto r = first.wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Results(), kAllRows);
 }
 
 TEST_F(VerdanceRun, AStatementThatWaitsTooLongForALockIsNamed) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "db_support.h"
 
 namespace quav {
@@ -82,6 +84,40 @@ TEST(CohortResultRows, ARefusedRowKeepsExactlyTheRowsAddedBeforeIt) {
               "1,2");
     EXPECT_EQ(qt::query_value(db.conn(), "select group_concat(recnum) from cancer_risk"), "1");
   }
+}
+
+TEST(CohortResultRows, ADeadlockLeavesNoRowOfTheBatchAndIsReported) {
+  // The batch's cancer rows are written; its hazard rows wait for recnum 2, which another session,
+  // that has written more, holds uncommitted. That session then asks for cancer row 1, and the
+  // server takes the batch's transaction back: sent again, the hazard rows would be written
+  // without the cancer rows before them.
+  qt::ScratchDb db("hh_rows");
+  qt::exec_script(db.conn(), kTables);
+  qt::DeadlockMaker other(db.name());
+  other.hold("insert into noncancer_risk values (2, 9, 9, 9, 9, 9, 9, 0)");
+  mysqlpp::Connection writer(true);
+  qt::connect(writer, db.name());
+  ResultRows rows(writer);
+  for (int year = 1; year <= 3; ++year) rows.add(ResultTable::CancerRisk, row(year, "0.5"));
+  for (int year = 1; year <= 2; ++year) rows.add(ResultTable::NoncancerRisk, row(year, "2"));
+  auto flushed = std::async(std::launch::async, [&]() -> std::string {
+    try {
+      rows.flush();
+      return "written";
+    } catch (const ResultRowRefused& e) {
+      return std::string(e.table == ResultTable::NoncancerRisk ? "noncancer_risk: " : "other: ") +
+             e.what();
+    }
+  });
+  EXPECT_TRUE(other.close(db.name(), "select recnum from cancer_risk where recnum = 1 for update"));
+  other.rollback();
+  EXPECT_EQ(flushed.get(),
+            "noncancer_risk: Deadlock found when trying to get lock; try restarting transaction "
+            "(the statement that waited: insert into noncancer_risk (recnum, MC_iteration, "
+            "cohort_num, year_num, VE_num, pathway_num, chemical_num, risk_value) values "
+            "(1,1,1,1,1,1,1,2) ... (2 rows))");
+  EXPECT_EQ(qt::query_value(db.conn(), "select count(*) from cancer_risk"), "0");
+  EXPECT_EQ(qt::query_value(db.conn(), "select count(*) from noncancer_risk"), "0");
 }
 
 }  // namespace

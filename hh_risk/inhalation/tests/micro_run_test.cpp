@@ -4,10 +4,13 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 #include "db_support.h"
+#include "run_lock.h"
 #include "text_checks.h"
 #include "wait_until.h"
 
@@ -412,6 +415,115 @@ TEST_F(MicroStudy, AStatementThatWaitsTooLongForALockIsNamed) {
       EXPECT_EQ(named, c.named);
     }
   }
+}
+
+// Holds a run at its first exposure record, once it has made its risk inhalation database: the
+// record's RunID waits for the server lock `lock`, which the test takes first.
+std::string persons_held_by(const std::string& lock) {
+  return "rename table persons to persons_data;\n"
+         "create view persons as select recnum, case when recnum = 1 and get_lock('" + lock +
+         "', 60) = 1 and release_lock('" + lock + "') = 1 then RunID else RunID end as RunID, "
+         "person, chemical_num, hsect, state_id, county_id, urban_rural_id, SourceTypeID, "
+         "risk_timestep, AvgExp, demo_grp from persons_data;";
+}
+
+TEST_F(MicroStudy, ADeadlockWhileWritingEndsTheRunWithoutTheRowsItTookBack) {
+  // Written by insert statements (the client's option file refuses local infile), the stretch's
+  // cancer row goes in first; its first hazard row waits for recnum 1 of noncancer_risk, which
+  // another session, that has written more, holds uncommitted. That session then asks for cancer
+  // row 1, and the server takes the run's transaction back. Sent again, the hazard rows would be
+  // written without the cancer rows, and the run would end as if it had written everything.
+  const std::string lock = risk_name_;
+  const std::string no_infile = (dir_.work() / "no_infile").string();
+  std::filesystem::create_directory(no_infile);
+  qt::write_file(no_infile + "/my.cnf",
+                 qt::read_file(std::string(std::getenv("MYSQL_HOME")) + "/my.cnf") +
+                     "\nlocal-infile=0\n");
+  // Records 1, 4 and 6 have a hazard row, record 2 a cancer and a hazard row (record 5's chemical
+  // has none).
+  load("micro_pondrel.sql",
+       "update chemicals set chemical_num = 1, CAS = '71-43-2' where chemical_num = 3;\n"
+       "update persons set chemical_num = 1 where recnum = 2;\n" +
+           persons_held_by(lock));
+  mysqlpp::Connection holder(true);
+  qt::connect(holder);
+  ASSERT_EQ(qt::query_value(holder, "select get_lock('" + lock + "', 0)"), "1");
+  dir_.write("control.txt", "overwrite output database=true\ninhalation=true\nmicro database=" +
+                                micro_.name() + "\nrisk database micro=" + risk_name_ +
+                                "\nchemical properties database=" + chem_.name() +
+                                "\nmicro model=pondrel\n");
+  qt::BackgroundProgram program(kExe, {"control.txt"}, dir_.work().string(), "",
+                                {{"MYSQL_HOME", no_infile}});
+  ASSERT_TRUE(qt::wait_until([&] {
+    return qt::query_value(admin_, "select count(*) from information_schema.tables where "
+                                   "table_schema = '" + risk_name_ +
+                                       "' and table_name = 'noncancer_risk'") == "1";
+  }));
+  qt::DeadlockMaker other(micro_.name());
+  other.hold("insert into `" + risk_name_ +
+             "`.noncancer_risk values (1, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL, 0, 0)");
+  qt::query_value(holder, "select release_lock('" + lock + "')");
+  EXPECT_TRUE(other.close(risk_name_, "select recnum from `" + risk_name_ +
+                                          "`.cancer_risk where recnum = 1 for update"));
+  other.rollback();
+  const auto r = program.wait();
+
+  EXPECT_EQ(r.status, 1);
+  const std::string message =
+      "Error writing to output microenvironment database for noncancer_risk. Deadlock found when "
+      "trying to get lock; try restarting transaction (the statement that waited: insert into "
+      "noncancer_risk (recnum, p_recnum, ";
+  EXPECT_TRUE(contains(r.err, message)) << r.err;
+  EXPECT_TRUE(contains(r.err, " ... (4 rows))\n")) << r.err;
+  EXPECT_EQ(occurrences(r.err, "Error writing"), 1u) << r.err;
+  qt::connect(risk_, risk_name_);
+  EXPECT_EQ(value("select count(*) from cancer_risk"), "0");
+  EXPECT_EQ(value("select count(*) from noncancer_risk"), "0");
+  EXPECT_EQ(value("select count(*) from times where endtime is null"), "1");
+}
+
+TEST_F(MicroStudy, ASecondRunOnTheSameResultsDatabaseIsRefusedAtOnce) {
+  // The first run holds its risk inhalation database while it waits at its first record. A second
+  // run that would replace the same database (named in other letter case) is refused after the
+  // claim's short wait, and drops nothing; the first then completes.
+  const std::string lock = risk_name_;
+  load("micro_pondrel.sql",
+       "update chemicals set chemical_num = 1, CAS = '71-43-2' where chemical_num = 3;\n"
+       "update persons set chemical_num = 1 where recnum = 2;\n" +
+           persons_held_by(lock));
+  mysqlpp::Connection holder(true);
+  qt::connect(holder);
+  ASSERT_EQ(qt::query_value(holder, "select get_lock('" + lock + "', 0)"), "1");
+  const auto control = [&](const std::string& name) {
+    return "overwrite output database=true\ninhalation=true\nmicro database=" + micro_.name() +
+           "\nrisk database micro=" + name + "\nchemical properties database=" + chem_.name() +
+           "\nmicro model=pondrel\n";
+  };
+  dir_.write("control.txt", control(risk_name_));
+  qt::BackgroundProgram first(kExe, {"control.txt"}, dir_.work().string());
+  ASSERT_TRUE(qt::wait_until([&] {
+    return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
+                                   "db = '" + micro_.name() + "' and state = 'User lock'") != "0";
+  }));
+  std::string upper = risk_name_;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  dir_.write("control.txt", control(upper));
+  const auto started = std::chrono::steady_clock::now();
+  const auto second = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "",
+                                      qt::lock_wait_env((dir_.work() / "wait").string(), 30));
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(second.status, 1);
+  EXPECT_TRUE(contains(second.err, "\nError opening output risk inhalation database: " + upper +
+                                       " is in use by another run; it is not replaced.\n"))
+      << second.err;
+  EXPECT_LT(took.count(), kRunLockWaitSeconds + 5.0);
+
+  qt::query_value(holder, "select release_lock('" + lock + "')");
+  const auto r = first.wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  qt::connect(risk_, risk_name_);
+  EXPECT_EQ(value("select count(*) from times where endtime is not null"), "1");
+  EXPECT_NE(value("select count(*) from cancer_risk"), "0");
 }
 
 TEST_F(MicroStudy, ModelNameMustBeExactlyOmbrelOrPondrel) {
