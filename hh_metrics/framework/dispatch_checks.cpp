@@ -18,22 +18,26 @@ namespace quav {
 namespace {
 
 // A row that no Ombrel source group can hold: a group is a study area, a facility of that study
-// area (as `Facilities` places it) and a source type, none of them NULL or 0. The row is `r`, its
-// facility's `Facilities` row `f`.
+// area (as `Facilities` places it) and a source type, none of them NULL or 0. The rows are counted
+// by study area, facility and whether they have a source type (`g`), each such set finding its
+// facility's `Facilities` row (`f`).
 const char* const kOutsideGroups =
-    "(ifnull(r.StudyAreaID, 0) = 0 or ifnull(r.FacilityID, 0) = 0 or ifnull(r.SourceTypeID, 0) = 0 "
-    "or not f.StudyAreaID <=> r.StudyAreaID)";
+    "(ifnull(g.StudyAreaID, 0) = 0 or ifnull(g.FacilityID, 0) = 0 or g.no_type or not "
+    "f.StudyAreaID <=> g.StudyAreaID)";
 
 // The rows of one risk table outside every source group, as the warning names them. One pass over
-// the table (10^6 - 10^8 rows), each row finding its facility by the key of `Facilities`, made
-// once per run.
+// the table (10^6 - 10^8 rows) into a set per study area and facility, made once per run: looking
+// up the facility of every row instead takes about three times as long.
 std::string outside_rows(mysqlpp::Connection& results, const char* table, const char* risk,
                          bool& any) {
   mysqlpp::Query query = results.query();
   const mysqlpp::StoreQueryResult rows = store_statement(
-      query, std::string("select count(*), sum(") + kOutsideGroups + "), sum(r.risk_value), " +
-                 "sum(if(" + kOutsideGroups + ", r.risk_value, 0)) from " + table +
-                 " r left join Facilities f on f.FacilityID = r.FacilityID");
+      query, std::string("select ifnull(sum(g.n), 0), sum(if(") + kOutsideGroups +
+                 ", g.n, 0)), sum(g.risk), sum(if(" + kOutsideGroups +
+                 ", g.risk, 0)) from (select StudyAreaID, FacilityID, ifnull(SourceTypeID, 0) = 0 "
+                 "as no_type, count(*) as n, sum(risk_value) as risk from " +
+                 table +
+                 " group by 1, 2, 3) g left join Facilities f on f.FacilityID = g.FacilityID");
   if (rows.num_rows() == 0)
     throw FieldError(std::string("the count of ") + table + " returned no row");
   const mysqlpp::Row& row = rows[0];

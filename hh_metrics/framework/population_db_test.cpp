@@ -9,6 +9,7 @@
 #include "control_table.h"
 #include "db_support.h"
 #include "metrics_generator.h"
+#include "population_failure.h"
 #include "population_fill.h"
 
 namespace quav {
