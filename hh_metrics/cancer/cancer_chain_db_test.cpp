@@ -112,8 +112,12 @@ TEST(CancerChainOmbrel, PopulationMetricsAndTheirTemporaryTables) {
                  "delete from control where control_info = 'ombrel pop database'");
   r = study.run({{"individual res_percentile_lifetime", "true"}, {"prd", "true"}});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1),
-            "Failed to find value in control file for ombrel pop database\n");
+  // It is looked for where hh_risk writes it, which the second line says.
+  EXPECT_NE(r.err.find("Failed to find value in control file for ombrel pop database\n\"ombrel "
+                       "pop database\" is read from the control table of the risk results "
+                       "database " + study.results().name() + ", which hh_risk fills"),
+            std::string::npos)
+      << r.err;
 }
 
 // Where the Pondrel run sums genders or races the metric tables hold " " or 0, elsewhere the

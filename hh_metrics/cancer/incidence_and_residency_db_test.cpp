@@ -154,9 +154,11 @@ TEST(LessThanLifetime, PopulationsByAgeBinRankingsAndTheWholeChain) {
       }));
 }
 
-// The median residency of people who start at 40 (bin 3) lasts 0 years here: that period has no
-// row in any less-than-lifetime table, while the other periods of the median have theirs.
-TEST(LessThanLifetime, APeriodShorterThanOneYearHasNoRowInAnyTable) {
+// The median residency of people who start at 40 (bin 3) lasts 0 years here: their risk is a sum
+// over no years, 0, so lcr_lt holds 0 for every row of that period, rbf_lt counts all of its
+// people (ages 40-59 of 5001 and 5002: 20 + 40, four fifths of their 40-64 rows) in the lowest
+// bin, and prd_lt ranks its sectors.
+TEST(LessThanLifetime, APeriodOfNoYearsGivesARiskOf0) {
   CancerStudy study(Model::ombrel);
   qt::exec_script(study.residency().conn(),
                   "delete from res_period where percentile = '50';\n"
@@ -167,16 +169,22 @@ TEST(LessThanLifetime, APeriodShorterThanOneYearHasNoRowInAnyTable) {
                                             {"prd", "true"}}));
   ASSERT_EQ(r.setup_status, 0) << r.err;
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("Residency period of 0 years for RP_percentile = 50, agebin_num = 3 of the "
-                       "cancer age bins is shorter than one year; it is skipped.\n"),
-            std::string::npos)
+  EXPECT_EQ(r.err.find("of the cancer age bins is shorter than one year"), std::string::npos)
       << r.err;
-  for (const char* table : {"lcr_lt", "rbf_lt", "prd_lt"}) {
-    const std::string of = std::string("select count(*) from ") + table +
-                           " where RP_percentile = '50' and agebin_num = ";
-    EXPECT_EQ(r.value(of + "3"), "0") << table;
-    EXPECT_NE(r.value(of + "2"), "0") << table;
-  }
+  const std::string of = " where RP_percentile = '50' and agebin_num = ";
+  // As many lcr_lt rows as the period of bin 2 has (the same sectors and groups), all 0.
+  EXPECT_EQ(r.value("select count(*) from lcr_lt" + of + "3"),
+            r.value("select count(*) from lcr_lt" + of + "2"));
+  EXPECT_NE(r.value("select count(*) from lcr_lt" + of + "3"), "0");
+  EXPECT_EQ(r.value("select concat(min(risk_value), ' ', max(risk_value)) from lcr_lt" + of + "3"),
+            "0 0");
+  const std::string all = " and year_num = 2001 and StudyAreaID = 0 and FacilityID = 0 and "
+                          "SourceTypeID = 0 and chemical_num = 0 and woe_id = 0";
+  EXPECT_EQ(r.value("select group_concat(num_people order by bin_num) from rbf_lt" + of + "3" +
+                    all),
+            "60,0,0,0,0,0,0");
+  EXPECT_EQ(r.rows("select hsect, num_people from prd_lt" + of + "3" + all + " order by hsect"),
+            (Rows{{"5001", "20"}, {"5002", "40"}}));
 }
 
 TEST(SciOmbrel, IncidencePerYearAndOverTheExposureYears) {

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <mysql++/mysql++.h>
+
+#include "connection_facts.h"
 #include "control_file.h"
 #include "control_table.h"
 
@@ -70,6 +73,25 @@ int read_control_bool(mysqlpp::Query& query, const std::string& key, bool& flag)
   if (read_control_string(query, key, text) != 0) return 1;
   flag = value_is_true(text);
   return 0;
+}
+
+int read_results_control_chars(mysqlpp::Connection& results, const std::string& key,
+                               std::string& text) {
+  mysqlpp::Query query = results.query();
+  if (read_control_chars(query, key, text) == 0) return 0;
+  std::string database;
+  try {
+    database = " " + attached_database(results);
+  } catch (const mysqlpp::Exception&) {
+    // The line says where without the name.
+  }
+  std::cerr << "\"" << key << "\" is read from the control table of the risk results database"
+            << database
+            << ", which hh_risk fills from its own control file: give the key to hh_risk's "
+               "control file, or add the row to that table (hh_metrics' own control file is not "
+               "read for it)."
+            << std::endl;
+  return 1;
 }
 
 }  // namespace quav

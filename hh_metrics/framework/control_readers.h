@@ -5,8 +5,9 @@
 #include <string>
 
 namespace mysqlpp {
+class Connection;
 class Query;
-}
+}  // namespace mysqlpp
 
 namespace quav {
 
@@ -24,5 +25,11 @@ int read_control_int(mysqlpp::Query& query, const std::string& key, int& value);
 int read_control_chars(mysqlpp::Query& query, const std::string& key, std::string& text);
 // true only for "true" in any letter case.
 int read_control_bool(mysqlpp::Query& query, const std::string& key, bool& flag);
+
+// read_control_chars on the `control` table of the risk results database on `results`, which
+// hh_risk fills from its own control file: when the value cannot be read, a second line says
+// where it is looked for, as a user who gave the key to hh_metrics' own file would not see why.
+int read_results_control_chars(mysqlpp::Connection& results, const std::string& key,
+                               std::string& text);
 
 }  // namespace quav

@@ -129,12 +129,13 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
     if (open_micro_database(micro, credentials_, micro_name) != 0) return 1;
     if (warn_of_risks_outside_source_groups(results) != 0) return 1;
     if (population_database_needed(*this)) {
-      // Opened and checked here, so that a database the population metrics cannot read is
-      // refused before any metric is computed; each chain opens its own.
+      // Opened and checked here, so that a database the population metrics cannot read, or one of
+      // other home sectors, is refused before any metric is computed; each chain opens its own.
       mysqlpp::Connection population(true);
       if (int status = open_population_database(*this, results, population); status != 0) {
         return status;
       }
+      if (check_population_sectors(*this, results, population) != 0) return 1;
     }
     if (calc_cancer) {
       if (int status = acr_ombrel(results, metrics, micro); status != 0) return status;

@@ -12,22 +12,33 @@
 #include "metrics_generator.h"
 #include "metrics_keys.h"
 #include "result_fields.h"
+#include "sql_text.h"
 
 namespace quav {
 
 namespace {
 
-// A row that no Ombrel source group can hold.
-const char* const kOutsideGroups = "(ifnull(StudyAreaID, 0) = 0 or ifnull(FacilityID, 0) = 0)";
+// A row that no Ombrel source group can hold: a group is a study area, a facility of that study
+// area (as `Facilities` places it) and a source type, none of them NULL or 0. The rows are counted
+// by study area, facility and whether they have a source type (`g`), each such set finding its
+// facility's `Facilities` row (`f`).
+const char* const kOutsideGroups =
+    "(ifnull(g.StudyAreaID, 0) = 0 or ifnull(g.FacilityID, 0) = 0 or g.no_type or not "
+    "f.StudyAreaID <=> g.StudyAreaID)";
 
 // The rows of one risk table outside every source group, as the warning names them. One pass over
-// the table (10^6 - 10^8 rows), made once per run.
+// the table (10^6 - 10^8 rows) into a set per study area and facility, made once per run: looking
+// up the facility of every row instead takes about three times as long.
 std::string outside_rows(mysqlpp::Connection& results, const char* table, const char* risk,
                          bool& any) {
   mysqlpp::Query query = results.query();
   const mysqlpp::StoreQueryResult rows = store_statement(
-      query, std::string("select count(*), sum(") + kOutsideGroups + "), sum(risk_value), " +
-                 "sum(if(" + kOutsideGroups + ", risk_value, 0)) from " + table);
+      query, std::string("select ifnull(sum(g.n), 0), sum(if(") + kOutsideGroups +
+                 ", g.n, 0)), sum(g.risk), sum(if(" + kOutsideGroups +
+                 ", g.risk, 0)) from (select StudyAreaID, FacilityID, ifnull(SourceTypeID, 0) = 0 "
+                 "as no_type, count(*) as n, sum(risk_value) as risk from " +
+                 table +
+                 " group by 1, 2, 3) g left join Facilities f on f.FacilityID = g.FacilityID");
   if (rows.num_rows() == 0)
     throw FieldError(std::string("the count of ") + table + " returned no row");
   const mysqlpp::Row& row = rows[0];
@@ -42,6 +53,22 @@ std::string outside_rows(mysqlpp::Connection& results, const char* table, const 
        << std::setprecision(1) << (total > 0.0 ? 100.0 * lost / total : 0.0) << "% of the " << risk
        << ")";
   return text.str();
+}
+
+// Whether an annual table, on which every metric of its kind stands, received a row. A driver
+// writes its `metrics` row whether or not it found a risk (Pondrel), or may fail to write it
+// after its rows (a reported failure): the rows, not the list of metrics, tell whether a metric
+// was produced.
+bool annual_rows_written(mysqlpp::Connection& metrics) {
+  mysqlpp::Query query = metrics.query();
+  const mysqlpp::StoreQueryResult tables = store_statement(
+      query, "select table_name from information_schema.tables where table_schema = database() "
+             "and table_name in ('acr_risk', 'ahq_risk') order by table_name");
+  for (std::size_t i = 0; i < tables.num_rows(); ++i) {
+    const std::string table = quote_identifier(text_of(tables[i][0]));
+    if (count_of(metrics, "select exists (select 1 from " + table + ")") > 0) return true;
+  }
+  return false;
 }
 
 // "the analysis year 1999" or "the analysis years 1999, 2002".
@@ -92,14 +119,15 @@ int warn_of_risks_outside_source_groups(mysqlpp::Connection& results) {
     cancer = outside_rows(results, "cancer_risk", "cancer risk", any);
     hazard = outside_rows(results, "noncancer_risk", "hazard", any);
   } catch (const std::exception& e) {
-    std::cerr << "Error counting the risk rows without a study area or facility; " << e.what()
+    std::cerr << "Error counting the risk rows outside every source group; " << e.what()
               << std::endl;
     return 1;
   }
   if (any) {
     std::cerr << "Warning: " << cancer << " and " << hazard
-              << " have no study area or no facility (NULL or 0), so they belong to no source "
-                 "group and no metric includes them."
+              << " belong to no source group, so no metric includes them: a row needs a study "
+                 "area, a facility and a source type (none of them NULL or 0), and a study area "
+                 "that holds the facility in Facilities."
               << std::endl;
   }
   return 0;
@@ -109,7 +137,7 @@ int require_a_metric(const MetricsGenerator& run, mysqlpp::Connection& results,
                      mysqlpp::Connection& metrics) {
   const char* const head = "No metric was produced: ";
   try {
-    if (count_of(metrics, "select count(*) from metrics") > 0) return 0;
+    if (annual_rows_written(metrics)) return 0;
   } catch (const std::exception& e) {
     std::cerr << "Error counting the metrics of the run; " << e.what() << std::endl;
     return 1;

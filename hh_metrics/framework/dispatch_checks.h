@@ -9,15 +9,16 @@ namespace quav {
 
 class MetricsGenerator;
 
-// Counts the rows of `cancer_risk` and `noncancer_risk` whose study area or facility is NULL or 0:
-// an Ombrel source group needs a study area, a facility and a source type, so no metric includes
-// them. When there are any, prints one warning with both counts and their shares of each table's
-// risk. Returns 0, or 1 after its message when the tables cannot be read.
+// Counts the rows of `cancer_risk` and `noncancer_risk` that belong to no Ombrel source group, so
+// that no metric includes them: a study area, facility or source type that is NULL or 0, or a
+// study area that `Facilities` does not give the facility. When there are any, prints one warning
+// with both counts and their shares of each table's risk. Returns 0, or 1 after its message when
+// the tables cannot be read.
 int warn_of_risks_outside_source_groups(mysqlpp::Connection& results);
 
-// Returns 0 when the `metrics` table holds a row; otherwise prints "No metric was produced: "
-// with the reason it finds (no chemical aggregation switched on, no risk row for the analysis
-// years, or none matching the run's selections) and returns 1.
+// Returns 0 when an annual table of the metrics (`acr_risk`, `ahq_risk`) holds a row; otherwise
+// prints "No metric was produced: " with the reason it finds (no chemical aggregation switched
+// on, no risk row for the analysis years, or none matching the run's selections) and returns 1.
 int require_a_metric(const MetricsGenerator& run, mysqlpp::Connection& results,
                      mysqlpp::Connection& metrics);
 

@@ -32,10 +32,13 @@ const std::string kExport =
 
 // The fixture's Ombrel risks without a study area or facility: cancer_risk row 3 (3e-6 of the
 // 1e-6 + 2e-6 + 3e-6 + 4e-6 in the table), no noncancer_risk row.
+const std::string kOutsideGroupsRule =
+    " belong to no source group, so no metric includes them: a row needs a study area, a facility "
+    "and a source type (none of them NULL or 0), and a study area that holds the facility in "
+    "Facilities.\n";
 const std::string kOutsideGroupsWarning =
     "Warning: 1 of 4 cancer_risk rows (30.0% of the cancer risk) and 0 of 2 noncancer_risk rows "
-    "(0.0% of the hazard) have no study area or no facility (NULL or 0), so they belong to no "
-    "source group and no metric includes them.\n";
+    "(0.0% of the hazard)" + kOutsideGroupsRule;
 
 class MetricsDispatch : public ::testing::Test {
  protected:
@@ -217,28 +220,36 @@ TEST_F(MetricsDispatch, AFailedExportEndsTheRunAfterTheMetrics) {
 
 TEST_F(MetricsDispatch, OmbrelRisksOutsideEverySourceGroupAreCountedOnce) {
   load("results_ombrel.sql");
-  // A cancer row without either id (5e-6) and a hazard row of study area 0 (0.3): cancer rows 3
-  // and 5, 8e-6 of 1.5e-5; the hazard row 0.3 of 0.1 + 0.2 + 0.3.
+  // Besides the fixture's row 3 without a facility (3e-6), rows outside every group: cancer
+  // without either id (5e-6), without a source type (6e-6), in study area 2 while Facilities
+  // places facility 10 in area 1 (7e-6), of a facility that Facilities lacks (8e-6); hazard of
+  // study area 0 (0.3), of facility 12 (area 2) in area 1 (0.4), of source type 0 (0.5).
+  // Cancer: 5 of 8 rows, (3 + 5 + 6 + 7 + 8)e-6 of (1 + ... + 8)e-6 = 29 / 36 = 80.6 %; hazard:
+  // 3 of 5 rows, 1.2 of 1.5 = 80.0 %.
   qt::exec_script(results_.conn(),
                   "insert into cancer_risk (p_recnum, run_id, person_num, year_num, hsect, "
                   "StudyAreaID, FacilityID, SourceTypeID, chemical_num, risk_value) values "
-                  "(5, 1, 104, 2002, 4001, NULL, NULL, 3, 1, 5e-6);\n"
+                  "(5, 1, 104, 2002, 4001, NULL, NULL, 3, 1, 5e-6), "
+                  "(6, 1, 104, 2002, 4001, 1, 10, NULL, 1, 6e-6), "
+                  "(7, 1, 104, 2002, 4001, 2, 10, 3, 1, 7e-6), "
+                  "(8, 1, 104, 2002, 4001, 1, 99, 3, 1, 8e-6);\n"
                   "insert into noncancer_risk (p_recnum, run_id, person_num, year_num, hsect, "
                   "StudyAreaID, FacilityID, SourceTypeID, chemical_num, risk_value) values "
-                  "(6, 1, 104, 1999, 4001, 0, 11, 7, 3, 0.3);");
+                  "(6, 1, 104, 1999, 4001, 0, 11, 7, 3, 0.3), "
+                  "(7, 1, 104, 1999, 4001, 1, 12, 5, 3, 0.4), "
+                  "(8, 1, 104, 1999, 4001, 1, 11, 0, 3, 0.5);");
   ASSERT_EQ(calculate(true), 0) << err_;
   EXPECT_EQ(err_,
             "Connection to microenvironmental database succeeded.\n"
-            "Warning: 2 of 5 cancer_risk rows (53.3% of the cancer risk) and 1 of 3 "
-            "noncancer_risk rows (50.0% of the hazard) have no study area or no facility (NULL "
-            "or 0), so they belong to no source group and no metric includes them.\n");
+            "Warning: 5 of 8 cancer_risk rows (80.6% of the cancer risk) and 3 of 5 "
+            "noncancer_risk rows (80.0% of the hazard)" + kOutsideGroupsRule);
   EXPECT_EQ(rows("select driver from driver_calls order by n"),
             (Rows{{"acr_ombrel"}, {"ahq_ombrel"}}));  // the run goes on
 
-  // Every row with its ids: no warning.
+  // Every row in a group: no warning.
   qt::exec_script(results_.conn(),
-                  "delete from cancer_risk where ifnull(FacilityID, 0) = 0;\n"
-                  "delete from noncancer_risk where StudyAreaID = 0;");
+                  "delete from cancer_risk where p_recnum >= 3 and p_recnum <> 4;\n"
+                  "delete from noncancer_risk where p_recnum >= 6;");
   qt::query_rows(metrics_.conn(), "drop table driver_calls");
   qt::query_rows(metrics_.conn(), "delete from sectors");
   qt::query_rows(metrics_.conn(), "delete from metrics");
@@ -255,11 +266,63 @@ TEST_F(MetricsDispatch, APopulationDatabaseWithoutItsTablesIsRefusedBeforeTheDri
   insert_control_row(results_.conn(), "ombrel pop database", empty.name());
   EXPECT_EQ(calculate(true, [](MetricsGenerator& g) { g.calc_sci = true; }), 1);
   EXPECT_NE(err_.find("Failure to open Ombrel population database. Table '" + empty.name() +
-                      ".totpop' doesn't exist\n"),
+                      ".totpop' doesn't exist (reading TotPop: HSectID, Gender, RaceID, "
+                      "PopCnt)\n"),
             std::string::npos)
       << err_;
   EXPECT_FALSE(has_table("driver_calls"));
   EXPECT_FALSE(exported());
+}
+
+// The population database must count the people of the home sectors that the risk results
+// name: one whose sectors are numbered otherwise is refused before any metric, and left as it
+// was; one that lacks some of them is named in one line, and the run goes on.
+TEST_F(MetricsDispatch, APopulationDatabaseOfOtherHomeSectorsIsRefusedBeforeTheDrivers) {
+  load("results_ombrel.sql");  // home sectors 4001 and 4002
+  const auto sci = [](MetricsGenerator& g) { g.calc_sci = true; };
+
+  // The key is looked for in the results database's control table, which hh_risk writes.
+  EXPECT_EQ(calculate(true, sci), 1);
+  EXPECT_NE(err_.find("Failed to find value in control file for ombrel pop database\n\"ombrel "
+                      "pop database\" is read from the control table of the risk results "
+                      "database " + results_.name() +
+                      ", which hh_risk fills from its own control file: give the key to "
+                      "hh_risk's control file, or add the row to that table (hh_metrics' own "
+                      "control file is not read for it).\n"),
+            std::string::npos)
+      << err_;
+  EXPECT_FALSE(has_table("driver_calls"));
+
+  // The sectors numbered 1 and 2, as an exposure model's sector_num, where the results hold
+  // 4001 and 4002.
+  qt::ScratchDb population("hhm_dpop");
+  qt::exec_script_file(population.conn(), kFixtures + "/ombrel_population.sql");
+  qt::exec_script(population.conn(), "update TotPop set HSectID = HSectID - 4000;");
+  insert_control_row(results_.conn(), "ombrel pop database", population.name());
+  EXPECT_EQ(calculate(true, sci), 1);
+  EXPECT_EQ(err_.substr(err_.find("Failure")),
+            "Failure to open Ombrel population database. TotPop of " + population.name() +
+                " holds none of the 2 home sectors of the risk results (the hsect of cancer_risk "
+                "and noncancer_risk, 4001 to 4002): its HSectID must number the home sectors as "
+                "the risk results do.\n");
+  EXPECT_FALSE(has_table("driver_calls"));
+  EXPECT_FALSE(exported());
+  EXPECT_EQ(qt::query_rows(population.conn(),
+                           "select HSectID, Gender, RaceID, PopCnt from TotPop order by 1, 2, 3"),
+            (Rows{{"1", "F", "1", "120"}, {"1", "F", "2", "30"}, {"1", "M", "1", "100"},
+                  {"2", "M", "1", "6"}}));
+  EXPECT_EQ(qt::query_value(population.conn(), "select count(*) from AgePop"), "7");
+
+  // Sector 4002 alone without people: one line, and the drivers run.
+  qt::exec_script(population.conn(), "update TotPop set HSectID = 4001;");
+  ASSERT_EQ(calculate(true, sci), 0) << err_;
+  EXPECT_NE(err_.find("Warning: 1 of the 2 home sectors of the risk results has no rows in TotPop "
+                      "of " + population.name() +
+                      " (4002), so the population metrics find no people there.\n"),
+            std::string::npos)
+      << err_;
+  EXPECT_EQ(rows("select driver from driver_calls order by n"),
+            (Rows{{"acr_ombrel"}, {"ahq_ombrel"}}));
 }
 
 TEST_F(MetricsDispatch, ARunWithoutAnyMetricFailsAndSaysWhy) {

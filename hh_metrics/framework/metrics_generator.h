@@ -13,6 +13,7 @@
 
 #include "age_bins.h"
 #include "db_connect.h"
+#include "population_failure.h"
 #include "risk_bins.h"
 #include "value_records.h"
 
@@ -55,7 +56,9 @@ class MetricsGenerator {
   float max_window_average(int start_age, int span, int window);
 
   // Population lookups. A gender selector " " means all genders, a race selector 0 all races; -1
-  // means the population is not available. Each resets the query objects it is given.
+  // means the population is not available (no row). A read of `Ages`, `AgePop`, `TotPop` or
+  // `pondrel_people` that the server refuses raises PopulationReadFailure: counting such a sector
+  // as unknown would lose its people without a word. Each resets the query objects it is given.
   int agebin_population(int lowest_age, int highest_age, std::string gender, int race, int hsect,
                         mysqlpp::Query& agepop, mysqlpp::Query& ages);
   int sector_population(std::string gender, int race, int hsect, mysqlpp::Query& population);
@@ -172,10 +175,12 @@ class MetricsGenerator {
   // Connects `residency` to the residency percentile database `name`. 0 / 1 after its message.
   int open_residency_database(mysqlpp::Connection& residency, const std::string& name);
   // The periods of one percentile for the five bins of `bins` (the `kind` age bins of a message),
-  // appended to `periods` except those shorter than one year, and the percentile added to `label`.
+  // appended to `periods` except those shorter than one year (with `periods_of_no_years`: those
+  // below 0 years), and the percentile added to `label`.
   int residency_periods(mysqlpp::Connection& residency, const std::string& percentile,
                         bool start_at_minimum, const AgeBinSet& bins, const char* kind,
-                        std::vector<ResidencyPeriod>& periods, std::string& label);
+                        bool periods_of_no_years, std::vector<ResidencyPeriod>& periods,
+                        std::string& label);
 
   DbCredentials credentials_;
 };

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <optional>
 
+#include "population_failure.h"
+
 namespace quav {
 
 namespace {
@@ -50,7 +52,9 @@ int report_stop(const std::exception& e, const std::vector<OutputRows*>& tables,
       break;
     }
   }
-  std::cerr << messages.read << e.what() << std::endl;
+  // A refused population read carries its whole message; the read under way is another.
+  const bool population = dynamic_cast<const PopulationReadFailure*>(&e) != nullptr;
+  std::cerr << (population ? "" : messages.read) << e.what() << std::endl;
   if (lost) print_write_failure(messages, lost->c_str());
   return 1;
 }

@@ -39,7 +39,8 @@ struct StopMessages {
 
 // Reports `e`, which stopped a walk that writes `tables`. A failed write of one of them is
 // reported as such. Otherwise the read failed: the pending rows of every table are sent, the read
-// is reported, and then a send that failed too (its rows are lost). Returns 1.
+// is reported (a refused population read by its own message alone), and then a send that failed
+// too (its rows are lost). Returns 1.
 int report_stop(const std::exception& e, const std::vector<OutputRows*>& tables,
                 const StopMessages& messages);
 

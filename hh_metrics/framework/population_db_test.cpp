@@ -9,6 +9,7 @@
 #include "control_table.h"
 #include "db_support.h"
 #include "metrics_generator.h"
+#include "population_failure.h"
 #include "population_fill.h"
 
 namespace quav {
@@ -105,8 +106,20 @@ TEST_F(Populations, AgeWindowMessages) {
   EXPECT_EQ(err, "No Ages records found for age range 80 - 85\n");
 }
 
-TEST_F(Populations, FailingReadOfOneBinLeavesTheWindowUnknown) {
-  // AgePop as a view whose rows of bin 3 cannot be read.
+// The text of a refused population read, or "" when the lookup returned.
+template <typename Lookup>
+std::string refusal(Lookup lookup) {
+  try {
+    lookup();
+  } catch (const PopulationReadFailure& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST_F(Populations, AReadOfOneBinThatTheServerRefusesEndsTheRun) {
+  // AgePop as a view whose rows of bin 3 cannot be read: neither the sum of the other bins nor
+  // -1 (no one known there) would be true, so the lookup raises the failure with the statement.
   qt::ScratchDb db("hhm_pop");
   qt::exec_script_file(db.conn(), kFixtures + "/ombrel_population.sql");
   mysqlpp::Query query = db.conn().query();
@@ -117,9 +130,30 @@ TEST_F(Populations, FailingReadOfOneBinLeavesTheWindowUnknown) {
   query.exec(
       "create view AgePop as select HSectID, AgeBin, Gender, RaceID, readable(AgeBin, PopCnt) as "
       "PopCnt from AgePopData");
-  const auto [people, err] = window(50, 69, " ", 0, 4001, &db);
-  EXPECT_EQ(people, -1);  // not bin 70-79's 5 alone, as if no one lived in bin 3
-  EXPECT_EQ(err, "Error reading population count for sector 4001. bin 3 is unreadable\n");
+  mysqlpp::Query agepop = db.conn().query();
+  mysqlpp::Query ages = db.conn().query();
+  const auto lookup = [&](const std::string& gender) {
+    run_.agebin_population(50, 69, gender, 0, 4001, agepop, ages);
+  };
+  ::testing::internal::CaptureStderr();
+  const std::string bin3 = refusal([&] { lookup("F"); });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // the failure carries the message
+  EXPECT_EQ(bin3,
+            "Error reading population count for sector 4001 and Gender F. bin 3 is unreadable "
+            "(the statement: select PopCnt from AgePop where HSectID = 4001 and AgeBin = 3 and "
+            "Gender = 'F')");
+  // The other tables alike: Ages, and TotPop.
+  query.exec("rename table Ages to AgesData");
+  EXPECT_EQ(refusal([&] { lookup(" "); }),
+            "Error reading AgeBin from Ombrel population database. Table '" + db.name() +
+                ".ages' doesn't exist (the statement: select AgeBin, MinAge, MaxAge from Ages "
+                "where MaxAge >= 50)");
+  query.exec("drop table TotPop");
+  mysqlpp::Query totals = db.conn().query();
+  EXPECT_EQ(refusal([&] { run_.sector_population(" ", 2, 4001, totals); }),
+            "Error reading population count for sector 4001 and RaceID 2. Table '" + db.name() +
+                ".totpop' doesn't exist (the statement: select PopCnt from TotPop where HSectID "
+                "= 4001 and RaceID = 2)");
 }
 
 TEST_F(Populations, PeopleOfASector) {
@@ -193,12 +227,11 @@ TEST_F(Populations, PondrelPopulationOfASector) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
   qt::query_rows(metrics_.conn(), "drop table pondrel_people");
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(run_.pondrel_population(6003, "F", 2, query), -1);
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.rfind("Error retrieving population data for sector 6003, gender F, RaceID 2; ", 0),
-            0u)
-      << err;
+  EXPECT_EQ(refusal([&] { run_.pondrel_population(6003, "F", 2, query); }),
+            "Error retrieving population data for sector 6003, gender F, RaceID 2; Table '" +
+                metrics_.name() +
+                ".pondrel_people' doesn't exist (the statement: select pop_factor from "
+                "pondrel_people where hsect = 6003 and gender = 'F' and RaceID = 2)");
 }
 
 // The Ombrel population database is opened with the tables the run's switches make it read: the
@@ -254,6 +287,13 @@ TEST(PopulationDatabase, IsRefusedWithoutTheTablesTheRunReads) {
       EXPECT_EQ(status, 1) << c.refusal;
       EXPECT_EQ(err.rfind("Failure to open Ombrel population database. ", 0), 0u) << err;
       EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
+    }
+    if (c.refusal.rfind("Unknown column", 0) == 0) {
+      // The server does not say of which table.
+      EXPECT_NE(err.find("Unknown column 'PopCnt' in '"), std::string::npos) << err;
+      EXPECT_NE(err.find("' (reading TotPop: HSectID, Gender, RaceID, PopCnt)\n"),
+                std::string::npos)
+          << err;
     }
   }
 }

@@ -3,8 +3,10 @@
 
 #include <iostream>
 #include <optional>
+#include <set>
 
 #include "batch_insert.h"
+#include "connection_facts.h"
 #include "control_readers.h"
 #include "db_connect.h"
 #include "lock_wait.h"
@@ -64,23 +66,58 @@ int prepare(mysqlpp::Connection& metrics, const std::string& name, const Populat
   return 0;
 }
 
-// The population tables a run's metrics read, each as a statement that reads none of their rows
-// but fails, with the server's reason, when the table or one of its columns is missing: without
-// them every lookup would fail and every population count as 0.
-std::vector<const char*> population_table_probes(const MetricsGenerator& run) {
+// A population table that a run's metrics read, with the columns they read.
+struct PopulationTableUse {
+  const char* table;
+  const char* columns;
+  bool by_sector;  // it holds the people of each home sector (HSectID)
+};
+
+const PopulationTableUse kTotals = {"TotPop", "HSectID, Gender, RaceID, PopCnt", true};
+const PopulationTableUse kAges = {"Ages", "AgeBin, MinAge, MaxAge", false};
+const PopulationTableUse kAgeBins = {"AgePop", "HSectID, AgeBin, Gender, RaceID, PopCnt", true};
+
+// The population tables the run's switches make the metrics read.
+std::vector<PopulationTableUse> population_tables_read(const MetricsGenerator& run) {
   const bool cancer_counts = run.calc_rbf || run.calc_prd;
   const bool hazard_counts = run.calc_hbf || run.calc_phd;
-  std::vector<const char*> probes;
+  std::vector<PopulationTableUse> tables;
   if (run.calc_sci || (cancer_counts && run.calc_lcr) ||
       (hazard_counts && (run.calc_pahq || run.calc_hq_l))) {
-    probes.push_back("select HSectID, Gender, RaceID, PopCnt from TotPop limit 0");
+    tables.push_back(kTotals);
   }
   if ((cancer_counts && run.calc_lcr_lt) || (hazard_counts && run.calc_hq_lt)) {
-    probes.push_back("select AgeBin, MinAge, MaxAge from Ages limit 0");
-    probes.push_back("select HSectID, AgeBin, Gender, RaceID, PopCnt from AgePop limit 0");
+    tables.push_back(kAges);
+    tables.push_back(kAgeBins);
   }
-  return probes;
+  return tables;
 }
+
+// The home sectors of the study: those of the persons in the risk tables, ascending. One pass
+// over each table (10^6 - 10^8 rows, 10^3 - 10^5 sectors).
+std::vector<int> study_sectors(mysqlpp::Connection& results) {
+  mysqlpp::Query query = results.query();
+  const mysqlpp::StoreQueryResult rows = store_statement(
+      query, "select hsect from cancer_risk union select hsect from noncancer_risk order by 1");
+  std::vector<int> sectors;
+  for (std::size_t i = 0; i < rows.num_rows(); ++i) sectors.push_back(int_of(rows[i][0], "hsect"));
+  return sectors;
+}
+
+// The home sectors that `table` of the population database holds.
+std::set<int> population_sectors(mysqlpp::Connection& population, const std::string& table) {
+  mysqlpp::Query query = population.query();
+  const mysqlpp::StoreQueryResult rows =
+      store_statement(query, "select distinct HSectID from " + table);
+  std::set<int> sectors;
+  for (std::size_t i = 0; i < rows.num_rows(); ++i) {
+    if (!rows[i][0].is_null()) sectors.insert(int_of(rows[i][0], "HSectID"));
+  }
+  return sectors;
+}
+
+// Sectors named in a message, at most; beyond this only their count is given.
+constexpr std::size_t kSectorsNamed = 10;
 
 }  // namespace
 
@@ -92,8 +129,7 @@ bool population_database_needed(const MetricsGenerator& run) {
 int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& results,
                              mysqlpp::Connection& population) {
   std::string name;
-  mysqlpp::Query control = results.query();
-  if (int status = read_control_chars(control, metrics_keys::kPopulationDatabase, name);
+  if (int status = read_results_control_chars(results, metrics_keys::kPopulationDatabase, name);
       status != 0) {
     return status;
   }
@@ -103,17 +139,89 @@ int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& r
               << std::endl;
     return 1;
   }
+  const char* const failure = "Failure to open Ombrel population database. ";
   try {
     connect_to(population, run.credentials(), name);
-    for (const char* probe : population_table_probes(run)) {
-      mysqlpp::Query query = population.query();
-      store_statement(query, probe);
-    }
   } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Failure to open Ombrel population database. " << e.what() << std::endl;
+    std::cerr << failure << e.what() << std::endl;
     population.disconnect();
     return 1;
   }
+  // Each table is read for none of its rows: the statement fails, with the server's reason, when
+  // the table or one of its columns is missing, which the server does not always name.
+  for (const PopulationTableUse& use : population_tables_read(run)) {
+    try {
+      mysqlpp::Query query = population.query();
+      store_statement(query, std::string("select ") + use.columns + " from " + use.table +
+                                 " limit 0");
+    } catch (const mysqlpp::Exception& e) {
+      std::cerr << failure << e.what() << " (reading " << use.table << ": " << use.columns << ")"
+                << std::endl;
+      population.disconnect();
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int check_population_sectors(const MetricsGenerator& run, mysqlpp::Connection& results,
+                             mysqlpp::Connection& population) {
+  const char* const failure = "Failure to open Ombrel population database. ";
+  std::vector<int> study;
+  std::string database;
+  std::vector<std::string> tables;  // those read by home sector
+  std::vector<int> missing;         // study sectors absent from one of them, ascending
+  for (const PopulationTableUse& use : population_tables_read(run)) {
+    if (use.by_sector) tables.push_back(use.table);
+  }
+  if (tables.empty()) return 0;
+  try {
+    database = attached_database(population);
+    study = study_sectors(results);
+    std::set<int> absent;
+    for (const std::string& table : tables) {
+      const std::set<int> held = population_sectors(population, table);
+      std::size_t found = 0;
+      for (int hsect : study) {
+        if (held.count(hsect) > 0) {
+          ++found;
+        } else {
+          absent.insert(hsect);
+        }
+      }
+      if (found == 0 && !study.empty()) {
+        // Every lookup would find no one: e.g. the sectors numbered by the model's sector_num
+        // where the risk results hold its hsectID.
+        std::cerr << failure << table << " of " << database << " holds none of the "
+                  << study.size()
+                  << " home sectors of the risk results (the hsect of cancer_risk and "
+                     "noncancer_risk, "
+                  << study.front() << " to " << study.back()
+                  << "): its HSectID must number the home sectors as the risk results do."
+                  << std::endl;
+        return 1;
+      }
+    }
+    missing.assign(absent.begin(), absent.end());
+  } catch (const std::exception& e) {
+    std::cerr << failure << "The home sectors cannot be compared with the risk results; "
+              << e.what() << std::endl;
+    return 1;
+  }
+  if (missing.empty()) return 0;
+  std::string named;
+  for (std::size_t i = 0; i < missing.size() && i < kSectorsNamed; ++i) {
+    named += (i > 0 ? ", " : "") + std::to_string(missing[i]);
+  }
+  if (missing.size() > kSectorsNamed) named += ", ...";
+  std::string where;
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    where += (i > 0 ? " or " : "") + tables[i];
+  }
+  std::cerr << "Warning: " << missing.size() << " of the " << study.size()
+            << " home sectors of the risk results " << (missing.size() == 1 ? "has" : "have")
+            << " no rows in " << where << " of " << database
+            << " (" << named << "), so the population metrics find no people there." << std::endl;
   return 0;
 }
 
@@ -134,29 +242,35 @@ int ensure_population_table(MetricsGenerator& run, mysqlpp::Connection& metrics,
     if (texts.write_failure != nullptr) std::cerr << texts.write_failure << std::endl;
     return 1;
   };
-  for (int sector : sectors) {
-    for (const std::string& gender : table.genders) {
-      for (int race : table.races) {
-        if (table.bins == nullptr) {
-          const int people = run.sector_population(gender, race, sector, totals);
-          if (run.write_population(table.suffix, gender, race, sector, people < 0 ? 0 : people,
-                                   writes) != 0) {
-            return failed();
+  try {
+    for (int sector : sectors) {
+      for (const std::string& gender : table.genders) {
+        for (int race : table.races) {
+          if (table.bins == nullptr) {
+            const int people = run.sector_population(gender, race, sector, totals);
+            if (run.write_population(table.suffix, gender, race, sector, people < 0 ? 0 : people,
+                                     writes) != 0) {
+              return failed();
+            }
+            continue;
           }
-          continue;
-        }
-        for (int i = 0; i < AgeBinSet::kBins; ++i) {
-          const AgeBin bin = table.bins->bin(i);
-          const int people = run.agebin_population(bin.min_age(), bin.max_age(), gender, race,
-                                                   sector, totals, ages);
-          if (people < 0) continue;  // nothing known of this bin: no row
-          if (run.write_agebin_population(table.suffix, i, gender, race, sector, people, writes) !=
-              0) {
-            return failed();
+          for (int i = 0; i < AgeBinSet::kBins; ++i) {
+            const AgeBin bin = table.bins->bin(i);
+            const int people = run.agebin_population(bin.min_age(), bin.max_age(), gender, race,
+                                                     sector, totals, ages);
+            if (people < 0) continue;  // nothing known of this bin: no row
+            if (run.write_agebin_population(table.suffix, i, gender, race, sector, people,
+                                            writes) != 0) {
+              return failed();
+            }
           }
         }
       }
     }
+  } catch (const PopulationReadFailure& e) {
+    // A refused read ends the run.
+    std::cerr << e.what() << std::endl;
+    return 1;
   }
   if (transaction) transaction->commit();
   return 0;

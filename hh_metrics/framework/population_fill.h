@@ -36,6 +36,14 @@ bool population_database_needed(const MetricsGenerator& run);
 int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& results,
                              mysqlpp::Connection& population);
 
+// Compares the home sectors of the risk results (`cancer_risk`, `noncancer_risk`) with those of the
+// population tables the run reads by sector (`TotPop`, `AgePop`) on the open `population`. A table
+// that holds none of them is refused (1 after "Failure to open Ombrel population database. " and
+// the reason, as is a failed read); when some are missing, prints one warning with their count
+// and returns 0.
+int check_population_sectors(const MetricsGenerator& run, mysqlpp::Connection& results,
+                             mysqlpp::Connection& population);
+
 // One of the tables: `ombrel_pop` + `suffix`, or with `bins` `ombrel_pop_agebin` + `suffix`, for
 // the home sectors of `RType` `rtype` and the chain's genders and races.
 struct PopulationTable {

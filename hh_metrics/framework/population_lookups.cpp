@@ -67,6 +67,18 @@ constexpr int kLargestExactFloatCount = 1 << 24;
 
 const char* const kPopulationWriteFailure = "Error saving to temporary population table. ";
 
+// Raises the failure of a population read that the server refused: `message` (the lookup's own
+// text), the server's text and the statement, which a lock wait names already.
+[[noreturn]] void refused(const std::string& message, const mysqlpp::Exception& e,
+                          const std::string& statement) {
+  std::string text = message + e.what();
+  const auto* bad = dynamic_cast<const mysqlpp::BadQuery*>(&e);
+  if (bad == nullptr || !lock_wait_timed_out(bad->errnum())) {
+    text += " (the statement: " + statement + ")";
+  }
+  throw PopulationReadFailure(text);
+}
+
 // round_half_up of a product formed in double precision.
 int rounded_half_up(double x) {
   const double f = std::floor(x);
@@ -84,17 +96,20 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
     int id, lo, hi;
   };
   std::vector<Bin> bins;
+  const std::string bins_read =
+      "select AgeBin, MinAge, MaxAge from Ages where MaxAge >= " + std::to_string(lowest_age);
+  const char* const bins_failure = "Error reading AgeBin from Ombrel population database. ";
   try {
     ages.reset();
-    const mysqlpp::StoreQueryResult rows =
-        store_statement(ages, "select AgeBin, MinAge, MaxAge from Ages where MaxAge >= " +
-                                  std::to_string(lowest_age));
+    const mysqlpp::StoreQueryResult rows = store_statement(ages, bins_read);
     for (std::size_t i = 0; i < rows.num_rows(); ++i) {
       bins.push_back({int_of(rows[i][0], "AgeBin"), int_of(rows[i][1], "MinAge"),
                       int_of(rows[i][2], "MaxAge")});
     }
-  } catch (const std::exception& e) {
-    std::cerr << "Error reading AgeBin from Ombrel population database. " << e.what() << std::endl;
+  } catch (const mysqlpp::Exception& e) {
+    refused(bins_failure, e, bins_read);
+  } catch (const FieldError& e) {
+    std::cerr << bins_failure << e.what() << std::endl;
     return -1;
   }
   if (bins.empty()) {
@@ -109,12 +124,12 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
     if (hi < lowest_age) continue;
     const float share = window_share(bin.lo, hi, lowest_age, highest_age);
     int bin_sum = 0;
+    std::string read;
     try {
       agepop.reset();
-      const mysqlpp::StoreQueryResult rows =
-          store_statement(agepop, "select PopCnt from AgePop where HSectID = " + sector +
-                                      " and AgeBin = " + std::to_string(bin.id) +
-                                      selector_condition(agepop, s, gender, race, "Gender"));
+      read = "select PopCnt from AgePop where HSectID = " + sector + " and AgeBin = " +
+             std::to_string(bin.id) + selector_condition(agepop, s, gender, race, "Gender");
+      const mysqlpp::StoreQueryResult rows = store_statement(agepop, read);
       if (rows.num_rows() == 0) {
         std::cerr << "No population records found for sector " << hsect
                   << (s.gender && s.race ? " and age bin " + std::to_string(bin.id) : "")
@@ -134,8 +149,14 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
           bin_sum += rounded_half_up(static_cast<double>(count) * static_cast<double>(share));
         }
       }
-    } catch (const std::exception& e) {
-      // The sum of the other bins would be taken for the whole window: the count is not known.
+    } catch (const mysqlpp::Exception& e) {
+      // The sum of the other bins would be taken for the whole window, and -1 would leave the
+      // sector's people out of every count: the run cannot go on.
+      refused("Error reading population count for sector " + std::to_string(hsect) +
+                  selector_text(s, gender, race) + ". ",
+              e, read);
+    } catch (const FieldError& e) {
+      // A count that holds no number: the window's people are not known.
       std::cerr << "Error reading population count for sector " << hsect
                 << selector_text(s, gender, race) << ". " << e.what() << std::endl;
       return -1;
@@ -148,11 +169,12 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
 int MetricsGenerator::sector_population(std::string gender, int race, int hsect,
                                         mysqlpp::Query& population) {
   const Selectors s = selectors_of(gender, race);
+  std::string read;
   try {
     population.reset();
-    const mysqlpp::StoreQueryResult rows = store_statement(
-        population, "select PopCnt from TotPop where HSectID = " + std::to_string(hsect) +
-                        selector_condition(population, s, gender, race, "Gender"));
+    read = "select PopCnt from TotPop where HSectID = " + std::to_string(hsect) +
+           selector_condition(population, s, gender, race, "Gender");
+    const mysqlpp::StoreQueryResult rows = store_statement(population, read);
     if (rows.num_rows() == 0) {
       std::cerr << "No population records found for sector " << hsect
                 << selector_text(s, gender, race) << std::endl;
@@ -161,7 +183,11 @@ int MetricsGenerator::sector_population(std::string gender, int race, int hsect,
     int sum = 0;
     for (std::size_t i = 0; i < rows.num_rows(); ++i) sum += int_of(rows[i][0], "PopCnt");
     return sum;
-  } catch (const std::exception& e) {
+  } catch (const mysqlpp::Exception& e) {
+    refused("Error reading population count for sector " + std::to_string(hsect) +
+                selector_text(s, gender, race) + ". ",
+            e, read);
+  } catch (const FieldError& e) {
     std::cerr << "Error reading population count for sector " << hsect
               << selector_text(s, gender, race) << ". " << e.what() << std::endl;
     return -1;
@@ -212,17 +238,22 @@ int MetricsGenerator::pondrel_population(int hsect, std::string gender, int race
                                          mysqlpp::Query& metrics) {
   const Selectors s = selectors_of(gender, race);
   float sum = 0.0f;
+  std::string read;
   try {
     metrics.reset();
-    const mysqlpp::StoreQueryResult rows = store_statement(
-        metrics, "select pop_factor from pondrel_people where hsect = " + std::to_string(hsect) +
-                     selector_condition(metrics, s, gender, race, "gender"));
+    read = "select pop_factor from pondrel_people where hsect = " + std::to_string(hsect) +
+           selector_condition(metrics, s, gender, race, "gender");
+    const mysqlpp::StoreQueryResult rows = store_statement(metrics, read);
     for (std::size_t i = 0; i < rows.num_rows(); ++i) {
       if (rows[i][0].is_null()) continue;  // a person without a weight stands for no one
       const float factor = static_cast<float>(real_of(rows[i][0], "pop_factor"));
       sum += factor;
     }
-  } catch (const std::exception& e) {
+  } catch (const mysqlpp::Exception& e) {
+    refused("Error retrieving population data for sector " + std::to_string(hsect) +
+                pondrel_selector_text(s, gender, race) + "; ",
+            e, read);
+  } catch (const FieldError& e) {
     std::cerr << "Error retrieving population data for sector " << hsect
               << pondrel_selector_text(s, gender, race) << "; " << e.what() << std::endl;
     return -1;

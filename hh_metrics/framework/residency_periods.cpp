@@ -1,9 +1,11 @@
 // Residency periods of the age bins: how long a person who starts in each bin stays at the home
-// address, at a chosen residency percentile, from the residency percentile database. A period
-// shorter than one year has no less-than-lifetime value (its average would divide by zero, its
-// people would all count in the lowest bin), so it is left out here, once for every table.
+// address, at a chosen residency percentile, from the residency percentile database. A hazard
+// period shorter than one year has no average (it would divide by zero), so it is left out here,
+// once for every hazard table; a cancer period of 0 years is a sum over no years, a risk of 0,
+// and is kept. A negative period is left out of both.
 #include <iostream>
 
+#include "connection_facts.h"
 #include "lock_wait.h"
 #include "metrics_generator.h"
 #include "result_fields.h"
@@ -14,6 +16,7 @@ namespace quav {
 int MetricsGenerator::residency_periods(mysqlpp::Connection& residency,
                                         const std::string& percentile, bool start_at_minimum,
                                         const AgeBinSet& bins, const char* kind,
+                                        bool periods_of_no_years,
                                         std::vector<ResidencyPeriod>& periods, std::string& label) {
   for (int i = 0; i < AgeBinSet::kBins; ++i) {
     const AgeBin bin = bins.bin(i);
@@ -29,7 +32,16 @@ int MetricsGenerator::residency_periods(mysqlpp::Connection& residency,
           "select res_per from res_period where percentile = " + sql_quote(query, percentile) +
               " and beg_age <= " + age + " and end_age >= " + age + " order by beg_age, end_age");
       if (rows.num_rows() == 0) {
-        std::cerr << "Residency period data not found. " << std::endl;
+        std::string database;
+        try {
+          database = " of " + attached_database(residency);
+        } catch (const mysqlpp::Exception&) {
+          // Named without the database.
+        }
+        std::cerr << "Residency period data not found. res_period" << database
+                  << " has no row with percentile = '" << percentile << "' whose ages beg_age to "
+                  << "end_age hold age " << start_age << ", the start of age bin #" << i
+                  << " of the " << kind << " age bins." << std::endl;
         return 1;
       }
       ResidencyPeriod period;
@@ -37,7 +49,7 @@ int MetricsGenerator::residency_periods(mysqlpp::Connection& residency,
       period.agebin_index = i;
       period.res_per = int_of(rows[0][0], "res_per");
       period.start_age = start_age;
-      if (period.res_per < 1) {
+      if (period.res_per < (periods_of_no_years ? 0 : 1)) {
         std::cerr << "Residency period of " << period.res_per
                   << " years for RP_percentile = " << percentile << ", agebin_num = " << i
                   << " of the " << kind << " age bins is shorter than one year; it is skipped."
@@ -62,14 +74,14 @@ int MetricsGenerator::residency_periods(mysqlpp::Connection& residency,
 int MetricsGenerator::residency_periods_cancer(mysqlpp::Connection& residency,
                                                const std::string& percentile,
                                                bool start_at_minimum) {
-  return residency_periods(residency, percentile, start_at_minimum, age_bins_c, "cancer",
+  return residency_periods(residency, percentile, start_at_minimum, age_bins_c, "cancer", true,
                            res_periods_c, res_percentile_label_c);
 }
 
 int MetricsGenerator::residency_periods_hazard(mysqlpp::Connection& residency,
                                                const std::string& percentile,
                                                bool start_at_minimum) {
-  return residency_periods(residency, percentile, start_at_minimum, age_bins_nc, "hazard",
+  return residency_periods(residency, percentile, start_at_minimum, age_bins_nc, "hazard", false,
                            res_periods_nc, res_percentile_label_nc);
 }
 

@@ -153,8 +153,8 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
       numbers.push_back(int_of(selected[i][0], "chemical_num"));
     }
   } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error reading list of selected chemicals from risk results database." << e.what()
-              << std::endl;
+    std::cerr << "Error reading list of selected chemicals from risk results database. "
+              << e.what() << std::endl;
     return 1;
   } catch (const FieldError& e) {
     std::cerr << "Error reading list of selected chemicals from risk results database. " << e.what()

@@ -2,6 +2,7 @@
 // and reference tables, geography and demography, on small results databases of both models.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <memory>
 
@@ -303,17 +304,22 @@ TEST_F(OmbrelSetup, ResidencyPeriodsAtTheMedianAgesOfTheBins) {
   EXPECT_EQ(r.run->res_percentile_label_c, "50th%");
 }
 
-TEST_F(OmbrelSetup, ResidencyPercentilesInTheirOrderAndTheHazardDatabaseOfTheResults) {
-  // The hazard periods come from the residency database that the risk results were made with.
+TEST_F(OmbrelSetup, ResidencyPercentilesInTheirOrderFromTheOneResidencyDatabase) {
+  // The cancer periods come from hh_metrics' own "ed database", the hazard periods from the one
+  // the risk results were made with: one database, named here in another letter case, which the
+  // server folds.
   qt::ScratchDb other("hhm_ed2");
   qt::exec_script_file(other.conn(), kFixtures + "/residency.sql");
   qt::query_rows(other.conn(), "update res_period set res_per = res_per + 100");
   qt::query_rows(results_.conn(), "update control set control_value = '" + other.name() +
                                       "' where control_info = 'ed database'");
+  std::string upper = other.name();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   SetupRun r = setup(ombrel_options(), {{"individual res_percentile_95", "true"},
                                         {"individual res_percentile_mean", "TRUE"},
                                         {"individual res_percentile_median", "true"},
-                                        {"individual starting age for agegroups", "min"}});
+                                        {"individual starting age for agegroups", "min"},
+                                        {"ed database", upper}});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.run->start_min_c && r.run->start_min_nc);
   EXPECT_EQ(r.run->res_percentile_label_c, "mean, 50th%, 95th%");
@@ -324,34 +330,52 @@ TEST_F(OmbrelSetup, ResidencyPercentilesInTheirOrderAndTheHazardDatabaseOfTheRes
   const struct {
     int index;
     const char* percentile;
-    int start_age, cancer_years;
+    int start_age, years;  // in the fixture
   } expected[] = {{0, "mean", 0, 6}, {3, "mean", 30, 8}, {5, "50", 0, 11},
                   {9, "50", 50, 14}, {11, "95", 5, 31},  {14, "95", 50, 34}};
   for (const auto& e : expected) {
     EXPECT_EQ(r.run->res_periods_c[e.index].percentile(), e.percentile);
     EXPECT_EQ(r.run->res_periods_c[e.index].start_age, e.start_age);
-    EXPECT_EQ(r.run->res_periods_c[e.index].res_per, e.cancer_years);
-    EXPECT_EQ(r.run->res_periods_nc[e.index].res_per, e.cancer_years + 100);
+    EXPECT_EQ(r.run->res_periods_c[e.index].res_per, e.years + 100);
+    EXPECT_EQ(r.run->res_periods_nc[e.index].res_per, e.years + 100);
   }
 }
 
-TEST_F(OmbrelSetup, ResidencyPeriodShorterThanOneYearIsLeftOut) {
-  // People who start in bin 4 (at 50) stay 0 years at the mean: that period is in neither list,
-  // so no less-than-lifetime table of either kind gets a row for it.
+TEST_F(OmbrelSetup, TwoResidencyDatabasesAreRefusedAndNamed) {
+  // hh_metrics' file names the fixture's database, hh_risk's another: one study would get two
+  // residencies, cancer from one and hazard from the other.
+  qt::ScratchDb other("hhm_ed2");
+  qt::exec_script_file(other.conn(), kFixtures + "/residency.sql");
+  qt::query_rows(results_.conn(), "update control set control_value = '" + other.name() +
+                                      "' where control_info = 'ed database'");
+  SetupRun r = setup(ombrel_options(), {{"individual res_percentile_mean", "true"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Two residency percentile databases are named: \"ed database\" is " +
+                       residency_.name() +
+                       " in hh_metrics' control file (the cancer residency periods) and " +
+                       other.name() +
+                       " in the control table of the risk results database " + results_.name() +
+                       ", copied from hh_risk's control file (the hazard residency periods). "
+                       "Name the same database in both.\n");
+  EXPECT_TRUE(r.run->res_periods_nc.empty());
+}
+
+TEST_F(OmbrelSetup, AHazardPeriodShorterThanOneYearIsLeftOutACancerPeriodOfNoYearsIsKept) {
+  // People who start in bin 4 (at 50) stay 0 years at the mean: the hazard tables have no average
+  // for them (a division by 0 years), while their cancer risk is a sum over no years, 0.
   qt::query_rows(residency_.conn(),
                  "update res_period set res_per = 0 where percentile = 'mean' and beg_age = 40");
   SetupRun r = setup(ombrel_options(), {{"individual res_percentile_mean", "true"},
                                         {"individual starting age for agegroups", "min"}});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
-            "Residency period of 0 years for RP_percentile = mean, agebin_num = 4 of the cancer "
-            "age bins is shorter than one year; it is skipped.\n"
             "Residency period of 0 years for RP_percentile = mean, agebin_num = 4 of the hazard "
             "age bins is shorter than one year; it is skipped.\n");
-  for (const auto* periods : {&r.run->res_periods_c, &r.run->res_periods_nc}) {
-    ASSERT_EQ(periods->size(), 4u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ((*periods)[i].agebin_index, i);
-  }
+  ASSERT_EQ(r.run->res_periods_nc.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(r.run->res_periods_nc[i].agebin_index, i);
+  ASSERT_EQ(r.run->res_periods_c.size(), 5u);
+  EXPECT_EQ(r.run->res_periods_c[4].agebin_index, 4);
+  EXPECT_EQ(r.run->res_periods_c[4].res_per, 0);
   EXPECT_EQ(r.run->res_percentile_label_c, "mean");
 }
 
@@ -361,7 +385,10 @@ TEST_F(OmbrelSetup, ResidencyFailures) {
     std::string message;
   } cases[] = {
       // The 75th percentile has no row for ages 60 to 69.
-      {{{"individual res_percentile_75", "true"}}, "Residency period data not found. \n"},
+      {{{"individual res_percentile_75", "true"}},
+       "Residency period data not found. res_period of " + residency_.name() +
+           " has no row with percentile = '75' whose ages beg_age to end_age hold age 60, the "
+           "start of age bin #4 of the cancer age bins.\n"},
       {{{"individual res_percentile_mean", "true"}, {"ed database", " "}},
        "Connection to residency percentile database failed. "},
   };
@@ -373,7 +400,12 @@ TEST_F(OmbrelSetup, ResidencyFailures) {
   qt::query_rows(results_.conn(), "delete from control");  // no "ed database" for the hazard side
   SetupRun r = setup(ombrel_options(), {{"individual res_percentile_mean", "true"}});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Failed to find value in control file for ed database\n");
+  EXPECT_EQ(r.err, "Failed to find value in control file for ed database\n"
+                   "\"ed database\" is read from the control table of the risk results database " +
+                       results_.name() +
+                       ", which hh_risk fills from its own control file: give the key to "
+                       "hh_risk's control file, or add the row to that table (hh_metrics' own "
+                       "control file is not read for it).\n");
   EXPECT_EQ(r.run->res_periods_c.size(), 5u);  // the cancer periods were read
 }
 
@@ -561,6 +593,8 @@ TEST_F(OmbrelSetup, ChemicalFailures) {
       {"insert into sel_chemicals values (8)",
        "Chemical number 8 not found in risk results "
        "database. \n"},
+      {"drop table sel_chemicals",
+       "Error reading list of selected chemicals from risk results database. Table '"},
       {"alter table sel_chemicals modify chemical_num smallint null;\ninsert into sel_chemicals "
        "values (NULL)",
        "Error reading list of selected chemicals from risk results database. chemical_num holds "
@@ -575,7 +609,9 @@ TEST_F(OmbrelSetup, ChemicalFailures) {
     qt::exec_script(results.conn(), c.sql + ";");
     SetupRun r = setup(ombrel_options(), {}, &results);
     EXPECT_EQ(r.status, 1) << c.sql;
-    EXPECT_EQ(r.err, c.message) << c.sql;
+    // A message without its line end is the start of one that goes on with the server's text.
+    const bool whole = c.message.back() == '\n';
+    EXPECT_EQ(whole ? r.err : r.err.substr(0, c.message.size()), c.message) << c.sql;
   }
 }
 

@@ -7,9 +7,11 @@
 #include <iostream>
 #include <iterator>
 
+#include "connection_facts.h"
 #include "control_file.h"
 #include "control_readers.h"
 #include "copied_texts.h"
+#include "database_names.h"
 #include "lock_wait.h"
 #include "metrics_generator.h"
 #include "metrics_keys.h"
@@ -59,6 +61,36 @@ std::string max_ages_label(const char* head, const AgeBinSet& bins) {
 int leading_whole_number(const std::string& text) {
   const long value = std::strtol(text.c_str(), nullptr, 10);
   return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+// The cancer residency periods come from the "ed database" of hh_metrics' control file, the
+// hazard periods from the one hh_risk's control file gave the risk results: two databases would
+// give one study two residencies. Returns 0 when both name one database (as the server compares
+// database names), else 1 after a message that names both.
+int same_ed_database(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
+                     const std::string& cancer, const std::string& hazard) {
+  std::vector<std::string> folded;
+  try {
+    folded = server_folded(metrics, {cancer, hazard});
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error comparing the names of the residency percentile databases; " << e.what()
+              << std::endl;
+    return 1;
+  }
+  if (folded[0] == folded[1]) return 0;
+  std::string database;
+  try {
+    database = " " + attached_database(results);
+  } catch (const mysqlpp::Exception&) {
+    // Named without the database.
+  }
+  std::cerr << "Two residency percentile databases are named: \"ed database\" is " << cancer
+            << " in hh_metrics' control file (the cancer residency periods) and " << hazard
+            << " in the control table of the risk results database" << database
+            << ", copied from hh_risk's control file (the hazard residency periods). Name the "
+               "same database in both."
+            << std::endl;
+  return 1;
 }
 
 }  // namespace
@@ -115,6 +147,7 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
 
   // 4. Ombrel: residency periods of the less-than-lifetime cancer metrics.
   bool residency_flags[kResidencyFlagCount] = {};
+  std::string cancer_ed_database;
   if (model_ombrel) {
     for (int i = 0; i < kResidencyFlagCount; ++i) {
       if (read_control_bool(control, kResidencyFlags[i].key, residency_flags[i]) != 0) return 1;
@@ -133,10 +166,11 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
                 << std::endl;
       return 1;
     }
-    std::string ed_database;
-    if (read_control_chars(control, metrics_keys::kEdDatabase, ed_database) != 0) return 1;
+    if (read_control_chars(control, metrics_keys::kEdDatabase, cancer_ed_database) != 0) return 1;
     mysqlpp::Connection residency(true);
-    if (int status = open_residency_database(residency, ed_database); status != 0) return status;
+    if (int status = open_residency_database(residency, cancer_ed_database); status != 0) {
+      return status;
+    }
     res_percentile_label_c.clear();
     for (int i = 0; i < kResidencyFlagCount; ++i) {
       if (!residency_flags[i]) continue;
@@ -248,9 +282,11 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
                 << std::endl;
       return 1;
     }
-    mysqlpp::Query results_control = results.query();
     std::string ed_database;
-    if (read_control_chars(results_control, metrics_keys::kResultsEdDatabase, ed_database) != 0) {
+    if (read_results_control_chars(results, metrics_keys::kResultsEdDatabase, ed_database) != 0) {
+      return 1;
+    }
+    if (calc_lcr_lt && same_ed_database(results, metrics, cancer_ed_database, ed_database) != 0) {
       return 1;
     }
     mysqlpp::Connection residency(true);

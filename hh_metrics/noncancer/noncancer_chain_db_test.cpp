@@ -52,7 +52,13 @@ TEST_F(NoncancerChain, UnreachablePopulationDatabaseStopsTheRun) {
   run().calc_phd = true;
   Call c = ombrel_chain();
   EXPECT_EQ(c.status, 1);
-  EXPECT_EQ(c.err, "Failed to find value in control file for ombrel pop database\n");
+  // The value is looked for where hh_risk writes it.
+  EXPECT_EQ(c.err, "Failed to find value in control file for ombrel pop database\n"
+                   "\"ombrel pop database\" is read from the control table of the risk results "
+                   "database " + results_.name() +
+                       ", which hh_risk fills from its own control file: give the key to "
+                       "hh_risk's control file, or add the row to that table (hh_metrics' own "
+                       "control file is not read for it).\n");
 
   insert_control_row(results_.conn(), "ombrel pop database", "nc_no_such_population");
   c = ombrel_chain();

@@ -2,8 +2,10 @@
 // in `driver_calls` (with the database its micro connection is on, for Ombrel), adds the home
 // sectors of its risk table to `sectors` and writes fixed `metrics` rows, or fails when the
 // environment variable HH_METRICS_TEST_FAIL names it. The Pondrel cancer driver keeps a copy of
-// `pondrel_people` as it found it, in `seen_pondrel_people`. When HH_METRICS_TEST_NO_ROWS is set
-// they write no `metrics` row, as drivers that found no risk for the run.
+// `pondrel_people` as it found it, in `seen_pondrel_people`. Each also writes a row of its annual
+// table (`acr_risk`, `ahq_risk`), by which the dispatch tells that a metric was produced. When
+// HH_METRICS_TEST_NO_ROWS is set they write no `metrics` row and no annual row, as drivers that
+// found no risk for the run.
 #include <cstdlib>
 #include <iostream>
 
@@ -44,8 +46,14 @@ void add_sectors(mysqlpp::Connection& results, mysqlpp::Connection& metrics, con
 
 bool without_rows() { return std::getenv("HH_METRICS_TEST_NO_ROWS") != nullptr; }
 
+void annual_row(mysqlpp::Connection& metrics, const char* table) {
+  execute(metrics, std::string("create table if not exists ") + table + " (person_num int)");
+  execute(metrics, std::string("insert into ") + table + " values (101)");
+}
+
 void cancer_rows(mysqlpp::Connection& metrics) {
   if (without_rows()) return;
+  annual_row(metrics, "acr_risk");
   execute(metrics,
           "insert into metrics (metric_num, metric_desc, genders, races, chemicals, units, "
           "description) values (1, 'acr', ' ', ' ', '71-43-2', 'CR per year exposure', 'excess "
@@ -55,6 +63,7 @@ void cancer_rows(mysqlpp::Connection& metrics) {
 
 void noncancer_rows(mysqlpp::Connection& metrics) {
   if (without_rows()) return;
+  annual_row(metrics, "ahq_risk");
   execute(metrics,
           "insert into metrics (metric_num, metric_desc, genders, races, chemicals, units, "
           "description) values (2, 'ahq', 'F', '4', ' ', 'chronic HI per yr exposure', 'chronic "

@@ -102,8 +102,9 @@ TEST_F(MetricsRun, CompleteRunStampsTheEndAndExportsTheMetricsList) {
             "Connection to chemical properties database succeeded.\n"
             "Connection to microenvironmental database succeeded.\n"
             "Warning: 1 of 4 cancer_risk rows (30.0% of the cancer risk) and 0 of 2 "
-            "noncancer_risk rows (0.0% of the hazard) have no study area or no facility (NULL or "
-            "0), so they belong to no source group and no metric includes them.\n");
+            "noncancer_risk rows (0.0% of the hazard) belong to no source group, so no metric "
+            "includes them: a row needs a study area, a facility and a source type (none of them "
+            "NULL or 0), and a study area that holds the facility in Facilities.\n");
   EXPECT_EQ(value(out, "select endtime >= begtime from times where recnum = 1"), "1");
   EXPECT_EQ(value(out, "select group_concat(driver order by n) from driver_calls"),
             "acr_ombrel,ahq_ombrel");
@@ -115,6 +116,57 @@ TEST_F(MetricsRun, CompleteRunStampsTheEndAndExportsTheMetricsList) {
             "1\tacr\t\t \t71-43-2\tCR per year exposure\texcess lifetime cancer risk; total "
             "races; total genders; each chemical\r\n");
   EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), 3);
+}
+
+// A Pondrel run whose analysis year holds no risk: the drivers write their rows of the metrics
+// list before they find no risk, and the run still ends with status 1 and the reason; with the
+// year of the study's risk it ends with 0.
+TEST_F(MetricsRun, APondrelRunWithoutARiskEndsWithStatus1) {
+  qt::ScratchDb results("hhm_rpres");
+  qt::ScratchDb micro("hhm_rpmic");
+  qt::exec_script_file(results.conn(), kFixtures + "/results_pondrel.sql");  // a risk of 2001
+  qt::exec_script_file(micro.conn(), kFixtures + "/micro_pondrel.sql");
+  insert_control_row(results.conn(), "micro database", micro.name());
+  const auto control = [&](const std::string& out, const char* year) {
+    std::string text = "inhalation=true\nmicro database=" + results.name() +
+                       "\nrisk metrics database=" + out +
+                       "\nchemical properties database=" + chem_.name() +
+                       "\nsim desc file=" + export_file(out) +
+                       "\nmicro model=pondrel\nurban_rural_sum=false\nmax age 1=4\nmax age 2=17\n"
+                       "max age 3=29\nmax age 4=49\nmax age 5=69\nindividual percentile=mean\n"
+                       "chemical aggregation_none=true\nchemical aggregation_organ=false\n"
+                       "chemical aggregation_woe=false\nchemical aggregation_all=true\n"
+                       "gender=all\nrace=all\nindividual res_percentile_lifetime=true\nrbf=true\n"
+                       "prd=false\nsci=false\nhbf=false\nphd=false\nanalysis year=" +
+                       year + "\n";
+    for (int n = 1; n <= 7; ++n) {
+      text += "cancer bin " + std::to_string(n) + "=1e-0" + std::to_string(8 - n) + "\n";
+      text += "noncancer bin " + std::to_string(n) + "=" + std::to_string(n) + "\n";
+    }
+    dir_.write("control.txt", text);
+  };
+
+  std::string out = qt::unique_db_name("hhm_run");
+  outputs_.push_back(out);
+  control(out, "1999");
+  qt::ProgramRun r = qt::run_program(kExe, {"control.txt"}, dir_.work().string());
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::string reason = "No metric was produced: cancer_risk and noncancer_risk hold no row "
+                             "of the analysis year 1999.\n";
+  ASSERT_GE(r.err.size(), reason.size()) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - reason.size()), reason) << r.err;
+  EXPECT_EQ(value(out, "select group_concat(metric_desc order by metric_num) from metrics"),
+            "acr,ahq");
+  EXPECT_EQ(value(out, "select endtime is null from times"), "1");
+  EXPECT_FALSE(std::filesystem::exists(export_file(out)));
+
+  out = qt::unique_db_name("hhm_run");
+  outputs_.push_back(out);
+  control(out, "2001");
+  r = qt::run_program(kExe, {"control.txt"}, dir_.work().string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(value(out, "select count(*) from acr_risk"), "0");
+  EXPECT_EQ(value(out, "select endtime >= begtime from times where recnum = 1"), "1");
 }
 
 TEST_F(MetricsRun, FailingDriverEndsTheRunWithoutTheEndStamp) {

@@ -1,6 +1,8 @@
 // The inhalation run of hh_risk: cancer risks and hazard quotients per exposure record.
 #include "micro_risk.h"
 
+#include <iostream>
+
 namespace quav {
 
 MicroRisk::MicroRisk(const DbCredentials& credentials) : credentials_(credentials) {}
@@ -15,7 +17,10 @@ int MicroRisk::run(mysqlpp::Connection& input, mysqlpp::Connection& output,
   if (int status = setup(input, output, chem_props); status != 0) return status;
   if (int status = calc_risk(input, output); status != 0) return status;
   if (int status = finish(output); status != 0) return status;
-  return purge_chemicals(output);
+  const int status = purge_chemicals(output);
+  // Said last, where a user reads first, as the run's rows are complete without these records.
+  if (!left_out_warning_.empty()) std::cerr << left_out_warning_ << std::endl;
+  return status;
 }
 
 }  // namespace quav

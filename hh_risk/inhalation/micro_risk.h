@@ -57,10 +57,14 @@ class MicroRisk {
  private:
   int copy_reference_tables(mysqlpp::Connection& input, mysqlpp::Connection& output);
   int build_per_results(mysqlpp::Connection& input);
+  // Counts the exposure records that `per_results` leaves out, by reason, into the run's closing
+  // warning (empty when none is). Returns 0, or 1 after its message.
+  int count_left_out_records(mysqlpp::Connection& input);
 
   const DbCredentials& credentials_;
   std::array<MicroChemical, kChemicalSlots> chemicals_{};
   int count_ = 0;
+  std::string left_out_warning_;
   bool ombrel_ = false;
 };
 

@@ -39,6 +39,17 @@ const char* const kFillPerResults =
     "AvgExp, age, gender, race from persons, results, sectors "
     "where results.personID = persons.personID and sectors.sector_num = persons.hsect";
 
+// The records of `results` that the join above leaves out: no pair of a `persons` row of the
+// record's person and a `sectors` row of that person's home sector number. Written with
+// subqueries, so that a person or sector listed twice neither hides a record nor counts it twice.
+const char* const kLeftOut =
+    " from results r where not exists (select 1 from persons p join sectors s on s.sector_num = "
+    "p.hsect where p.personID = r.personID)";
+const char* const kPersonExists = "exists (select 1 from persons p where p.personID = r.personID)";
+
+// Persons named in the warning, at most, for each reason; beyond this only their count is given.
+constexpr long long kPersonsNamed = 10;
+
 TableCopy races_copy() {
   TableCopy c;
   c.select = "select RaceID, RaceDesc, ShortDesc from races";
@@ -269,6 +280,70 @@ int MicroRisk::load_chemicals(mysqlpp::Connection& input, mysqlpp::Connection& o
 
 // ---- reference tables and per_results ----
 
+int MicroRisk::count_left_out_records(mysqlpp::Connection& input) {
+  left_out_warning_.clear();
+  const char* const failure = "Error counting the exposure records left out of per_results; ";
+  struct Reason {
+    const char* text;  // what the warning says of the records
+    long long records = 0;
+    long long persons = 0;
+    std::string named;  // the persons' numbers, when few
+  };
+  Reason reasons[2] = {{"whose person is not in persons", 0, 0, ""},
+                       {"whose person's home sector is not in sectors", 0, 0, ""}};
+  long long total = 0;
+  try {
+    mysqlpp::Query query = input.query();
+    // One pass over the records (10^5 - 10^8), each looking up its person and home sector by
+    // their keys; the rarer pieces below are read only when something was left out.
+    const mysqlpp::StoreQueryResult counts = store_statement(
+        query, std::string("select not ") + kPersonExists +
+                   ", count(*), count(distinct r.personID) + max(r.personID is null)" + kLeftOut +
+                   " group by 1");
+    for (const mysqlpp::Row& row : counts) {
+      Reason& r = reasons[integer_field(field_text(row[0]), "reason") == 1 ? 0 : 1];
+      r.records = integer_field(field_text(row[1]), "count(*)");
+      r.persons = integer_field(field_text(row[2]), "count(distinct personID)");
+    }
+    if (reasons[0].records == 0 && reasons[1].records == 0) return 0;
+    const mysqlpp::StoreQueryResult all = store_statement(query, "select count(*) from results");
+    total = integer_field(field_text(all[0][0]), "count(*)");
+    for (int i = 0; i < 2; ++i) {
+      Reason& r = reasons[i];
+      if (r.records == 0 || r.persons > kPersonsNamed) continue;
+      const mysqlpp::StoreQueryResult persons = store_statement(
+          query, std::string("select distinct r.personID") + kLeftOut + " and " +
+                     (i == 0 ? "not " : "") + kPersonExists + " order by r.personID");
+      for (const mysqlpp::Row& row : persons) {
+        const FieldText person = field_text(row[0]);
+        r.named += (r.named.empty() ? "" : ", ") + (person ? std::string(*person) : "NULL");
+      }
+    }
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << failure << e.what() << std::endl;
+    return 1;
+  } catch (const FieldError& e) {
+    std::cerr << failure << e.what() << std::endl;
+    return 1;
+  }
+  std::string text = "Warning: " + std::to_string(reasons[0].records + reasons[1].records) +
+                     " of " + std::to_string(total) +
+                     " exposure records in results are left out of per_results and get no risk "
+                     "rows: ";
+  bool first = true;
+  for (const Reason& r : reasons) {
+    if (r.records == 0) continue;
+    text += std::string(first ? "" : " and ") + std::to_string(r.records) + " " + r.text + " (" +
+            (r.persons > kPersonsNamed
+                 ? std::to_string(r.persons) + " persons"
+                 : std::string(r.persons == 1 ? "person " : "persons ") + r.named) +
+            ")";
+    first = false;
+  }
+  left_out_warning_ = text + ".";
+  return 0;
+}
+
 int MicroRisk::build_per_results(mysqlpp::Connection& input) {
   mysqlpp::Query query = input.query();
   try {
@@ -297,6 +372,7 @@ int MicroRisk::build_per_results(mysqlpp::Connection& input) {
               << e.what() << std::endl;
     return 1;
   }
+  if (int status = count_left_out_records(input); status != 0) return status;
   try {
     exec_statement(query,
                    "create index idx_person on per_results "

@@ -355,6 +355,33 @@ TEST_F(NoncancerRun, SampleStudyWithEveryMetricOfBothKinds) {
   EXPECT_EQ(value(std::string("select num_people from hbf") + benzene + " and bin_num = 1"), men);
 }
 
+// A population read that the server refuses ends the run with status 1, naming the statement
+// and the server's text: the sample's AgePop as a view whose rows of sector 4007 and age bin 5
+// (ages 45-64) cannot be read. Counting that bin, or the sector, as unknown would leave its
+// people out of rbf_lt and prd_lt with status 0.
+TEST_F(NoncancerRun, APopulationReadThatTheServerRefusesEndsTheRun) {
+  ASSERT_NO_FATAL_FAILURE(make_results());
+  qt::exec_script(population_.conn(),
+                  "rename table AgePop to AgePopData;\n"
+                  "create function readable(sector int, bin int, n int) returns int deterministic "
+                  "begin if sector = 4007 and bin = 5 then signal sqlstate '45000' set "
+                  "message_text = 'the rows of 4007 are damaged'; end if; return n; end;\n"
+                  "create view AgePop as select HSectID, AgeBin, Gender, RaceID, "
+                  "readable(HSectID, AgeBin, PopCnt) as PopCnt from AgePopData;\n");
+  dir_.write("metrics.txt", metrics_control());
+  const qt::ProgramRun r = qt::run_program(kHhMetrics, {"metrics.txt"}, dir_.work().string());
+  EXPECT_EQ(r.status, 1);
+  // The people of ages 0-4 of the men of 4007 are the first count that meets the damaged rows.
+  const std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+  EXPECT_EQ(last,
+            "Error reading population count for sector 4007 and Gender M. the rows of 4007 are "
+            "damaged (the statement: select PopCnt from AgePop where HSectID = 4007 and AgeBin = "
+            "5 and Gender = 'M')\n")
+      << r.err;
+  EXPECT_EQ(value("select endtime is null from times"), "1");
+  EXPECT_FALSE(std::filesystem::exists(export_file()));
+}
+
 // Runs of the sample in which no metric can write a row end with status 1 and the reason, and
 // export nothing.
 TEST_F(NoncancerRun, RunsWithoutAnyMetricFailAndSayWhy) {

@@ -206,6 +206,55 @@ TEST_F(MicroStudy, OmbrelRunWritesOneRowPerRecordAndValue) {
             (std::vector<std::string>{"1", "2", "4"}));
 }
 
+// The records that per_results leaves out (no person, or a home sector number missing from
+// sectors) keep out of the risk tables, and the run ends with one warning that counts them by
+// reason and names the persons when there are few. The fixture's person 103 lives in sector 9.
+TEST_F(MicroStudy, ExposureRecordsLeftOutOfPerResultsAreCountedInTheLastLine) {
+  const char* const head =
+      "exposure records in results are left out of per_results and get no risk rows: ";
+  const struct {
+    std::string added;  // statements after the fixture
+    std::string warning;
+  } cases[] = {
+      // Persons 104 (twice) and NULL are in no persons row; 105 is listed twice in persons, both
+      // times in sector 9. 3 + 1 + 2 = 6 records of 8 + 3 + 2 = 13.
+      {"alter table persons drop primary key;\n"
+       "insert into persons values (7, 105, 9, 20, 'F', 1), (7, 105, 9, 20, 'F', 1);\n"
+       "insert into results (personID, StudyAreaID, FacilityID, SourceTypeID, chemical_num, "
+       "risk_timestep, AvgExp) values (104, 1, 10, 1, 1, 1, 1.0), (104, 1, 10, 1, 2, 1, 1.0), "
+       "(NULL, 1, 10, 1, 1, 1, 1.0), (105, 1, 10, 1, 1, 1, 1.0), (105, 1, 10, 1, 1, 2, 1.0)",
+       std::string("Warning: 6 of 13 ") + head +
+           "3 whose person is not in persons (persons NULL, 104) and 3 whose person's home "
+           "sector is not in sectors (persons 103, 105).\n"},
+      // Eleven persons without a persons row: counted, not named.
+      {"insert into results (personID, StudyAreaID, FacilityID, SourceTypeID, chemical_num, "
+       "risk_timestep, AvgExp) select 200 + seq, 1, 10, 1, 1, 1, 1.0 from seq_1_to_11",
+       std::string("Warning: 12 of 19 ") + head +
+           "11 whose person is not in persons (11 persons) and 1 whose person's home sector is "
+           "not in sectors (person 103).\n"},
+  };
+  for (const auto& c : cases) {
+    clear_input();
+    load("micro_ombrel.sql", c.added);
+    const auto r = run("ombrel");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(r.err.size(), c.warning.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - c.warning.size()), c.warning) << r.err;
+    EXPECT_EQ(occurrences(r.err, "Warning: "), 1u) << r.err;
+    // The rows are those of the persons with a home sector, 101 and 102, as before.
+    EXPECT_EQ(column("select distinct person_num from cancer_risk union select distinct "
+                     "person_num from noncancer_risk order by 1"),
+              (std::vector<std::string>{"101", "102"}));
+    EXPECT_EQ(value("select count(*) from times where endtime is not null"), "1");
+  }
+  // Every record with its person and sector: no warning.
+  clear_input();
+  load("micro_ombrel.sql", "update persons set hsect = 1 where personID = 103");
+  const auto r = run("ombrel");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(contains(r.err, "Warning")) << r.err;
+}
+
 TEST_F(MicroStudy, PondrelRunReportsGapsAndUnknownChemicals) {
   load("micro_pondrel.sql");
   const auto r = run("pondrel");
