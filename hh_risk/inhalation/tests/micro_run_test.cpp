@@ -57,6 +57,17 @@ class MicroStudy : public ::testing::Test {
     return r;
   }
 
+  // An option-file folder whose client refuses local infile, so that the run writes its risk rows
+  // with insert statements.
+  std::string no_infile_home() {
+    const std::string home = (dir_.work() / "no_infile").string();
+    std::filesystem::create_directory(home);
+    qt::write_file(home + "/my.cnf",
+                   qt::read_file(std::string(std::getenv("MYSQL_HOME")) + "/my.cnf") +
+                       "\nlocal-infile=0\n");
+    return home;
+  }
+
   Rows risk(const std::string& sql) { return qt::query_rows(risk_, sql); }
   std::string value(const std::string& sql) { return qt::query_value(risk_, sql); }
   std::vector<std::string> column(const std::string& sql) {
@@ -356,11 +367,7 @@ TEST_F(MicroStudy, AConnectionLostWhileWritingIsReportedOnceForTheStatementThatM
   // ways of writing meet it: loading (the default) and insert statements, which the run uses when
   // the client's option file refuses local infile.
   const std::string lock = risk_name_;
-  const std::string no_infile = (dir_.work() / "no_infile").string();
-  std::filesystem::create_directory(no_infile);
-  qt::write_file(no_infile + "/my.cnf",
-                 qt::read_file(std::string(std::getenv("MYSQL_HOME")) + "/my.cnf") +
-                     "\nlocal-infile=0\n");
+  const std::string no_infile = no_infile_home();
   for (const bool statements : {false, true}) {
     SCOPED_TRACE(statements ? "insert statements" : "loads");
     clear_input();
@@ -483,11 +490,7 @@ TEST_F(MicroStudy, ADeadlockWhileWritingEndsTheRunWithoutTheRowsItTookBack) {
   // row 1, and the server takes the run's transaction back. Sent again, the hazard rows would be
   // written without the cancer rows, and the run would end as if it had written everything.
   const std::string lock = risk_name_;
-  const std::string no_infile = (dir_.work() / "no_infile").string();
-  std::filesystem::create_directory(no_infile);
-  qt::write_file(no_infile + "/my.cnf",
-                 qt::read_file(std::string(std::getenv("MYSQL_HOME")) + "/my.cnf") +
-                     "\nlocal-infile=0\n");
+  const std::string no_infile = no_infile_home();
   // Records 1, 4 and 6 have a hazard row, record 2 a cancer and a hazard row (record 5's chemical
   // has none).
   load("micro_pondrel.sql",
