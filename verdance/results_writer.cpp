@@ -28,6 +28,7 @@ const ColumnDef& ResultsColumn(const char* name) {
   throw std::logic_error(std::string("no Results column ") + name);
 }
 
+// The concentration of a Cudral row's value text; ValueError for a text that is no number.
 double Concentration(const std::string& value) {
   const auto concentration = quav::parse_real(value);
   if (!concentration) throw ValueError("Error: Field value holds no number ('" + value + "')");
@@ -35,10 +36,6 @@ double Concentration(const std::string& value) {
 }
 
 }  // namespace
-
-float CalcHQ(const std::string& value, float benchmark) {
-  return CalcHQ(Concentration(value), benchmark);
-}
 
 float CalcHQ(double concentration, float benchmark) {
   return static_cast<float>(concentration / static_cast<double>(benchmark));
@@ -260,8 +257,7 @@ int ResultsWriter::WriteSeries(CDBObject& cudral, const std::string& statement,
         if (concentration < 0) {
           if (negatives++ == 0) ++negatives_.series;
           ++negatives_.count;
-          NoteNegative(concentration / static_cast<double>(benchmark.Benchmark), value, time,
-                       runID, labels);
+          NoteNegative(hq, value, time, runID, labels);
         }
       } catch (const ValueError& e) {
         Flush();
@@ -296,7 +292,7 @@ int ResultsWriter::WriteSeries(CDBObject& cudral, const std::string& statement,
   return 0;
 }
 
-void ResultsWriter::NoteNegative(double quotient, const std::string& concentration,
+void ResultsWriter::NoteNegative(float quotient, const std::string& concentration,
                                  const std::string& time, const std::string& runID,
                                  const SeriesLabels& labels) {
   NegativeConcentrations& n = negatives_;

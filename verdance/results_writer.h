@@ -13,11 +13,8 @@
 
 namespace verdance {
 
-// The concentration over the benchmark: the value in double precision divided by the
-// single-precision benchmark, the quotient rounded to single precision. Raises ValueError for a
-// value text that is no number.
-float CalcHQ(const std::string& value, float benchmark);
-// The same quotient of a concentration already read.
+// The concentration over the benchmark: the concentration in double precision divided by the
+// single-precision benchmark, the quotient rounded to single precision.
 float CalcHQ(double concentration, float benchmark);
 
 // Sets every column of the Results definition for one row of a series.
@@ -41,7 +38,7 @@ struct SeriesLabels {
 struct NegativeConcentrations {
   long long count = 0;
   long long series = 0;  // series with at least one
-  double lowest = 0;     // the lowest quotient, in double precision
+  float lowest = 0;      // the lowest quotient
   std::string hq;        // that row's HQ as Results holds it
   std::string concentration;
   std::string time;
@@ -109,7 +106,7 @@ class ResultsWriter {
   void AddTuple();
   void ReportWriteError(const quav::BulkInsertError& e) const;
   // Keeps the row just added when its quotient is the lowest negative one so far.
-  void NoteNegative(double quotient, const std::string& concentration, const std::string& time,
+  void NoteNegative(float quotient, const std::string& concentration, const std::string& time,
                     const std::string& runID, const SeriesLabels& labels);
 
   const quav::DbCredentials& credentials_;
