@@ -22,6 +22,14 @@ std::string quoted_attached_database(mysqlpp::Connection& conn) {
   return quote_identifier(attached_database(conn));
 }
 
+std::string naming_attached_database(mysqlpp::Connection& conn, const std::string& before) {
+  try {
+    return before + attached_database(conn);
+  } catch (const mysqlpp::Exception&) {
+    return "";
+  }
+}
+
 long long count_of(mysqlpp::Connection& conn, const std::string& statement) {
   require_connected(conn);
   mysqlpp::Query query = conn.query();

@@ -16,6 +16,10 @@ std::string attached_database(mysqlpp::Connection& conn);
 // The same as a back-quoted identifier.
 std::string quoted_attached_database(mysqlpp::Connection& conn);
 
+// For a message that names the database: `before` followed by the attached database's name, or
+// nothing when it cannot be read (the message is then given without the name).
+std::string naming_attached_database(mysqlpp::Connection& conn, const std::string& before);
+
 // Runs a statement that returns one number (a count); the wrapper's exception or FieldError on
 // failure.
 long long count_of(mysqlpp::Connection& conn, const std::string& statement);

@@ -79,14 +79,8 @@ int read_results_control_chars(mysqlpp::Connection& results, const std::string& 
                                std::string& text) {
   mysqlpp::Query query = results.query();
   if (read_control_chars(query, key, text) == 0) return 0;
-  std::string database;
-  try {
-    database = " " + attached_database(results);
-  } catch (const mysqlpp::Exception&) {
-    // The line says where without the name.
-  }
   std::cerr << "\"" << key << "\" is read from the control table of the risk results database"
-            << database
+            << naming_attached_database(results, " ")
             << ", which hh_risk fills from its own control file: give the key to hh_risk's "
                "control file, or add the row to that table (hh_metrics' own control file is not "
                "read for it)."

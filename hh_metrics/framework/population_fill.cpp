@@ -119,6 +119,9 @@ std::set<int> population_sectors(mysqlpp::Connection& population, const std::str
 // Sectors named in a message, at most; beyond this only their count is given.
 constexpr std::size_t kSectorsNamed = 10;
 
+// The head of every message that refuses the population database before the metrics.
+const char* const kRefused = "Failure to open Ombrel population database. ";
+
 }  // namespace
 
 bool population_database_needed(const MetricsGenerator& run) {
@@ -135,15 +138,13 @@ int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& r
   }
   if (name.empty()) {
     // Attached to no database, every lookup would fail and every population count as 0.
-    std::cerr << "Failure to open Ombrel population database. database name not supplied"
-              << std::endl;
+    std::cerr << kRefused << "database name not supplied" << std::endl;
     return 1;
   }
-  const char* const failure = "Failure to open Ombrel population database. ";
   try {
     connect_to(population, run.credentials(), name);
   } catch (const mysqlpp::Exception& e) {
-    std::cerr << failure << e.what() << std::endl;
+    std::cerr << kRefused << e.what() << std::endl;
     population.disconnect();
     return 1;
   }
@@ -155,7 +156,7 @@ int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& r
       store_statement(query, std::string("select ") + use.columns + " from " + use.table +
                                  " limit 0");
     } catch (const mysqlpp::Exception& e) {
-      std::cerr << failure << e.what() << " (reading " << use.table << ": " << use.columns << ")"
+      std::cerr << kRefused << e.what() << " (reading " << use.table << ": " << use.columns << ")"
                 << std::endl;
       population.disconnect();
       return 1;
@@ -166,7 +167,6 @@ int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& r
 
 int check_population_sectors(const MetricsGenerator& run, mysqlpp::Connection& results,
                              mysqlpp::Connection& population) {
-  const char* const failure = "Failure to open Ombrel population database. ";
   std::vector<int> study;
   std::string database;
   std::vector<std::string> tables;  // those read by home sector
@@ -192,7 +192,7 @@ int check_population_sectors(const MetricsGenerator& run, mysqlpp::Connection& r
       if (found == 0 && !study.empty()) {
         // Every lookup would find no one: e.g. the sectors numbered by the model's sector_num
         // where the risk results hold its hsectID.
-        std::cerr << failure << table << " of " << database << " holds none of the "
+        std::cerr << kRefused << table << " of " << database << " holds none of the "
                   << study.size()
                   << " home sectors of the risk results (the hsect of cancer_risk and "
                      "noncancer_risk, "
@@ -204,7 +204,7 @@ int check_population_sectors(const MetricsGenerator& run, mysqlpp::Connection& r
     }
     missing.assign(absent.begin(), absent.end());
   } catch (const std::exception& e) {
-    std::cerr << failure << "The home sectors cannot be compared with the risk results; "
+    std::cerr << kRefused << "The home sectors cannot be compared with the risk results; "
               << e.what() << std::endl;
     return 1;
   }

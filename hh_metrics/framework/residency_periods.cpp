@@ -32,13 +32,8 @@ int MetricsGenerator::residency_periods(mysqlpp::Connection& residency,
           "select res_per from res_period where percentile = " + sql_quote(query, percentile) +
               " and beg_age <= " + age + " and end_age >= " + age + " order by beg_age, end_age");
       if (rows.num_rows() == 0) {
-        std::string database;
-        try {
-          database = " of " + attached_database(residency);
-        } catch (const mysqlpp::Exception&) {
-          // Named without the database.
-        }
-        std::cerr << "Residency period data not found. res_period" << database
+        std::cerr << "Residency period data not found. res_period"
+                  << naming_attached_database(residency, " of ")
                   << " has no row with percentile = '" << percentile << "' whose ages beg_age to "
                   << "end_age hold age " << start_age << ", the start of age bin #" << i
                   << " of the " << kind << " age bins." << std::endl;

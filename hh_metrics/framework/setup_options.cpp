@@ -78,15 +78,10 @@ int same_ed_database(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
     return 1;
   }
   if (folded[0] == folded[1]) return 0;
-  std::string database;
-  try {
-    database = " " + attached_database(results);
-  } catch (const mysqlpp::Exception&) {
-    // Named without the database.
-  }
   std::cerr << "Two residency percentile databases are named: \"ed database\" is " << cancer
             << " in hh_metrics' control file (the cancer residency periods) and " << hazard
-            << " in the control table of the risk results database" << database
+            << " in the control table of the risk results database"
+            << naming_attached_database(results, " ")
             << ", copied from hh_risk's control file (the hazard residency periods). Name the "
                "same database in both."
             << std::endl;
