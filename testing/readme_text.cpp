@@ -118,6 +118,14 @@ std::vector<std::string> quoted_keys(const std::string& cell) {
   return keys;
 }
 
+std::set<std::string> table_keys(const std::string& markdown, const std::string& heading) {
+  std::set<std::string> keys;
+  for (const auto& row : table_after(markdown, heading)) {
+    for (const auto& key : quoted_keys(row.at(0))) keys.insert(key);
+  }
+  return keys;
+}
+
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
        at = text.find(from, at + to.size())) {

@@ -2,6 +2,7 @@
 // and scripts, and a README that no longer says what the code does fails a test.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ std::string block_after(const std::string& markdown, const std::string& marker);
 // The keys a key-table cell names: every text in double quotes, and a range written
 // "max age 1" to "max age 5" stands for every key of the row between the two.
 std::vector<std::string> quoted_keys(const std::string& cell);
+
+// Every key named in the first column of the table under `heading` (table_after, quoted_keys).
+std::set<std::string> table_keys(const std::string& markdown, const std::string& heading);
 
 // `text` with every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string text, const std::string& from, const std::string& to);

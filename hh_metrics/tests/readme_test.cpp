@@ -18,11 +18,7 @@ namespace qt = quav::testing;
 const std::string kSource = QUAV_SOURCE_DIR;
 
 std::set<std::string> table_keys(const std::string& readme, const std::string& heading) {
-  std::set<std::string> keys;
-  for (const auto& row : qt::table_after(qt::read_file(kSource + readme), heading)) {
-    for (const auto& key : qt::quoted_keys(row.at(0))) keys.insert(key);
-  }
-  return keys;
+  return qt::table_keys(qt::read_file(kSource + readme), heading);
 }
 
 std::set<std::string> as_set(const std::vector<std::string>& keys) {

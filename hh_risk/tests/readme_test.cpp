@@ -15,17 +15,10 @@ namespace qt = quav::testing;
 
 const std::string kFolder = HH_RISK_DIR;
 
-std::set<std::string> table_keys(const std::string& heading) {
-  std::set<std::string> keys;
-  for (const auto& row : qt::table_after(qt::read_file(kFolder + "/README.md"), heading)) {
-    for (const auto& key : qt::quoted_keys(row.at(0))) keys.insert(key);
-  }
-  return keys;
-}
-
 TEST(HhRiskReadme, TheKeyTableListsExactlyTheKeysTheProgramReads) {
   const std::vector<std::string> read = risk_keys::all();
-  EXPECT_EQ(table_keys("### Control-file keys"), std::set<std::string>(read.begin(), read.end()));
+  EXPECT_EQ(qt::table_keys(qt::read_file(kFolder + "/README.md"), "### Control-file keys"),
+            std::set<std::string>(read.begin(), read.end()));
 }
 
 TEST(HhRiskReadme, EveryKeyIsReadThroughTheKeyConstants) {

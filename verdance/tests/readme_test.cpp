@@ -16,13 +16,9 @@ namespace qt = quav::testing;
 const std::string kFolder = VERDANCE_DIR;
 
 TEST(VerdanceReadme, TheKeyTableListsExactlyTheKeysTheProgramReads) {
-  std::set<std::string> in_table;
-  for (const auto& row :
-       qt::table_after(qt::read_file(kFolder + "/README.md"), "### Control-file keys")) {
-    for (const auto& key : qt::quoted_keys(row.at(0))) in_table.insert(key);
-  }
   const std::vector<std::string> read = keys::all();
-  EXPECT_EQ(in_table, std::set<std::string>(read.begin(), read.end()));
+  EXPECT_EQ(qt::table_keys(qt::read_file(kFolder + "/README.md"), "### Control-file keys"),
+            std::set<std::string>(read.begin(), read.end()));
 }
 
 TEST(VerdanceReadme, EveryKeyIsReadThroughTheKeyConstants) {

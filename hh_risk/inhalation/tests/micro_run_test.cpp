@@ -25,6 +25,24 @@ using Rows = std::vector<std::vector<std::string>>;
 const std::string kExe = HH_RISK_EXE;
 const std::string kFixtures = HH_RISK_FIXTURES;
 
+// Holds a run at its first exposure record, once it has made its risk inhalation database: the
+// record's RunID waits for the server lock `lock`, which the test takes first.
+std::string persons_held_by(const std::string& lock) {
+  return "rename table persons to persons_data;\n"
+         "create view persons as select recnum, case when recnum = 1 and get_lock('" + lock +
+         "', 60) = 1 and release_lock('" + lock + "') = 1 then RunID else RunID end as RunID, "
+         "person, chemical_num, hsect, state_id, county_id, urban_rural_id, SourceTypeID, "
+         "risk_timestep, AvgExp, demo_grp from persons_data;";
+}
+
+// The Pondrel study's changes under which record 2 has a cancer and a hazard row and records 1, 4
+// and 6 a hazard row (record 5's chemical has none), held at its first record by `lock`.
+std::string pondrel_held_by(const std::string& lock) {
+  return "update chemicals set chemical_num = 1, CAS = '71-43-2' where chemical_num = 3;\n"
+         "update persons set chemical_num = 1 where recnum = 2;\n" +
+         persons_held_by(lock);
+}
+
 // One study: input inhalation and chemical properties databases loaded from fixtures, and the name
 // of the risk inhalation database that the run creates.
 class MicroStudy : public ::testing::Test {
@@ -46,12 +64,15 @@ class MicroStudy : public ::testing::Test {
     if (!extra.empty()) qt::exec_script(micro_.conn(), extra);
   }
 
+  // The control file of a run of `model` (none when empty) into risk inhalation database `risk`.
+  std::string control_text(const std::string& model, const std::string& risk) const {
+    return "overwrite output database=true\ninhalation=true\nmicro database=" + micro_.name() +
+           "\nrisk database micro=" + risk + "\nchemical properties database=" + chem_.name() +
+           (model.empty() ? "" : "\nmicro model=" + model) + "\n";
+  }
+
   qt::ProgramRun run(const std::string& model, const qt::EnvChanges& env = {}) {
-    const std::string control = "overwrite output database=true\ninhalation=true\nmicro database=" +
-                                micro_.name() + "\nrisk database micro=" + risk_name_ +
-                                "\nchemical properties database=" + chem_.name() +
-                                (model.empty() ? "" : "\nmicro model=" + model) + "\n";
-    dir_.write("control.txt", control);
+    dir_.write("control.txt", control_text(model, risk_name_));
     auto r = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "", env);
     qt::connect(risk_, risk_name_);
     return r;
@@ -371,23 +392,13 @@ TEST_F(MicroStudy, AConnectionLostWhileWritingIsReportedOnceForTheStatementThatM
   for (const bool statements : {false, true}) {
     SCOPED_TRACE(statements ? "insert statements" : "loads");
     clear_input();
-    load("micro_pondrel.sql",
-         "update chemicals set chemical_num = 1, CAS = '71-43-2' where chemical_num = 3;\n"
-         "update persons set chemical_num = 1 where recnum = 2;\n"
-         "rename table persons to persons_data;\n"
-         "create view persons as select recnum, case when recnum = 1 and get_lock('" + lock +
-             "', 60) = 1 and release_lock('" + lock + "') = 1 then RunID else RunID end as RunID, "
-             "person, chemical_num, hsect, state_id, county_id, urban_rural_id, SourceTypeID, "
-             "risk_timestep, AvgExp, demo_grp from persons_data;");
+    load("micro_pondrel.sql", pondrel_held_by(lock));
     qt::exec_script(admin_, "drop database if exists `" + risk_name_ + "`;");
     mysqlpp::Connection holder(true), blocker(true);
     qt::connect(holder);
     qt::connect(blocker);
     ASSERT_EQ(qt::query_value(holder, "select get_lock('" + lock + "', 0)"), "1");
-    dir_.write("control.txt", "overwrite output database=true\ninhalation=true\nmicro database=" +
-                                  micro_.name() + "\nrisk database micro=" + risk_name_ +
-                                  "\nchemical properties database=" + chem_.name() +
-                                  "\nmicro model=pondrel\n");
+    dir_.write("control.txt", control_text("pondrel", risk_name_));
     qt::EnvChanges env;
     if (statements) env.push_back({"MYSQL_HOME", no_infile});
     qt::BackgroundProgram program(kExe, {"control.txt"}, dir_.work().string(), "", env);
@@ -473,16 +484,6 @@ TEST_F(MicroStudy, AStatementThatWaitsTooLongForALockIsNamed) {
   }
 }
 
-// Holds a run at its first exposure record, once it has made its risk inhalation database: the
-// record's RunID waits for the server lock `lock`, which the test takes first.
-std::string persons_held_by(const std::string& lock) {
-  return "rename table persons to persons_data;\n"
-         "create view persons as select recnum, case when recnum = 1 and get_lock('" + lock +
-         "', 60) = 1 and release_lock('" + lock + "') = 1 then RunID else RunID end as RunID, "
-         "person, chemical_num, hsect, state_id, county_id, urban_rural_id, SourceTypeID, "
-         "risk_timestep, AvgExp, demo_grp from persons_data;";
-}
-
 TEST_F(MicroStudy, ADeadlockWhileWritingEndsTheRunWithoutTheRowsItTookBack) {
   // Written by insert statements (the client's option file refuses local infile), the stretch's
   // cancer row goes in first; its first hazard row waits for recnum 1 of noncancer_risk, which
@@ -491,19 +492,11 @@ TEST_F(MicroStudy, ADeadlockWhileWritingEndsTheRunWithoutTheRowsItTookBack) {
   // written without the cancer rows, and the run would end as if it had written everything.
   const std::string lock = risk_name_;
   const std::string no_infile = no_infile_home();
-  // Records 1, 4 and 6 have a hazard row, record 2 a cancer and a hazard row (record 5's chemical
-  // has none).
-  load("micro_pondrel.sql",
-       "update chemicals set chemical_num = 1, CAS = '71-43-2' where chemical_num = 3;\n"
-       "update persons set chemical_num = 1 where recnum = 2;\n" +
-           persons_held_by(lock));
+  load("micro_pondrel.sql", pondrel_held_by(lock));
   mysqlpp::Connection holder(true);
   qt::connect(holder);
   ASSERT_EQ(qt::query_value(holder, "select get_lock('" + lock + "', 0)"), "1");
-  dir_.write("control.txt", "overwrite output database=true\ninhalation=true\nmicro database=" +
-                                micro_.name() + "\nrisk database micro=" + risk_name_ +
-                                "\nchemical properties database=" + chem_.name() +
-                                "\nmicro model=pondrel\n");
+  dir_.write("control.txt", control_text("pondrel", risk_name_));
   qt::BackgroundProgram program(kExe, {"control.txt"}, dir_.work().string(), "",
                                 {{"MYSQL_HOME", no_infile}});
   ASSERT_TRUE(qt::wait_until([&] {
@@ -539,19 +532,11 @@ TEST_F(MicroStudy, ASecondRunOnTheSameResultsDatabaseIsRefusedAtOnce) {
   // run that would replace the same database (named in other letter case) is refused after the
   // claim's short wait, and drops nothing; the first then completes.
   const std::string lock = risk_name_;
-  load("micro_pondrel.sql",
-       "update chemicals set chemical_num = 1, CAS = '71-43-2' where chemical_num = 3;\n"
-       "update persons set chemical_num = 1 where recnum = 2;\n" +
-           persons_held_by(lock));
+  load("micro_pondrel.sql", pondrel_held_by(lock));
   mysqlpp::Connection holder(true);
   qt::connect(holder);
   ASSERT_EQ(qt::query_value(holder, "select get_lock('" + lock + "', 0)"), "1");
-  const auto control = [&](const std::string& name) {
-    return "overwrite output database=true\ninhalation=true\nmicro database=" + micro_.name() +
-           "\nrisk database micro=" + name + "\nchemical properties database=" + chem_.name() +
-           "\nmicro model=pondrel\n";
-  };
-  dir_.write("control.txt", control(risk_name_));
+  dir_.write("control.txt", control_text("pondrel", risk_name_));
   qt::BackgroundProgram first(kExe, {"control.txt"}, dir_.work().string());
   ASSERT_TRUE(qt::wait_until([&] {
     return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
@@ -559,7 +544,7 @@ TEST_F(MicroStudy, ASecondRunOnTheSameResultsDatabaseIsRefusedAtOnce) {
   }));
   std::string upper = risk_name_;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  dir_.write("control.txt", control(upper));
+  dir_.write("control.txt", control_text("pondrel", upper));
   const auto started = std::chrono::steady_clock::now();
   const auto second = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "",
                                       qt::lock_wait_env((dir_.work() / "wait").string(), 30));
