@@ -8,12 +8,13 @@
 
 namespace quav_bridge {
 
-// While it lives, the observer installed with SetRTCAuxProc (if any) is called through a watch
-// that, when the observer returns with a host exception pending, raises the layer's request to stop
-// (LABreak): the solver makes no further update or test, the solve fails, and the host receives the
-// observer's exception, nothing being thrown over it. The host's observer is put back at the end,
-// unless the observer itself installed another meanwhile. Lives under the library's lock, on the
-// thread of the call whose environment it is given; without an observer it does nothing.
+// While it lives, every call of the residual observer that the solve on this thread makes is
+// followed by a look at the host: when the observer returned with a host exception pending, the
+// layer's request to stop is raised (LABreak), the solver makes no further update or test, the
+// solve fails, and the host receives the observer's exception, nothing being thrown over it. The
+// observer is whatever RTCAuxProc holds at each test (set before the solve, from inside the
+// observer, or by another thread meanwhile), called as it is: the watch stands beside it and never
+// takes its place in RTCAuxProc. Lives on the thread of the call whose environment it is given.
 class ObserverWatch {
  public:
   explicit ObserverWatch(JNIEnv* env);
@@ -22,7 +23,7 @@ class ObserverWatch {
   ObserverWatch& operator=(const ObserverWatch&) = delete;
 
  private:
-  bool watching_ = false;
+  RTCObserverCheck replaced_;
 };
 
 }  // namespace quav_bridge

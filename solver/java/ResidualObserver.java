@@ -21,6 +21,25 @@ public class ResidualObserver {
 
     private static native void remove();
 
+    // The glue's chain of observers: chain() saves what RTCAuxProc holds and installs a native observer
+    // that calls the saved one; unchain() installs the saved one again. observeCalls() and chainCalls()
+    // count the calls of the glue's observer (whether or not it ran the listener) and of the chain;
+    // current() names what RTCAuxProc holds ("observe", "chain", "none" or "something else").
+    static native void chain();
+
+    static native void unchain();
+
+    static native long observeCalls();
+
+    static native long chainCalls();
+
+    static native String current();
+
+    // Installs the glue's observer again, keeping the listener.
+    static void reinstall() {
+        install();
+    }
+
     static void set(Listener l) {
         listener = l;
         if (l != null) {

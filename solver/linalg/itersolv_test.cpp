@@ -3,6 +3,7 @@
 #include "itersolv.h"
 
 #include <limits>
+#include <thread>
 
 #include "linalg_test_support.h"
 
@@ -80,6 +81,43 @@ TEST_F(ResidualTest, APendingErrorStopsWithoutRecordingAndTheObserverSeesEveryTe
   EXPECT_EQ(observed.size(), 1u);
   EXPECT_EQ(GetLastNoIter(), 7);
   EXPECT_EQ(GetLastAccuracy(), 0.5);
+}
+
+// What a bridge watches after each call of the observer (the host's own pending exception, say): the
+// check follows whatever observer RTCAuxProc holds at the test, one the observer installed itself
+// included, only on the thread that set it; when it asks to stop, the test raises the request to
+// stop and passes. RTCAuxProc holds only what was set.
+int checks = 0;
+bool StopAtThirdCheck(void* context) {
+  EXPECT_EQ(context, &checks);
+  return ++checks == 3;
+}
+void ObserveAndReinstall(int iter, double rNorm, double bNorm, int method) {
+  Observe(iter, rNorm, bNorm, method);
+  SetRTCAuxProc(Observe);
+}
+
+TEST_F(ResidualTest, TheCheckAfterTheObserverFollowsWhateverIsSetOnItsOwnThread) {
+  observed.clear();
+  checks = 0;
+  SetRTCAuxProc(ObserveAndReinstall);
+  const RTCObserverCheck replaced = SetRTCObserverCheck({StopAtThirdCheck, &checks});
+  EXPECT_FALSE(RTCResult(0, 1.0, 2.0, SORForwIterId));
+  EXPECT_EQ(RTCAuxProc, &Observe);
+  EXPECT_FALSE(RTCResult(1, 1.0, 2.0, SORForwIterId));
+  std::thread([] { EXPECT_FALSE(RTCResult(5, 1.0, 2.0, CGIterId)); }).join();
+  EXPECT_EQ(observed.size(), 3u);
+  EXPECT_EQ(checks, 2);  // not after the other thread's test
+  EXPECT_TRUE(RTCResult(2, 1.0, 2.0, SORForwIterId));
+  EXPECT_EQ(LAResult(), LAUserBreak);
+  EXPECT_EQ(GetLastNoIter(), 2);
+  EXPECT_TRUE(RTCResult(3, 1.0, 2.0, SORForwIterId));  // nothing is called while the stop is pending
+  EXPECT_EQ(observed.size(), 4u);
+  ClearLAResult();
+  SetRTCAuxProc(nullptr);
+  EXPECT_FALSE(RTCResult(4, 1.0, 2.0, SORForwIterId));  // no observer, nothing to check
+  EXPECT_EQ(checks, 3);
+  EXPECT_EQ(SetRTCObserverCheck(replaced).stop, &StopAtThirdCheck);
 }
 
 // x of a solve started from zeros.
