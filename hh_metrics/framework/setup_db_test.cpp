@@ -360,6 +360,40 @@ TEST_F(OmbrelSetup, TwoResidencyDatabasesAreRefusedAndNamed) {
   EXPECT_TRUE(r.run->res_periods_nc.empty());
 }
 
+// Registered twice: on the test server, which folds database names (lower_case_table_names=1),
+// and on one that tells "Res" from "res" (lower_case_table_names=0, the default on Linux).
+TEST_F(OmbrelSetup, TwoEdDatabaseNamesAreComparedAsTheServerComparesDatabaseNames) {
+  std::string upper = residency_.name();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool case_sensitive =
+      qt::query_value(results_.conn(), "select @@lower_case_table_names") == "0";
+  qt::DropOnExit drop(case_sensitive ? std::vector<std::string>{upper}
+                                     : std::vector<std::string>{});
+  if (case_sensitive) {
+    // A database of its own, with the same residencies.
+    qt::query_rows(results_.conn(), "create database `" + upper + "`");
+    mysqlpp::Connection conn(true);
+    qt::connect(conn, upper);
+    qt::exec_script_file(conn, kFixtures + "/residency.sql");
+  }
+  qt::query_rows(results_.conn(), "update control set control_value = '" + upper +
+                                      "' where control_info = 'ed database'");
+  SetupRun r = setup(ombrel_options(), {{"individual res_percentile_mean", "true"}});
+  if (case_sensitive) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Two residency percentile databases are named: \"ed database\" is " +
+                         residency_.name() +
+                         " in hh_metrics' control file (the cancer residency periods) and " +
+                         upper + " in the control table of the risk results database " +
+                         results_.name() +
+                         ", copied from hh_risk's control file (the hazard residency periods). "
+                         "Name the same database in both.\n");
+  } else {
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.run->res_periods_nc.size(), 5u);
+  }
+}
+
 TEST_F(OmbrelSetup, AHazardPeriodShorterThanOneYearIsLeftOutACancerPeriodOfNoYearsIsKept) {
   // People who start in bin 4 (at 50) stay 0 years at the mean: the hazard tables have no average
   // for them (a division by 0 years), while their cancer risk is a sum over no years, 0.

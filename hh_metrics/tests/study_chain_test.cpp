@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -23,6 +24,7 @@ namespace quav {
 namespace {
 
 namespace qt = quav::testing;
+using Rows = std::vector<std::vector<std::string>>;
 
 const std::string kHhRisk = HH_RISK_EXE;
 const std::string kHhMetrics = HH_METRICS_EXE;
@@ -58,6 +60,30 @@ class StudyChain : public ::testing::Test {
     return text;
   }
 
+  // hh_risk on the control file of hh_risk/README.md, then the selection script of this README.
+  void run_risk_and_select() {
+    dir_.write("study.txt", with_names(qt::block_after(risk_readme_, "An example for an Ombrel")));
+    const qt::ProgramRun risk = qt::run_program(kHhRisk, {"study.txt"}, dir_.work().string());
+    ASSERT_EQ(risk.status, 0) << risk.err;
+    risk_err_ = risk.err;
+    mysqlpp::Connection results(true);
+    qt::connect(results, results_);
+    qt::exec_script(results, qt::block_after(metrics_readme_, "The selection script"));
+  }
+
+  // hh_metrics on the README's example control file, with `changes` (whole lines) made to it and
+  // the export going to export_file(), which is removed first.
+  qt::ProgramRun run_metrics(const std::vector<std::pair<std::string, std::string>>& changes = {}) {
+    std::string control = std::regex_replace(
+        with_names(qt::block_after(metrics_readme_, "An example control file")),
+        std::regex("\nsim desc file=[^\n]*"), "\nsim desc file=" + export_file());
+    for (const auto& [from, to] : changes) control = qt::replace_all(control, from, to);
+    dir_.write("metrics.txt", control);
+    std::error_code ignored;
+    std::filesystem::remove(export_file(), ignored);
+    return qt::run_program(kHhMetrics, {"metrics.txt"}, dir_.work().string());
+  }
+
   std::string value(const std::string& database, const std::string& sql) {
     qt::query_rows(admin_, "use `" + database + "`");
     return qt::query_value(admin_, sql);
@@ -66,6 +92,9 @@ class StudyChain : public ::testing::Test {
     return std::stod(value(database, sql));
   }
 
+  const std::string risk_readme_ = qt::read_file(kSource + "/hh_risk/README.md");
+  const std::string metrics_readme_ = qt::read_file(kSource + "/hh_metrics/README.md");
+  std::string risk_err_;
   mysqlpp::Connection admin_{true};
   qt::ScratchDir dir_;
   qt::ScratchDb micro_{"study_mic"};
@@ -78,15 +107,10 @@ class StudyChain : public ::testing::Test {
 };
 
 TEST_F(StudyChain, TheReadmesControlFilesAndSelectionScriptRunTheChain) {
-  const std::string risk_readme = qt::read_file(kSource + "/hh_risk/README.md");
-  const std::string metrics_readme = qt::read_file(kSource + "/hh_metrics/README.md");
-
-  // ---- hh_risk ----
-  dir_.write("study.txt", with_names(qt::block_after(risk_readme, "An example for an Ombrel")));
-  const qt::ProgramRun risk = qt::run_program(kHhRisk, {"study.txt"}, dir_.work().string());
-  ASSERT_EQ(risk.status, 0) << risk.err;
+  // ---- hh_risk, then the selection tables by the README's script ----
+  ASSERT_NO_FATAL_FAILURE(run_risk_and_select());
   // A clean study: no message but the connections.
-  EXPECT_EQ(risk.err,
+  EXPECT_EQ(risk_err_,
             "Connection to chemical properties database succeeded.\n"
             "Connection to input inhalation database succeeded.\n");
   // 40 persons x 3 chemicals x 2 sources x 2 years = 480 records, every one joined to its person
@@ -115,17 +139,8 @@ TEST_F(StudyChain, TheReadmesControlFilesAndSelectionScriptRunTheChain) {
   EXPECT_NEAR(number(results_, "select risk_value from noncancer_risk" + person_4 + "3"), 1.0,
               1e-5);
 
-  // ---- the selection tables, by the README's script ----
-  mysqlpp::Connection results(true);
-  qt::connect(results, results_);
-  qt::exec_script(results, qt::block_after(metrics_readme, "The selection script"));
-
   // ---- hh_metrics, every metric, the median residency percentile ----
-  const std::string control =
-      std::regex_replace(with_names(qt::block_after(metrics_readme, "An example control file")),
-                         std::regex("\nsim desc file=[^\n]*"), "\nsim desc file=" + export_file());
-  dir_.write("metrics.txt", control);
-  const qt::ProgramRun metrics = qt::run_program(kHhMetrics, {"metrics.txt"}, dir_.work().string());
+  const qt::ProgramRun metrics = run_metrics();
   ASSERT_EQ(metrics.status, 0) << metrics.err;
   // Nothing but connections and progress: no warning, no missing population or residency row.
   std::istringstream lines(metrics.err);
@@ -199,6 +214,73 @@ TEST_F(StudyChain, TheReadmesControlFilesAndSelectionScriptRunTheChain) {
     EXPECT_EQ(value(metrics_, "select sum(num_people) from rbf_lt" + which +
                                   "woe_id = 0 and RP_percentile = '50'"),
               people);
+  }
+}
+
+// Every table of a database but `times` (the run's clock), each row as its fields, the rows in
+// the order of all their columns.
+std::map<std::string, Rows> tables_of(mysqlpp::Connection& conn, const std::string& db) {
+  std::map<std::string, Rows> tables;
+  for (const auto& t : qt::query_rows(
+           conn, "select table_name, count(*) from information_schema.columns where "
+                 "table_schema = '" + db + "' and table_name <> 'times' group by table_name")) {
+    std::string order;
+    for (int c = 1; c <= std::stoi(t[1]); ++c) order += (c > 1 ? ", " : "") + std::to_string(c);
+    tables[t[0]] =
+        qt::query_rows(conn, "select * from `" + db + "`.`" + t[0] + "` order by " + order);
+  }
+  return tables;
+}
+
+// Records of source type 0, and of a facility 0 that the study area's Facilities holds, belong to
+// no source group: the warning counts them, every metric runs (genders and races each), and every
+// table is the one written without them. A group of an id 0 would be the sum over that dimension,
+// walked twice by the metrics.
+TEST_F(StudyChain, RecordsOfSourceType0AndFacility0AreInNoMetric) {
+  // The foundry's benzene of 2010 once more under source type 0 (40 records, each with a cancer
+  // risk and a hazard quotient), and the manganese of 2011 from facility 0 (40 hazard quotients).
+  qt::exec_script(micro_.conn(), R"(
+    insert into Facilities values (0, 'Unassigned sources', 'Whole study area', 41.5, -72.1, 1);
+    insert into results (personID, StudyAreaID, FacilityID, SourceTypeID, chemical_num,
+        risk_timestep, AvgExp)
+      select seq, 1, 10, 0, 1, 2010, 1.4 from seq_1_to_40;
+    insert into results (personID, StudyAreaID, FacilityID, SourceTypeID, chemical_num,
+        risk_timestep, AvgExp)
+      select seq, 1, 0, 2, 3, 2011, 0.05 from seq_1_to_40;
+  )");
+  ASSERT_NO_FATAL_FAILURE(run_risk_and_select());
+  const std::vector<std::pair<std::string, std::string>> each_race = {{"\nrace=all\n",
+                                                                       "\nrace=each\n"}};
+
+  const qt::ProgramRun with = run_metrics(each_race);
+  ASSERT_EQ(with.status, 0) << with.err;
+  // 320 cancer rows of the study and 40 of source type 0; 480 hazard rows and 80 outside.
+  EXPECT_TRUE(std::regex_search(
+      with.err, std::regex("\nWarning: 40 of 360 cancer_risk rows \\([0-9.]+% of the cancer "
+                           "risk\\) and 80 of 560 noncancer_risk rows \\([0-9.]+% of the "
+                           "hazard\\) belong to no source group")))
+      << with.err;
+  EXPECT_EQ(value(metrics_, "select count(*) from metrics"), "24");
+  const auto tables_with = tables_of(admin_, metrics_);
+
+  mysqlpp::Connection results(true);
+  qt::connect(results, results_);
+  for (const char* table : {"cancer_risk", "noncancer_risk"}) {
+    qt::query_rows(results, std::string("delete from ") + table +
+                                " where SourceTypeID = 0 or FacilityID = 0");
+  }
+  qt::query_rows(micro_.conn(), "delete from per_results where SourceTypeID = 0 or FacilityID = 0");
+  const qt::ProgramRun without = run_metrics(each_race);
+  ASSERT_EQ(without.status, 0) << without.err;
+  EXPECT_EQ(without.err.find("Warning"), std::string::npos) << without.err;
+  const auto tables_without = tables_of(admin_, metrics_);
+
+  ASSERT_EQ(tables_with.size(), tables_without.size());
+  for (const auto& [table, rows] : tables_without) {
+    const auto it = tables_with.find(table);
+    ASSERT_NE(it, tables_with.end()) << table;
+    EXPECT_EQ(it->second.size(), rows.size()) << table;
+    EXPECT_TRUE(it->second == rows) << table;
   }
 }
 
