@@ -6,7 +6,8 @@
 // odd numbers men; 3 chemicals (benzene and formaldehyde with a unit risk factor and a weight of
 // evidence, all three with a reference concentration and a target organ of their own); a foundry
 // (facility 10, source type 1) and the area sources (facility 11, source type 2) of one study area;
-// the years 2010 and 2011. One chemical properties database serves both programs.
+// the years 2010 and 2011. One chemical properties database serves both programs. Figures of the
+// metrics are checked against the arithmetic that hh_metrics/README.md gives for them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -199,6 +200,44 @@ TEST_F(StudyChain, TheReadmesControlFilesAndSelectionScriptRunTheChain) {
                                "person_num = 4 and chemical_num = 0 and woe_id = 0 and "
                                "StudyAreaID = 0 and FacilityID = 0 and SourceTypeID = 0"),
               7.8e-6 * 2.1 / 70 + 1.3e-5 * 3.0 / 70, 7.9114e-7 * 1e-5);
+
+  // ---- the README's "How the values are built", on the foundry's benzene of 2010 ----
+  // Annual risk 7.8e-6 x 1.4 x (1 + (person mod 4) / 4) / 70 = 1.56e-7 x f; ages 2 + 7 p mod 70;
+  // "individual percentile=95", age bins of 5, 13, 12, 20 and 20 years. The women of sector 7102:
+  // person 20, age 2, f 1 (bin 0); 12, age 16, f 1 (bin 1); 14 and 16, ages 30 and 44, f 1.5 and 1
+  // (bin 3: of two values the 95th percentile is the larger); 18, age 58, f 1.5 (bin 4). Bin 2 is
+  // empty: (1.56e-7 + 2.34e-7) x 0.5 = 1.95e-7. The lifetime risk, not divided by 70:
+  // 5 x 1.56e-7 + 13 x 1.56e-7 + 12 x 1.95e-7 + 20 x 2.34e-7 + 20 x 2.34e-7 = 1.4508e-5.
+  const std::string foundry_benzene =
+      " where year_num = 2010 and StudyAreaID = 1 and FacilityID = 10 and SourceTypeID = 1 and "
+      "RaceID = 0 and chemical_num = 1 and woe_id = 0 and ";
+  EXPECT_NEAR(number(metrics_, "select risk_value from lcr" + foundry_benzene +
+                                   "hsect = 7102 and gender = 'F'"),
+              1.4508e-5, 1.4508e-5 * 1e-5);
+  // The men of sector 7101 (persons 1, 3, 5, 7, 9: ages 9, 23, 37, 51, 65, f 1.25, 1.75, 1.25,
+  // 1.75, 1.25) fill bin 0 from bin 1: 5 x 1.95e-7 + 13 x 1.95e-7 + 12 x 2.73e-7 + 20 x 1.95e-7 +
+  // 20 x 2.73e-7 = 1.6146e-5; those of 7103 alike. Sectors 7102 and 7104 (f 1.75, 1.25, 1.75,
+  // 1.25, 1.75): 18 x 2.73e-7 + 12 x 1.95e-7 + 40 x 2.73e-7 = 1.8174e-5.
+  // Ranked (prd): 7101 and 7103 first, then 7102 and 7104; percentage and cum_percentile are
+  // fractions of the men of the four sectors (450, 462, 474 and 486 of 1872).
+  const std::string men = foundry_benzene + "gender = 'M' and ";
+  EXPECT_EQ(value(metrics_, "select group_concat(hsect order by hsect) from prd" + men +
+                                "`rank` <= 2"),
+            "7101,7103");
+  EXPECT_NEAR(number(metrics_, "select cum_percentile from prd" + men + "`rank` = 2"),
+              (450.0 + 474.0) / 1872.0, 1e-6);
+  EXPECT_NEAR(number(metrics_, "select percentage from prd" + men + "hsect = 7102"),
+              462.0 / 1872.0, 1e-6);
+  EXPECT_NEAR(number(metrics_, "select risk_value from prd" + men + "hsect = 7104"), 1.8174e-5,
+              1.8174e-5 * 1e-5);
+  EXPECT_NEAR(number(metrics_, "select cum_percentile from prd" + men + "`rank` = 4"), 1.0, 1e-6);
+  // Risk bins: the area sources' benzene is half the foundry's, so the men's lifetime risks are
+  // 8.073e-6 and 9.087e-6, all four at most "cancer bin 2=1e-5": bin 2 holds the 1872 men.
+  EXPECT_EQ(value(metrics_, "select group_concat(num_people order by bin_num) from rbf where "
+                            "year_num = 2010 and StudyAreaID = 1 and FacilityID = 11 and "
+                            "SourceTypeID = 2 and gender = 'M' and RaceID = 0 and "
+                            "chemical_num = 1 and woe_id = 0"),
+            "0,1872,0,0,0,0,0");
 
   // The people of every home sector, from the population database by hsectID and gender: the men
   // of the four sectors number 1872 and the women 2112 (study_population.sql), whichever bins
