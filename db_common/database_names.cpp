@@ -41,6 +41,22 @@ std::vector<std::string> server_folded(mysqlpp::Connection& conn,
   return folded;
 }
 
+std::vector<std::string> server_compared(mysqlpp::Connection& conn,
+                                         const std::vector<std::string>& names) {
+  const mysqlpp::StoreQueryResult setting =
+      conn.query().store("select @@lower_case_table_names");
+  const mysqlpp::String& field = setting.at(0).at(0);
+  if (field.is_null() || std::string(field.data(), field.length()) != "0") {
+    return server_folded(conn, names);
+  }
+  std::vector<std::string> kept;
+  for (const std::string& name : names) {
+    const auto last = name.find_last_not_of(' ');
+    kept.push_back(last == std::string::npos ? std::string() : name.substr(0, last + 1));
+  }
+  return kept;
+}
+
 std::string database_key_condition(mysqlpp::Connection& conn, const std::string& key_sql,
                                    const DatabaseKeys& keys) {
   std::string condition;

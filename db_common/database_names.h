@@ -18,6 +18,13 @@ namespace quav {
 std::vector<std::string> server_folded(mysqlpp::Connection& conn,
                                        const std::vector<std::string>& names);
 
+// Each name as the server tells databases apart: folded as above where it folds their names
+// (lower_case_table_names 1 or 2), as given otherwise (0: "Res" and "res" are two databases);
+// trailing blanks dropped either way. For a check that two names are one database, where folding
+// more would take two databases for one. Raises the wrapper's exception on a failed query.
+std::vector<std::string> server_compared(mysqlpp::Connection& conn,
+                                         const std::vector<std::string>& names);
+
 // The keys under which a run reads the name of a database from a `control` table: the keys it
 // looks up, and, unless `suffix` is empty, every key that ends in `suffix` (a plain text) before
 // its trailing blanks.

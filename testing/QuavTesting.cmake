@@ -23,22 +23,43 @@ set(QUAV_TEST_DB_ENV
 # (innodb_rollback_on_timeout). The `quav_db_rollback` fixture starts it.
 set(QUAV_TEST_DB_ROLLBACK_DIR ${CMAKE_BINARY_DIR}/testing/db_rollback CACHE INTERNAL "")
 
-# quav_add_db_test(<target> [LABEL <label>] [ROLLBACK_ON_TIMEOUT]): with ROLLBACK_ON_TIMEOUT the
-# tests, and the programs they run, use the second server.
+# A third, for tests of a server that tells database names apart by letter case
+# (lower_case_table_names=0, the default on Linux). The `quav_db_case_sensitive` fixture starts it.
+set(QUAV_TEST_DB_CASE_SENSITIVE_DIR ${CMAKE_BINARY_DIR}/testing/db_case_sensitive CACHE INTERNAL "")
+
+# quav_add_db_test(<target> [LABEL <label>] [ROLLBACK_ON_TIMEOUT | CASE_SENSITIVE_NAMES]
+#                  [TEST_FILTER <expr>] [TEST_PREFIX <prefix>]): with ROLLBACK_ON_TIMEOUT or
+# CASE_SENSITIVE_NAMES the tests, and the programs they run, use the second or the third server;
+# TEST_FILTER and TEST_PREFIX pick and name the tests, as gtest_discover_tests does.
 function(quav_add_db_test target)
-  cmake_parse_arguments(ARG "ROLLBACK_ON_TIMEOUT" "LABEL" "" ${ARGN})
+  cmake_parse_arguments(ARG "ROLLBACK_ON_TIMEOUT;CASE_SENSITIVE_NAMES"
+                        "LABEL;TEST_FILTER;TEST_PREFIX" "" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL db)
   endif()
+  set(picked)
+  if(ARG_TEST_FILTER)
+    list(APPEND picked TEST_FILTER ${ARG_TEST_FILTER})
+  endif()
+  if(ARG_TEST_PREFIX)
+    list(APPEND picked TEST_PREFIX ${ARG_TEST_PREFIX})
+  endif()
   # The server's settings reach the tests through quav_db_testing, which puts them into the
   # test process's environment (and so into the programs it runs), unless MYSQL_HOME is set.
-  if(ARG_ROLLBACK_ON_TIMEOUT)
-    gtest_discover_tests(${target}
+  if(ARG_ROLLBACK_ON_TIMEOUT OR ARG_CASE_SENSITIVE_NAMES)
+    if(ARG_ROLLBACK_ON_TIMEOUT)
+      set(fixture quav_db_rollback)
+      set(home ${QUAV_TEST_DB_ROLLBACK_DIR})
+    else()
+      set(fixture quav_db_case_sensitive)
+      set(home ${QUAV_TEST_DB_CASE_SENSITIVE_DIR})
+    endif()
+    gtest_discover_tests(${target} ${picked}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${ARG_LABEL} FIXTURES_REQUIRED quav_db_rollback TIMEOUT 1800
-                 ENVIRONMENT MYSQL_HOME=${QUAV_TEST_DB_ROLLBACK_DIR})
+      PROPERTIES LABELS ${ARG_LABEL} FIXTURES_REQUIRED ${fixture} TIMEOUT 1800
+                 ENVIRONMENT MYSQL_HOME=${home})
   else()
-    gtest_discover_tests(${target}
+    gtest_discover_tests(${target} ${picked}
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${ARG_LABEL} FIXTURES_REQUIRED quav_db TIMEOUT 1800)
   endif()

@@ -113,9 +113,9 @@ TEST(CancerChainOmbrel, PopulationMetricsAndTheirTemporaryTables) {
   r = study.run({{"individual res_percentile_lifetime", "true"}, {"prd", "true"}});
   EXPECT_EQ(r.status, 1);
   // It is looked for where hh_risk writes it, which the second line says.
-  EXPECT_NE(r.err.find("Failed to find value in control file for ombrel pop database\n\"ombrel "
-                       "pop database\" is read from the control table of the risk results "
-                       "database " + study.results().name() + ", which hh_risk fills"),
+  EXPECT_NE(r.err.find("Failed to find value in the control table of the risk results database " +
+                       study.results().name() +
+                       " for ombrel pop database\nhh_risk fills that table"),
             std::string::npos)
       << r.err;
 }

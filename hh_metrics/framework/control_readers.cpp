@@ -12,6 +12,8 @@
 #include "connection_facts.h"
 #include "control_file.h"
 #include "control_table.h"
+#include "lock_wait.h"
+#include "sql_text.h"
 
 namespace quav {
 
@@ -77,11 +79,25 @@ int read_control_bool(mysqlpp::Query& query, const std::string& key, bool& flag)
 
 int read_results_control_chars(mysqlpp::Connection& results, const std::string& key,
                                std::string& text) {
-  mysqlpp::Query query = results.query();
-  if (read_control_chars(query, key, text) == 0) return 0;
-  std::cerr << "\"" << key << "\" is read from the control table of the risk results database"
-            << naming_attached_database(results, " ")
-            << ", which hh_risk fills from its own control file: give the key to hh_risk's "
+  // The message names the table, not "control file": a user who gave the key to hh_metrics' own
+  // file would not see why it is missing.
+  const std::string where =
+      "the control table of the risk results database" + naming_attached_database(results, " ");
+  try {
+    mysqlpp::Query query = results.query();
+    const mysqlpp::StoreQueryResult rows = store_statement(
+        query, "select control_value from control where control_info = " + sql_quote(query, key));
+    if (rows.num_rows() > 0) {
+      text = std::string(rows[0][0].data(), rows[0][0].length());
+      return 0;
+    }
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error reading the value of " << key << " from " << where << "; " << e.what()
+              << std::endl;
+    return 1;
+  }
+  std::cerr << "Failed to find value in " << where << " for " << key << std::endl
+            << "hh_risk fills that table from its own control file: give the key to hh_risk's "
                "control file, or add the row to that table (hh_metrics' own control file is not "
                "read for it)."
             << std::endl;

@@ -27,8 +27,8 @@ int read_control_chars(mysqlpp::Query& query, const std::string& key, std::strin
 int read_control_bool(mysqlpp::Query& query, const std::string& key, bool& flag);
 
 // read_control_chars on the `control` table of the risk results database on `results`, which
-// hh_risk fills from its own control file: when the value cannot be read, a second line says
-// where it is looked for, as a user who gave the key to hh_metrics' own file would not see why.
+// hh_risk fills from its own control file: a missing value is reported as missing from that table
+// (naming the database), with a second line on how to give it.
 int read_results_control_chars(mysqlpp::Connection& results, const std::string& key,
                                std::string& text);
 

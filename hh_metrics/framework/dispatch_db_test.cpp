@@ -283,12 +283,11 @@ TEST_F(MetricsDispatch, APopulationDatabaseOfOtherHomeSectorsIsRefusedBeforeTheD
 
   // The key is looked for in the results database's control table, which hh_risk writes.
   EXPECT_EQ(calculate(true, sci), 1);
-  EXPECT_NE(err_.find("Failed to find value in control file for ombrel pop database\n\"ombrel "
-                      "pop database\" is read from the control table of the risk results "
-                      "database " + results_.name() +
-                      ", which hh_risk fills from its own control file: give the key to "
-                      "hh_risk's control file, or add the row to that table (hh_metrics' own "
-                      "control file is not read for it).\n"),
+  EXPECT_NE(err_.find("Failed to find value in the control table of the risk results database " +
+                      results_.name() +
+                      " for ombrel pop database\nhh_risk fills that table from its own control "
+                      "file: give the key to hh_risk's control file, or add the row to that "
+                      "table (hh_metrics' own control file is not read for it).\n"),
             std::string::npos)
       << err_;
   EXPECT_FALSE(has_table("driver_calls"));

@@ -289,7 +289,8 @@ int MetricsGenerator::setup_source_types(mysqlpp::Connection& results,
   try {
     mysqlpp::Query query = results.query();
     const mysqlpp::StoreQueryResult rows =
-        store_statement(query, "select SourceTypeID from sel_SourceTypes order by SourceTypeID");
+        store_statement(query,
+                        "select distinct SourceTypeID from sel_SourceTypes order by SourceTypeID");
     for (std::size_t i = 0; i < rows.num_rows(); ++i) {
       ids.push_back(int_of(rows[i][0], "SourceTypeID"));
     }
@@ -304,6 +305,14 @@ int MetricsGenerator::setup_source_types(mysqlpp::Connection& results,
 
   const char* const write_error = "Error writing source type to risk metrics database; ";
   for (int id : ids) {
+    // Under Ombrel 0 is the sum over all source types, whose row follows; records of source type
+    // 0 belong to no source group (the dispatch counts them in its warning).
+    if (model_ombrel && id == 0) {
+      std::cerr << "Source type 0 of sel_SourceTypes is left out: 0 stands for the sum over all "
+                   "source types."
+                << std::endl;
+      continue;
+    }
     source_type_ids.push_back(id);
     std::string name_literal;
     try {

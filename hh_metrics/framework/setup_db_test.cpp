@@ -360,6 +360,40 @@ TEST_F(OmbrelSetup, TwoResidencyDatabasesAreRefusedAndNamed) {
   EXPECT_TRUE(r.run->res_periods_nc.empty());
 }
 
+// Registered twice: on the test server, which folds database names (lower_case_table_names=1),
+// and on one that tells "Res" from "res" (lower_case_table_names=0, the default on Linux).
+TEST_F(OmbrelSetup, TwoEdDatabaseNamesAreComparedAsTheServerComparesDatabaseNames) {
+  std::string upper = residency_.name();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool case_sensitive =
+      qt::query_value(results_.conn(), "select @@lower_case_table_names") == "0";
+  qt::DropOnExit drop(case_sensitive ? std::vector<std::string>{upper}
+                                     : std::vector<std::string>{});
+  if (case_sensitive) {
+    // A database of its own, with the same residencies.
+    qt::query_rows(results_.conn(), "create database `" + upper + "`");
+    mysqlpp::Connection conn(true);
+    qt::connect(conn, upper);
+    qt::exec_script_file(conn, kFixtures + "/residency.sql");
+  }
+  qt::query_rows(results_.conn(), "update control set control_value = '" + upper +
+                                      "' where control_info = 'ed database'");
+  SetupRun r = setup(ombrel_options(), {{"individual res_percentile_mean", "true"}});
+  if (case_sensitive) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Two residency percentile databases are named: \"ed database\" is " +
+                         residency_.name() +
+                         " in hh_metrics' control file (the cancer residency periods) and " +
+                         upper + " in the control table of the risk results database " +
+                         results_.name() +
+                         ", copied from hh_risk's control file (the hazard residency periods). "
+                         "Name the same database in both.\n");
+  } else {
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.run->res_periods_nc.size(), 5u);
+  }
+}
+
 TEST_F(OmbrelSetup, AHazardPeriodShorterThanOneYearIsLeftOutACancerPeriodOfNoYearsIsKept) {
   // People who start in bin 4 (at 50) stay 0 years at the mean: the hazard tables have no average
   // for them (a division by 0 years), while their cancer risk is a sum over no years, 0.
@@ -400,12 +434,11 @@ TEST_F(OmbrelSetup, ResidencyFailures) {
   qt::query_rows(results_.conn(), "delete from control");  // no "ed database" for the hazard side
   SetupRun r = setup(ombrel_options(), {{"individual res_percentile_mean", "true"}});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Failed to find value in control file for ed database\n"
-                   "\"ed database\" is read from the control table of the risk results database " +
+  EXPECT_EQ(r.err, "Failed to find value in the control table of the risk results database " +
                        results_.name() +
-                       ", which hh_risk fills from its own control file: give the key to "
-                       "hh_risk's control file, or add the row to that table (hh_metrics' own "
-                       "control file is not read for it).\n");
+                       " for ed database\nhh_risk fills that table from its own control file: "
+                       "give the key to hh_risk's control file, or add the row to that table "
+                       "(hh_metrics' own control file is not read for it).\n");
   EXPECT_EQ(r.run->res_periods_c.size(), 5u);  // the cancer periods were read
 }
 
@@ -670,14 +703,48 @@ TEST_F(OmbrelSetup, EmptySelectionsOfSourcesAndPlaces) {
   EXPECT_EQ(groups_of(r.run->source_groups), (std::vector<std::vector<int>>{{0, 0, 0}}));
   EXPECT_EQ(r.rows("select * from SourceTypes"), (Rows{{"0", "Sum All Sources"}}));
 
-  // A selected source type 0 collides with the row of the sum over all sources.
+  // A selected source type 0 would be the sum over all sources: it is left out, with a word.
   qt::query_rows(results_.conn(), "insert into sel_SourceTypes values (0)");
   qt::query_rows(results_.conn(), "insert into SourceTypes values (0, 'Zero')");
   r = setup(ombrel_options());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Error writing source type to risk metrics database; Duplicate entry"),
-            std::string::npos)
-      << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "Source type 0 of sel_SourceTypes is left out: 0 stands for the sum over all source "
+            "types.\n");
+  EXPECT_EQ(r.run->source_type_ids, std::vector<int>{0});
+  EXPECT_EQ(r.rows("select * from SourceTypes"), (Rows{{"0", "Sum All Sources"}}));
+}
+
+TEST_F(OmbrelSetup, IdsOfZeroAndIdsSelectedTwiceMakeNoGroupOfTheirOwn) {
+  // Risks of source type 0, of facility 0 and of study area 0, each id also selected, and every
+  // id selected twice: the groups are those of the worked example, each once. A group of an id 0
+  // would be the sum over that dimension, walked twice by every metric.
+  qt::exec_script(results_.conn(), R"(
+    insert into SourceTypes values (0, 'Unassigned');
+    insert into StudyAreas values (0, 'Nowhere', NULL);
+    insert into Facilities values (0, 'Unassigned', NULL, NULL, NULL, 1);
+    insert into cancer_risk (p_recnum, run_id, person_num, year_num, hsect, StudyAreaID, FacilityID,
+      SourceTypeID, chemical_num, risk_value) values
+      (6, 1, 101, 2002, 4001, 1, 10, 0, 1, 1e-6), (7, 1, 101, 2002, 4001, 1, 0, 5, 1, 1e-6),
+      (8, 1, 101, 2002, 4001, 0, 10, 5, 1, 1e-6), (9, 1, 101, 2002, 4001, 1, 0, 0, 1, 1e-6);
+    insert into sel_SourceTypes values (0), (5), (3);
+    insert into sel_Facilities values (0), (10), (11);
+    insert into sel_StudyAreas values (0), (1);
+  )");
+  SetupRun r = setup(ombrel_options());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(groups_of(r.run->source_groups), (std::vector<std::vector<int>>{{1, 10, 5},
+                                                                            {1, 10, 0},
+                                                                            {1, 0, 0},
+                                                                            {0, 10, 3},
+                                                                            {0, 11, 3},
+                                                                            {0, 0, 3},
+                                                                            {0, 10, 5},
+                                                                            {0, 11, 5},
+                                                                            {0, 0, 5},
+                                                                            {0, 10, 0},
+                                                                            {0, 11, 0},
+                                                                            {0, 0, 0}}));
 }
 
 TEST_F(PondrelSetup, StatesCountiesAndTheNationWithAndWithoutTheUrbanRuralSplit) {

@@ -40,7 +40,7 @@ std::vector<int> read_ids(mysqlpp::Connection& results, const std::string& selec
 
 // The (study area, facility, source type) groups that hold at least one risk row of `table`. One
 // pass over the table finds the same groups as a count per group would; rows without a facility
-// or study area belong to no group.
+// or study area belong to no group (nor, below, do ids of 0, which name a sum).
 void add_groups_with_risks(mysqlpp::Connection& results, const char* table,
                            std::set<Triple>& groups) {
   mysqlpp::Query query = results.query();
@@ -53,6 +53,20 @@ void add_groups_with_risks(mysqlpp::Connection& results, const char* table,
   }
 }
 
+// Every group once, where it first comes: a calculator walks the list and writes one set of rows
+// per group, so a group named twice (an id selected twice, a county whose urban/rural id is 0, a
+// state or county 0, which names the sum) would write its rows twice.
+void keep_first_of_each_group(std::vector<SourceGroup>& groups) {
+  std::set<Triple> seen;
+  std::vector<SourceGroup> kept;
+  for (const SourceGroup& g : groups) {
+    if (seen.emplace(g.study_area_id(), g.facility_id(), g.source_type_id()).second) {
+      kept.push_back(g);
+    }
+  }
+  groups.swap(kept);
+}
+
 }  // namespace
 
 int MetricsGenerator::setup_geography(mysqlpp::Connection& results, mysqlpp::Connection& metrics) {
@@ -63,6 +77,7 @@ int MetricsGenerator::setup_geography(mysqlpp::Connection& results, mysqlpp::Con
     if (int status = setup_pondrel_geography(results, metrics); status != 0) return status;
     if (int status = setup_demographic_groups(results); status != 0) return status;
   }
+  keep_first_of_each_group(source_groups);
   return 0;
 }
 
@@ -82,8 +97,9 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
     return 1;
   }
   try {
-    facility_ids = read_ids(results, "select FacilityID from sel_Facilities order by FacilityID",
-                            "FacilityID");
+    facility_ids =
+        read_ids(results, "select distinct FacilityID from sel_Facilities order by FacilityID",
+                 "FacilityID");
   } catch (const std::exception& e) {
     std::cerr << "No selected facilities found in input database. " << e.what() << std::endl;
     return 1;
@@ -134,8 +150,9 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
     return 1;
   }
   try {
-    study_area_ids = read_ids(
-        results, "select StudyAreaID from sel_StudyAreas order by StudyAreaID", "StudyAreaID");
+    study_area_ids =
+        read_ids(results, "select distinct StudyAreaID from sel_StudyAreas order by StudyAreaID",
+                 "StudyAreaID");
   } catch (const std::exception& e) {
     std::cerr << "No selected study areas found in input database. " << e.what() << std::endl;
     return 1;
@@ -186,7 +203,10 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
       return 1;
     }
   }
+  // An id of 0 (or below, which a group cannot hold) names the sum over its dimension: a record
+  // that holds one belongs to no group of its own, and its group would be the sum's, walked twice.
   for (int a : study_area_ids) {
+    if (a <= 0) continue;
     std::vector<int> facilities;
     try {
       facilities =
@@ -199,9 +219,10 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
     }
     bool area_has_groups = false;
     for (int f : facilities) {
+      if (f <= 0) continue;
       bool facility_has_groups = false;
       for (int t : source_type_ids) {
-        if (with_risks.count({a, f, t}) == 0) continue;
+        if (t <= 0 || with_risks.count({a, f, t}) == 0) continue;
         source_groups.push_back(source_group(a, f, t));
         facility_has_groups = true;
       }
@@ -213,9 +234,12 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
     if (area_has_groups) source_groups.push_back(source_group(a, 0, 0));
   }
 
-  // Groups summed over study areas.
+  // Groups summed over study areas; the list of source types ends with the sum, 0.
   for (int t : source_type_ids) {
-    for (int f : facility_ids) source_groups.push_back(source_group(0, f, t));
+    if (t < 0) continue;
+    for (int f : facility_ids) {
+      if (f > 0) source_groups.push_back(source_group(0, f, t));
+    }
     source_groups.push_back(source_group(0, 0, t));
   }
 
@@ -242,7 +266,8 @@ int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
   }
   std::vector<int> states;
   try {
-    states = read_ids(results, "select state_id from sel_states order by state_id", "state_id");
+    states = read_ids(results, "select distinct state_id from sel_states order by state_id",
+                      "state_id");
   } catch (const std::exception& e) {
     std::cerr << "Error reading list of selected states; " << e.what() << std::endl;
     return 1;

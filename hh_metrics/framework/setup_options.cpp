@@ -71,7 +71,7 @@ int same_ed_database(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                      const std::string& cancer, const std::string& hazard) {
   std::vector<std::string> folded;
   try {
-    folded = server_folded(metrics, {cancer, hazard});
+    folded = server_compared(metrics, {cancer, hazard});
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error comparing the names of the residency percentile databases; " << e.what()
               << std::endl;

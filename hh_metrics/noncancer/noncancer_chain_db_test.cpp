@@ -53,12 +53,11 @@ TEST_F(NoncancerChain, UnreachablePopulationDatabaseStopsTheRun) {
   Call c = ombrel_chain();
   EXPECT_EQ(c.status, 1);
   // The value is looked for where hh_risk writes it.
-  EXPECT_EQ(c.err, "Failed to find value in control file for ombrel pop database\n"
-                   "\"ombrel pop database\" is read from the control table of the risk results "
-                   "database " + results_.name() +
-                       ", which hh_risk fills from its own control file: give the key to "
-                       "hh_risk's control file, or add the row to that table (hh_metrics' own "
-                       "control file is not read for it).\n");
+  EXPECT_EQ(c.err, "Failed to find value in the control table of the risk results database " +
+                       results_.name() +
+                       " for ombrel pop database\nhh_risk fills that table from its own control "
+                       "file: give the key to hh_risk's control file, or add the row to that "
+                       "table (hh_metrics' own control file is not read for it).\n");
 
   insert_control_row(results_.conn(), "ombrel pop database", "nc_no_such_population");
   c = ombrel_chain();

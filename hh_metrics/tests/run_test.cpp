@@ -275,7 +275,7 @@ TEST_F(MetricsRun, AStatementOfTheSetUpThatWaitsTooLongForALockIsNamed) {
            "CAS)\n"},
       {results_, "sel_SourceTypes",
        "Error reading selected source types; " + waited +
-           "select SourceTypeID from sel_SourceTypes order by SourceTypeID)\n"},
+           "select distinct SourceTypeID from sel_SourceTypes order by SourceTypeID)\n"},
   };
   const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
   for (const auto& c : cases) {
