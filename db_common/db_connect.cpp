@@ -41,6 +41,7 @@ void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
   conn.connect(database.empty() ? nullptr : database.c_str(), "", credentials.user.c_str(),
                credentials.password.c_str(), kPort);
   conn.query().exec(kStrictSession);
+  conn.query().exec(kLongIdleSession);
 }
 
 bool connect_nonblocking(MYSQL* mysql, const DbCredentials& credentials,
@@ -50,7 +51,7 @@ bool connect_nonblocking(MYSQL* mysql, const DbCredentials& credentials,
   return mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr) == 0 &&
          mysql_real_connect(mysql, nullptr, credentials.user.c_str(), credentials.password.c_str(),
                             database.c_str(), kPort, nullptr, 0) != nullptr &&
-         mysql_query(mysql, kStrictSession) == 0;
+         mysql_query(mysql, kStrictSession) == 0 && mysql_query(mysql, kLongIdleSession) == 0;
 }
 
 void require_connected(mysqlpp::Connection& conn) {

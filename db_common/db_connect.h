@@ -27,15 +27,25 @@ int credentials_from_env(DbCredentials& credentials);
 inline constexpr const char* kStrictSession =
     "set session sql_mode = concat(@@sql_mode, ',STRICT_ALL_TABLES')";
 
+// Run by every connection of the programs after kStrictSession: the session stays open however
+// long it is idle, up to the longest idle time the server allows (a year). A run's connections
+// wait idle while another of its connections works (a results connection, and the lock on its
+// database that it holds for the run, during a load of hours on another); under the server's
+// wait_timeout (8 hours by default, often minutes) the server would close them, give the run's
+// lock to a second run and fail the run at its next statement. A run whose process ends closes
+// its connections at once, so nothing is held longer than the run.
+inline constexpr const char* kLongIdleSession = "set session wait_timeout = 31536000";
+
 // Connects `conn` (made with exceptions on) to the default host as the given user, reading the
 // client section of the option files, attached to `database` or, when it is empty, to none. The
-// session waits for a lock at most kLockWaitSeconds (lock_wait.h) and is strict (kStrictSession).
+// session waits for a lock at most kLockWaitSeconds (lock_wait.h), is strict (kStrictSession) and
+// is not closed for being idle (kLongIdleSession).
 // A refused connection raises the wrapper's exception.
 void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
                 const std::string& database);
 
 // Connects a handle of the client library (from mysql_init) as connect_to connects a wrapper's
-// connection, lock wait and strict mode included, with the library's non-blocking calls (*_start, *_cont) open to
+// connection, lock wait, strict mode and idle time included, with the library's non-blocking calls (*_start, *_cont) open to
 // it. Options set on the handle before count, unless the option files say otherwise. Returns
 // false when the connection cannot be made or made strict; mysql_error() then says why.
 bool connect_nonblocking(MYSQL* mysql, const DbCredentials& credentials,

@@ -1,5 +1,6 @@
 // One run per output database: the lock on a database's name, as the server compares names, and a
-// claim that waits a moment for a run that is ending.
+// claim that waits a moment for a run that is ending; the lock on a table of a database; a lock
+// that outlasts the server's idle time-out.
 #include "run_lock.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <thread>
+#include <unistd.h>
 
 #include "db_connect.h"
 #include "db_support.h"
@@ -45,6 +47,45 @@ TEST(RunLock, OneRunPerOutputDatabaseAsTheServerComparesNames) {
   });
   EXPECT_TRUE(claim_output_database(second, name));
   ending.join();
+}
+
+TEST(RunLock, ATableOfADatabaseIsClaimedBesideTheDatabaseItself) {
+  DbCredentials credentials;
+  ASSERT_EQ(credentials_from_env(credentials), 0);
+  mysqlpp::Connection first(true), second(true);
+  connect_to(first, credentials, "");
+  connect_to(second, credentials, "");
+  const std::string name = qt::unique_db_name("Run_Table");
+  // One session holds its output database and a table of its input database at once.
+  ASSERT_TRUE(claim_output_database(first, name + "_out"));
+  ASSERT_TRUE(claim_output_table(first, name, "per_results"));
+
+  std::string same = name + " ";
+  for (char& c : same) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_FALSE(claim_output_table(second, same, "per_results"));
+  // Another table of the database, the same table of another database and the database's own
+  // name are other locks.
+  EXPECT_TRUE(claim_output_table(second, name, "other_results"));
+  EXPECT_TRUE(claim_output_table(second, name + "_other", "per_results"));
+  EXPECT_TRUE(claim_output_database(second, name));
+}
+
+TEST(RunLock, AnIdleSessionKeepsItsLockWhateverTheServersIdleTimeOut) {
+  // Every session starts with an idle time-out of one second, as on a server whose wait_timeout
+  // is one second; set before the process's first connection.
+  qt::SessionOptions short_idle("set session wait_timeout = 1");
+  short_idle.use_here();
+  DbCredentials credentials;
+  ASSERT_EQ(credentials_from_env(credentials), 0);
+  mysqlpp::Connection first(true), second(true);
+  connect_to(first, credentials, "");
+  const std::string name = qt::unique_db_name("Run_Idle");
+  ASSERT_TRUE(claim_output_database(first, name));
+  // Idle three times as long as the server's time-out: the run's lock stays with its session.
+  sleep(3);
+  connect_to(second, credentials, "");
+  EXPECT_FALSE(claim_output_database(second, name));
+  EXPECT_EQ(qt::query_value(first, "select 1"), "1");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Entry of hh_risk: reads the control file, sets up the databases and runs the ingestion and
 // inhalation risk calculations.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <mysql++/mysql++.h>
@@ -105,6 +106,40 @@ bool final_switch(const std::vector<ControlEntry>& entries, const char* key) {
   return on;
 }
 
+// A results database that a line of the control file claimed, to be made once every one is.
+struct ClaimedDb {
+  bool ingestion;  // the risk ingestion database, else the risk inhalation one
+  std::string name;
+  bool overwrite;  // "overwrite output database" was in force at its line
+};
+
+// After a failure before any results database was replaced: names the ones claimed so far, which
+// the run leaves as they were.
+void report_kept(const std::vector<ClaimedDb>& claimed) {
+  for (const ClaimedDb& db : claimed) {
+    std::cerr << "The risk " << (db.ingestion ? "ingestion" : "inhalation") << " database "
+              << db.name << " is left as it was." << std::endl;
+  }
+}
+
+// Replaces every claimed results database, the tables of all of them dropped at once first, and
+// makes each anew in the order of its line.
+int replace_results_dbs(const std::vector<ClaimedDb>& claimed) {
+  if (claimed.empty()) return 0;
+  std::vector<std::string> replaced;
+  for (const ClaimedDb& db : claimed) {
+    if (db.overwrite) replaced.push_back(db.name);
+  }
+  mysqlpp::Connection& conn = claimed.front().ingestion ? g_cohort_risk_conn : g_micro_risk_conn;
+  if (!replaced.empty() && drop_results_tables(conn, replaced) != 0) return 1;
+  for (const ClaimedDb& db : claimed) {
+    const int status = db.ingestion ? create_cohort_risk_db(db.name, db.overwrite)
+                                    : create_micro_risk_db(db.name, db.overwrite);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
 int run_program(int argc, char** argv) {
   std::cout << "Quav.Risk-HH module version " << g_version << std::endl;
   if (credentials_from_env(g_credentials) != 0) return 1;
@@ -134,6 +169,19 @@ int run_program(int argc, char** argv) {
   }
   collect_named_databases(entries);
 
+  // Each line acts as it is read, but a results database line only claims its database: every
+  // input is opened and every results database claimed before any is replaced, so that a refusal
+  // of any of them leaves all of them as they were.
+  std::vector<ClaimedDb> claimed;
+  std::string micro_database;
+  const auto claim = [&](bool for_ingestion, const std::string& name) {
+    // A second line for the same run makes its connection anew, which gives the first claim back.
+    const auto same_run = [&](const ClaimedDb& db) { return db.ingestion == for_ingestion; };
+    claimed.erase(std::remove_if(claimed.begin(), claimed.end(), same_run), claimed.end());
+    const int status = for_ingestion ? claim_cohort_risk_db(name) : claim_micro_risk_db(name);
+    if (status == 0) claimed.push_back({for_ingestion, name, g_overwrite_output});
+    return status;
+  };
   for (const ControlEntry& entry : entries) {
     const std::string& key = entry.key;
     const std::string& value = entry.value;
@@ -147,16 +195,31 @@ int run_program(int argc, char** argv) {
     } else if (key_is(key, risk_keys::kCohortDatabase)) {
       if (ingestion) status = open_cohort_db(value);
     } else if (key_is(key, risk_keys::kCohortRiskDatabase)) {
-      if (ingestion) status = create_cohort_risk_db(value);
+      if (ingestion) status = claim(true, value);
     } else if (key_is(key, risk_keys::kMicroDatabase)) {
-      if (inhalation) status = open_micro_db(value);
+      if (inhalation) {
+        status = open_micro_db(value);
+        micro_database = value;
+      }
     } else if (key_is(key, risk_keys::kMicroRiskDatabase)) {
-      if (inhalation) status = create_micro_risk_db(value);
+      if (inhalation) status = claim(false, value);
     } else if (key_is(key, risk_keys::kChemicalProperties)) {
       status = open_chemical_properties_db(g_chem_props_conn, g_credentials, value);
     }
-    if (status != 0) return status;
+    if (status != 0) {
+      report_kept(claimed);
+      return status;
+    }
   }
+  // The Ombrel run rebuilds per_results in its input database: an output too.
+  const bool micro_claimed = std::any_of(claimed.begin(), claimed.end(),
+                                         [](const ClaimedDb& db) { return !db.ingestion; });
+  if (inhalation && micro_claimed && !micro_database.empty() &&
+      claim_per_results(entries, micro_database) != 0) {
+    report_kept(claimed);
+    return 1;
+  }
+  if (int status = replace_results_dbs(claimed); status != 0) return status;
 
   if (int status = load_control_file(path, entries, ingestion, inhalation); status != 0) {
     return status;

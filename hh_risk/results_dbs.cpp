@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 #include <mysql++/mysql++.h>
+#include <mysqld_error.h>
 #include <strings.h>
 
 #include "control_table.h"
@@ -86,8 +87,21 @@ std::string refusal_reason(mysqlpp::Connection& conn, const std::string& name) {
   return "";
 }
 
-template <std::size_t N>
-int create_results_db(const ResultsDb& db, const std::string& name, const char* const (&tables)[N]) {
+// Whether the server takes `name` for a database it holds, as "create database" would take it (on
+// a server that ignores letter case, a name that differs from a listed one only in case).
+bool server_holds_database(mysqlpp::Connection& conn, const std::string& name) {
+  try {
+    store_statement(conn, "show create database " + quote_identifier(name));
+  } catch (const mysqlpp::BadQuery& e) {
+    if (e.errnum() == ER_BAD_DB_ERROR) return false;
+    throw;
+  }
+  return true;
+}
+
+// The checks and the run lock of results database `name`, made before any results database is
+// replaced: a refusal leaves every one of them as it was.
+int claim_results_db(const ResultsDb& db, const std::string& name) {
   try {
     connect_to(db.conn, g_credentials, "");
   } catch (const mysqlpp::Exception& e) {
@@ -110,20 +124,27 @@ int create_results_db(const ResultsDb& db, const std::string& name, const char* 
                 << std::endl;
       return 1;
     }
+    // Without overwrite the creation refuses a name that the server holds, also one that differs
+    // only in letter case from the listed one: refused here, before any database is made.
+    if (!g_overwrite_output &&
+        (database_exists(db.conn, name) || server_holds_database(db.conn, name))) {
+      std::cerr << "Database Already exists!!!" << std::endl;
+      return 1;
+    }
   } catch (const mysqlpp::Exception& e) {
     std::cerr << db.open_error << e.what() << std::endl;
     return 1;
   }
-  if (!g_overwrite_output && database_exists(db.conn, name)) {
-    std::cerr << "Database Already exists!!!" << std::endl;
-    return 1;
-  }
+  return 0;
+}
+
+template <std::size_t N>
+int create_results_db(const ResultsDb& db, const std::string& name, bool overwrite,
+                      const char* const (&tables)[N]) {
   const std::string id = quote_identifier(name);
   try {
     mysqlpp::Query query = db.conn.query();
-    // Without overwrite nothing is dropped: the create itself refuses a name the server holds,
-    // also one that differs only in letter case from the listed one.
-    if (g_overwrite_output) exec_statement(query, "drop database if exists " + id);
+    if (overwrite) exec_statement(query, "drop database if exists " + id);
     try {
       exec_statement(query, "create database " + id);
     } catch (const mysqlpp::BadQuery& e) {
@@ -144,6 +165,13 @@ int create_results_db(const ResultsDb& db, const std::string& name, const char* 
   }
   return 0;
 }
+
+const ResultsDb kCohortRiskDb = {g_cohort_risk_conn,
+                                 "Error opening output risk ingestion database: ",
+                                 "Error creating risk ingestion database. "};
+const ResultsDb kMicroRiskDb = {g_micro_risk_conn,
+                                "Error opening output risk inhalation database: ",
+                                "Error creating risk inhalation database. "};
 
 }  // namespace
 
@@ -203,16 +231,67 @@ bool database_exists(mysqlpp::Connection& conn, const std::string& name) {
   return false;
 }
 
-int create_cohort_risk_db(const std::string& name) {
-  return create_results_db({g_cohort_risk_conn, "Error opening output risk ingestion database: ",
-                            "Error creating risk ingestion database. "},
-                           name, kCohortRiskTables);
+int claim_cohort_risk_db(const std::string& name) { return claim_results_db(kCohortRiskDb, name); }
+
+int claim_micro_risk_db(const std::string& name) { return claim_results_db(kMicroRiskDb, name); }
+
+int claim_per_results(const std::vector<ControlEntry>& lines, const std::string& input) {
+  try {
+    require_connected(g_micro_risk_conn);
+    // The model as the run reads it back from `control`: the key compared as the server compares
+    // keys there, the value exactly.
+    std::vector<std::string> keys;
+    for (const ControlEntry& line : lines) keys.push_back(line.key);
+    const std::vector<bool> model =
+        new_control_keys_among(g_micro_risk_conn, keys, {{risk_keys::kMicroModel}, ""});
+    const auto line = std::find(model.begin(), model.end(), true);
+    if (line == model.end()) return 0;
+    if (lines[static_cast<std::size_t>(line - model.begin())].value != "ombrel") return 0;
+    if (claim_output_table(g_micro_risk_conn, input, "per_results")) return 0;
+    std::cerr << "Error opening inhalation database. The per_results table of " << input
+              << " is in use by another run; it is not replaced." << std::endl;
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error opening inhalation database. The per_results table of " << input
+              << " cannot be claimed for the run. " << e.what() << std::endl;
+  }
+  return 1;
 }
 
-int create_micro_risk_db(const std::string& name) {
-  return create_results_db({g_micro_risk_conn, "Error opening output risk inhalation database: ",
-                            "Error creating risk inhalation database. "},
-                           name, kMicroRiskTables);
+int drop_results_tables(mysqlpp::Connection& conn, const std::vector<std::string>& names) {
+  std::string tables;
+  try {
+    mysqlpp::Query query = conn.query();
+    for (const std::string& name : names) {
+      const std::string id = quote_identifier(name);
+      mysqlpp::StoreQueryResult listed;
+      try {
+        listed = store_statement(query, "show full tables from " + id);
+      } catch (const mysqlpp::BadQuery& e) {
+        if (e.errnum() == ER_BAD_DB_ERROR) continue;
+        throw;
+      }
+      for (const mysqlpp::Row& row : listed) {
+        // A view holds no rows; the drop of its database removes it.
+        if (std::string(row[1].data(), row[1].length()) == "VIEW") continue;
+        tables += (tables.empty() ? "" : ", ") + id + "." +
+                  quote_identifier(std::string(row[0].data(), row[0].length()));
+      }
+    }
+    if (!tables.empty()) exec_statement(query, "drop table if exists " + tables);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error replacing the results databases; none of them was dropped. " << e.what()
+              << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+int create_cohort_risk_db(const std::string& name, bool overwrite) {
+  return create_results_db(kCohortRiskDb, name, overwrite, kCohortRiskTables);
+}
+
+int create_micro_risk_db(const std::string& name, bool overwrite) {
+  return create_results_db(kMicroRiskDb, name, overwrite, kMicroRiskTables);
 }
 
 void widen_chemicals(mysqlpp::Connection& results, mysqlpp::Connection& input,

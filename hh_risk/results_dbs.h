@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "control_file.h"
 
 namespace mysqlpp { class Connection; }
 
@@ -15,8 +18,31 @@ int open_micro_db(const std::string& name);
 // true, so that the creation refuses rather than risk an existing database.
 bool database_exists(mysqlpp::Connection& conn, const std::string& name);
 
-int create_cohort_risk_db(const std::string& name);
-int create_micro_risk_db(const std::string& name);
+// A results database is claimed, every one of the control file's before any is replaced: the
+// connection of its run is made, the name is checked (not empty, not a database the file names
+// for anything else nor one of the server's own), the run lock on the name is taken, and without
+// "overwrite output database" a database the server holds under the name is refused ("Database
+// Already exists!!!"). Returns 0 / 1 after its message; nothing has been dropped or made.
+int claim_cohort_risk_db(const std::string& name);
+int claim_micro_risk_db(const std::string& name);
+
+// Claims, on the inhalation results connection, the `per_results` table that an Ombrel run (by
+// the "micro model" of `lines`, as the run reads it back) rebuilds in input inhalation database
+// `input`: a second run from the same input would drop it while this one reads it. Returns 0 (also
+// for a Pondrel run, which leaves the table alone) or 1 after a message that names `input`.
+int claim_per_results(const std::vector<ControlEntry>& lines, const std::string& input);
+
+// Drops, on `conn`, every table of the results databases `names` (those that exist) in one
+// statement, which takes the locks of all of them before it drops any: a table that another
+// session holds (a user reading the last results in an open transaction) ends the run with every
+// database as it was. Returns 0 / 1 after its message.
+int drop_results_tables(mysqlpp::Connection& conn, const std::vector<std::string>& names);
+
+// Create the claimed results database `name` with its fixed tables, dropping it first when
+// `overwrite` ("overwrite output database" was in force at its line), and leave its connection
+// attached to it. Return 0 / 1.
+int create_cohort_risk_db(const std::string& name, bool overwrite);
+int create_micro_risk_db(const std::string& name, bool overwrite);
 
 // Makes the `chemicals` table that both runs create take whole the CAS numbers of the input's
 // `cas_table` (read through `input`) and, when the chemical properties database is open (`props`),

@@ -54,12 +54,23 @@ BackgroundProgram::BackgroundProgram(const std::string& program,
   pid_ = pid;
 }
 
+bool BackgroundProgram::ended() {
+  if (pid_ < 0 || ended_) return true;
+  pid_t got;
+  while ((got = waitpid(pid_, &wstatus_, WNOHANG)) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  ended_ = got == pid_;
+  return ended_;
+}
+
 ProgramRun BackgroundProgram::wait() {
-  int wstatus = 0;
-  while (waitpid(pid_, &wstatus, 0) < 0) {
+  int wstatus = wstatus_;
+  while (!ended_ && waitpid(pid_, &wstatus, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
   pid_ = -1;
+  ended_ = false;
   const fs::path dir = dir_;
   ProgramRun run;
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
@@ -69,12 +80,12 @@ ProgramRun BackgroundProgram::wait() {
 }
 
 ProgramRun BackgroundProgram::kill() {
-  ::kill(pid_, SIGKILL);
+  if (!ended_) ::kill(pid_, SIGKILL);
   return wait();
 }
 
 BackgroundProgram::~BackgroundProgram() {
-  if (pid_ > 0) {
+  if (pid_ > 0 && !ended_) {
     ::kill(pid_, SIGKILL);
     int wstatus = 0;
     while (waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {

@@ -35,6 +35,8 @@ class BackgroundProgram {
   BackgroundProgram(const BackgroundProgram&) = delete;
   BackgroundProgram& operator=(const BackgroundProgram&) = delete;
 
+  // Whether the program has ended, without waiting for it; wait() then returns at once.
+  bool ended();
   // Waits for the program to end and returns what run_program() returns.
   ProgramRun wait();
   // Ends the program at once (SIGKILL), as a user's kill -9 or a crash would, and returns as wait().
@@ -43,6 +45,8 @@ class BackgroundProgram {
  private:
   std::string dir_;
   int pid_ = -1;
+  bool ended_ = false;  // ended() has seen the program end, with status wstatus_
+  int wstatus_ = 0;
 };
 
 // A fresh empty directory under the system's temporary directory.

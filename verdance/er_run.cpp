@@ -270,12 +270,14 @@ bool EcoRiskRun::CheckCompartments() {
 // The output tables are dropped by one statement, which takes the locks of all of them before it
 // drops any: a table that another session holds (a user reading the last results in an open
 // transaction) ends the run with every previous table as it was, rather than with Results
-// emptied and the name tables not yet replaced.
+// emptied and the name tables not yet replaced. selectedtimes is among them: the "selected" time
+// steps replace its rows, not the table, during the run.
 bool EcoRiskRun::ReplaceOutputTables() {
   CTableDef* const nameTables[] = {&g_veNamesTable, &g_receptorNamesTable, &g_chemicalNamesTable,
                                    &g_bmNamesTable, &g_compNamesTable};
   std::vector<std::string> names = {g_timesTable.name, g_controlTable.name, g_resultsTable.name};
   for (const CTableDef* table : nameTables) names.push_back(table->name);
+  names.push_back(g_selectedTimesTable.name);
   if (!output_.DropTables(names)) return false;
 
   if (!output_.CreateTable(g_timesTable.name, g_timesTable.CreateSql())) return false;
@@ -288,7 +290,7 @@ bool EcoRiskRun::ReplaceOutputTables() {
   for (CTableDef* table : nameTables) {
     if (!output_.CreateTable(table->name, table->CreateSql())) return false;
   }
-  return true;
+  return output_.CreateTable(g_selectedTimesTable.name, g_selectedTimesTable.CreateSql());
 }
 
 // A negative concentration is no concentration a model should give; its quotient is written as

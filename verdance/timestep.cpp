@@ -183,7 +183,6 @@ bool CTimestep::BuildQuery(CDBObject& cudral, DBWriteObject& output,
     }
 
     case kSelected: {
-      if (!output.CreateTable(selectedTimes.name, selectedTimes.CreateSql())) return false;
       const std::string query = FillTemplate(
           "select distinct r.time from Results r, Variables v, Chemicals c where %s and v.%s = "
           "%s  and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s %s order by r.time asc",
@@ -229,8 +228,14 @@ bool CTimestep::RecordSelectedTimes(CDBObject& cudral, DBWriteObject& output,
   const std::string head =
       "insert into " + selectedTimes.name + " (" + selectedTimes.ColumnListSql() + ") values ";
   // The times are complete in the table before the query that joins them runs: the transaction
-  // is committed when this returns, on every way out.
+  // is committed when this returns, on every way out. The table, made with the run's other output
+  // tables, is emptied rather than made anew: a user who reads the times of the last series in an
+  // open transaction does not hold up the delete, where a drop would wait for the reader.
   quav::WriteTransaction transaction(output.Connection());
+  if (!output.Execute("delete from " + selectedTimes.name)) {
+    std::cerr << "Error inserting rows into SelectedTimes." << std::endl;
+    return false;
+  }
   quav::BatchInsert batch(output.Connection(), head);
   std::string tuple;
   const auto keep = [&](const std::string& time) {

@@ -34,7 +34,8 @@ class CTimestep {
   // Composes the time-series query of one volume element, chemical and variable clause into
   // `statement`: rows of time, value and run number. "last" and "max" run a query first;
   // "selected" records its times in `selectedTimes` of the output database, which the query
-  // joins. False after a message.
+  // joins, its earlier rows replaced (the run makes the table with its other output tables).
+  // False after a message.
   bool BuildQuery(CDBObject& cudral, DBWriteObject& output, const std::string& outputDatabase,
                   const std::string& VEID, const std::string& CAS, const std::string& clause,
                   std::string& statement, CTableDef& selectedTimes);

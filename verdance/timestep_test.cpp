@@ -18,6 +18,8 @@ TEST(Timestep, SelectedTimesGoInStatementsThatFitTheServersPacket) {
   DefineOutputTables();
   qt::ScratchDb model("ver_model");
   qt::ScratchDb output("ver_output");
+  // Made by the run with its other output tables.
+  qt::exec_script(output.conn(), g_selectedTimesTable.CreateSql());
   qt::exec_script(model.conn(),
                   "create table Chemicals (chemid int not null, CAS varchar(50), "
                   "primary key (chemid));\n"

@@ -4,6 +4,7 @@
 
 #include "control_table.h"
 #include "db_support.h"
+#include "run_lock.h"
 #include "text_checks.h"
 
 namespace quav {
@@ -272,6 +273,81 @@ TEST_F(DriverTest, ResultsDatabasesNeverReplaceWhatTheRunOrTheServerNeeds) {
                                     "table_schema = '" + kept.name() + "' and table_name = "
                                     "'precious'"),
             "0");
+}
+
+TEST_F(DriverTest, ARefusalOfTheSecondResultsDatabaseLeavesTheFirstAsItWas) {
+  // An ingestion run and an inhalation run in one file, the ingestion database first. Whatever
+  // refuses the inhalation database, the ingestion database's earlier results stay: every results
+  // database is claimed, and every table of those replaced is locked, before any is dropped.
+  qt::ScratchDb ingestion("hh_ring_kept");
+  qt::ScratchDb inhalation("hh_rinh_kept");
+  qt::ScratchDb chem("hh_chem_kept");
+  qt::exec_script(ingestion.conn(), "create table cancer_risk (recnum int not null, risk_value "
+                                    "float, primary key (recnum));\n"
+                                    "insert into cancer_risk values (1, 0.5), (2, 0.25), (3, 2);");
+  qt::exec_script(inhalation.conn(), "create table cancer_risk (recnum int not null, primary key "
+                                     "(recnum));\ninsert into cancer_risk values (1), (2);");
+  const std::string fresh = qt::unique_db_name("hh_ring_new");
+  qt::DropOnExit drop({fresh});
+  struct Case {
+    std::string what;
+    std::string cohort;      // the risk ingestion database
+    bool overwrite;
+    std::string chem;        // the chemical properties database
+    std::string message;     // the refusal
+    bool names_kept = true;  // followed by the line that names the ingestion database as kept
+  };
+  const std::string open_error = "Error opening output risk inhalation database: ";
+  const Case cases[] = {
+      {"another run holds the inhalation database", ingestion.name(), true, chem.name(),
+       open_error + inhalation.name() + " is in use by another run; it is not replaced.\n"},
+      {"the inhalation database's name is the chemical properties database's too",
+       ingestion.name(), true, inhalation.name(),
+       open_error + inhalation.name() + " is also named for another database in the control "
+                                        "file\n"},
+      // The run waits a second for the table a user reads, in the one statement that drops the
+      // tables of both databases.
+      {"a user reads the inhalation database's last results", ingestion.name(), true, chem.name(),
+       "Error replacing the results databases; none of them was dropped. Lock wait timeout "
+       "exceeded; try restarting transaction (the statement that waited: drop table if exists `" +
+           ingestion.name() + "`.`cancer_risk`, `" + inhalation.name() + "`.`cancer_risk`)\n",
+       false},
+      // The ingestion database is new; it is not made either.
+      {"the inhalation database exists, without overwrite", fresh, false, chem.name(),
+       "Database Already exists!!!\n"},
+  };
+  mysqlpp::Connection other_run(true), reader(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.what == cases[0].what) {
+      qt::connect(other_run);
+      ASSERT_TRUE(claim_output_database(other_run, inhalation.name()));
+    }
+    if (c.what == cases[2].what) {
+      qt::connect(reader, inhalation.name());
+      qt::query_rows(reader, "start transaction");
+      qt::query_rows(reader, "select * from cancer_risk");
+    }
+    dir_.write("control.txt", std::string(c.overwrite ? "overwrite output database=true\n" : "") +
+                                  "ingestion=true\nrisk database cohort=" + c.cohort +
+                                  "\ninhalation=true\nrisk database micro=" + inhalation.name() +
+                                  "\nchemical properties database=" + c.chem + "\n");
+    const auto r = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "",
+                                   qt::lock_wait_env((dir_.work() / "short_wait").string(), 1));
+    if (other_run.connected()) other_run.disconnect();
+    if (reader.connected()) reader.disconnect();
+    EXPECT_EQ(r.status, 1);
+    const std::string kept =
+        c.names_kept ? "The risk ingestion database " + c.cohort + " is left as it was.\n" : "";
+    EXPECT_TRUE(contains(r.err, c.message + kept)) << r.err;
+    EXPECT_EQ(qt::query_value(admin_, "select group_concat(risk_value order by recnum) from `" +
+                                          ingestion.name() + "`.cancer_risk"),
+              "0.5,0.25,2");
+    EXPECT_EQ(qt::query_value(admin_, "select count(*) from `" + inhalation.name() +
+                                          "`.cancer_risk"),
+              "2");
+    EXPECT_FALSE(qt::database_exists(admin_, fresh));
+  }
 }
 
 TEST_F(DriverTest, OnlyTheLinesOfARunThatIsSwitchedOnNameItsDatabases) {

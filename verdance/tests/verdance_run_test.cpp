@@ -27,7 +27,7 @@ using Rows = std::vector<std::vector<std::string>>;
 // The statement that drops the output tables of an earlier run, every one at once.
 const std::string kDropOutputTables =
     "drop table if exists times, control, Results, tblER_VENames, tblER_ReceptorNames, "
-    "tblER_ChemicalNames, tblER_BMNames, tblER_CompNames";
+    "tblER_ChemicalNames, tblER_BMNames, tblER_CompNames, selectedtimes";
 
 // One Results row as the tests read it back: VEID, CompID, Receptor_ID, CAS, AbbrevBM,
 // BenchmarkID, TimeBasis, Time, runID, HQ.
@@ -184,6 +184,11 @@ TEST_F(VerdanceRun, EachTimeStepTypeForSoilAndWater) {
        "2001-06-01 03:00:00",
        nullptr,
        {Soil("1", "10", "01", "2.5"), Water("02", "1.2"), Soil("2", "20", "02", "4")}},
+      // "single" takes the start and ignores the end.
+      {"single",
+       "2001-06-01 01:00:00",
+       "2001-06-01 03:00:00",
+       {Soil("1", "10", "01", "2.5"), Water("01", "0.0493827"), Soil("2", "20", "01", "3")}},
       {"selected",
        "2001-06-01 01:00:00",
        "2001-06-01 02:00:00",
@@ -200,11 +205,6 @@ TEST_F(VerdanceRun, EachTimeStepTypeForSoilAndWater) {
        {Soil("1", "10", "00", "0.5"), Water("00", "0.4"), Water("00", "0.8", "2"),
         Soil("2", "20", "00", "2")}},
       {"selected", nullptr, nullptr, kAllRows},
-      // "single" takes the start and ignores the end.
-      {"single",
-       "2001-06-01 01:00:00",
-       "2001-06-01 03:00:00",
-       {Soil("1", "10", "01", "2.5"), Water("01", "0.0493827"), Soil("2", "20", "01", "3")}},
   };
   for (const auto& c : cases) {
     const auto literal = [&](const char* text) {
@@ -219,7 +219,7 @@ TEST_F(VerdanceRun, EachTimeStepTypeForSoilAndWater) {
     ASSERT_EQ(r.status, 0) << what << "\n" << r.err;
     EXPECT_EQ(Results(), c.rows) << what;
   }
-  // The selected times of the last "selected" series (root zone of volume element 2) stay.
+  // The selected times of the last series (root zone of volume element 2) stay after the run.
   EXPECT_EQ(Value("select group_concat(hour(Time) order by Time) from selectedtimes"), "0,1,2,3");
 }
 
@@ -808,11 +808,13 @@ TEST_F(VerdanceRun, AStatementThatWaitsTooLongForALockIsNamed) {
 TEST_F(VerdanceRun, AReaderOfTheLastResultsLeavesThemWhole) {
   // A user reads the last results in an open transaction. The run cannot replace the table the
   // user reads within its wait (a second here) and ends; no output table has been dropped, where
-  // Results used to be emptied before the name tables were found held.
+  // Results used to be emptied before the name tables were found held, and before selectedtimes
+  // was dropped on its own.
+  Exec("update tblER_Timesteps set TimeStepType = 'selected' where AbbrevBM = 'TW'");
   ASSERT_EQ(Run().status, 0);
   Exec("update times set begtime = '2000-01-01 00:00:00'");
   const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
-  for (const char* table : {"tblER_VENames", "Results"}) {
+  for (const char* table : {"tblER_VENames", "Results", "selectedtimes"}) {
     SCOPED_TRACE(table);
     mysqlpp::Connection reader(true);
     qt::connect(reader, output_.name());
@@ -834,7 +836,46 @@ TEST_F(VerdanceRun, AReaderOfTheLastResultsLeavesThemWhole) {
                               "tblER_CompNames", "tblER_ChemicalNames"}) {
       EXPECT_NE(Value(std::string("select count(*) from ") + names), "0") << names;
     }
+    // The hours of the water series, the last "selected" one.
+    EXPECT_EQ(Value("select group_concat(hour(Time) order by Time) from selectedtimes"),
+              "0,1,2,3");
   }
+}
+
+TEST_F(VerdanceRun, AReaderOfTheSelectedTimesDuringARunDoesNotHoldItUp) {
+  // The run replaces its output tables, then waits at the time step of the water benchmark for a
+  // lock the test holds. Meanwhile a user reads selectedtimes, which the run has just replaced
+  // with the others, in an open transaction. The water series' "selected" times then replace the
+  // table's rows, which the reader does not hold up (a drop of the table would wait for it, a
+  // second here, in vain).
+  const std::string lock = output_.name();
+  Exec("update tblER_Timesteps set TimeStepType = 'selected' where AbbrevBM = 'TW'");
+  ASSERT_EQ(Run().status, 0);
+  Exec("rename table tblER_Timesteps to timesteps_data;\n"
+       "create view tblER_Timesteps as select AbbrevBM, TimeStepType, BeginTimeStep, "
+       "EndTimeStep, case when AbbrevBM = 'TW' and get_lock(" +
+       quav::sql_quote(output_.conn(), lock) + ", 60) = 1 and release_lock(" +
+       quav::sql_quote(output_.conn(), lock) +
+       ") = 1 then Duration else Duration end as Duration, TimeBasis from timesteps_data");
+  mysqlpp::Connection holder(true), reader(true);
+  qt::connect(holder);
+  ASSERT_EQ(qt::query_value(holder, "select get_lock(" + quav::sql_quote(holder, lock) + ", 0)"),
+            "1");
+  qt::BackgroundProgram program(kExe, {"control.txt"}, dir_.work().string(), "",
+                                qt::lock_wait_env((dir_.work() / "short_wait").string(), 1));
+  ASSERT_TRUE(qt::wait_until([&] {
+    return Value("select count(*) from information_schema.processlist where db = database() and "
+                 "state = 'User lock'") != "0";
+  }));
+  qt::connect(reader, output_.name());
+  qt::query_rows(reader, "start transaction");
+  EXPECT_EQ(qt::query_value(reader, "select count(*) from selectedtimes"), "0");
+  qt::query_value(holder, "select release_lock(" + quav::sql_quote(holder, lock) + ")");
+  const auto r = program.wait();
+  qt::query_rows(reader, "commit");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Results(), kAllRows);
+  EXPECT_EQ(Value("select group_concat(hour(Time) order by Time) from selectedtimes"), "0,1,2,3");
 }
 
 TEST_F(VerdanceRun, AnIndexOnABusyInputTableIsDoneWithout) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 #include "db_support.h"
 #include "run_lock.h"
@@ -554,6 +555,118 @@ TEST_F(MicroStudy, ASecondRunOnTheSameResultsDatabaseIsRefusedAtOnce) {
                                        " is in use by another run; it is not replaced.\n"))
       << second.err;
   EXPECT_LT(took.count(), kRunLockWaitSeconds + 5.0);
+
+  qt::query_value(holder, "select release_lock('" + lock + "')");
+  const auto r = first.wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  qt::connect(risk_, risk_name_);
+  EXPECT_EQ(value("select count(*) from times where endtime is not null"), "1");
+  EXPECT_NE(value("select count(*) from cancer_risk"), "0");
+}
+
+TEST_F(MicroStudy, TwoOmbrelRunsFromOneInputNeverRebuildPerResultsUnderEachOther) {
+  // Two runs from one input database into two risk databases. The first is held after it has
+  // built per_results, before it reads it: Facilities, which the set-up copies then, waits for a
+  // lock the test holds. A user reads `results` in an open transaction, so that a run that would
+  // rebuild per_results now waits in the middle of it, per_results dropped. The second run is
+  // started then: it must be refused at once, naming the input database, or else wait until the
+  // first no longer needs per_results; the first then goes on, and whatever ends with 0 is right.
+  const std::string lock = risk_name_;
+  load("micro_ombrel.sql",
+       "rename table Facilities to facilities_data;\n"
+       "create view Facilities as select case when FacilityID = 10 and get_lock('" + lock +
+           "', 60) = 1 and release_lock('" + lock + "') = 1 then FacilityID else FacilityID end "
+           "as FacilityID, FacilityName, LocationDescription, Latitude, Longitude, StudyAreaID "
+           "from facilities_data;");
+  mysqlpp::Connection holder(true), reader(true);
+  qt::connect(holder);
+  ASSERT_EQ(qt::query_value(holder, "select get_lock('" + lock + "', 0)"), "1");
+  dir_.write("control.txt", control_text("ombrel", risk_name_));
+  qt::BackgroundProgram first(kExe, {"control.txt"}, dir_.work().string());
+  const auto waiting = [&](const std::string& state) {
+    return qt::query_value(admin_, "select count(*) from information_schema.processlist where db "
+                                   "= '" + micro_.name() + "' and state = '" + state + "'") != "0";
+  };
+  ASSERT_TRUE(qt::wait_until([&] { return waiting("User lock"); }));
+  qt::connect(reader, micro_.name());
+  qt::query_rows(reader, "start transaction");
+  qt::query_rows(reader, "select count(*) from results");
+
+  const std::string second_name = qt::unique_db_name("hh_mr2");
+  qt::DropOnExit drop_second({second_name});
+  qt::ScratchDir second_dir;
+  second_dir.write("control.txt", control_text("ombrel", second_name));
+  const auto started = std::chrono::steady_clock::now();
+  qt::BackgroundProgram second_run(kExe, {"control.txt"}, second_dir.work().string());
+  // The second run ends, or waits behind the reader.
+  ASSERT_TRUE(qt::wait_until(
+      [&] { return second_run.ended() || waiting("Waiting for table metadata lock"); }));
+  const bool second_ended = second_run.ended();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  qt::query_value(holder, "select release_lock('" + lock + "')");
+  const auto r = first.wait();
+  qt::query_rows(reader, "commit");
+  const auto second = second_run.wait();
+
+  // Either run that ends with 0 has the rows of the study (see the Ombrel run above).
+  const auto expect_complete = [&](const qt::ProgramRun& run, const std::string& name) {
+    EXPECT_EQ(run.status, 0) << name << "\n" << run.err;
+    mysqlpp::Connection out(true);
+    qt::connect(out, name);
+    EXPECT_EQ(qt::query_value(out, "select concat(count(*), ' ', sum(risk_value > 0)) from "
+                                   "cancer_risk"),
+              "5 3")
+        << name;
+    EXPECT_EQ(qt::query_value(out, "select count(*) from noncancer_risk"), "4") << name;
+    EXPECT_EQ(qt::query_value(out, "select count(*) from times where endtime is not null"), "1")
+        << name;
+  };
+  expect_complete(r, risk_name_);
+  if (second.status == 0) {
+    expect_complete(second, second_name);
+  } else {
+    EXPECT_TRUE(second_ended);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_TRUE(contains(second.err, "Error opening inhalation database. The per_results table "
+                                     "of " + micro_.name() +
+                                         " is in use by another run; it is not replaced.\n"))
+        << second.err;
+    EXPECT_LT(took.count(), kRunLockWaitSeconds + 5.0);
+    EXPECT_FALSE(qt::database_exists(admin_, second_name));
+  }
+  EXPECT_EQ(qt::query_value(micro_.conn(), "select concat(count(*), ' ', min(recnum), '-', "
+                                           "max(recnum)) from per_results"),
+            "7 1-7");
+}
+
+TEST_F(MicroStudy, ARunKeepsItsLockLongerThanTheServersIdleTimeOut) {
+  // Every session of the run starts with an idle time-out of two seconds, as on a server whose
+  // wait_timeout is two seconds. The run is held at its first record for longer than that, its
+  // results connection (which holds the run lock) and others idle meanwhile. A second run on the
+  // same risk database is refused, and the first completes.
+  const std::string lock = risk_name_;
+  load("micro_pondrel.sql", pondrel_held_by(lock));
+  mysqlpp::Connection holder(true);
+  qt::connect(holder);
+  ASSERT_EQ(qt::query_value(holder, "select get_lock('" + lock + "', 0)"), "1");
+  qt::SessionOptions short_idle("set session wait_timeout = 2");
+  dir_.write("control.txt", control_text("pondrel", risk_name_));
+  qt::BackgroundProgram first(kExe, {"control.txt"}, dir_.work().string(), "", short_idle.env());
+  ASSERT_TRUE(qt::wait_until([&] {
+    return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
+                                   "db = '" + micro_.name() + "' and state = 'User lock'") != "0";
+  }));
+  sleep(3);
+  // A second run that would only replace the database (it has no input to read).
+  qt::ScratchDir second_dir;
+  second_dir.write("control.txt", "overwrite output database=true\ninhalation=true\nrisk "
+                                  "database micro=" + risk_name_ + "\n");
+  const auto second = qt::run_program(kExe, {"control.txt"}, second_dir.work().string(), "",
+                                      short_idle.env());
+  EXPECT_EQ(second.status, 1);
+  EXPECT_TRUE(contains(second.err, "Error opening output risk inhalation database: " + risk_name_ +
+                                       " is in use by another run; it is not replaced.\n"))
+      << second.err;
 
   qt::query_value(holder, "select release_lock('" + lock + "')");
   const auto r = first.wait();
