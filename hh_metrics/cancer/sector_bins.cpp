@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iostream>
 #include <tuple>
 #include <vector>
@@ -18,9 +19,33 @@ namespace {
 
 const char* const kWriteFailure = "Error writing risk value to database. ";
 
+// The bin values of one combination of a year, held for each row of lcr of the year: in 40 bytes
+// (a home sector of acr is an int unsigned; the dimensions' positions are small).
+struct CombinationBins {
+  std::uint32_t hsect;
+  std::int32_t group;
+  std::int32_t source;
+  std::int32_t chemical;
+  std::int16_t gender;
+  std::int16_t race;
+  std::array<float, AgeBinSet::kBins> values;
+
+  SectorKey key(int year) const {
+    SectorKey k;
+    k.year = year;
+    k.hsect = hsect;
+    k.group = group;
+    k.source = source;
+    k.chemical = chemical;
+    k.gender = gender;
+    k.race = race;
+    return k;
+  }
+};
+
 // The order of the loops within a year: Ombrel by group, race, gender, sector, chemical group;
 // Pondrel by geography group, gender, race, sector, source type, chemical group.
-bool loop_order(bool pondrel, const SectorKey& a, const SectorKey& b) {
+bool loop_order(bool pondrel, const CombinationBins& a, const CombinationBins& b) {
   if (pondrel) {
     return std::tie(a.group, a.gender, a.race, a.hsect, a.source, a.chemical) <
            std::tie(b.group, b.gender, b.race, b.hsect, b.source, b.chemical);
@@ -33,12 +58,6 @@ std::tuple<int, int, int, int, int> combination(const PersonRisk& r) {
   return {r.group, r.source, r.chemical, r.gender, r.race};
 }
 
-// The filled bin values of one combination of a year.
-struct CombinationBins {
-  SectorKey key;
-  std::array<float, AgeBinSet::kBins> values;
-};
-
 // A Pondrel person whose age-bin position lies outside the bins.
 struct AgeBinOutside {
   long long person;
@@ -47,7 +66,7 @@ struct AgeBinOutside {
 
 // Summarises the risks of one home sector into one entry of `year` for each combination of which
 // a person has a risk.
-void summarise_sector(MetricsGenerator& run, bool pondrel, int year_num, long long hsect,
+void summarise_sector(MetricsGenerator& run, bool pondrel, long long hsect,
                       std::vector<PersonRisk>& risks, std::vector<CombinationBins>& year) {
   std::stable_sort(risks.begin(), risks.end(), [](const PersonRisk& a, const PersonRisk& b) {
     return combination(a) < combination(b);
@@ -71,13 +90,12 @@ void summarise_sector(MetricsGenerator& run, bool pondrel, int year_num, long lo
     }
     set_bin_values(run.age_bins_c, persons, run.percentile_c);
     CombinationBins entry;
-    entry.key.year = year_num;
-    entry.key.hsect = hsect;
-    entry.key.group = risks[first].group;
-    entry.key.source = risks[first].source;
-    entry.key.chemical = risks[first].chemical;
-    entry.key.gender = risks[first].gender;
-    entry.key.race = risks[first].race;
+    entry.hsect = static_cast<std::uint32_t>(hsect);
+    entry.group = risks[first].group;
+    entry.source = risks[first].source;
+    entry.chemical = risks[first].chemical;
+    entry.gender = static_cast<std::int16_t>(risks[first].gender);
+    entry.race = static_cast<std::int16_t>(risks[first].race);
     for (int b = 0; b < AgeBinSet::kBins; ++b) entry.values[b] = run.age_bins_c.bin(b).value();
     year.push_back(entry);
     first = end;
@@ -97,7 +115,7 @@ int for_each_sector_bins(MetricsGenerator& run, mysqlpp::Connection& metrics,
       for_each_sector_risks(metrics, positions, pondrel, year,
                             [&](long long hsect, std::vector<PersonRisk>& risks,
                                 const SectorPersons&) {
-                              summarise_sector(run, pondrel, year, hsect, risks, combinations);
+                              summarise_sector(run, pondrel, hsect, risks, combinations);
                             });
     } catch (const AgeBinOutside& e) {
       std::cerr << "Age bin position " << e.position << " of person " << e.person
@@ -109,11 +127,11 @@ int for_each_sector_bins(MetricsGenerator& run, mysqlpp::Connection& metrics,
     }
     std::sort(combinations.begin(), combinations.end(),
               [pondrel](const CombinationBins& a, const CombinationBins& b) {
-                return loop_order(pondrel, a.key, b.key);
+                return loop_order(pondrel, a, b);
               });
     for (const CombinationBins& c : combinations) {
       for (int b = 0; b < AgeBinSet::kBins; ++b) run.age_bins_c.set_value(b, c.values[b]);
-      if (int status = sink(c.key, run.age_bins_c); status != 0) return status;
+      if (int status = sink(c.key(year), run.age_bins_c); status != 0) return status;
     }
   }
   return 0;
