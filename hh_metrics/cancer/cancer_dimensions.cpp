@@ -66,85 +66,82 @@ std::set<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,
   return groups;
 }
 
-namespace {
-
-// Creates `name` with `columns` and inserts `rows` ("(0, 1, 2)", ...).
-void create(mysqlpp::Connection& conn, const std::string& name, const std::string& columns,
-            const std::vector<std::string>& rows) {
-  execute(conn, "create temporary table " + name + " (" + columns + ")");
-  if (rows.empty()) return;
-  std::string values;
-  for (const auto& r : rows) values += (values.empty() ? "" : ", ") + r;
-  execute(conn, "insert into " + name + " values " + values);
-}
-
-std::string row(std::size_t idx, const std::string& rest) {
-  return "(" + std::to_string(idx) + ", " + rest + ")";
-}
-
-}  // namespace
-
-DimensionTables::DimensionTables(mysqlpp::Connection& conn, const Dimensions& dims) : conn_(conn) {
-  execute(conn_,
-          "drop temporary table if exists cdim_groups, cdim_genders, cdim_races, cdim_sources, "
-          "cdim_chems, cdim_periods");
-  std::vector<std::string> rows;
+DimensionPositions::DimensionPositions(const Dimensions& dims) {
   for (std::size_t i = 0; i < dims.groups.size(); ++i) {
     const SourceGroup& g = dims.groups[i];
-    rows.push_back(row(i, std::to_string(g.study_area_id()) + ", " +
-                              std::to_string(g.facility_id()) + ", " +
-                              std::to_string(g.source_type_id())));
+    groups_.emplace(std::make_tuple(g.study_area_id(), g.facility_id(), g.source_type_id()),
+                    static_cast<int>(i));
   }
-  create(conn_, "cdim_groups",
-         "idx int not null, a int not null, f int not null, s int not null, primary key (a, f, s)",
-         rows);
-  rows.clear();
-  mysqlpp::Query quoting = conn_.query();
-  for (std::size_t i = 0; i < dims.genders.size(); ++i) {
-    rows.push_back(row(i, sql_quote(quoting, dims.genders[i])));
-  }
-  create(conn_, "cdim_genders", "idx int not null, gender char(1) not null", rows);
-  rows.clear();
-  for (std::size_t i = 0; i < dims.races.size(); ++i) {
-    rows.push_back(row(i, std::to_string(dims.races[i])));
-  }
-  create(conn_, "cdim_races", "idx int not null, race int not null, primary key (race)", rows);
-  rows.clear();
   for (std::size_t i = 0; i < dims.sources.size(); ++i) {
-    rows.push_back(row(i, std::to_string(dims.sources[i])));
+    sources_.emplace(dims.sources[i], static_cast<int>(i));
   }
-  create(conn_, "cdim_sources", "idx int not null, id int not null, primary key (id)", rows);
-  rows.clear();
-  std::set<std::pair<int, int>> seen;
   for (std::size_t i = 0; i < dims.chemicals.size(); ++i) {
     const PersonValue& c = dims.chemicals[i];
-    if (!seen.insert({c.number(), c.age()}).second) continue;
-    rows.push_back(row(i, std::to_string(c.number()) + ", " + std::to_string(c.age())));
+    chemicals_.emplace(std::make_pair(c.number(), c.age()), static_cast<int>(i));
   }
-  create(conn_, "cdim_chems", "idx int not null, c int not null, w int not null, primary key (c, w)",
-         rows);
-  rows.clear();
-  std::set<std::pair<std::string, int>> periods;
-  for (std::size_t i = 0; i < dims.periods.size(); ++i) {
-    const ResidencyPeriod& p = dims.periods[i];
-    if (!periods.insert({p.percentile(), p.agebin_index}).second) continue;
-    rows.push_back(row(i, sql_quote(quoting, p.percentile()) + ", " +
-                              std::to_string(p.agebin_index)));
+  for (std::size_t i = 0; i < dims.genders.size(); ++i) {
+    genders_.emplace(folded(dims.genders[i]), static_cast<int>(i));
   }
-  create(conn_, "cdim_periods",
-         "idx int not null, percentile varchar(8) not null, agebin int not null, primary key "
-         "(percentile, agebin)",
-         rows);
+  for (std::size_t i = 0; i < dims.races.size(); ++i) {
+    races_.emplace(dims.races[i], static_cast<int>(i));
+  }
 }
 
-DimensionTables::~DimensionTables() {
-  try {
-    execute(conn_,
-            "drop temporary table if exists cdim_groups, cdim_genders, cdim_races, cdim_sources, "
-            "cdim_chems, cdim_periods");
-  } catch (const mysqlpp::Exception&) {
-    // They end with the connection in any case.
+namespace {
+template <typename Map, typename Key>
+int position(const Map& map, const Key& key) {
+  const auto found = map.find(key);
+  return found == map.end() ? -1 : found->second;
+}
+}  // namespace
+
+int DimensionPositions::group(long long a, long long f, long long s) const {
+  return position(groups_, std::make_tuple(a, f, s));
+}
+
+int DimensionPositions::source(long long id) const { return position(sources_, id); }
+
+int DimensionPositions::chemical(long long chemical_num, long long woe_id) const {
+  return position(chemicals_, std::make_pair(chemical_num, woe_id));
+}
+
+int DimensionPositions::gender(FieldText text) const {
+  if (!text) return -1;  // NULL equals no gender
+  return position(genders_, folded(*text));
+}
+
+int DimensionPositions::race(long long id) const { return position(races_, id); }
+
+std::string DimensionPositions::folded(std::string_view text) {
+  std::string out(text);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
+  return out;
+}
+
+std::vector<int> distinct_periods(const Dimensions& dims) {
+  std::vector<int> positions;
+  std::set<std::pair<std::string, int>> seen;
+  for (std::size_t i = 0; i < dims.periods.size(); ++i) {
+    const ResidencyPeriod& p = dims.periods[i];
+    if (seen.insert({p.percentile(), p.agebin_index}).second) {
+      positions.push_back(static_cast<int>(i));
+    }
+  }
+  return positions;
+}
+
+std::string group_condition(const SourceGroup& group, bool pondrel) {
+  const char* const names[2][3] = {{"StudyAreaID", "FacilityID", "SourceTypeID"},
+                                   {"state_id", "county_id", "urban_rural_id"}};
+  const int ids[3] = {group.study_area_id(), group.facility_id(), group.source_type_id()};
+  std::string condition;
+  for (int i = 0; i < 3; ++i) {
+    condition += std::string(" and l.") + names[pondrel ? 1 : 0][i] + " = " + std::to_string(ids[i]);
+  }
+  return condition;
 }
 
 }  // namespace quav::cancer

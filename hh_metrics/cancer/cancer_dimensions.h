@@ -1,15 +1,17 @@
 // The dimensions a cancer calculator loops over (source or geography groups, genders, races,
-// source types, chemical groups), held as temporary tables of its connection so that one statement
-// brings a whole year's rows in the order of the loops, each dimension by its position.
+// source types, chemical groups, residency periods), each value by its position in the loop; the
+// statements bring the ids, in the order of a table's key, and the client finds their positions.
 #pragma once
 
 #include <mysql++/mysql++.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "field_readers.h"
 #include "metrics_generator.h"
 
 namespace quav::cancer {
@@ -54,18 +56,35 @@ Dimensions cancer_dimensions(const MetricsGenerator& run, bool skip_full_groups)
 std::set<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,
                              const std::string& statement);
 
-// The temporary tables cdim_groups (idx, a, f, s), cdim_genders (idx, gender), cdim_races (idx,
-// race), cdim_sources (idx, id), cdim_chems (idx, c, w) and cdim_periods (idx, percentile, agebin),
-// made on `conn` and dropped with the object. The wrapper's exception when they cannot be made.
-class DimensionTables {
+// The positions of the dimensions by the values a row holds, for results that bring the ids
+// themselves (in key order, without joins that would make the server sort them): -1 for a value
+// that is no dimension of the calculation. A value met at several positions takes the first; a
+// gender compares as the server compares the char(1) texts (trailing blanks and ASCII letter case
+// aside), so " " (all genders), which the server sends as "", is found.
+class DimensionPositions {
  public:
-  DimensionTables(mysqlpp::Connection& conn, const Dimensions& dims);
-  ~DimensionTables();
-  DimensionTables(const DimensionTables&) = delete;
-  DimensionTables& operator=(const DimensionTables&) = delete;
+  explicit DimensionPositions(const Dimensions& dims);
+  int group(long long a, long long f, long long s) const;
+  int source(long long id) const;
+  int chemical(long long chemical_num, long long woe_id) const;
+  int gender(FieldText text) const;
+  int race(long long id) const;
 
  private:
-  mysqlpp::Connection& conn_;
+  static std::string folded(std::string_view text);
+
+  std::map<std::tuple<long long, long long, long long>, int> groups_;
+  std::map<long long, int> sources_;
+  std::map<std::pair<long long, long long>, int> chemicals_;
+  std::map<std::string, int> genders_;
+  std::map<long long, int> races_;
 };
+
+// The positions of the residency periods of `dims`, each (percentile, age bin) once at its first.
+std::vector<int> distinct_periods(const Dimensions& dims);
+
+// " and " the condition on the group's three ids of a row of `l` (lcr or lcr_lt): StudyAreaID,
+// FacilityID and SourceTypeID, or for the Pondrel model state_id, county_id and urban_rural_id.
+std::string group_condition(const SourceGroup& group, bool pondrel);
 
 }  // namespace quav::cancer

@@ -6,13 +6,13 @@ namespace quav::cancer {
 int ensure_sector_populations(MetricsGenerator& run, mysqlpp::Connection& metrics,
                               mysqlpp::Connection& population, const PopulationTexts& texts) {
   return ensure_population_table(run, metrics, population,
-                                 {"_c", "C", run.genders_c, run.races_c, nullptr, false}, texts);
+                                 {"_c", "C", run.genders_c, run.races_c, nullptr, true}, texts);
 }
 
 int ensure_agebin_populations(MetricsGenerator& run, mysqlpp::Connection& metrics,
                               mysqlpp::Connection& population, const PopulationTexts& texts) {
   return ensure_population_table(run, metrics, population,
-                                 {"_c", "C", run.genders_c, run.races_c, &run.age_bins_c, false},
+                                 {"_c", "C", run.genders_c, run.races_c, &run.age_bins_c, true},
                                  texts);
 }
 

@@ -1,22 +1,38 @@
 // The rows of the risk-bin counts and the ranked home sectors.
 #include "population_rows.h"
 
+#include <algorithm>
 #include <iostream>
 
+#include "row_stream.h"
 #include "sql_text.h"
 
 namespace quav::cancer {
 
-DimensionKey read_key(const RowStream& row, bool by_source, bool by_period) {
-  int column = 0;
-  DimensionKey key;
-  key.group = static_cast<int>(row.integer(column++, "group"));
-  if (by_source) key.source = static_cast<int>(row.integer(column++, "source type"));
-  key.chemical = static_cast<int>(row.integer(column++, "chemical group"));
-  key.gender = static_cast<int>(row.integer(column++, "gender"));
-  key.race = static_cast<int>(row.integer(column++, "race"));
-  if (by_period) key.period = static_cast<int>(row.integer(column, "residency period"));
-  return key;
+void for_each_sector_risk(mysqlpp::Connection& metrics, const std::string& statement,
+                          const DimensionPositions& positions, bool by_source, bool with_people,
+                          int period, const std::function<void(const SectorRisk&)>& visit) {
+  const int c = by_source ? 4 : 3;  // the column of chemical_num
+  RowStream rows(metrics, statement);
+  SectorRisk row;
+  row.key.period = period;
+  while (rows.next()) {
+    row.key.group = positions.group(rows.integer(0, "group"), rows.integer(1, "group"),
+                                    rows.integer(2, "group"));
+    row.key.source = by_source ? positions.source(rows.integer(3, "SourceTypeID")) : -1;
+    row.key.chemical = positions.chemical(rows.integer(c, "chemical_num"),
+                                          rows.integer(c + 1, "woe_id"));
+    row.key.gender = positions.gender(rows.text(c + 2));
+    row.key.race = positions.race(rows.integer(c + 3, "RaceID"));
+    if (row.key.group < 0 || (by_source && row.key.source < 0) || row.key.chemical < 0 ||
+        row.key.gender < 0 || row.key.race < 0) {
+      continue;  // not a combination of the calculation
+    }
+    row.hsect = rows.integer(c + 4, "hsect");
+    row.risk = static_cast<float>(rows.real(c + 5, "risk_value"));
+    if (with_people) row.people = rows.integer(c + 6, "population");
+    visit(row);
+  }
 }
 
 int groups_with_sectors(mysqlpp::Connection& metrics, const Dimensions& dims,
@@ -50,31 +66,13 @@ SectorPeople pondrel_people(MetricsGenerator& run, const Dimensions& dims) {
   });
 }
 
-void count_rows(mysqlpp::Connection& metrics, const std::string& statement, bool by_period,
-                const RiskBinSet& bins, YearCounts& counts) {
-  const int risk = by_period ? 5 : 4;
-  RowStream rows(metrics, statement);
-  while (rows.next()) {
-    const DimensionKey key = read_key(rows, false, by_period);
-    counts[key].add(bins, static_cast<float>(rows.real(risk, "risk_value")),
-                    static_cast<double>(rows.integer(risk + 1, "population")));
-  }
-}
-
-void rank_rows(mysqlpp::Connection& metrics, const std::string& statement, bool by_period,
-               YearOutput& out, const Dimensions& dims, int year) {
-  const int hsect = by_period ? 5 : 4;
-  RowStream rows(metrics, statement);
-  Rankings rankings(out, dims, year, false);
-  while (rows.next()) {
-    rankings.next(read_key(rows, false, by_period));
-    RankedSector s;
-    s.hsect = rows.integer(hsect, "hsect");
-    s.risk = static_cast<float>(rows.real(hsect + 1, "risk_value"));
-    s.people = rows.integer(hsect + 2, "population");
-    rankings.admit(s);
-  }
-  rankings.finish();
+void count_rows(mysqlpp::Connection& metrics, const std::string& statement,
+                const DimensionPositions& positions, int period, const RiskBinSet& bins,
+                YearCounts& counts) {
+  for_each_sector_risk(metrics, statement, positions, false, true, period,
+                       [&](const SectorRisk& row) {
+                         counts[row.key].add(bins, row.risk, static_cast<double>(row.people));
+                       });
 }
 
 void add_bin_rows(YearOutput& out, const Dimensions& dims, int year, const std::set<int>& groups,
@@ -113,16 +111,30 @@ void add_bin_rows(YearOutput& out, const Dimensions& dims, int year, const std::
   }
 }
 
-void Rankings::next(const DimensionKey& key) {
-  if (!sectors_.empty() && key != current_) write();
-  current_ = key;
+void Rankings::write(const std::function<long long(const SectorRisk&)>& people) {
+  // Each ranking's sectors in the order of the home-sector list (ascending).
+  std::sort(rows_.begin(), rows_.end(), [](const SectorRisk& a, const SectorRisk& b) {
+    return a.key < b.key || (!(b.key < a.key) && a.hsect < b.hsect);
+  });
+  std::vector<RankedSector> sectors;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const SectorRisk& row = rows_[i];
+    if (i > 0 && row.key != rows_[i - 1].key) write_ranking(rows_[i - 1].key, sectors);
+    RankedSector s;
+    s.hsect = row.hsect;
+    s.risk = row.risk;
+    s.people = people ? people(row) : row.people;
+    if (s.people >= 0) sectors.push_back(s);
+  }
+  if (!rows_.empty()) write_ranking(rows_.back().key, sectors);
+  rows_.clear();
 }
 
-void Rankings::write() {
-  if (sectors_.empty()) return;
-  rank_sectors(sectors_);
-  const std::string head = "(" + key_values(out_.quoting, dims_, year_, current_) + ", ";
-  for (const RankedSector& r : sectors_) {
+void Rankings::write_ranking(const DimensionKey& key, std::vector<RankedSector>& sectors) {
+  if (sectors.empty()) return;
+  rank_sectors(sectors);
+  const std::string head = "(" + key_values(out_.quoting, dims_, year_, key) + ", ";
+  for (const RankedSector& r : sectors) {
     if (pondrel_) {
       out_.rows.add(head + std::to_string(r.hsect) + ", " + std::to_string(r.people) + ", " +
                     sql_real(r.risk) + ", " + sql_real(r.percentage) + ", " +
@@ -134,7 +146,7 @@ void Rankings::write() {
                     std::to_string(r.people) + ", " + std::to_string(r.rank) + ")");
     }
   }
-  sectors_.clear();
+  sectors.clear();
 }
 
 }  // namespace quav::cancer

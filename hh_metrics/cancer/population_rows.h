@@ -1,8 +1,7 @@
 // The rows of the risk-bin counts (rbf, rbf_lt) and the ranked home sectors (prd, prd_lt) of one
 // year: the people of a year's lifetime risks counted per combination of the dimensions, and the
-// rankings of a result ordered by ranking and sector, written as they are complete; with what the
-// population metrics read them by (the key of a streamed row, the groups with home sectors, the
-// people of a sector).
+// rankings of one group at a time; with what the population metrics read them by (the rows of lcr
+// and lcr_lt, the groups with home sectors, the people of a sector).
 #pragma once
 
 #include <mysql++/mysql++.h>
@@ -16,17 +15,29 @@
 
 #include "cancer_dimensions.h"
 #include "population_counts.h"
-#include "row_stream.h"
 #include "yearly_rows.h"
 
 namespace quav::cancer {
 
 using YearCounts = std::map<DimensionKey, BinCounts>;
 
-// The key of a streamed row: the positions of group, source type (`by_source`), chemical group,
-// gender, race and residency period (`by_period`), in that order from column 0. FieldError for a
-// column that holds no number.
-DimensionKey read_key(const RowStream& row, bool by_source, bool by_period);
+// A row of lcr or lcr_lt as the population metrics read it: the combination of the dimensions
+// (with the period the statement read), the home sector, its risk and its people (-1 where the
+// statement brings none).
+struct SectorRisk {
+  DimensionKey key;
+  long long hsect = 0;
+  float risk = 0.0f;
+  long long people = -1;
+};
+
+// Streams the rows of `statement` to `visit`, those of the dimensions only. The columns: the
+// group's three ids, the source type (`by_source`), chemical_num, woe_id, gender, RaceID, hsect,
+// risk_value and, `with_people`, the population. The wrapper's exception, or FieldError, when it
+// cannot be read.
+void for_each_sector_risk(mysqlpp::Connection& metrics, const std::string& statement,
+                          const DimensionPositions& positions, bool by_source, bool with_people,
+                          int period, const std::function<void(const SectorRisk&)>& visit);
 
 // The groups of `dims` that have home sectors in `geo_xref`. Returns 0, or 1 after its message.
 int groups_with_sectors(mysqlpp::Connection& metrics, const Dimensions& dims,
@@ -52,18 +63,11 @@ class SectorPeople {
 // writing connection.
 SectorPeople pondrel_people(MetricsGenerator& run, const Dimensions& dims);
 
-// Counts the rows of `statement` (Ombrel): the positions of group, chemical group, gender, race
-// and, `by_period`, residency period, then risk_value and the population. The wrapper's exception,
-// or FieldError, when it cannot be read.
-void count_rows(mysqlpp::Connection& metrics, const std::string& statement, bool by_period,
-                const RiskBinSet& bins, YearCounts& counts);
-
-// Ranks the rows of `statement` (Ombrel), ordered by ranking and home sector: the positions of
-// group, chemical group, gender, race and, `by_period`, residency period, then hsect, risk_value
-// and the population; each ranking is written to `out` once complete. The wrapper's exception, or
-// FieldError, when it cannot be read.
-void rank_rows(mysqlpp::Connection& metrics, const std::string& statement, bool by_period,
-               YearOutput& out, const Dimensions& dims, int year);
+// Counts the rows of `statement` (Ombrel, with their people) into `counts` under `period` (-1 for
+// none). The wrapper's exception, or FieldError, when it cannot be read.
+void count_rows(mysqlpp::Connection& metrics, const std::string& statement,
+                const DimensionPositions& positions, int period, const RiskBinSet& bins,
+                YearCounts& counts);
 
 // The seven rows (bin, people) of every combination of a group of `groups` with the source types
 // (`by_source`, else none), chemical groups, genders, races and `periods` (positions; {-1} for
@@ -71,28 +75,28 @@ void rank_rows(mysqlpp::Connection& metrics, const std::string& statement, bool 
 void add_bin_rows(YearOutput& out, const Dimensions& dims, int year, const std::set<int>& groups,
                   bool by_source, const std::vector<int>& periods, const YearCounts& counts);
 
-// The rankings of one year, from rows ordered by ranking and home sector: each is ranked and
-// written once its rows are complete.
+// The rankings of one group of a year, from its rows in any order: sorted by ranking and home
+// sector, then each ranking ranked and written.
 class Rankings {
  public:
   Rankings(YearOutput& out, const Dimensions& dims, int year, bool pondrel)
       : out_(out), dims_(dims), year_(year), pondrel_(pondrel) {}
 
-  // The ranking of the next row: a new one writes the ranking before it.
-  void next(const DimensionKey& key);
-  void admit(const RankedSector& sector) { sectors_.push_back(sector); }
-  // Writes the last ranking.
-  void finish() { write(); }
+  void add(const SectorRisk& row) { rows_.push_back(row); }
+  // Writes the rankings of the rows added since the last call. `people` gives the people of a row
+  // that came without (Pondrel: looked up in row order); a row it finds none for (below 0) is left
+  // out.
+  void write(const std::function<long long(const SectorRisk&)>& people = {});
 
  private:
-  void write();
+  void write_ranking(const DimensionKey& key, std::vector<RankedSector>& sectors);
 
   YearOutput& out_;
   const Dimensions& dims_;
   int year_;
   bool pondrel_;
-  DimensionKey current_;
-  std::vector<RankedSector> sectors_;
+  // The rows of a group: 10^3 - 10^6.
+  std::vector<SectorRisk> rows_;
 };
 
 }  // namespace quav::cancer

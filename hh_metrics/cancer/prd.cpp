@@ -9,7 +9,6 @@
 #include "cancer_population.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
-#include "row_stream.h"
 
 namespace quav {
 
@@ -61,26 +60,29 @@ int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
     return status;
   }
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
+  const cancer::DimensionPositions positions(dims);
   const int status = cancer::write_by_year(
-      *this, metrics, dims,
-      "insert into prd (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
+      *this, metrics, "insert into prd (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
       "chemical_num, woe_id, hsect, risk_value, percentage, cum_percentile, num_people, `rank`) "
       "values ",
       kWriteFailure, [&](int year, cancer::YearOutput& out, std::string& failure) {
-        // The sectors of each ranking in the order of the home-sector list (ascending), those
-        // without people or without a stored population left out.
+        // Group by group, by the key of lcr; sectors without people or without a stored
+        // population left out.
         failure = "Error reading lcr file for year " + std::to_string(year) + "; ";
-        cancer::rank_rows(
-            metrics,
-            "select grp.idx, ch.idx, gi.idx, ri.idx, l.hsect, l.risk_value, p.population from "
-            "lcr l join cdim_groups grp on grp.a = l.StudyAreaID and grp.f = l.FacilityID and "
-            "grp.s = l.SourceTypeID join cdim_chems ch on ch.c = l.chemical_num and ch.w = "
-            "l.woe_id join cdim_genders gi on gi.gender = l.gender join cdim_races ri on ri.race "
-            "= l.RaceID join ombrel_pop_c p on p.sector = l.hsect and p.gender = gi.gender and "
-            "p.RaceID = ri.race where l.year_num = " +
-                std::to_string(year) +
-                " and p.population >= 1 order by grp.idx, ch.idx, gi.idx, ri.idx, l.hsect",
-            false, out, dims, year);
+        cancer::Rankings rankings(out, dims, year, false);
+        for (const SourceGroup& g : dims.groups) {
+          cancer::for_each_sector_risk(
+              metrics,
+              "select l.StudyAreaID, l.FacilityID, l.SourceTypeID, l.chemical_num, l.woe_id, "
+              "l.gender, l.RaceID, l.hsect, l.risk_value, p.population from lcr l straight_join "
+              "ombrel_pop_c p on p.sector = l.hsect and p.gender = l.gender and p.RaceID = "
+              "l.RaceID where l.year_num = " +
+                  std::to_string(year) + cancer::group_condition(g, false) +
+                  " and p.population >= 1",
+              positions, false, true, -1,
+              [&](const cancer::SectorRisk& row) { rankings.add(row); });
+          rankings.write();
+        }
       });
   if (status != 0) return status;
   write_cancer_metrics_row(metrics, 7, "prd", description,
@@ -96,38 +98,28 @@ int MetricsGenerator::prd_pondrel(mysqlpp::Connection& metrics) {
     return 1;
   }
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
+  const cancer::DimensionPositions positions(dims);
   cancer::SectorPeople people = cancer::pondrel_people(*this, dims);
   const int status = cancer::write_by_year(
-      *this, metrics, dims,
-      "insert into prd (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, "
+      *this, metrics, "insert into prd (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, "
       "RaceID, chemical_num, woe_id, hsect, num_people, risk_value, percentage, cum_percentile, "
       "hsect_cum_percentile, `rank`) values ",
       kWriteFailure, [&](int year, cancer::YearOutput& out, std::string& failure) {
         failure = "Error reading lcr file; ";
-        cancer::RowStream lcr(
-            metrics,
-            "select grp.idx, st.idx, ch.idx, gi.idx, ri.idx, l.hsect, l.risk_value from lcr l "
-            "join cdim_groups grp on grp.a = l.state_id and grp.f = l.county_id and grp.s = "
-            "l.urban_rural_id join cdim_sources st on st.id = l.SourceTypeID join cdim_chems ch "
-            "on ch.c = l.chemical_num and ch.w = l.woe_id join cdim_genders gi on gi.gender = "
-            "l.gender join cdim_races ri on ri.race = l.RaceID where l.year_num = " +
-                std::to_string(year) +
-                " order by grp.idx, st.idx, ch.idx, gi.idx, ri.idx, l.hsect");
         cancer::Rankings rankings(out, dims, year, true);
-        while (lcr.next()) {
-          const cancer::DimensionKey key = cancer::read_key(lcr, true, false);
-          rankings.next(key);
-          const long long hsect = lcr.integer(5, "hsect");
-          const int n = people.of(hsect, key.gender, key.race, out.lookup);
+        for (const SourceGroup& g : dims.groups) {
+          cancer::for_each_sector_risk(
+              metrics,
+              "select l.state_id, l.county_id, l.urban_rural_id, l.SourceTypeID, l.chemical_num, "
+              "l.woe_id, l.gender, l.RaceID, l.hsect, l.risk_value from lcr l where l.year_num = " +
+                  std::to_string(year) + cancer::group_condition(g, true),
+              positions, true, false, -1,
+              [&](const cancer::SectorRisk& row) { rankings.add(row); });
           // Only an unknown population leaves a sector out; a sector of 0 people is ranked.
-          if (n < 0) continue;
-          cancer::RankedSector s;
-          s.hsect = hsect;
-          s.risk = static_cast<float>(lcr.real(6, "risk_value"));
-          s.people = n;
-          rankings.admit(s);
+          rankings.write([&](const cancer::SectorRisk& row) -> long long {
+            return people.of(row.hsect, row.key.gender, row.key.race, out.lookup);
+          });
         }
-        rankings.finish();
       });
   if (status != 0) return status;
   write_cancer_metrics_row(metrics, 7, "prd", description,

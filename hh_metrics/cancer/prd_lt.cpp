@@ -8,6 +8,7 @@
 #include "cancer_population.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
+#include "sql_text.h"
 
 namespace quav {
 
@@ -47,30 +48,37 @@ int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
   }
 
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
+  const cancer::DimensionPositions positions(dims);
   const int status = cancer::write_by_year(
-      *this, metrics, dims,
-      "insert into prd_lt (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, "
+      *this, metrics, "insert into prd_lt (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, "
       "SourceTypeID, gender, RaceID, chemical_num, woe_id, hsect, risk_value, percentage, "
       "cum_percentile, num_people, `rank`) values ",
       "Failure writing to prd_lt file in output database. ",
       [&](int year, cancer::YearOutput& out, std::string& failure) {
-        // Each ranking's sectors in the order of the home-sector list (ascending), those without
-        // people of the period's age bin left out.
+        // Group by group and period by period, by the key of lcr_lt; sectors without people of
+        // the period's age bin left out.
         failure = "Error reading lcr_lt file for year " + std::to_string(year) + "; ";
-        cancer::rank_rows(
-            metrics,
-            "select grp.idx, ch.idx, gi.idx, ri.idx, rp.idx, l.hsect, l.risk_value, p.population "
-            "from lcr_lt l join cdim_groups grp on grp.a = l.StudyAreaID and grp.f = "
-            "l.FacilityID and grp.s = l.SourceTypeID join cdim_chems ch on ch.c = l.chemical_num "
-            "and ch.w = l.woe_id join cdim_genders gi on gi.gender = l.gender join cdim_races ri "
-            "on ri.race = l.RaceID join cdim_periods rp on rp.percentile = l.RP_percentile and "
-            "rp.agebin = l.agebin_num join ombrel_pop_agebin_c p on p.agebin_num = l.agebin_num "
-            "and p.sector = l.hsect and p.gender = gi.gender and p.RaceID = ri.race where "
-            "l.year_num = " +
-                std::to_string(year) +
-                " and p.population >= 1 order by grp.idx, ch.idx, gi.idx, ri.idx, rp.idx, "
-                "l.hsect",
-            true, out, dims, year);
+        cancer::Rankings rankings(out, dims, year, false);
+        const std::vector<int> periods = cancer::distinct_periods(dims);
+        for (const SourceGroup& g : dims.groups) {
+          for (int k : periods) {
+            const ResidencyPeriod& period = dims.periods[k];
+            cancer::for_each_sector_risk(
+                metrics,
+                "select l.StudyAreaID, l.FacilityID, l.SourceTypeID, l.chemical_num, l.woe_id, "
+                "l.gender, l.RaceID, l.hsect, l.risk_value, p.population from lcr_lt l "
+                "straight_join ombrel_pop_agebin_c p on p.agebin_num = l.agebin_num and p.sector "
+                "= l.hsect and p.gender = l.gender and p.RaceID = l.RaceID where l.RP_percentile "
+                "= " +
+                    sql_quote(out.quoting, period.percentile()) +
+                    " and l.agebin_num = " + std::to_string(period.agebin_index) +
+                    " and l.year_num = " + std::to_string(year) +
+                    cancer::group_condition(g, false) + " and p.population >= 1",
+                positions, false, true, k,
+                [&](const cancer::SectorRisk& row) { rankings.add(row); });
+          }
+          rankings.write();
+        }
       });
   if (status != 0) return status;
   write_cancer_metrics_row(metrics, 12, "prd_lt", description,

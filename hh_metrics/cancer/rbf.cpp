@@ -9,7 +9,6 @@
 #include "cancer_population.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
-#include "row_stream.h"
 
 namespace quav {
 
@@ -60,27 +59,25 @@ int MetricsGenerator::rbf_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
   }
 
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
+  const cancer::DimensionPositions positions(dims);
   std::set<int> groups;
   if (cancer::groups_with_sectors(metrics, dims, groups) != 0) return 1;
   const int status = cancer::write_by_year(
-      *this, metrics, dims,
-      "insert into rbf (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
+      *this, metrics, "insert into rbf (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
       "chemical_num, woe_id, bin_num, num_people) values ",
       kWriteFailure, [&](int year, cancer::YearOutput& out, std::string& failure) {
         // The lifetime risk of each home sector with its people (a sector without people, or
-        // without a stored population, counts for no one).
+        // without a stored population, counts for no one), by the key of lcr.
         cancer::YearCounts counts;
         failure = "Error reading lcr file for year " + std::to_string(year) + "; ";
         cancer::count_rows(
             metrics,
-            "select grp.idx, ch.idx, gi.idx, ri.idx, l.risk_value, p.population from lcr l join "
-            "cdim_groups grp on grp.a = l.StudyAreaID and grp.f = l.FacilityID and grp.s = "
-            "l.SourceTypeID join cdim_chems ch on ch.c = l.chemical_num and ch.w = l.woe_id join "
-            "cdim_genders gi on gi.gender = l.gender join cdim_races ri on ri.race = l.RaceID "
-            "join ombrel_pop_c p on p.sector = l.hsect and p.gender = gi.gender and p.RaceID = "
-            "ri.race where l.year_num = " +
+            "select l.StudyAreaID, l.FacilityID, l.SourceTypeID, l.chemical_num, l.woe_id, "
+            "l.gender, l.RaceID, l.hsect, l.risk_value, p.population from lcr l straight_join "
+            "ombrel_pop_c p on p.sector = l.hsect and p.gender = l.gender and p.RaceID = l.RaceID "
+            "where l.year_num = " +
                 std::to_string(year) + " and p.population >= 1",
-            false, risk_bins_c, counts);
+            positions, -1, risk_bins_c, counts);
         cancer::add_bin_rows(out, dims, year, groups, false, {-1}, counts);
       });
   if (status != 0) return status;
@@ -98,10 +95,10 @@ int MetricsGenerator::rbf_pondrel(mysqlpp::Connection& metrics) {
   }
 
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
+  const cancer::DimensionPositions positions(dims);
   cancer::SectorPeople people = cancer::pondrel_people(*this, dims);
   const int status = cancer::write_by_year(
-      *this, metrics, dims,
-      "insert into rbf (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, "
+      *this, metrics, "insert into rbf (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, "
       "RaceID, chemical_num, woe_id, bin_num, num_people) values ",
       kWriteFailure, [&](int year, cancer::YearOutput& out, std::string& failure) {
         failure = "Error reading list of home sectors from lcr; ";
@@ -111,22 +108,16 @@ int MetricsGenerator::rbf_pondrel(mysqlpp::Connection& metrics) {
                 std::to_string(year));
         cancer::YearCounts counts;
         failure = "Error reading lcr values; ";
-        cancer::RowStream lcr(
+        cancer::for_each_sector_risk(
             metrics,
-            "select grp.idx, st.idx, ch.idx, gi.idx, ri.idx, l.hsect, l.risk_value from lcr l "
-            "join cdim_groups grp on grp.a = l.state_id and grp.f = l.county_id and grp.s = "
-            "l.urban_rural_id join cdim_sources st on st.id = l.SourceTypeID join cdim_chems ch "
-            "on ch.c = l.chemical_num and ch.w = l.woe_id join cdim_genders gi on gi.gender = "
-            "l.gender join cdim_races ri on ri.race = l.RaceID where l.year_num = " +
-                std::to_string(year));
-        while (lcr.next()) {
-          const cancer::DimensionKey key = cancer::read_key(lcr, true, false);
-          const long long hsect = lcr.integer(5, "hsect");
-          const int n = people.of(hsect, key.gender, key.race, out.lookup);
-          if (n < 0) continue;  // no one behind the sector's persons
-          counts[key].add(risk_bins_c, static_cast<float>(lcr.real(6, "risk_value")),
-                          static_cast<double>(n));
-        }
+            "select l.state_id, l.county_id, l.urban_rural_id, l.SourceTypeID, l.chemical_num, "
+            "l.woe_id, l.gender, l.RaceID, l.hsect, l.risk_value from lcr l where l.year_num = " +
+                std::to_string(year),
+            positions, true, false, -1, [&](const cancer::SectorRisk& row) {
+              const int n = people.of(row.hsect, row.key.gender, row.key.race, out.lookup);
+              if (n < 0) return;  // no one behind the sector's persons
+              counts[row.key].add(risk_bins_c, row.risk, static_cast<double>(n));
+            });
         cancer::add_bin_rows(out, dims, year, groups, true, {-1}, counts);
       });
   if (status != 0) return status;

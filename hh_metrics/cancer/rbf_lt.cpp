@@ -12,6 +12,7 @@
 #include "cancer_population.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
+#include "sql_text.h"
 
 namespace quav {
 
@@ -50,31 +51,34 @@ int MetricsGenerator::rbf_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
   }
 
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
+  const cancer::DimensionPositions positions(dims);
   // Every residency period by its position: set-up reads each percentile once per age bin.
   std::vector<int> periods(dims.periods.size());
   std::iota(periods.begin(), periods.end(), 0);
   std::set<int> groups;
   if (cancer::groups_with_sectors(metrics, dims, groups) != 0) return 1;
   const int status = cancer::write_by_year(
-      *this, metrics, dims,
-      "insert into rbf_lt (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, "
+      *this, metrics, "insert into rbf_lt (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, "
       "SourceTypeID, gender, RaceID, chemical_num, woe_id, bin_num, num_people) values ",
       "Error writing to rbf_lt file in risk metrics database. ",
       [&](int year, cancer::YearOutput& out, std::string& failure) {
-        // The less-than-lifetime risk of each home sector with the people of the period's age bin.
+        // The less-than-lifetime risk of each home sector with the people of the period's age
+        // bin, period by period by the key of lcr_lt.
         cancer::YearCounts counts;
         failure = "Error reading lcr_lt file for year " + std::to_string(year) + "; ";
-        cancer::count_rows(
-            metrics,
-            "select grp.idx, ch.idx, gi.idx, ri.idx, rp.idx, l.risk_value, p.population from "
-            "lcr_lt l join cdim_groups grp on grp.a = l.StudyAreaID and grp.f = l.FacilityID and "
-            "grp.s = l.SourceTypeID join cdim_chems ch on ch.c = l.chemical_num and ch.w = "
-            "l.woe_id join cdim_genders gi on gi.gender = l.gender join cdim_races ri on ri.race "
-            "= l.RaceID join cdim_periods rp on rp.percentile = l.RP_percentile and rp.agebin = "
-            "l.agebin_num join ombrel_pop_agebin_c p on p.agebin_num = l.agebin_num and p.sector "
-            "= l.hsect and p.gender = gi.gender and p.RaceID = ri.race where l.year_num = " +
-                std::to_string(year) + " and p.population >= 1",
-            true, risk_bins_c, counts);
+        for (int k : cancer::distinct_periods(dims)) {
+          const ResidencyPeriod& period = dims.periods[k];
+          cancer::count_rows(
+              metrics,
+              "select l.StudyAreaID, l.FacilityID, l.SourceTypeID, l.chemical_num, l.woe_id, "
+              "l.gender, l.RaceID, l.hsect, l.risk_value, p.population from lcr_lt l "
+              "straight_join ombrel_pop_agebin_c p on p.agebin_num = l.agebin_num and p.sector = "
+              "l.hsect and p.gender = l.gender and p.RaceID = l.RaceID where l.RP_percentile = " +
+                  sql_quote(out.quoting, period.percentile()) +
+                  " and l.agebin_num = " + std::to_string(period.agebin_index) +
+                  " and l.year_num = " + std::to_string(year) + " and p.population >= 1",
+              positions, k, risk_bins_c, counts);
+        }
         cancer::add_bin_rows(out, dims, year, groups, false, periods, counts);
       });
   if (status != 0) return status;

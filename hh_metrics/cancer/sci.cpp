@@ -4,15 +4,17 @@
 // model. The mean is taken over every modelled person of the sector, gender and race: a person
 // without a risk in the group (none there, or a sum of 0 that the annual table does not keep)
 // counts as a risk of 0, so that a group summed over others equals the sum of their incidences.
+#include <algorithm>
 #include <iostream>
 #include <tuple>
+#include <vector>
 
 #include "cancer_common.h"
 #include "cancer_dimensions.h"
 #include "cancer_population.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
-#include "row_stream.h"
+#include "sector_risks.h"
 #include "sql_text.h"
 #include "yearly_rows.h"
 
@@ -35,19 +37,19 @@ const char* const kCreatePondrel =
     "not null, sci_nyrs float not null, primary key (year_num, state_id, county_id, "
     "urban_rural_id, hsect, SourceTypeID, gender, RaceID, chemical_num, woe_id) )";
 
-// One row of `sci`: group, home sector, source type (-1 for Ombrel), chemical group, gender and
-// race, as positions in the dimensions (the sector as its number).
-struct IncidenceKey {
+// The risks of one row of `sci`: group, home sector, source type (-1 for Ombrel), chemical group,
+// gender and race, as positions in the dimensions (the sector as its number), with the sum of the
+// risks of the sector's persons (in single precision, in the order of the persons), their number,
+// and the number of modelled persons of the sector, gender and race.
+struct Incidence {
   int group = 0;
   long long hsect = 0;
   int source = -1;
   int chemical = 0;
   int gender = 0;
   int race = 0;
-  bool operator!=(const IncidenceKey& o) const {
-    return std::tie(group, hsect, source, chemical, gender, race) !=
-           std::tie(o.group, o.hsect, o.source, o.chemical, o.gender, o.race);
-  }
+  float sum = 0.0f;
+  long long persons = 0;
 };
 
 void start(MetricsGenerator& run, std::string& description) {
@@ -62,94 +64,87 @@ void start(MetricsGenerator& run, std::string& description) {
 const char* const kCreateFailure = "Error creating sci table in output database. ";
 const char* const kWriteFailure = "Error writing sci to database. ";
 
-// The modelled persons of each home sector, gender and race (Pondrel: of each geography group
-// too), as a table to join each risk with: the persons the mean is taken over.
-const char* const kOmbrelPersons =
-    " join (select hsect, gender, RaceID, count(*) as persons from acr group by hsect, gender, "
-    "RaceID) pc on pc.hsect = a.hsect and pc.gender = a.gender and pc.RaceID = a.RaceID";
-const char* const kPondrelPersons =
-    " join (select state_id, county_id, urban_rural_id, hsect, gender, RaceID, count(*) as "
-    "persons from acr group by state_id, county_id, urban_rural_id, hsect, gender, RaceID) pc on "
-    "pc.state_id = a.state_id and pc.county_id = a.county_id and pc.urban_rural_id = "
-    "a.urban_rural_id and pc.hsect = a.hsect and pc.gender = a.gender and pc.RaceID = a.RaceID";
+// The row order: Ombrel by group, sector, gender, race, chemical group; Pondrel by geography group,
+// gender, race, sector, source type, chemical group.
+bool row_order(bool pondrel, const Incidence& a, const Incidence& b) {
+  if (pondrel) {
+    return std::tie(a.group, a.gender, a.race, a.hsect, a.source, a.chemical) <
+           std::tie(b.group, b.gender, b.race, b.hsect, b.source, b.chemical);
+  }
+  return std::tie(a.group, a.hsect, a.gender, a.race, a.chemical) <
+         std::tie(b.group, b.hsect, b.gender, b.race, b.chemical);
+}
 
-// The year's step: walks the annual risks in the order of the rows of `sci` and writes a row for
-// every sector, gender, race (and source type) and chemical group of which a person has a risk;
-// `people` gives the sector's population, or below `minimum` for a sector that gets no row.
+std::tuple<int, int, int, int, int> combination(const cancer::PersonRisk& r) {
+  return {r.group, r.source, r.chemical, r.gender, r.race};
+}
+
+// The year's step: reads the annual risks sector by sector and writes, in the order of the rows
+// of `sci`, a row for every sector, gender, race (and source type) and chemical group of which a
+// person has a risk; `people` gives the sector's population, or below `minimum` for a sector that
+// gets no row.
 cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metrics,
                                 const cancer::Dimensions& dims, bool pondrel,
                                 cancer::SectorPeople& people, int minimum) {
   return [&run, &metrics, &dims, pondrel, &people, minimum](int year, cancer::YearOutput& out,
                                                             std::string& failure) {
     const std::string y = std::to_string(year);
-    const std::string statement =
-        pondrel
-            ? "select grp.idx, a.hsect, st.idx, ch.idx, gi.idx, ri.idx, r.risk_value, "
-              "pc.persons from acr a join cdim_groups grp on grp.a = a.state_id and grp.f = "
-              "a.county_id and grp.s = a.urban_rural_id join cdim_genders gi on gi.gender = "
-              "a.gender join cdim_races ri on ri.race = a.RaceID join acr_risk r on r.person_num "
-              "= a.person_num and r.year_num = " +
-                  y +
-                  " join cdim_sources st on st.id = r.SourceTypeID join cdim_chems ch on ch.c "
-                  "= r.chemical_num and ch.w = r.woe_id" +
-                  kPondrelPersons +
-                  " order by grp.idx, gi.idx, ri.idx, a.hsect, st.idx, ch.idx, a.person_num"
-            : "select grp.idx, a.hsect, -1, ch.idx, gi.idx, ri.idx, r.risk_value, pc.persons "
-              "from acr_risk r join cdim_groups grp on grp.a = r.StudyAreaID and grp.f = "
-              "r.FacilityID and grp.s = r.SourceTypeID join cdim_chems ch on ch.c = "
-              "r.chemical_num and ch.w = r.woe_id join acr a on a.person_num = r.person_num join "
-              "cdim_genders gi on gi.gender = a.gender join cdim_races ri on ri.race = a.RaceID" +
-                  std::string(kOmbrelPersons) + " where r.year_num = " + y +
-                  " order by grp.idx, a.hsect, gi.idx, ri.idx, ch.idx, a.person_num";
-    IncidenceKey current;
-    float sum = 0.0f;       // of the persons' risks, in single precision and person order
-    long long count = 0;    // of the risks read
-    long long persons = 0;  // the modelled persons of the sector, gender and race
-    const auto write = [&]() {
-      if (count == 0) return;  // no risk of any person: no row
-      const int population = people.of(current.hsect, current.gender, current.race, out.lookup);
-      if (population >= minimum) {
-        const float annual =
-            static_cast<float>(static_cast<double>(population) * static_cast<double>(sum) /
-                               static_cast<double>(persons));
-        const float years = static_cast<float>(run.stat_incidence_nyrs) * annual;
-        const SourceGroup& g = dims.groups[current.group];
-        const std::string ids = std::to_string(g.study_area_id()) + ", " +
-                                std::to_string(g.facility_id()) + ", " +
-                                std::to_string(g.source_type_id()) + ", ";
-        const std::string rest = sql_quote(out.quoting, dims.genders[current.gender]) + ", " +
-                                 std::to_string(dims.races[current.race]) + ", " +
-                                 std::to_string(dims.chemicals[current.chemical].number()) + ", " +
-                                 std::to_string(dims.chemicals[current.chemical].age()) + ", " +
-                                 sql_real(annual) + ", " + sql_real(years) + ")";
-        const std::string sector = std::to_string(current.hsect) + ", ";
-        if (pondrel) {
-          out.rows.add("(" + y + ", " + sector + ids +
-                       std::to_string(dims.sources[current.source]) + ", " + rest);
-        } else {
-          out.rows.add("(" + y + ", " + ids + sector + rest);
-        }
-      }
-      sum = 0.0f;
-      count = 0;
-    };
+    const cancer::DimensionPositions positions(dims);
+    // One entry per row of `sci` of the year (10^5 - 10^7), written in row order once it is read.
+    std::vector<Incidence> rows;
     failure = "Error reading risk_value; ";
-    cancer::RowStream risks(metrics, statement);
-    while (risks.next()) {
-      IncidenceKey key;
-      key.group = static_cast<int>(risks.integer(0, "group"));
-      key.hsect = risks.integer(1, "hsect");
-      key.source = static_cast<int>(risks.integer(2, "SourceTypeID"));
-      key.chemical = static_cast<int>(risks.integer(3, "chemical group"));
-      key.gender = static_cast<int>(risks.integer(4, "gender"));
-      key.race = static_cast<int>(risks.integer(5, "race"));
-      if (count > 0 && key != current) write();
-      current = key;
-      sum += static_cast<float>(risks.real(6, "risk_value"));
-      ++count;
-      persons = risks.integer(7, "persons");
+    cancer::for_each_sector_risks(
+        metrics, positions, pondrel, year,
+        [&](long long hsect, std::vector<cancer::PersonRisk>& risks,
+            const cancer::SectorPersons& persons) {
+          // Each combination's risks together, its persons still in their order.
+          std::stable_sort(risks.begin(), risks.end(),
+                           [](const cancer::PersonRisk& a, const cancer::PersonRisk& b) {
+                             return combination(a) < combination(b);
+                           });
+          for (std::size_t i = 0; i < risks.size(); ++i) {
+            const cancer::PersonRisk& r = risks[i];
+            if (i == 0 || combination(r) != combination(risks[i - 1])) {
+              Incidence row;
+              row.group = r.group;
+              row.hsect = hsect;
+              row.source = r.source;
+              row.chemical = r.chemical;
+              row.gender = r.gender;
+              row.race = r.race;
+              row.persons = persons.at({pondrel ? r.group : -1, r.gender, r.race});
+              rows.push_back(row);
+            }
+            rows.back().sum += r.value;
+          }
+        });
+    std::sort(rows.begin(), rows.end(), [pondrel](const Incidence& a, const Incidence& b) {
+      return row_order(pondrel, a, b);
+    });
+    for (const Incidence& row : rows) {
+      const int population = people.of(row.hsect, row.gender, row.race, out.lookup);
+      if (population < minimum) continue;
+      const float annual =
+          static_cast<float>(static_cast<double>(population) * static_cast<double>(row.sum) /
+                             static_cast<double>(row.persons));
+      const float years = static_cast<float>(run.stat_incidence_nyrs) * annual;
+      const SourceGroup& g = dims.groups[row.group];
+      const std::string ids = std::to_string(g.study_area_id()) + ", " +
+                              std::to_string(g.facility_id()) + ", " +
+                              std::to_string(g.source_type_id()) + ", ";
+      const std::string rest = sql_quote(out.quoting, dims.genders[row.gender]) + ", " +
+                               std::to_string(dims.races[row.race]) + ", " +
+                               std::to_string(dims.chemicals[row.chemical].number()) + ", " +
+                               std::to_string(dims.chemicals[row.chemical].age()) + ", " +
+                               sql_real(annual) + ", " + sql_real(years) + ")";
+      const std::string sector = std::to_string(row.hsect) + ", ";
+      if (pondrel) {
+        out.rows.add("(" + y + ", " + sector + ids + std::to_string(dims.sources[row.source]) +
+                     ", " + rest);
+      } else {
+        out.rows.add("(" + y + ", " + ids + sector + rest);
+      }
     }
-    write();
   };
 }
 
@@ -180,8 +175,7 @@ int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
                                 return sector_population(gender, race, hsect, lookup);
                               });
   const int status = cancer::write_by_year(
-      *this, metrics, dims,
-      "insert into sci (year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, "
+      *this, metrics, "insert into sci (year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, "
       "chemical_num, woe_id, sci_ann, sci_nyrs) values ",
       kWriteFailure, incidence_rows(*this, metrics, dims, false, people, 0));
   if (status != 0) return status;
@@ -198,8 +192,8 @@ int MetricsGenerator::sci_pondrel(mysqlpp::Connection& metrics) {
   // A sector whose persons stand for no one (or for less than one person) gets no row.
   cancer::SectorPeople people = cancer::pondrel_people(*this, dims);
   const int status =
-      cancer::write_by_year(*this, metrics, dims,
-                            "insert into sci (year_num, hsect, state_id, county_id, "
+      cancer::write_by_year(
+      *this, metrics, "insert into sci (year_num, hsect, state_id, county_id, "
                             "urban_rural_id, SourceTypeID, gender, RaceID, chemical_num, woe_id, "
                             "sci_ann, sci_nyrs) values ",
                             kWriteFailure, incidence_rows(*this, metrics, dims, true, people, 1));

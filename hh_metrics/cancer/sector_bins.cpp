@@ -2,11 +2,16 @@
 // made of them.
 #include "sector_bins.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iostream>
+#include <tuple>
+#include <vector>
 
 #include "age_bin_values.h"
 #include "cancer_common.h"
-#include "row_stream.h"
+#include "sector_risks.h"
 
 namespace quav::cancer {
 
@@ -14,88 +19,120 @@ namespace {
 
 const char* const kWriteFailure = "Error writing risk value to database. ";
 
-// Every risk of the year with its person, in the order of the loops of each model: Ombrel by
-// group, race, gender, sector, chemical group; Pondrel by geography group, gender, race, sector,
-// source type, chemical group.
-std::string year_statement(bool pondrel, int year) {
-  const std::string y = std::to_string(year);
-  if (!pondrel) {
-    return "select grp.idx, gi.idx, ri.idx, a.hsect, -1, ch.idx, a.person_num, a.age, "
-           "r.risk_value from acr_risk r join cdim_groups grp on grp.a = r.StudyAreaID and "
-           "grp.f = r.FacilityID and grp.s = r.SourceTypeID join cdim_chems ch on ch.c = "
-           "r.chemical_num and ch.w = r.woe_id join acr a on a.person_num = r.person_num join "
-           "cdim_races ri on ri.race = a.RaceID join cdim_genders gi on gi.gender = a.gender "
-           "where r.year_num = " +
-           y + " order by grp.idx, ri.idx, gi.idx, a.hsect, ch.idx, a.person_num";
+// The bin values of one combination of a year, held for each row of lcr of the year: in 40 bytes
+// (a home sector of acr is an int unsigned; the dimensions' positions are small).
+struct CombinationBins {
+  std::uint32_t hsect;
+  std::int32_t group;
+  std::int32_t source;
+  std::int32_t chemical;
+  std::int16_t gender;
+  std::int16_t race;
+  std::array<float, AgeBinSet::kBins> values;
+
+  SectorKey key(int year) const {
+    SectorKey k;
+    k.year = year;
+    k.hsect = hsect;
+    k.group = group;
+    k.source = source;
+    k.chemical = chemical;
+    k.gender = gender;
+    k.race = race;
+    return k;
   }
-  return "select grp.idx, gi.idx, ri.idx, a.hsect, st.idx, ch.idx, a.person_num, a.age, "
-         "r.risk_value from acr a join cdim_groups grp on grp.a = a.state_id and grp.f = "
-         "a.county_id and grp.s = a.urban_rural_id join cdim_genders gi on gi.gender = a.gender "
-         "join cdim_races ri on ri.race = a.RaceID join acr_risk r on r.person_num = "
-         "a.person_num and r.year_num = " +
-         y +
-         " join cdim_sources st on st.id = r.SourceTypeID join cdim_chems ch on ch.c = "
-         "r.chemical_num and ch.w = r.woe_id order by grp.idx, gi.idx, ri.idx, a.hsect, st.idx, "
-         "ch.idx, a.person_num";
+};
+
+// The order of the loops within a year: Ombrel by group, race, gender, sector, chemical group;
+// Pondrel by geography group, gender, race, sector, source type, chemical group.
+bool loop_order(bool pondrel, const CombinationBins& a, const CombinationBins& b) {
+  if (pondrel) {
+    return std::tie(a.group, a.gender, a.race, a.hsect, a.source, a.chemical) <
+           std::tie(b.group, b.gender, b.race, b.hsect, b.source, b.chemical);
+  }
+  return std::tie(a.group, a.race, a.gender, a.hsect, a.chemical) <
+         std::tie(b.group, b.race, b.gender, b.hsect, b.chemical);
 }
 
-bool same_sector(const SectorKey& a, const SectorKey& b) {
-  return a.group == b.group && a.gender == b.gender && a.race == b.race && a.hsect == b.hsect &&
-         a.source == b.source && a.chemical == b.chemical;
+std::tuple<int, int, int, int, int> combination(const PersonRisk& r) {
+  return {r.group, r.source, r.chemical, r.gender, r.race};
+}
+
+// A Pondrel person whose age-bin position lies outside the bins.
+struct AgeBinOutside {
+  long long person;
+  long long position;
+};
+
+// Summarises the risks of one home sector into one entry of `year` for each combination of which
+// a person has a risk.
+void summarise_sector(MetricsGenerator& run, bool pondrel, long long hsect,
+                      std::vector<PersonRisk>& risks, std::vector<CombinationBins>& year) {
+  std::stable_sort(risks.begin(), risks.end(), [](const PersonRisk& a, const PersonRisk& b) {
+    return combination(a) < combination(b);
+  });
+  std::vector<HazardValue> persons;
+  for (std::size_t first = 0; first < risks.size();) {
+    std::size_t end = first;
+    persons.clear();
+    for (; end < risks.size() && combination(risks[end]) == combination(risks[first]); ++end) {
+      const PersonRisk& r = risks[end];
+      HazardValue person;
+      person.person_num = static_cast<int>(r.person);
+      if (pondrel) {
+        if (r.age < 0 || r.age >= AgeBinSet::kBins) throw AgeBinOutside{r.person, r.age};
+        person.age = static_cast<int>(r.age);
+      } else {
+        person.age = run.age_bins_c.bin_for_age(static_cast<int>(r.age));
+      }
+      person.set_value(r.value);  // a negative value is no value
+      persons.push_back(person);
+    }
+    set_bin_values(run.age_bins_c, persons, run.percentile_c);
+    CombinationBins entry;
+    entry.hsect = static_cast<std::uint32_t>(hsect);
+    entry.group = risks[first].group;
+    entry.source = risks[first].source;
+    entry.chemical = risks[first].chemical;
+    entry.gender = static_cast<std::int16_t>(risks[first].gender);
+    entry.race = static_cast<std::int16_t>(risks[first].race);
+    for (int b = 0; b < AgeBinSet::kBins; ++b) entry.values[b] = run.age_bins_c.bin(b).value();
+    year.push_back(entry);
+    first = end;
+  }
 }
 
 }  // namespace
 
 int for_each_sector_bins(MetricsGenerator& run, mysqlpp::Connection& metrics,
                          const Dimensions& dims, bool pondrel, const SectorBinsSink& sink) {
-  try {
-    DimensionTables tables(metrics, dims);
-    for (int year : run.year_list) {
-      RowStream rows(metrics, year_statement(pondrel, year));
-      SectorKey current;
-      std::vector<HazardValue> persons;
-      auto flush = [&]() -> int {
-        if (persons.empty()) return 0;
-        set_bin_values(run.age_bins_c, persons, run.percentile_c);
-        persons.clear();
-        return sink(current, run.age_bins_c);
-      };
-      while (rows.next()) {
-        SectorKey key;
-        key.year = year;
-        key.group = static_cast<int>(rows.integer(0, "group"));
-        key.gender = static_cast<int>(rows.integer(1, "gender"));
-        key.race = static_cast<int>(rows.integer(2, "race"));
-        key.hsect = rows.integer(3, "hsect");
-        key.source = static_cast<int>(rows.integer(4, "SourceTypeID"));
-        key.chemical = static_cast<int>(rows.integer(5, "chemical group"));
-        if (!persons.empty() && !same_sector(key, current)) {
-          if (int status = flush(); status != 0) return status;
-        }
-        current = key;
-        HazardValue person;
-        person.person_num = static_cast<int>(rows.integer(6, "person_num"));
-        const long long age = rows.integer(7, "age");
-        if (pondrel) {
-          if (age < 0 || age >= AgeBinSet::kBins) {
-            std::cerr << "Age bin position " << age << " of person " << person.person_num
-                      << " in acr is outside 0 to 4." << std::endl;
-            return 1;
-          }
-          person.age = static_cast<int>(age);
-        } else {
-          person.age = run.age_bins_c.bin_for_age(static_cast<int>(age));
-        }
-        // The value as the server writes the float, read as a double and kept in single
-        // precision; a negative value is no value.
-        person.set_value(static_cast<float>(rows.real(8, "risk_value")));
-        persons.push_back(person);
-      }
-      if (int status = flush(); status != 0) return status;
+  const DimensionPositions positions(dims);
+  for (int year : run.year_list) {
+    // The bins of every combination of the year with a risk, handed on in loop order once the
+    // year is read: one entry per row of lcr (10^5 - 10^7 a year).
+    std::vector<CombinationBins> combinations;
+    try {
+      for_each_sector_risks(metrics, positions, pondrel, year,
+                            [&](long long hsect, std::vector<PersonRisk>& risks,
+                                const SectorPersons&) {
+                              summarise_sector(run, pondrel, hsect, risks, combinations);
+                            });
+    } catch (const AgeBinOutside& e) {
+      std::cerr << "Age bin position " << e.position << " of person " << e.person
+                << " in acr is outside 0 to 4." << std::endl;
+      return 1;
+    } catch (const std::exception& e) {
+      std::cerr << "Error reading acr_risk; " << e.what() << std::endl;
+      return 1;
     }
-  } catch (const std::exception& e) {
-    std::cerr << "Error reading acr_risk; " << e.what() << std::endl;
-    return 1;
+    std::sort(combinations.begin(), combinations.end(),
+              [pondrel](const CombinationBins& a, const CombinationBins& b) {
+                return loop_order(pondrel, a, b);
+              });
+    for (const CombinationBins& c : combinations) {
+      for (int b = 0; b < AgeBinSet::kBins; ++b) run.age_bins_c.set_value(b, c.values[b]);
+      if (int status = sink(c.key(year), run.age_bins_c); status != 0) return status;
+    }
   }
   return 0;
 }

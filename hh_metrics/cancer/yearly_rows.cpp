@@ -7,11 +7,10 @@
 
 namespace quav::cancer {
 
-int write_by_year(MetricsGenerator& run, mysqlpp::Connection& metrics, const Dimensions& dims,
-                  const std::string& head, const std::string& write_failure, const YearStep& step) {
+int write_by_year(MetricsGenerator& run, mysqlpp::Connection& metrics, const std::string& head,
+                  const std::string& write_failure, const YearStep& step) {
   mysqlpp::Connection writer(true);
   try {
-    DimensionTables tables(metrics, dims);
     connect_alike(run, metrics, writer);
     OutputRows rows(writer, head);
     mysqlpp::Query quoting = writer.query();

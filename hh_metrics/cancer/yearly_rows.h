@@ -1,6 +1,6 @@
-// The writing frame of the cancer population metrics (rbf, rbf_lt, prd, prd_lt, sci): the
-// dimension tables on the metrics connection, which streams each year's rows, and a second
-// connection on the same database that writes the output rows meanwhile. A year of a study brings
+// The writing frame of the cancer population metrics (rbf, rbf_lt, prd, prd_lt, sci): the metrics
+// connection streams each year's rows, and a second connection on the same database writes the
+// output rows meanwhile. A year of a study brings
 // 10^5 - 10^8 rows; no more than the output rows of a year are held.
 #pragma once
 
@@ -29,9 +29,9 @@ using YearStep = std::function<void(int year, YearOutput& out, std::string& fail
 
 // Runs `step` for every year of the run, the output rows going to the table in multi-row
 // statements headed `head`. A read that fails part way sends the rows computed before it, then
-// reports the read; a failed write (also of the dimension tables or the second connection) prints
+// reports the read; a failed write (also of the second connection) prints
 // `write_failure` and the server's text. Returns 0, or 1 after the message.
-int write_by_year(MetricsGenerator& run, mysqlpp::Connection& metrics, const Dimensions& dims,
-                  const std::string& head, const std::string& write_failure, const YearStep& step);
+int write_by_year(MetricsGenerator& run, mysqlpp::Connection& metrics, const std::string& head,
+                  const std::string& write_failure, const YearStep& step);
 
 }  // namespace quav::cancer

@@ -156,6 +156,71 @@ TEST_F(Populations, AReadOfOneBinThatTheServerRefusesEndsTheRun) {
                 "= 4001 and RaceID = 2)");
 }
 
+// The fill reads the people of a sector's five age bins with one statement on AgePop; each bin
+// must hold what agebin_population finds for it, with its messages, and a read the server
+// refuses must be met and reported by the statement of the bin, as agebin_population meets it.
+TEST_F(Populations, AgeBinsOfASectorAsEachWindowAlone) {
+  AgeBinSet bins;  // 0-4, 5-9, 10-14, 15-66, 67-69
+  const int max_ages[] = {4, 9, 14, 66, 69};
+  for (int i = 0, previous = -1; i < AgeBinSet::kBins; previous = max_ages[i++]) {
+    bins.set_bin(i, max_ages[i], max_ages[i] - previous);
+  }
+  const auto fill_bins = [&](qt::ScratchDb& db, const std::string& gender, int race, int hsect) {
+    mysqlpp::Query agepop = db.conn().query();
+    mysqlpp::Query ages = db.conn().query();
+    AgeBinPeople people(run_, bins, agepop, ages);
+    std::vector<int> found;
+    ::testing::internal::CaptureStderr();
+    people.read(gender, race, hsect);
+    for (int i = 0; i < AgeBinSet::kBins; ++i) found.push_back(people.of_bin(i));
+    return std::make_pair(found, ::testing::internal::GetCapturedStderr());
+  };
+  const auto window_by_window = [&](const std::string& gender, int race, int hsect) {
+    std::string err;
+    for (int i = 0; i < AgeBinSet::kBins; ++i) {
+      err += window(bins.bin(i).min_age(), bins.bin(i).max_age(), gender, race, hsect).second;
+    }
+    return err;
+  };
+  const struct {
+    const char* gender;
+    int race, hsect;
+    std::vector<int> people;
+    const char* why;
+  } cases[] = {
+      {" ", 0, 4001, {8, 8, 40, 12, 23},
+       "half of 0-9 twice (7.5 up to 8), 10-14 whole, 2/5 of 65-74 (4 + 8), 3/5 of it (6 + 12) "
+       "and 70-79 whole (5)"},
+      {" ", 0, 4002, {4, 4, 0, 0, 0}, "two rows of 3 x 0.5, each rounded up; no one elsewhere"},
+      {"M", 1, 4001, {8, 8, 0, 4, 11}, "the men of race 1: 15, none of 10-14, 10 and 5"},
+  };
+  for (const auto& c : cases) {
+    const auto [people, err] = fill_bins(population_, c.gender, c.race, c.hsect);
+    EXPECT_EQ(people, c.people) << c.why;
+    EXPECT_EQ(err, window_by_window(c.gender, c.race, c.hsect)) << c.why;
+  }
+
+  // AgePop's rows of bin 3 cannot be read: bin 0 already meets them, as its window alone does.
+  qt::ScratchDb db("hhm_pop");
+  qt::exec_script_file(db.conn(), kFixtures + "/ombrel_population.sql");
+  mysqlpp::Query query = db.conn().query();
+  query.exec("rename table AgePop to AgePopData");
+  query.exec(
+      "create function readable(bin int, n int) returns int deterministic begin if bin = 3 then "
+      "signal sqlstate '45000' set message_text = 'bin 3 is unreadable'; end if; return n; end");
+  query.exec(
+      "create view AgePop as select HSectID, AgeBin, Gender, RaceID, readable(AgeBin, PopCnt) as "
+      "PopCnt from AgePopData");
+  mysqlpp::Query agepop = db.conn().query();
+  mysqlpp::Query ages = db.conn().query();
+  AgeBinPeople people(run_, bins, agepop, ages);
+  people.read("F", 0, 4001);
+  EXPECT_EQ(refusal([&] { people.of_bin(0); }),
+            "Error reading population count for sector 4001 and Gender F. bin 3 is unreadable "
+            "(the statement: select PopCnt from AgePop where HSectID = 4001 and AgeBin = 3 and "
+            "Gender = 'F')");
+}
+
 TEST_F(Populations, PeopleOfASector) {
   mysqlpp::Query query = population_.conn().query();
   const struct {

@@ -242,6 +242,8 @@ int ensure_population_table(MetricsGenerator& run, mysqlpp::Connection& metrics,
     if (texts.write_failure != nullptr) std::cerr << texts.write_failure << std::endl;
     return 1;
   };
+  std::optional<AgeBinPeople> agebin_people;
+  if (table.bins != nullptr) agebin_people.emplace(run, *table.bins, totals, ages);
   try {
     for (int sector : sectors) {
       for (const std::string& gender : table.genders) {
@@ -254,10 +256,9 @@ int ensure_population_table(MetricsGenerator& run, mysqlpp::Connection& metrics,
             }
             continue;
           }
+          agebin_people->read(gender, race, sector);
           for (int i = 0; i < AgeBinSet::kBins; ++i) {
-            const AgeBin bin = table.bins->bin(i);
-            const int people = run.agebin_population(bin.min_age(), bin.max_age(), gender, race,
-                                                     sector, totals, ages);
+            const int people = agebin_people->of_bin(i);
             if (people < 0) continue;  // nothing known of this bin: no row
             if (run.write_agebin_population(table.suffix, i, gender, race, sector, people,
                                             writes) != 0) {

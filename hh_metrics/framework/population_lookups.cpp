@@ -9,6 +9,7 @@
 
 #include "lock_wait.h"
 #include "metrics_generator.h"
+#include "population_fill.h"
 #include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
@@ -65,6 +66,32 @@ float window_share(int lo, int hi, int a, int b) {
 // A float holds every whole number up to 2^24; a count beyond it would be cut before the product.
 constexpr int kLargestExactFloatCount = 1 << 24;
 
+// round_half_up of a product formed in double precision.
+int rounded_half_up(double x) {
+  const double f = std::floor(x);
+  return static_cast<int>(x - f < 0.5 ? f : std::ceil(x));
+}
+
+// The people that a row of `AgePop` of `count` people adds to a window that holds `share` of its
+// bin.
+int people_in_share(int count, float share) {
+  if (share == 1.0f) return count;  // a whole bin adds its count exactly
+  if (count <= kLargestExactFloatCount && count >= -kLargestExactFloatCount) {
+    // Each row's share is formed in single precision and rounded before the rows are summed.
+    const float people = static_cast<float>(count) * share;
+    return round_half_up(people);
+  }
+  // The whole count times the same single-precision share.
+  return rounded_half_up(static_cast<double>(count) * static_cast<double>(share));
+}
+
+// The note on an `Ages` bin that `AgePop` holds no row of for the sector.
+void no_bin_rows(int hsect, int bin, Selectors s, const std::string& gender, int race) {
+  std::cerr << "No population records found for sector " << hsect
+            << (s.gender && s.race ? " and age bin " + std::to_string(bin) : "")
+            << selector_text(s, gender, race) << std::endl;
+}
+
 const char* const kPopulationWriteFailure = "Error saving to temporary population table. ";
 
 // Raises the failure of a population read that the server refused: `message` (the lookup's own
@@ -77,12 +104,6 @@ const char* const kPopulationWriteFailure = "Error saving to temporary populatio
     text += " (the statement: " + statement + ")";
   }
   throw PopulationReadFailure(text);
-}
-
-// round_half_up of a product formed in double precision.
-int rounded_half_up(double x) {
-  const double f = std::floor(x);
-  return static_cast<int>(x - f < 0.5 ? f : std::ceil(x));
 }
 
 }  // namespace
@@ -131,23 +152,11 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
              std::to_string(bin.id) + selector_condition(agepop, s, gender, race, "Gender");
       const mysqlpp::StoreQueryResult rows = store_statement(agepop, read);
       if (rows.num_rows() == 0) {
-        std::cerr << "No population records found for sector " << hsect
-                  << (s.gender && s.race ? " and age bin " + std::to_string(bin.id) : "")
-                  << selector_text(s, gender, race) << std::endl;
+        no_bin_rows(hsect, bin.id, s, gender, race);
         continue;
       }
       for (std::size_t i = 0; i < rows.num_rows(); ++i) {
-        const int count = int_of(rows[i][0], "PopCnt");
-        if (share == 1.0f) {
-          bin_sum += count;  // a whole bin adds its count exactly
-        } else if (count <= kLargestExactFloatCount && count >= -kLargestExactFloatCount) {
-          // Each row's share is formed in single precision and rounded before the rows are summed.
-          const float people = static_cast<float>(count) * share;
-          bin_sum += round_half_up(people);
-        } else {
-          // The whole count times the same single-precision share.
-          bin_sum += rounded_half_up(static_cast<double>(count) * static_cast<double>(share));
-        }
+        bin_sum += people_in_share(int_of(rows[i][0], "PopCnt"), share);
       }
     } catch (const mysqlpp::Exception& e) {
       // The sum of the other bins would be taken for the whole window, and -1 would leave the
@@ -162,6 +171,81 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
       return -1;
     }
     sum += bin_sum;
+  }
+  return sum;
+}
+
+std::optional<std::vector<AgeBinPeople::AgesRow>> AgeBinPeople::ages_rows(int lowest_age) {
+  const auto known = ages_read_.find(lowest_age);
+  if (known != ages_read_.end()) return known->second;
+  std::vector<AgesRow> rows;
+  try {
+    ages_.reset();
+    const mysqlpp::StoreQueryResult read = store_statement(
+        ages_, "select AgeBin, MinAge, MaxAge from Ages where MaxAge >= " +
+                   std::to_string(lowest_age));
+    for (std::size_t i = 0; i < read.num_rows(); ++i) {
+      rows.push_back({int_of(read[i][0], "AgeBin"), int_of(read[i][1], "MinAge"),
+                      int_of(read[i][2], "MaxAge")});
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  ages_read_.emplace(lowest_age, rows);
+  return rows;
+}
+
+void AgeBinPeople::read(const std::string& gender, int race, int hsect) {
+  gender_ = gender;
+  race_ = race;
+  hsect_ = hsect;
+  one_by_one_ = true;
+  counts_.clear();
+  for (int i = 0; i < AgeBinSet::kBins; ++i) {
+    const auto rows = ages_rows(bins_.bin(i).min_age());
+    if (!rows) return;
+    windows_[i] = *rows;
+  }
+  try {
+    agepop_.reset();
+    const mysqlpp::StoreQueryResult rows = store_statement(
+        agepop_, "select AgeBin, PopCnt from AgePop where HSectID = " + std::to_string(hsect) +
+                     selector_condition(agepop_, selectors_of(gender, race), gender, race,
+                                        "Gender"));
+    for (std::size_t i = 0; i < rows.num_rows(); ++i) {
+      counts_[int_of(rows[i][0], "AgeBin")].push_back(int_of(rows[i][1], "PopCnt"));
+    }
+  } catch (const std::exception&) {
+    counts_.clear();
+    return;
+  }
+  one_by_one_ = false;
+}
+
+int AgeBinPeople::of_bin(int i) {
+  const AgeBin bin = bins_.bin(i);
+  const int lowest_age = bin.min_age();
+  if (one_by_one_) {
+    return run_.agebin_population(lowest_age, bin.max_age(), gender_, race_, hsect_, agepop_,
+                                  ages_);
+  }
+  if (windows_[i].empty()) {
+    std::cerr << "No Ages records found for age range " << lowest_age << " - " << bin.max_age()
+              << std::endl;
+    return -1;
+  }
+  const Selectors s = selectors_of(gender_, race_);
+  int sum = 0;
+  for (const AgesRow& row : windows_[i]) {
+    const int hi = row.hi > 69 ? 69 : row.hi;  // ages above 69 count as 69
+    if (hi < lowest_age) continue;
+    const float share = window_share(row.lo, hi, lowest_age, bin.max_age());
+    const auto found = counts_.find(row.id);
+    if (found == counts_.end()) {
+      no_bin_rows(hsect_, row.id, s, gender_, race_);
+      continue;
+    }
+    for (int count : found->second) sum += people_in_share(count, share);
   }
   return sum;
 }
