@@ -24,21 +24,27 @@ double as_written(double value) {
 }
 
 MetricRows::MetricRows(MetricsGenerator& run, mysqlpp::Connection& metrics, std::string table,
-                       std::vector<Column> columns)
-    : run_(run), metrics_(metrics), table_(std::move(table)), columns_(std::move(columns)) {}
+                       std::vector<Column> columns, Sending sending)
+    : run_(run),
+      metrics_(metrics),
+      table_(std::move(table)),
+      columns_(std::move(columns)),
+      sending_(sending) {}
 
 void MetricRows::open() {
   opened_ = true;
-  try {
-    auto bulk = std::make_unique<BulkInsert>(run_.credentials(), attached_database(metrics_),
-                                             table_, columns_);
-    if (bulk->bulk_offered()) {
-      bulk_ = std::move(bulk);
-      return;
+  if (sending_ == Sending::kBulkWhereOffered) {
+    try {
+      auto bulk = std::make_unique<BulkInsert>(run_.credentials(), attached_database(metrics_),
+                                               table_, columns_);
+      if (bulk->bulk_offered()) {
+        bulk_ = std::move(bulk);
+        return;
+      }
+    } catch (const std::exception&) {
+      // No second connection, or no insert prepared on it: the statements on the run's
+      // connection write the rows, and report what stops them.
     }
-  } catch (const std::exception&) {
-    // No second connection, or no insert prepared on it: the statements on the run's connection
-    // write the rows, and report what stops them.
   }
   std::string head = "insert into " + table_ + " (";
   for (std::size_t i = 0; i < columns_.size(); ++i) head += (i > 0 ? ", " : "") + columns_[i].name;
@@ -47,7 +53,17 @@ void MetricRows::open() {
 
 void MetricRows::integer(long long value) { row_.push_back({value, 0.0, 0, 0}); }
 
-void MetricRows::real(double value) { row_.push_back({0, as_written(value), 0, 0}); }
+void MetricRows::real(double value) {
+  double written = 0.0;
+  try {
+    written = as_written(value);
+  } catch (const std::domain_error&) {
+    row_.clear();
+    row_text_.clear();
+    throw;
+  }
+  row_.push_back({0, written, 0, 0});
+}
 
 void MetricRows::text(std::string_view value) {
   row_.push_back({0, 0.0, row_text_.size(), value.size()});

@@ -36,10 +36,14 @@ class MetricRows : public PendingRows {
  public:
   using Kind = BulkInsert::Kind;
   using Column = BulkInsert::Column;
+  enum class Sending {
+    kBulkWhereOffered,  // bulk execution where the server offers it, statements otherwise
+    kStatements,        // multi-row insert statements on any server
+  };
 
   // `table` exists by the first row. Nothing is opened before it.
   MetricRows(MetricsGenerator& run, mysqlpp::Connection& metrics, std::string table,
-             std::vector<Column> columns);
+             std::vector<Column> columns, Sending sending = Sending::kBulkWhereOffered);
 
   // The values of one row in column order, then end_row(), which adds the row. A real that is
   // not a finite number raises std::domain_error; the values of a row not ended are dropped.
@@ -51,6 +55,8 @@ class MetricRows : public PendingRows {
   // Sends the rows that wait and, on the bulk path, waits until the server has stored them.
   void flush() override;
   bool failed() const override;
+  // After the first row: whether the rows go by bulk execution.
+  bool by_bulk() const { return bulk_ != nullptr; }
 
  private:
   // A value of the row being added; a text is its place in `row_text_`.
@@ -68,6 +74,7 @@ class MetricRows : public PendingRows {
   mysqlpp::Connection& metrics_;
   std::string table_;
   std::vector<Column> columns_;
+  Sending sending_;
   std::vector<Value> row_;
   std::string row_text_;
   bool opened_ = false;
