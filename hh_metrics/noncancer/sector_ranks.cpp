@@ -12,7 +12,6 @@
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "sector_walk.h"
-#include "sql_text.h"
 
 namespace quav {
 

@@ -2,7 +2,6 @@
 #include "sector_walk.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "batch_insert.h"
 #include "metrics_generator.h"

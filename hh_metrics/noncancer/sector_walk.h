@@ -71,9 +71,10 @@ struct SectorMetric {
 };
 
 // Creates the output table, fills the population table the walk reads (`fill`, which returns 0 or
-// 1 after its message), walks the groups of the run over the hazards of `source` inside a
-// transaction on `metrics`, sends the rows of the visit (MetricRows) and writes the `metrics` row. Ombrel walks
-// read the people of the temporary population table; a sector counts when it has a person.
+// 1 after its message), walks the groups of the run over the hazards of `source`, sends the rows
+// of the visit (MetricRows; where they go by statements, inside a transaction on `metrics`) and
+// writes the `metrics` row. Ombrel walks read the people of the temporary population table; a
+// sector counts when it has a person.
 // Pondrel walks ask the people behind the modelled persons of a sector; a sector counts when that
 // is known, 0 included. Returns 0, or 1 after the message of the step that failed.
 int write_sector_metric(MetricsGenerator& run, mysqlpp::Connection& metrics,
