@@ -35,16 +35,16 @@ void OutputRows::flush() {
   }
 }
 
-int report_stop(const std::exception& e, const std::vector<OutputRows*>& tables,
+int report_stop(const std::exception& e, const std::vector<PendingRows*>& tables,
                 const StopMessages& messages) {
-  for (const OutputRows* t : tables) {
+  for (const PendingRows* t : tables) {
     if (t->failed()) {
       print_write_failure(messages, e.what());
       return 1;
     }
   }
   std::optional<std::string> lost;  // the error of a send that failed too
-  for (OutputRows* t : tables) {
+  for (PendingRows* t : tables) {
     try {
       t->flush();
     } catch (const mysqlpp::Exception& w) {

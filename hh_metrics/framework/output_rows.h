@@ -13,16 +13,26 @@
 
 namespace quav {
 
+// The rows of an output table that a walk writes while it reads, as the report of a stopped walk
+// sees them: flush() sends the rows still pending (the wrapper's exception when that fails), and
+// failed() tells whether a write of the table failed.
+class PendingRows {
+ public:
+  virtual ~PendingRows() = default;
+  virtual void flush() = 0;
+  virtual bool failed() const = 0;
+};
+
 // The rows of one output table; it tells a failed write from a failed read when the caller catches
 // the wrapper's exception.
-class OutputRows {
+class OutputRows : public PendingRows {
  public:
   OutputRows(mysqlpp::Connection& conn, std::string head) : rows_(conn, std::move(head)) {}
 
   // Both rethrow the wrapper's exception after noting the failure.
   void add(const std::string& tuple);
-  void flush();
-  bool failed() const { return failed_; }
+  void flush() override;
+  bool failed() const override { return failed_; }
 
  private:
   BatchInsert rows_;
@@ -41,7 +51,7 @@ struct StopMessages {
 // reported as such. Otherwise the read failed: the pending rows of every table are sent, the read
 // is reported (a refused population read by its own message alone), and then a send that failed
 // too (its rows are lost). Returns 1.
-int report_stop(const std::exception& e, const std::vector<OutputRows*>& tables,
+int report_stop(const std::exception& e, const std::vector<PendingRows*>& tables,
                 const StopMessages& messages);
 
 }  // namespace quav

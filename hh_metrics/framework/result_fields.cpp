@@ -10,7 +10,11 @@
 namespace quav {
 
 int int_of(const mysqlpp::String& field, const char* column) {
-  const long long value = integer_field(field_text(field), column);
+  return int_of(field_text(field), column);
+}
+
+int int_of(FieldText field, const char* column) {
+  const long long value = integer_field(field, column);
   if (value < INT_MIN || value > INT_MAX) {
     throw FieldError(std::string(column) + " holds a number out of range (" +
                      std::to_string(value) + ")");

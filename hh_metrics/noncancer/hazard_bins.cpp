@@ -16,6 +16,8 @@ namespace quav {
 
 namespace {
 
+using noncancer::MetricRows;
+
 const char* const kOmbrelGroupColumns =
     "year_num smallint unsigned not null, StudyAreaID smallint unsigned not null, FacilityID "
     "smallint unsigned not null, SourceTypeID smallint unsigned not null, ";
@@ -32,27 +34,16 @@ const char* const kBinColumns =
 // The people of a group per hazard bin (positions 0 to 6).
 using BinCounts = std::array<double, RiskBinSet::kBins>;
 
-// The key of an hbf table and the columns its inserts name.
-struct BinTable {
-  const char* key;
-  const char* insert_columns;
-};
-
-const BinTable kOmbrelTable = {
+// The key of an hbf table.
+const char* const kOmbrelKey =
     "year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, chemical_num, organ_num, "
-    "bin_num",
-    " (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, chemical_num, organ_num, "
-    "bin_num, num_people) values "};
-const BinTable kPondrelTable = {
+    "bin_num";
+const char* const kPondrelKey =
     "year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, RaceID, chemical_num, "
-    "organ_num, bin_num",
-    " (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, RaceID, chemical_num, "
-    "organ_num, bin_num, num_people) values "};
-const BinTable kResidencyTable = {
+    "organ_num, bin_num";
+const char* const kResidencyKey =
     "RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
-    "chemical_num, organ_num, bin_num",
-    " (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
-    "chemical_num, organ_num, bin_num, num_people) values "};
+    "chemical_num, organ_num, bin_num";
 
 // Sets the texts of the metrics row and returns its description.
 std::string hazard_bin_texts(MetricsGenerator& run, bool less_than_lifetime) {
@@ -74,8 +65,10 @@ int write_hazard_bins(MetricsGenerator& run, const std::string& output, const st
                       const std::function<int()>& fill) {
   std::cerr << "Calculating " << output << std::endl;
   const std::string description = hazard_bin_texts(run, form.by_period);
-  const BinTable& table =
-      form.by_period ? kResidencyTable : (form.pondrel ? kPondrelTable : kOmbrelTable);
+  const char* key = form.by_period ? kResidencyKey : (form.pondrel ? kPondrelKey : kOmbrelKey);
+  std::vector<MetricRows::Column> columns = noncancer::walk_key_columns(form);
+  columns.push_back({"bin_num", MetricRows::Kind::kInteger});
+  columns.push_back({"num_people", MetricRows::Kind::kInteger});
   const std::string group_columns =
       form.by_period ? std::string(kResidencyColumns) + kOmbrelGroupColumns
                      : std::string(form.pondrel ? kPondrelGroupColumns : kOmbrelGroupColumns);
@@ -83,9 +76,8 @@ int write_hazard_bins(MetricsGenerator& run, const std::string& output, const st
       output,
       metric,
       description,
-      "create table " + output + "(" + group_columns + kBinColumns + "primary key (" + table.key +
-          "))",
-      "insert into " + output + table.insert_columns,
+      "create table " + output + "(" + group_columns + kBinColumns + "primary key (" + key + "))",
+      columns,
       "Error writing to " + output + " file in risk metrics database. "};
   BinCounts counts{};
   const noncancer::SectorVisit visit = {
@@ -94,10 +86,12 @@ int write_hazard_bins(MetricsGenerator& run, const std::string& output, const st
         const double share = static_cast<double>(people) / static_cast<double>(values.size());
         for (float v : values) counts[run.risk_bins_nc.find_bin(v) - 1] += share;
       },
-      [&](const noncancer::WalkGroup& w, OutputRows& rows) {
+      [&](const noncancer::WalkGroup& w, MetricRows& rows) {
         for (int i = 0; i < RiskBinSet::kBins; ++i) {
-          rows.add("(" + w.keys + ", " + std::to_string(i + 1) + ", " +
-                   std::to_string(noncancer::round_count(counts[i])) + ")");
+          w.add_keys(rows);
+          rows.integer(i + 1);
+          rows.integer(noncancer::round_count(counts[i]));
+          rows.end_row();
         }
         counts = BinCounts{};
       }};

@@ -8,21 +8,17 @@
 
 #include "hazard_cells.h"
 #include "hazard_tables.h"
+#include "metric_rows.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "reported_statement.h"
-#include "sql_text.h"
 
 namespace quav {
 
 namespace {
 
-const char* const kOmbrelColumns =
-    " (year_num, hsect, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, chemical_num, "
-    "organ_num, risk_value) values ";
-const char* const kPondrelColumns =
-    " (year_num, hsect, state_id, county_id, urban_rural_id, SourceTypeID, gender, RaceID, "
-    "chemical_num, organ_num, risk_value) values ";
+using noncancer::MetricRows;
+
 const char* const kResidencyColumns =
     "RP_percentile char(4) not null, agebin_num tinyint unsigned not null, year_num smallint "
     "unsigned not null, hsect int unsigned not null, StudyAreaID smallint unsigned not null, "
@@ -31,9 +27,24 @@ const char* const kResidencyColumns =
     "smallint unsigned not null, risk_value float not null, primary key (RP_percentile, "
     "agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, "
     "chemical_num, organ_num))";
-const char* const kResidencyInsert =
-    " (RP_percentile, agebin_num, year_num, hsect, StudyAreaID, FacilityID, SourceTypeID, gender, "
-    "RaceID, chemical_num, organ_num, risk_value) values ";
+// The columns of a cell's row: residency percentile and age bin (the less-than-lifetime tables),
+// the cell's keys (key_values), and the value.
+std::vector<MetricRows::Column> cell_columns(bool pondrel, bool by_period) {
+  using Kind = MetricRows::Kind;
+  std::vector<MetricRows::Column> columns;
+  if (by_period) columns = {{"RP_percentile", Kind::kText}, {"agebin_num", Kind::kInteger}};
+  const std::vector<const char*> keys =
+      pondrel ? std::vector<const char*>{"year_num", "hsect", "state_id", "county_id",
+                                         "urban_rural_id", "SourceTypeID"}
+              : std::vector<const char*>{"year_num", "hsect", "StudyAreaID", "FacilityID",
+                                         "SourceTypeID"};
+  for (const char* name : keys) columns.push_back({name, Kind::kInteger});
+  columns.push_back({"gender", Kind::kText});
+  for (const char* name : {"RaceID", "chemical_num", "organ_num"})
+    columns.push_back({name, Kind::kInteger});
+  columns.push_back({"risk_value", Kind::kReal});
+  return columns;
+}
 
 std::string units_over_age(const std::string& percentile, bool hq) {
   const std::string kind = hq ? "HQ" : "HI";
@@ -84,7 +95,7 @@ int write_metrics_rows(const MetricsGenerator& run, mysqlpp::Connection& metrics
 // the cell to `rows`. Returns 0, or 1 after the message of a failed read (the rows computed
 // before it sent) or write.
 int walk_profiles(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel,
-                  OutputRows& first, OutputRows& second,
+                  MetricRows& first, MetricRows& second,
                   const std::function<void(const noncancer::CellKey&, const std::string&)>& rows) {
   const noncancer::ReportedCells reported(run, pondrel);
   try {
@@ -114,14 +125,17 @@ int walk_profiles(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pond
   return 0;
 }
 
-// The key values of a cell's row, from year to organ, in the order of the insert's columns.
-std::string key_values(mysqlpp::Query& quoting, const noncancer::CellKey& key,
-                       const std::string& gender, bool pondrel) {
-  std::string values = std::to_string(key.year) + ", " + std::to_string(key.hsect);
-  for (int id : key.group) values += ", " + std::to_string(id);
-  if (pondrel) values += ", " + std::to_string(key.source_type);
-  return values + ", " + sql_quote(quoting, gender) + ", " + std::to_string(key.race) + ", " +
-         std::to_string(key.chemical) + ", " + std::to_string(key.organ);
+// Adds the key values of a cell's row, from year to organ, in the order of cell_columns.
+void add_key_values(MetricRows& rows, const noncancer::CellKey& key, const std::string& gender,
+                    bool pondrel) {
+  rows.integer(key.year);
+  rows.integer(key.hsect);
+  for (int id : key.group) rows.integer(id);
+  if (pondrel) rows.integer(key.source_type);
+  rows.text(gender);
+  rows.integer(key.race);
+  rows.integer(key.chemical);
+  rows.integer(key.organ);
 }
 
 int write_hq_l(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel) {
@@ -143,20 +157,22 @@ int write_hq_l(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
     return 1;
   }
 
-  const char* columns = pondrel ? kPondrelColumns : kOmbrelColumns;
-  OutputRows lifetime(metrics, std::string("insert into hq_l") + columns);
-  OutputRows maxima(metrics, std::string("insert into max7hq_l") + columns);
-  mysqlpp::Query quoting = metrics.query();
+  const std::vector<MetricRows::Column> columns = cell_columns(pondrel, false);
+  MetricRows lifetime(run, metrics, "hq_l", columns);
+  MetricRows maxima(run, metrics, "max7hq_l", columns);
   const int status = walk_profiles(run, metrics, pondrel, lifetime, maxima,
                                    [&](const noncancer::CellKey& key, const std::string& gender) {
                                      const float average = run.age_bins_nc.lifetime_average();
                                      if (average < 0.0f) return;
-                                     const std::string keys =
-                                         key_values(quoting, key, gender, pondrel);
-                                     lifetime.add("(" + keys + ", " + sql_real(average) + ")");
+                                     add_key_values(lifetime, key, gender, pondrel);
+                                     lifetime.real(average);
+                                     lifetime.end_row();
                                      const float maximum = run.max_window_average(0, 70, 7);
-                                     if (maximum > 0.0f)
-                                       maxima.add("(" + keys + ", " + sql_real(maximum) + ")");
+                                     if (maximum > 0.0f) {
+                                       add_key_values(maxima, key, gender, pondrel);
+                                       maxima.real(maximum);
+                                       maxima.end_row();
+                                     }
                                    });
   if (status != 0) return status;
   return write_metrics_rows(run, metrics, pair);
@@ -189,24 +205,31 @@ int MetricsGenerator::hq_lt_ombrel(mysqlpp::Connection& metrics) {
                                tail};
   if (create_tables(metrics, pair, kResidencyColumns) != 0) return 1;
 
-  OutputRows averages(metrics, std::string("insert into hq_lt") + kResidencyInsert);
-  OutputRows maxima(metrics, std::string("insert into max7hq_lt") + kResidencyInsert);
-  mysqlpp::Query quoting = metrics.query();
+  const std::vector<MetricRows::Column> columns = cell_columns(false, true);
+  MetricRows averages(*this, metrics, "hq_lt", columns);
+  MetricRows maxima(*this, metrics, "max7hq_lt", columns);
   const int status = walk_profiles(
       *this, metrics, false, averages, maxima,
       [&](const noncancer::CellKey& key, const std::string& gender) {
-        const std::string keys = key_values(quoting, key, gender, false);
         for (const ResidencyPeriod& r : res_periods_nc) {
           int start = r.start_age;
           const float average =
               age_bins_nc.window_average(r.agebin_index, start, r.res_per, start_min_nc);
           if (average < 0.0f) continue;
-          const std::string head = "(" + sql_quote(quoting, r.percentile()) + ", " +
-                                   std::to_string(r.agebin_index) + ", " + keys + ", ";
-          averages.add(head + sql_real(average) + ")");
+          averages.text(r.percentile());
+          averages.integer(r.agebin_index);
+          add_key_values(averages, key, gender, false);
+          averages.real(average);
+          averages.end_row();
           // The 7-year windows lie within the period, whose start the average may have moved.
           const float maximum = max_window_average(start, r.res_per, 7);
-          if (maximum > 0.0f) maxima.add(head + sql_real(maximum) + ")");
+          if (maximum > 0.0f) {
+            maxima.text(r.percentile());
+            maxima.integer(r.agebin_index);
+            add_key_values(maxima, key, gender, false);
+            maxima.real(maximum);
+            maxima.end_row();
+          }
         }
       });
   if (status != 0) return status;

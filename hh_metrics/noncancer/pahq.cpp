@@ -5,21 +5,31 @@
 
 #include "hazard_cells.h"
 #include "hazard_tables.h"
+#include "metric_rows.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "reported_statement.h"
-#include "sql_text.h"
 
 namespace quav {
 
 namespace {
 
-const char* const kInsertOmbrel =
-    "insert into pahq (year_num, hsect, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
-    "chemical_num, organ_num, risk_value) values ";
-const char* const kInsertPondrel =
-    "insert into pahq (year_num, state_id, county_id, urban_rural_id, SourceTypeID, hsect, gender, "
-    "RaceID, chemical_num, organ_num, risk_value) values ";
+using noncancer::MetricRows;
+
+std::vector<MetricRows::Column> pahq_columns(bool pondrel) {
+  using Kind = MetricRows::Kind;
+  std::vector<MetricRows::Column> columns = {{"year_num", Kind::kInteger}};
+  const std::vector<const char*> group =
+      pondrel ? std::vector<const char*>{"state_id", "county_id", "urban_rural_id", "SourceTypeID",
+                                         "hsect"}
+              : std::vector<const char*>{"hsect", "StudyAreaID", "FacilityID", "SourceTypeID"};
+  for (const char* name : group) columns.push_back({name, Kind::kInteger});
+  columns.push_back({"gender", Kind::kText});
+  for (const char* name : {"RaceID", "chemical_num", "organ_num"})
+    columns.push_back({name, Kind::kInteger});
+  columns.push_back({"risk_value", Kind::kReal});
+  return columns;
+}
 
 std::string pahq_units(const std::string& percentile, bool hq) {
   const std::string kind = hq ? "HQ" : "HI";
@@ -45,12 +55,11 @@ int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
   }
 
   const noncancer::ReportedCells reported(run, pondrel);
-  OutputRows rows(metrics, pondrel ? kInsertPondrel : kInsertOmbrel);
+  MetricRows rows(run, metrics, "pahq", pahq_columns(pondrel));
   try {
     // No transaction: the cells are read on a connection of their own while the rows are sent, and
     // a transaction holding the table they fill could keep that reader waiting behind another
     // session's drop, which waits for the transaction (each multi-row insert commits by itself).
-    mysqlpp::Query quoting = metrics.query();
     for (int year : run.year_list) {
       noncancer::for_each_cell(
           run.credentials(), metrics, pondrel, year,
@@ -64,17 +73,19 @@ int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
             const float statistic =
                 noncancer::cell_statistic(values, run.percentile_nc, noncancer::WeightSum::kSingle);
             if (statistic < 0.0f) return;  // no person with a value
-            const std::string g = std::to_string(key.group[0]) + ", " +
-                                  std::to_string(key.group[1]) + ", " +
-                                  std::to_string(key.group[2]);
-            const std::string h = std::to_string(key.hsect);
-            const std::string tail = sql_quote(quoting, *gender) + ", " + std::to_string(key.race) +
-                                     ", " + std::to_string(key.chemical) + ", " +
-                                     std::to_string(key.organ) + ", " + sql_real(statistic) + ")";
-            rows.add(
-                "(" + std::to_string(year) + ", " +
-                (pondrel ? g + ", " + std::to_string(key.source_type) + ", " + h : h + ", " + g) +
-                ", " + tail);
+            rows.integer(year);
+            if (!pondrel) rows.integer(key.hsect);
+            for (int id : key.group) rows.integer(id);
+            if (pondrel) {
+              rows.integer(key.source_type);
+              rows.integer(key.hsect);
+            }
+            rows.text(*gender);
+            rows.integer(key.race);
+            rows.integer(key.chemical);
+            rows.integer(key.organ);
+            rows.real(statistic);
+            rows.end_row();
           });
     }
     rows.flush();

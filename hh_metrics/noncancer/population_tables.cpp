@@ -1,6 +1,7 @@
 // The temporary population tables of the Ombrel noncancer chain and the people counts read back.
 #include "population_tables.h"
 
+#include <climits>
 #include <iostream>
 
 #include "lock_wait.h"
@@ -48,26 +49,63 @@ int MetricsGenerator::fill_ombrel_agebin_population_nc(mysqlpp::Connection& metr
 
 namespace noncancer {
 
-void StoredPopulations::load(mysqlpp::Connection& metrics, bool agebins) {
+namespace {
+
+constexpr int kAgeBins = 5;
+constexpr int kNoRow = INT_MIN;
+
+}  // namespace
+
+void StoredPopulations::load(mysqlpp::Connection& metrics, bool agebins, const WalkKeys& keys) {
   agebins_ = agebins;
-  rows_.clear();
+  genders_ = keys.genders();
+  races_ = keys.races();
+  slots_.clear();
+  counts_.clear();
+  const std::size_t per_sector = static_cast<std::size_t>(kAgeBins) * genders_ * races_;
   mysqlpp::Query query = metrics.query();
-  const mysqlpp::StoreQueryResult rows = store_statement(
+  mysqlpp::UseQueryResult rows = use_statement(
       query, agebins ? "select agebin_num, sector, gender, RaceID, population from "
                        "ombrel_pop_agebin_nc"
                      : "select 0, sector, gender, RaceID, population from ombrel_pop_nc");
-  for (std::size_t i = 0; i < rows.num_rows(); ++i) {
-    rows_.emplace(std::make_tuple(int_of(rows[i][0], "agebin_num"), int_of(rows[i][1], "sector"),
-                                  text_of(rows[i][2]), int_of(rows[i][3], "RaceID")),
-                  int_of(rows[i][4], "population"));
+  try {
+    while (const MYSQL_ROW row = rows.fetch_raw_row()) {
+      const unsigned long* lengths = rows.fetch_lengths();
+      auto field = [&](int i) { return field_text(row[i], lengths[i]); };
+      const int agebin = int_of(field(0), "agebin_num");
+      const int sector = int_of(field(1), "sector");
+      const FieldText gender_text = field(2);
+      const int gender = keys.gender(gender_text ? *gender_text : std::string_view());
+      const int race = keys.race(int_of(field(3), "RaceID"));
+      const int population = int_of(field(4), "population");
+      if (agebin < 0 || agebin >= kAgeBins || gender < 0 || race < 0) continue;  // never asked for
+      const auto known = slots_.emplace(sector, static_cast<int>(slots_.size()));
+      if (known.second) counts_.resize(counts_.size() + per_sector, kNoRow);
+      int& count = counts_[known.first->second * per_sector +
+                           (static_cast<std::size_t>(agebin) * genders_ + gender) * races_ + race];
+      if (count == kNoRow) count = population;  // the first row of a key counts
+    }
+  } catch (...) {
+    while (rows.fetch_raw_row() != nullptr) {
+    }
+    throw;
   }
+  if (metrics.errnum() != 0) throw mysqlpp::BadQuery(metrics.error(), metrics.errnum());
 }
 
-long long StoredPopulations::population(int agebin, int sector, const std::string& gender,
-                                        int race) const {
-  const auto row =
-      rows_.find(std::make_tuple(agebins_ ? agebin : 0, sector, stored_gender(gender), race));
-  if (row != rows_.end()) return row->second;
+int StoredPopulations::slot(int sector) const {
+  const auto found = slots_.find(sector);
+  return found == slots_.end() ? -1 : found->second;
+}
+
+long long StoredPopulations::population(int agebin, int gender, int race, int slot) const {
+  const int bin = agebins_ ? agebin : 0;
+  int count = kNoRow;
+  if (slot >= 0 && bin >= 0 && bin < kAgeBins && gender >= 0 && race >= 0) {
+    count = counts_[static_cast<std::size_t>(slot) * kAgeBins * genders_ * races_ +
+                    (static_cast<std::size_t>(bin) * genders_ + gender) * races_ + race];
+  }
+  if (count != kNoRow) return count;
   if (!agebins_)
     std::cerr << "Failed to find population data in stored temporary table. " << std::endl;
   return -1;

@@ -262,6 +262,57 @@ TEST_F(OmbrelCounts, LessThanLifetimeFormsPerResidencyPeriod) {
                        tail}}));
 }
 
+TEST_F(OmbrelCounts, LessThanLifetimeHazardsAreReadThroughTheTablesKey) {
+  // hq_lt as its calculator creates it, its key led by residency percentile and age bin: 40 source
+  // groups (2, f, 3) of 10 home sectors each, two residency periods, 800 rows. Each group's
+  // hazards are read through the key; a read that scanned the table once per group, as a
+  // condition the key does not serve makes the server do, would step through 40 x 800 rows.
+  run().source_groups.clear();
+  for (int f = 1; f <= 40; ++f) add_group(2, f, 3);
+  auto period = [](int bin) {
+    ResidencyPeriod r;
+    r.percentile_text = "50";
+    r.agebin_index = bin;
+    r.res_per = 10;
+    return r;
+  };
+  run().res_periods_nc = {period(0), period(2)};
+  qt::exec_script(population_.conn(), R"(
+    create table Ages (AgeBin int not null, MinAge int not null, MaxAge int not null);
+    insert into Ages values (1, 0, 4), (2, 5, 17), (3, 18, 69);
+    create table AgePop (HSectID int not null, AgeBin int not null, Gender char(1) not null,
+      RaceID int not null, PopCnt int);
+    insert into AgePop select 5000 + s.seq, a.seq, 'M', 1, 10 from seq_1_to_10 s, seq_1_to_3 a;
+  )");
+  qt::exec_script(metrics_.conn(), R"(
+    delete from sectors;
+    insert into sectors (RType, hsect, sectorName) select 'NC', 5000 + seq, '' from seq_1_to_10;
+    insert into geo_xref_nc select 2, f.seq, 3, 5000 + s.seq from seq_1_to_40 f, seq_1_to_10 s;
+    create table hq_lt (RP_percentile char(4) not null, agebin_num tinyint unsigned not null,
+      year_num smallint unsigned not null, hsect int unsigned not null, StudyAreaID smallint
+      unsigned not null, FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not
+      null, gender char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not
+      null, organ_num smallint unsigned not null, risk_value float not null, primary key
+      (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender,
+      RaceID, chemical_num, organ_num));
+    insert into hq_lt select '50', b.seq, 2002, 5000 + s.seq, 2, f.seq, 3, ' ', 0, 0, 0, 0.3
+      from seq_0_to_2_step_2 b, seq_1_to_10 s, seq_1_to_40 f;
+  )");
+  const auto rows_scanned = [&] {
+    return std::stoll(rows("show session status like 'Handler_read_rnd_next'").at(0).at(1));
+  };
+  const long long before = rows_scanned();
+  const Call c = call([&] {
+    return run().hbf_lt_ombrel("hbf_lt", "hq_lt", 21, metrics_.conn(), *population_conn_);
+  });
+  ASSERT_EQ(c.status, 0) << c.err;
+  // The only scans are of the small tables read whole (the people per age bin, the sectors).
+  EXPECT_LT(rows_scanned() - before, 800);
+  // Age bin 0: 10 sectors of 10 people (the census bin 0-4) at 0.3, in bin 3.
+  EXPECT_EQ(bins("hbf_lt", "FacilityID = 40 and agebin_num = 0"), "1:0,2:0,3:100,4:0,5:0,6:0,7:0");
+  EXPECT_EQ(value("select count(*) from hbf_lt"), "560");
+}
+
 // ---- Pondrel ------------------------------------------------------------------------------------
 
 class PondrelCounts : public SectorCounts {

@@ -12,11 +12,12 @@
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "sector_walk.h"
-#include "sql_text.h"
 
 namespace quav {
 
 namespace {
+
+using noncancer::MetricRows;
 
 const char* const kOmbrelColumns =
     "year_num smallint unsigned not null, StudyAreaID smallint unsigned not null, FacilityID "
@@ -43,17 +44,6 @@ const char* const kResidencyColumns =
     "not null, cum_percentile float not null, `rank` int not null, primary key (RP_percentile, "
     "agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, chemical_num, "
     "organ_num, hsect))";
-const char* const kOmbrelInsert =
-    " (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, chemical_num, organ_num, "
-    "hsect, risk_value, percentage, cum_percentile, num_people, `rank`) values ";
-const char* const kPondrelInsert =
-    " (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, RaceID, chemical_num, "
-    "organ_num, hsect, num_people, risk_value, percentage, cum_percentile, hsect_cum_percentile, "
-    "`rank`) values ";
-const char* const kResidencyInsert =
-    " (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
-    "chemical_num, organ_num, hsect, risk_value, percentage, cum_percentile, num_people, `rank`) "
-    "values ";
 
 // A home sector admitted to a group's ranking.
 struct RankedSector {
@@ -129,17 +119,40 @@ std::string duplicate_note(const noncancer::WalkGroup& w, int hsect, bool pondre
                         " and chemical_num = " + std::to_string(w.pair.chemical));
 }
 
-// The values of a ranked row after its group's keys, in the order of the insert's columns.
-std::string ranked_values(const RankedRow& r, bool pondrel) {
-  const std::string hsect = std::to_string(r.sector->hsect);
-  const std::string people = std::to_string(r.sector->people);
+// The columns of a ranked row after its group's keys, and its values in their order.
+std::vector<MetricRows::Column> ranked_columns(noncancer::WalkForm form) {
+  using Kind = MetricRows::Kind;
+  std::vector<MetricRows::Column> columns = noncancer::walk_key_columns(form);
+  const std::vector<MetricRows::Column> ranked =
+      form.pondrel ? std::vector<MetricRows::Column>{{"hsect", Kind::kInteger},
+                                                     {"num_people", Kind::kInteger},
+                                                     {"risk_value", Kind::kReal},
+                                                     {"percentage", Kind::kReal},
+                                                     {"cum_percentile", Kind::kReal},
+                                                     {"hsect_cum_percentile", Kind::kReal},
+                                                     {"`rank`", Kind::kInteger}}
+                   : std::vector<MetricRows::Column>{{"hsect", Kind::kInteger},
+                                                     {"risk_value", Kind::kReal},
+                                                     {"percentage", Kind::kReal},
+                                                     {"cum_percentile", Kind::kReal},
+                                                     {"num_people", Kind::kInteger},
+                                                     {"`rank`", Kind::kInteger}};
+  columns.insert(columns.end(), ranked.begin(), ranked.end());
+  return columns;
+}
+
+void add_ranked_values(MetricRows& rows, const RankedRow& r, bool pondrel) {
+  rows.integer(r.sector->hsect);
+  if (pondrel) rows.integer(r.sector->people);
+  rows.real(r.sector->value);
+  rows.real(r.share);
+  rows.real(r.running);
   if (pondrel) {
-    return hsect + ", " + people + ", " + sql_real(r.sector->value) + ", " + sql_real(r.share) +
-           ", " + sql_real(r.running) + ", " + sql_real(r.sector_running) + ", " +
-           std::to_string(r.rank);
+    rows.real(r.sector_running);
+  } else {
+    rows.integer(r.sector->people);
   }
-  return hsect + ", " + sql_real(r.sector->value) + ", " + sql_real(r.share) + ", " +
-         sql_real(r.running) + ", " + people + ", " + std::to_string(r.rank);
+  rows.integer(r.rank);
 }
 
 // Ranks every group's sectors. Returns 0, or 1 after its message.
@@ -150,14 +163,12 @@ int write_ranked_sectors(MetricsGenerator& run, const std::string& output,
   const std::string description = ranking_texts(run);
   const char* columns =
       form.by_period ? kResidencyColumns : (form.pondrel ? kPondrelColumns : kOmbrelColumns);
-  const char* insert_columns =
-      form.by_period ? kResidencyInsert : (form.pondrel ? kPondrelInsert : kOmbrelInsert);
   const noncancer::SectorMetric written = {
       output,
       metric,
       description,
       "create table " + output + " (" + columns,
-      "insert into " + output + insert_columns,
+      ranked_columns(form),
       "Failure writing to " + output + " file in output database. "};
   Ranking ranking;
   const noncancer::SectorVisit visit = {
@@ -165,9 +176,11 @@ int write_ranked_sectors(MetricsGenerator& run, const std::string& output,
           const std::vector<float>& values) {
         ranking.admit(first_value(values, duplicate_note(w, hsect, form.pondrel)), hsect, people);
       },
-      [&](const noncancer::WalkGroup& w, OutputRows& rows) {
+      [&](const noncancer::WalkGroup& w, MetricRows& rows) {
         ranking.write([&](const RankedRow& r) {
-          rows.add("(" + w.keys + ", " + ranked_values(r, form.pondrel) + ")");
+          w.add_keys(rows);
+          add_ranked_values(rows, r, form.pondrel);
+          rows.end_row();
         });
         ranking = Ranking();
       }};

@@ -1,7 +1,7 @@
 // The groups and home sectors of the hazard-bin and ranking calculators.
 #include "sector_walk.h"
 
-#include <iostream>
+#include <algorithm>
 
 #include "batch_insert.h"
 #include "metrics_generator.h"
@@ -14,44 +14,91 @@ namespace quav::noncancer {
 
 namespace {
 
-// The ids of a source group as the rows of a metric table give them.
-std::string group_ids(int year, const SourceGroup& g) {
-  return std::to_string(year) + ", " + std::to_string(g.study_area_id()) + ", " +
-         std::to_string(g.facility_id()) + ", " + std::to_string(g.source_type_id());
-}
-
-// The people a sector counts with in a group, or -1 when it does not count.
+// The people a sector counts with in a group, or -1 when it does not count; the sectors are those
+// of the source group being walked, by position.
 class SectorPeople {
  public:
-  SectorPeople(MetricsGenerator& run, mysqlpp::Connection& metrics, WalkForm form)
-      : form_(form), pondrel_(run, metrics) {}
+  SectorPeople(MetricsGenerator& run, mysqlpp::Connection& metrics, WalkForm form,
+               const WalkKeys& keys)
+      : form_(form), keys_(keys), pondrel_(run, metrics) {}
 
   // Ombrel: reads the population table; the wrapper's exception propagates.
   void load(mysqlpp::Connection& metrics) {
-    if (!form_.pondrel) stored_.load(metrics, form_.by_period);
+    if (!form_.pondrel) stored_.load(metrics, form_.by_period, keys_);
   }
 
-  long long of(const WalkGroup& w, int sector) {
+  void start_group(const std::vector<int>& sectors) {
+    sectors_ = &sectors;
     if (form_.pondrel) {
-      const int n = pondrel_.population(sector, *w.gender, w.race);
-      return n < 0 ? -1 : n;  // no one there; a population of 0 counts
+      // Asked for when the walk first needs them, as the lookups would be.
+      known_.assign(static_cast<std::size_t>(keys_.genders()) * keys_.races() * sectors.size(),
+                    kUnknown);
+      return;
     }
-    const long long n =
-        stored_.population(w.period ? w.period->agebin_index : 0, sector, *w.gender, w.race);
+    slots_.resize(sectors.size());
+    for (std::size_t i = 0; i < sectors.size(); ++i) slots_[i] = stored_.slot(sectors[i]);
+  }
+
+  // `gender` and `race` are positions of the walk's keys; `gender_code` and `race_id` what they
+  // stand for.
+  long long of(int agebin, int gender, int race, std::size_t position,
+               const std::string& gender_code, int race_id) {
+    if (form_.pondrel) {
+      long long& people =
+          known_[(static_cast<std::size_t>(gender) * keys_.races() + race) * sectors_->size() +
+                 position];
+      if (people == kUnknown) {
+        const int n = pondrel_.population((*sectors_)[position], gender_code, race_id);
+        people = n < 0 ? -1 : n;  // no one there; a population of 0 counts
+      }
+      return people;
+    }
+    const long long n = stored_.population(agebin, gender, race, slots_[position]);
     return n < 1 ? -1 : n;
   }
 
  private:
+  static constexpr long long kUnknown = -2;
+
   WalkForm form_;
+  const WalkKeys& keys_;
   StoredPopulations stored_;
   PondrelPopulations pondrel_;
+  const std::vector<int>* sectors_ = nullptr;
+  std::vector<int> slots_;         // Ombrel: of the group's sectors in the population table
+  std::vector<long long> known_;   // Pondrel: per gender, race and sector of the group
 };
+
+// The residency periods of a less-than-lifetime walk as a condition on the first two columns of
+// the key of hq_lt and max7hq_lt, followed by " and ", so that the key serves the read of a source
+// group's hazards (their key goes on with year and source group); empty for no period.
+std::string period_condition(mysqlpp::Query& quoting, const std::vector<ResidencyPeriod>& periods) {
+  std::vector<std::string> percentiles;
+  std::vector<int> agebins;
+  for (const ResidencyPeriod& r : periods) {
+    const std::string p = sql_quote(quoting, r.percentile());
+    if (std::find(percentiles.begin(), percentiles.end(), p) == percentiles.end())
+      percentiles.push_back(p);
+    if (std::find(agebins.begin(), agebins.end(), r.agebin_index) == agebins.end())
+      agebins.push_back(r.agebin_index);
+  }
+  if (percentiles.empty()) return "";
+  std::string condition = "RP_percentile in (";
+  for (std::size_t i = 0; i < percentiles.size(); ++i)
+    condition += (i > 0 ? ", " : "") + percentiles[i];
+  return condition + ") and agebin_num in (" + int_list(agebins) + ") and ";
+}
 
 // The sectors of a source group and their hazards, read on `metrics`; `failure` names the read
 // under way.
 class GroupReader {
  public:
-  GroupReader(const std::string& source, WalkForm form) : source_(source), form_(form) {}
+  // `periods` are those of a less-than-lifetime walk (`form.by_period`).
+  GroupReader(mysqlpp::Query& quoting, const std::string& source, WalkForm form,
+              const std::vector<ResidencyPeriod>& periods, const WalkKeys& keys)
+      : source_(source), form_(form), keys_(keys) {
+    if (form.by_period) periods_ = period_condition(quoting, periods);
+  }
 
   // False for a group that has no sector.
   bool read(mysqlpp::Connection& metrics, int year, const SourceGroup& g, std::string& failure) {
@@ -68,7 +115,8 @@ class GroupReader {
       values_.read(metrics,
                    "select '', 0, hsect, gender, RaceID, SourceTypeID, chemical_num, organ_num, "
                    "risk_value from " +
-                       source_ + where);
+                       source_ + where,
+                   keys_, sectors_);
       return true;
     }
     failure = "Error reading list of home sectors; ";
@@ -78,52 +126,57 @@ class GroupReader {
                                          std::to_string(g.source_type_id()) + " order by hsect");
     if (sectors_.empty()) return false;
     failure = "Error reading " + source_ + " file; ";
+    if (form_.by_period && periods_.empty()) {  // no period to look values up for
+      values_ = GroupValues();
+      return true;
+    }
     values_.read(
         metrics,
         std::string(form_.by_period ? "select RP_percentile, agebin_num, " : "select '', 0, ") +
             "hsect, gender, RaceID, 0, chemical_num, organ_num, risk_value from " + source_ +
-            " where " + (form_.by_period ? "agebin_num in (0, 1, 2, 3, 4) and " : "") +
-            "year_num = " + std::to_string(year) +
+            " where " + periods_ + "year_num = " + std::to_string(year) +
             " and StudyAreaID = " + std::to_string(g.study_area_id()) +
             " and FacilityID = " + std::to_string(g.facility_id()) +
-            " and SourceTypeID = " + std::to_string(g.source_type_id()));
+            " and SourceTypeID = " + std::to_string(g.source_type_id()),
+        keys_, sectors_);
     return true;
   }
 
+  // Ascending.
   const std::vector<int>& sectors() const { return sectors_; }
-
-  const std::vector<float>* values(const WalkGroup& w, int sector) const {
-    return values_.find(w.period ? w.period->percentile() : "",
-                        w.period ? w.period->agebin_index : 0, sector, *w.gender, w.race,
-                        w.source_type, w.pair.chemical, w.pair.organ);
-  }
+  const GroupValues& values() const { return values_; }
 
  private:
   const std::string& source_;
   WalkForm form_;
+  const WalkKeys& keys_;
+  std::string periods_;
   std::vector<int> sectors_;
-  SectorValues values_;
+  GroupValues values_;
 };
 
 // Walks the groups and sends `rows`. Returns 0, or 1 after the message of a failed read (the rows
 // computed before it sent) or write.
 int walk_sectors(MetricsGenerator& run, mysqlpp::Connection& metrics, const std::string& source,
-                 WalkForm form, OutputRows& rows, const std::string& write_failure,
+                 WalkForm form, MetricRows& rows, const std::string& write_failure,
                  const SectorVisit& visit) {
   const auto pairs = aggregation_pairs(run.chemical_groups_nc);
   const std::vector<int> no_source_type = {0};
   const std::vector<int>& types = form.pondrel ? run.source_type_ids : no_source_type;
   const std::vector<ResidencyPeriod> lifetime(1);
   const std::vector<ResidencyPeriod>& periods = form.by_period ? run.res_periods_nc : lifetime;
+  const WalkKeys keys(periods, types, pairs, run.genders_nc, run.races_nc);
 
   std::string failure;  // the message of the read under way
   mysqlpp::Query quoting = metrics.query();
-  SectorPeople people(run, metrics, form);
+  SectorPeople people(run, metrics, form, keys);
   try {
     if (!form.pondrel) failure = "Error reading population data from stored temporary table. ";
     people.load(metrics);
+    // The statements that write the rows where the server offers no bulk execution go in it.
     WriteTransaction transaction(metrics);
-    GroupReader reader(source, form);
+    GroupReader reader(quoting, source, form, periods, keys);
+    std::vector<float> values;
     for (int year : run.year_list) {
       for (const SourceGroup& g : run.source_groups) {
         if (!form.pondrel && run.multi_aggregate_only && g.study_area_id() != 0 &&
@@ -131,33 +184,40 @@ int walk_sectors(MetricsGenerator& run, mysqlpp::Connection& metrics, const std:
           continue;
         }
         if (!reader.read(metrics, year, g, failure)) continue;
+        const std::vector<int>& sectors = reader.sectors();
+        people.start_group(sectors);
         WalkGroup w;
         w.year = year;
         w.group = &g;
+        w.pondrel = form.pondrel;
         for (int type : types) {
           w.source_type = type;
           for (const AggregationPair& pair : pairs) {
             w.pair = pair;
             for (const std::string& gender : run.genders_nc) {
               w.gender = &gender;
+              const int gender_key = keys.gender(stored_gender(gender));
               for (int race : run.races_nc) {
                 w.race = race;
+                const int race_key = keys.race(race);
                 for (const ResidencyPeriod& r : periods) {
                   // Every residency period counts its people afresh.
                   w.period = form.by_period ? &r : nullptr;
-                  for (int sector : reader.sectors()) {
-                    const long long n = people.of(w, sector);
+                  const auto [first, last] = reader.values().of(
+                      keys.combination(keys.period(r.percentile(), r.agebin_index),
+                                       keys.type(type), keys.pair(pair.chemical, pair.organ),
+                                       gender_key, race_key));
+                  const GroupValue* v = first;
+                  for (std::size_t s = 0; s < sectors.size(); ++s) {
+                    const long long n =
+                        people.of(r.agebin_index, gender_key, race_key, s, gender, race);
                     if (n < 0) continue;
-                    const std::vector<float>* v = reader.values(w, sector);
-                    if (v != nullptr) visit.sector(w, sector, n, *v);
+                    const int position = static_cast<int>(s);
+                    while (v != last && v->sector < position) ++v;
+                    values.clear();
+                    for (; v != last && v->sector == position; ++v) values.push_back(v->value);
+                    if (!values.empty()) visit.sector(w, sectors[s], n, values);
                   }
-                  w.keys = (form.by_period ? sql_quote(quoting, r.percentile()) + ", " +
-                                                 std::to_string(r.agebin_index) + ", "
-                                           : std::string()) +
-                           group_ids(year, g) +
-                           (form.pondrel ? ", " + std::to_string(type) : std::string()) + ", " +
-                           sql_quote(quoting, gender) + ", " + std::to_string(race) + ", " +
-                           std::to_string(pair.chemical) + ", " + std::to_string(pair.organ);
                   visit.group_end(w, rows);
                 }
               }
@@ -176,6 +236,38 @@ int walk_sectors(MetricsGenerator& run, mysqlpp::Connection& metrics, const std:
 
 }  // namespace
 
+void WalkGroup::add_keys(MetricRows& rows) const {
+  if (period != nullptr) {
+    rows.text(period->percentile());
+    rows.integer(period->agebin_index);
+  }
+  rows.integer(year);
+  rows.integer(group->study_area_id());
+  rows.integer(group->facility_id());
+  rows.integer(group->source_type_id());
+  if (pondrel) rows.integer(source_type);
+  rows.text(*gender);
+  rows.integer(race);
+  rows.integer(pair.chemical);
+  rows.integer(pair.organ);
+}
+
+std::vector<MetricRows::Column> walk_key_columns(WalkForm form) {
+  using Kind = MetricRows::Kind;
+  std::vector<MetricRows::Column> columns;
+  if (form.by_period) columns = {{"RP_percentile", Kind::kText}, {"agebin_num", Kind::kInteger}};
+  const std::vector<const char*> group =
+      form.pondrel ? std::vector<const char*>{"year_num", "state_id", "county_id", "urban_rural_id",
+                                              "SourceTypeID"}
+                   : std::vector<const char*>{"year_num", "StudyAreaID", "FacilityID",
+                                              "SourceTypeID"};
+  for (const char* name : group) columns.push_back({name, Kind::kInteger});
+  columns.push_back({"gender", Kind::kText});
+  for (const char* name : {"RaceID", "chemical_num", "organ_num"})
+    columns.push_back({name, Kind::kInteger});
+  return columns;
+}
+
 int write_sector_metric(MetricsGenerator& run, mysqlpp::Connection& metrics,
                         const std::string& source, WalkForm form, const SectorMetric& metric,
                         const std::function<int()>& fill, const SectorVisit& visit) {
@@ -184,7 +276,7 @@ int write_sector_metric(MetricsGenerator& run, mysqlpp::Connection& metrics,
     return 1;
   }
   if (int status = fill(); status != 0) return status;
-  OutputRows rows(metrics, metric.insert_head);
+  MetricRows rows(run, metrics, metric.output, metric.columns);
   if (walk_sectors(run, metrics, source, form, rows, metric.write_failure, visit) != 0) return 1;
   write_metrics_row(metrics,
                     {metric.metric, metric.output, run.metric_genders, run.metric_races,

@@ -2,7 +2,8 @@
 // source group, Pondrel also source type, chemical aggregation, gender, race, less-than-lifetime
 // also residency period) with those of its home sectors that have people and a hazard in the
 // metric's source table (pahq, hq_l, max7hq_l, hq_lt, max7hq_lt). A source group holds 10^3 - 10^5
-// sectors; its hazards are read with one statement and its people once per calculator.
+// sectors; its hazards are read with one statement that the source table's key serves, and the
+// people once per calculator, so that a calculator's cost grows with the rows it reads and writes.
 #pragma once
 
 #include <mysql++/mysql++.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "metric_rows.h"
 #include "noncancer_support.h"
 #include "value_records.h"
 
@@ -32,16 +34,21 @@ struct WalkForm {
 struct WalkGroup {
   int year = 0;
   const SourceGroup* group = nullptr;
+  bool pondrel = false;
   int source_type = 0;  // Pondrel
   AggregationPair pair{0, 0};
   const std::string* gender = nullptr;  // as the run names it
   int race = 0;
   const ResidencyPeriod* period = nullptr;  // the less-than-lifetime forms
-  // The group's key values, in the order of the output tables' columns: residency percentile and
-  // age bin (less-than-lifetime), year, the source group's three ids, source type (Pondrel),
-  // gender, race, chemical and organ.
-  std::string keys;
+
+  // Adds the group's key values to the row being written, in the order of the output tables'
+  // columns (walk_key_columns): residency percentile and age bin (less-than-lifetime), year, the
+  // source group's three ids, source type (Pondrel), gender, race, chemical and organ.
+  void add_keys(MetricRows& rows) const;
 };
+
+// The key columns of the output tables of a walk, as WalkGroup::add_keys fills them.
+std::vector<MetricRows::Column> walk_key_columns(WalkForm form);
 
 // What a calculator does with the walk: `sector` is called for every sector of a group that has
 // people and one or more hazard values, in the order of the sectors' numbers; `group_end` once the
@@ -50,23 +57,24 @@ struct SectorVisit {
   std::function<void(const WalkGroup&, int hsect, long long people,
                      const std::vector<float>& values)>
       sector;
-  std::function<void(const WalkGroup&, OutputRows& rows)> group_end;
+  std::function<void(const WalkGroup&, MetricRows& rows)> group_end;
 };
 
 // A metric written from the walk: its output table and `metrics` row.
 struct SectorMetric {
   std::string output;
   int metric;
-  std::string description;    // of the `metrics` row
-  std::string create;         // the statement that creates `output`
-  std::string insert_head;    // "insert into <output> (...) values "
+  std::string description;  // of the `metrics` row
+  std::string create;       // the statement that creates `output`
+  std::vector<MetricRows::Column> columns;  // those the rows fill, in their order
   std::string write_failure;  // the message of a failed write; the server's text follows
 };
 
 // Creates the output table, fills the population table the walk reads (`fill`, which returns 0 or
-// 1 after its message), walks the groups of the run over the hazards of `source` inside a
-// transaction on `metrics`, sends the rows of the visit and writes the `metrics` row. Ombrel walks
-// read the people of the temporary population table; a sector counts when it has a person.
+// 1 after its message), walks the groups of the run over the hazards of `source`, sends the rows
+// of the visit (MetricRows; where they go by statements, inside a transaction on `metrics`) and
+// writes the `metrics` row. Ombrel walks read the people of the temporary population table; a
+// sector counts when it has a person.
 // Pondrel walks ask the people behind the modelled persons of a sector; a sector counts when that
 // is known, 0 included. Returns 0, or 1 after the message of the step that failed.
 int write_sector_metric(MetricsGenerator& run, mysqlpp::Connection& metrics,

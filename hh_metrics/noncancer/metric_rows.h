@@ -1,0 +1,88 @@
+// The rows of a noncancer metric table, written while the calculator reads its source: by bulk
+// execution of one prepared insert where the server offers it, else in multi-row statements.
+#pragma once
+
+#include <mysql++/mysql++.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bulk_insert.h"
+#include "output_rows.h"
+
+namespace quav {
+class MetricsGenerator;
+}
+
+namespace quav::noncancer {
+
+// A real as the statements write it (six significant digits, "%g") and the server reads it back:
+// the number the stored value is rounded from. std::domain_error for NaN or infinity.
+double as_written(double value);
+
+// The rows of one metric table, in the order they are added. Where the server offers bulk
+// execution (MariaDB), they go by one prepared insert on a connection of their own: the server
+// parses no SQL text per row, and it stores one block while the calculator computes the next, so
+// that a table of 10^6 - 10^7 rows costs about what the server's own insert ... select of them
+// would. Otherwise (a MySQL server, or no second connection to be had) they go in multi-row
+// insert statements on the run's connection, as the tuples "(1, 2.5, 'M')". The table receives
+// the same rows either way: a real is stored from its six significant digits, as the statements
+// write it. A failed write is noted and raises the wrapper's exception (BadQuery with the
+// server's text, a statement that waited named); the rows before the refused one are written.
+// Memory: two blocks of rows (8192 each) on the bulk path, one statement's on the other.
+class MetricRows : public PendingRows {
+ public:
+  using Kind = BulkInsert::Kind;
+  using Column = BulkInsert::Column;
+  enum class Sending {
+    kBulkWhereOffered,  // bulk execution where the server offers it, statements otherwise
+    kStatements,        // multi-row insert statements on any server
+  };
+
+  // `table` exists by the first row. Nothing is opened before it.
+  MetricRows(MetricsGenerator& run, mysqlpp::Connection& metrics, std::string table,
+             std::vector<Column> columns, Sending sending = Sending::kBulkWhereOffered);
+
+  // The values of one row in column order, then end_row(), which adds the row. A real that is
+  // not a finite number raises std::domain_error; the values of a row not ended are dropped.
+  void integer(long long value);
+  void real(double value);
+  void text(std::string_view value);
+  void end_row();
+
+  // Sends the rows that wait and, on the bulk path, waits until the server has stored them.
+  void flush() override;
+  bool failed() const override;
+  // After the first row: whether the rows go by bulk execution.
+  bool by_bulk() const { return bulk_ != nullptr; }
+
+ private:
+  // A value of the row being added; a text is its place in `row_text_`.
+  struct Value {
+    long long integer;
+    double real;
+    std::size_t text_start;
+    std::size_t text_size;
+  };
+
+  void open();
+  [[noreturn]] void fail(const std::exception& e);
+
+  MetricsGenerator& run_;
+  mysqlpp::Connection& metrics_;
+  std::string table_;
+  std::vector<Column> columns_;
+  Sending sending_;
+  std::vector<Value> row_;
+  std::string row_text_;
+  bool opened_ = false;
+  std::unique_ptr<BulkInsert> bulk_;
+  // The statement path.
+  std::unique_ptr<OutputRows> statements_;
+  std::string tuple_;
+  bool failed_ = false;
+};
+
+}  // namespace quav::noncancer

@@ -1,0 +1,120 @@
+// The rows of a metric table against the throwaway server: by bulk execution and by statements the
+// table receives the same rows, reals as the six significant digits the statements write; a row the
+// table refuses stops both alike, with the rows before it written; a value that is no number drops
+// its row.
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "metric_rows.h"
+#include "tests/noncancer_fixture.h"
+
+namespace quav::noncancer_test {
+namespace {
+
+using noncancer::MetricRows;
+
+class MetricRowsDb : public NoncancerDb {
+ protected:
+  void SetUp() override {
+    NoncancerDb::SetUp();
+    for (const char* table : {"by_bulk", "by_statements"}) {
+      qt::exec_script(metrics_.conn(),
+                      std::string("create table ") + table +
+                          " (id int not null primary key, code char(1) not null, risk_value float "
+                          "not null);\n");
+    }
+  }
+
+  MetricRows rows_of(const std::string& table) {
+    return MetricRows(run(), metrics_.conn(), table,
+                      {{"id", MetricRows::Kind::kInteger},
+                       {"code", MetricRows::Kind::kText},
+                       {"risk_value", MetricRows::Kind::kReal}},
+                      table == "by_bulk" ? MetricRows::Sending::kBulkWhereOffered
+                                         : MetricRows::Sending::kStatements);
+  }
+};
+
+TEST_F(MetricRowsDb, BulkAndStatementsStoreTheSameRows) {
+  // Reals over the range the metrics meet and beyond: ties of the sixth digit in decimal, values
+  // whose six digits switch to the exponent form, below a millionth and in the millions, and
+  // single-precision values (hazards are floats).
+  std::vector<double> reals = {0.0,      -0.0,        1.0,          0.1234565,   1234565.0,
+                               999999.5, 1e-7,        2.5e-7,       123456.75,   -42.4242425,
+                               1e30,     -3.0000005,  0.999999949,  0.0001,      0.00009999995};
+  for (int i = 1; i <= 2000; ++i) {
+    reals.push_back(static_cast<float>(std::sin(i) * std::pow(10.0, i % 15 - 7)));
+  }
+  for (const char* table : {"by_bulk", "by_statements"}) {
+    MetricRows written = rows_of(table);
+    for (std::size_t i = 0; i < reals.size(); ++i) {
+      written.integer(static_cast<long long>(i));
+      written.text(i % 3 == 0 ? " " : (i % 3 == 1 ? "M" : "'"));
+      written.real(reals[i]);
+      written.end_row();
+    }
+    written.flush();
+    EXPECT_EQ(written.by_bulk(), std::string(table) == "by_bulk");  // a MariaDB server offers it
+  }
+  EXPECT_EQ(value("select count(*) from by_bulk"), std::to_string(reals.size()));
+  EXPECT_EQ(value("select count(*) from by_bulk b join by_statements s using (id) where "
+                  "b.code = s.code and b.risk_value = s.risk_value"),
+            std::to_string(reals.size()));
+  // Six significant digits as "%g" writes them: an exact tie goes to the even digit (1234565 is
+  // written 1.23456e+06), and 0.1234565, just below the tie in binary, is written 0.123456.
+  EXPECT_EQ(value("select count(*) from by_bulk where (id = 4 and risk_value = 1234560) or (id = 3 "
+                  "and risk_value = cast(0.123456 as float))"),
+            "2");
+}
+
+TEST_F(MetricRowsDb, ARefusedRowStopsEitherWayWithTheRowsBeforeIt) {
+  std::string errors[2];
+  int n = 0;
+  for (const char* table : {"by_bulk", "by_statements"}) {
+    MetricRows written = rows_of(table);
+    // Row 6 holds a code too long for its column; rows go on being added after it, as a
+    // calculator does until it hears of the refusal.
+    try {
+      for (int i = 1; i <= 10; ++i) {
+        written.integer(i);
+        written.text(i == 6 ? "XY" : "M");
+        written.real(i * 0.5);
+        written.end_row();
+      }
+      written.flush();
+      ADD_FAILURE() << "the row too long was taken in " << table;
+    } catch (const mysqlpp::BadQuery& e) {
+      errors[n++] = e.what();
+    }
+    EXPECT_TRUE(written.failed()) << table;
+    EXPECT_EQ(value(std::string("select group_concat(id order by id) from ") + table), "1,2,3,4,5")
+        << table;
+  }
+  EXPECT_NE(errors[0].find("Data too long for column 'code'"), std::string::npos) << errors[0];
+  EXPECT_EQ(errors[0], errors[1]);
+}
+
+TEST_F(MetricRowsDb, AValueThatIsNoNumberDropsItsRow) {
+  for (const char* table : {"by_bulk", "by_statements"}) {
+    MetricRows written = rows_of(table);
+    written.integer(1);
+    written.text("M");
+    EXPECT_THROW(written.real(std::numeric_limits<double>::quiet_NaN()), std::domain_error);
+    written.integer(2);
+    written.text("F");
+    EXPECT_THROW(written.real(std::numeric_limits<double>::infinity()), std::domain_error);
+    written.integer(3);
+    written.text("F");
+    written.real(0.25);
+    written.end_row();
+    written.flush();
+    EXPECT_FALSE(written.failed());
+    EXPECT_EQ(rows(std::string("select id, code, risk_value from ") + table),
+              (Rows{{"3", "F", "0.25"}}))
+        << table;
+  }
+}
+
+}  // namespace
+}  // namespace quav::noncancer_test
