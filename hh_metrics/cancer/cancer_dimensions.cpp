@@ -144,4 +144,20 @@ std::string group_condition(const SourceGroup& group, bool pondrel) {
   return condition;
 }
 
+std::string ombrel_risks_with_people(mysqlpp::Query& quoting, int year,
+                                     const ResidencyPeriod* period, const std::string& condition) {
+  std::string select =
+      "select l.StudyAreaID, l.FacilityID, l.SourceTypeID, l.chemical_num, l.woe_id, l.gender, "
+      "l.RaceID, l.hsect, l.risk_value, p.population from ";
+  select += period != nullptr ? "lcr_lt l straight_join ombrel_pop_agebin_c p on p.agebin_num = "
+                                "l.agebin_num and "
+                              : "lcr l straight_join ombrel_pop_c p on ";
+  select += "p.sector = l.hsect and p.gender = l.gender and p.RaceID = l.RaceID where ";
+  if (period != nullptr) {
+    select += "l.RP_percentile = " + sql_quote(quoting, period->percentile()) +
+              " and l.agebin_num = " + std::to_string(period->agebin_index) + " and ";
+  }
+  return select + "l.year_num = " + std::to_string(year) + condition + " and p.population >= 1";
+}
+
 }  // namespace quav::cancer

@@ -73,12 +73,8 @@ int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
         for (const SourceGroup& g : dims.groups) {
           cancer::for_each_sector_risk(
               metrics,
-              "select l.StudyAreaID, l.FacilityID, l.SourceTypeID, l.chemical_num, l.woe_id, "
-              "l.gender, l.RaceID, l.hsect, l.risk_value, p.population from lcr l straight_join "
-              "ombrel_pop_c p on p.sector = l.hsect and p.gender = l.gender and p.RaceID = "
-              "l.RaceID where l.year_num = " +
-                  std::to_string(year) + cancer::group_condition(g, false) +
-                  " and p.population >= 1",
+              cancer::ombrel_risks_with_people(out.quoting, year, nullptr,
+                                               cancer::group_condition(g, false)),
               positions, false, true, -1,
               [&](const cancer::SectorRisk& row) { rankings.add(row); });
           rankings.write();

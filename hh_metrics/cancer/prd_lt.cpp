@@ -8,7 +8,6 @@
 #include "cancer_population.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
-#include "sql_text.h"
 
 namespace quav {
 
@@ -65,15 +64,8 @@ int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
             const ResidencyPeriod& period = dims.periods[k];
             cancer::for_each_sector_risk(
                 metrics,
-                "select l.StudyAreaID, l.FacilityID, l.SourceTypeID, l.chemical_num, l.woe_id, "
-                "l.gender, l.RaceID, l.hsect, l.risk_value, p.population from lcr_lt l "
-                "straight_join ombrel_pop_agebin_c p on p.agebin_num = l.agebin_num and p.sector "
-                "= l.hsect and p.gender = l.gender and p.RaceID = l.RaceID where l.RP_percentile "
-                "= " +
-                    sql_quote(out.quoting, period.percentile()) +
-                    " and l.agebin_num = " + std::to_string(period.agebin_index) +
-                    " and l.year_num = " + std::to_string(year) +
-                    cancer::group_condition(g, false) + " and p.population >= 1",
+                cancer::ombrel_risks_with_people(out.quoting, year, &period,
+                                                 cancer::group_condition(g, false)),
                 positions, false, true, k,
                 [&](const cancer::SectorRisk& row) { rankings.add(row); });
           }

@@ -70,14 +70,9 @@ int MetricsGenerator::rbf_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
         // without a stored population, counts for no one), by the key of lcr.
         cancer::YearCounts counts;
         failure = "Error reading lcr file for year " + std::to_string(year) + "; ";
-        cancer::count_rows(
-            metrics,
-            "select l.StudyAreaID, l.FacilityID, l.SourceTypeID, l.chemical_num, l.woe_id, "
-            "l.gender, l.RaceID, l.hsect, l.risk_value, p.population from lcr l straight_join "
-            "ombrel_pop_c p on p.sector = l.hsect and p.gender = l.gender and p.RaceID = l.RaceID "
-            "where l.year_num = " +
-                std::to_string(year) + " and p.population >= 1",
-            positions, -1, risk_bins_c, counts);
+        cancer::count_rows(metrics,
+                           cancer::ombrel_risks_with_people(out.quoting, year, nullptr, ""),
+                           positions, -1, risk_bins_c, counts);
         cancer::add_bin_rows(out, dims, year, groups, false, {-1}, counts);
       });
   if (status != 0) return status;

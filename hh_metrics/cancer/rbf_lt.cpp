@@ -12,7 +12,6 @@
 #include "cancer_population.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
-#include "sql_text.h"
 
 namespace quav {
 
@@ -68,16 +67,9 @@ int MetricsGenerator::rbf_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
         failure = "Error reading lcr_lt file for year " + std::to_string(year) + "; ";
         for (int k : cancer::distinct_periods(dims)) {
           const ResidencyPeriod& period = dims.periods[k];
-          cancer::count_rows(
-              metrics,
-              "select l.StudyAreaID, l.FacilityID, l.SourceTypeID, l.chemical_num, l.woe_id, "
-              "l.gender, l.RaceID, l.hsect, l.risk_value, p.population from lcr_lt l "
-              "straight_join ombrel_pop_agebin_c p on p.agebin_num = l.agebin_num and p.sector = "
-              "l.hsect and p.gender = l.gender and p.RaceID = l.RaceID where l.RP_percentile = " +
-                  sql_quote(out.quoting, period.percentile()) +
-                  " and l.agebin_num = " + std::to_string(period.agebin_index) +
-                  " and l.year_num = " + std::to_string(year) + " and p.population >= 1",
-              positions, k, risk_bins_c, counts);
+          cancer::count_rows(metrics,
+                             cancer::ombrel_risks_with_people(out.quoting, year, &period, ""),
+                             positions, k, risk_bins_c, counts);
         }
         cancer::add_bin_rows(out, dims, year, groups, false, periods, counts);
       });

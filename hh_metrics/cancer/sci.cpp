@@ -75,10 +75,6 @@ bool row_order(bool pondrel, const Incidence& a, const Incidence& b) {
          std::tie(b.group, b.hsect, b.gender, b.race, b.chemical);
 }
 
-std::tuple<int, int, int, int, int> combination(const cancer::PersonRisk& r) {
-  return {r.group, r.source, r.chemical, r.gender, r.race};
-}
-
 // The year's step: reads the annual risks sector by sector and writes, in the order of the rows
 // of `sci`, a row for every sector, gender, race (and source type) and chemical group of which a
 // person has a risk; `people` gives the sector's population, or below `minimum` for a sector that
@@ -97,14 +93,10 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
         metrics, positions, pondrel, year,
         [&](long long hsect, std::vector<cancer::PersonRisk>& risks,
             const cancer::SectorPersons& persons) {
-          // Each combination's risks together, its persons still in their order.
-          std::stable_sort(risks.begin(), risks.end(),
-                           [](const cancer::PersonRisk& a, const cancer::PersonRisk& b) {
-                             return combination(a) < combination(b);
-                           });
+          cancer::group_by_combination(risks);
           for (std::size_t i = 0; i < risks.size(); ++i) {
             const cancer::PersonRisk& r = risks[i];
-            if (i == 0 || combination(r) != combination(risks[i - 1])) {
+            if (i == 0 || cancer::combination(r) != cancer::combination(risks[i - 1])) {
               Incidence row;
               row.group = r.group;
               row.hsect = hsect;

@@ -54,10 +54,6 @@ bool loop_order(bool pondrel, const CombinationBins& a, const CombinationBins& b
          std::tie(b.group, b.race, b.gender, b.hsect, b.chemical);
 }
 
-std::tuple<int, int, int, int, int> combination(const PersonRisk& r) {
-  return {r.group, r.source, r.chemical, r.gender, r.race};
-}
-
 // A Pondrel person whose age-bin position lies outside the bins.
 struct AgeBinOutside {
   long long person;
@@ -68,9 +64,7 @@ struct AgeBinOutside {
 // a person has a risk.
 void summarise_sector(MetricsGenerator& run, bool pondrel, long long hsect,
                       std::vector<PersonRisk>& risks, std::vector<CombinationBins>& year) {
-  std::stable_sort(risks.begin(), risks.end(), [](const PersonRisk& a, const PersonRisk& b) {
-    return combination(a) < combination(b);
-  });
+  group_by_combination(risks);
   std::vector<HazardValue> persons;
   for (std::size_t first = 0; first < risks.size();) {
     std::size_t end = first;

@@ -1,6 +1,7 @@
 // The annual risks of a year, home sector by home sector.
 #include "sector_risks.h"
 
+#include <algorithm>
 #include <string>
 
 #include "row_stream.h"
@@ -75,6 +76,16 @@ void for_each_sector_risks(mysqlpp::Connection& metrics, const DimensionPosition
     risks.push_back(risk);
   }
   if (any) sink(sector, risks, persons);
+}
+
+std::tuple<int, int, int, int, int> combination(const PersonRisk& r) {
+  return {r.group, r.source, r.chemical, r.gender, r.race};
+}
+
+void group_by_combination(std::vector<PersonRisk>& risks) {
+  std::stable_sort(risks.begin(), risks.end(), [](const PersonRisk& a, const PersonRisk& b) {
+    return combination(a) < combination(b);
+  });
 }
 
 }  // namespace quav::cancer

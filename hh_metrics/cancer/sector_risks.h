@@ -28,6 +28,13 @@ struct PersonRisk {
   float value = 0.0f;  // as the server writes the float, kept in single precision
 };
 
+// The combination a risk belongs to: group, source, chemical group, gender and race positions.
+std::tuple<int, int, int, int, int> combination(const PersonRisk& r);
+
+// Orders a sector's risks so that each combination's risks stand together, in the order of the
+// combinations, each combination's persons kept in their order.
+void group_by_combination(std::vector<PersonRisk>& risks);
+
 // The modelled persons of a sector by (group, gender, race) positions, the group -1 for the
 // Ombrel model, whose persons belong to no group.
 using SectorPersons = std::map<std::tuple<int, int, int>, long long>;

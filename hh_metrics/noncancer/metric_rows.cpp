@@ -32,7 +32,6 @@ MetricRows::MetricRows(MetricsGenerator& run, mysqlpp::Connection& metrics, std:
       sending_(sending) {}
 
 void MetricRows::open() {
-  opened_ = true;
   if (sending_ == Sending::kBulkWhereOffered) {
     try {
       auto bulk = std::make_unique<BulkInsert>(run_.credentials(), attached_database(metrics_),
@@ -75,7 +74,7 @@ void MetricRows::end_row() {
     throw std::logic_error("a row of " + table_ + " with " + std::to_string(row_.size()) +
                            " values for " + std::to_string(columns_.size()) + " columns");
   }
-  if (!opened_) open();
+  if (!bulk_ && !statements_) open();
   const std::string_view texts = row_text_;
   if (bulk_) {
     for (std::size_t i = 0; i < row_.size(); ++i) {

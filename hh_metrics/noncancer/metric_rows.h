@@ -77,7 +77,6 @@ class MetricRows : public PendingRows {
   Sending sending_;
   std::vector<Value> row_;
   std::string row_text_;
-  bool opened_ = false;
   std::unique_ptr<BulkInsert> bulk_;
   // The statement path.
   std::unique_ptr<OutputRows> statements_;
