@@ -19,6 +19,13 @@ namespace {
 
 namespace qt = quav::testing;
 
+// `name` as the server still takes it for the same database: in capitals, with a trailing blank.
+std::string same_to_the_server(const std::string& name) {
+  std::string same = name + " ";
+  for (char& c : same) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return same;
+}
+
 TEST(RunLock, OneRunPerOutputDatabaseAsTheServerComparesNames) {
   DbCredentials credentials;
   ASSERT_EQ(credentials_from_env(credentials), 0);
@@ -28,10 +35,8 @@ TEST(RunLock, OneRunPerOutputDatabaseAsTheServerComparesNames) {
   const std::string name = qt::unique_db_name("Run_Lock");
   ASSERT_TRUE(claim_output_database(first, name));
 
-  // The same database to the server: other letter case, a trailing blank. The claim waits for the
-  // holder before it gives up.
-  std::string same = name + " ";
-  for (char& c : same) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The same database to the server; the claim waits for the holder before it gives up.
+  const std::string same = same_to_the_server(name);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(claim_output_database(second, same));
   const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - started;
@@ -60,9 +65,7 @@ TEST(RunLock, ATableOfADatabaseIsClaimedBesideTheDatabaseItself) {
   ASSERT_TRUE(claim_output_database(first, name + "_out"));
   ASSERT_TRUE(claim_output_table(first, name, "per_results"));
 
-  std::string same = name + " ";
-  for (char& c : same) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_FALSE(claim_output_table(second, same, "per_results"));
+  EXPECT_FALSE(claim_output_table(second, same_to_the_server(name), "per_results"));
   // Another table of the database, the same table of another database and the database's own
   // name are other locks.
   EXPECT_TRUE(claim_output_table(second, name, "other_results"));

@@ -39,28 +39,5 @@ insert into $output ($keys, bin_num, num_people)
 SQL
 }
 
-every_metric_run
-noncancer_reference
-echo "the server's own statements"
-reference_people
-people_seconds=$PEOPLE_SECONDS
-hq_lt_copy_seconds
-
-ROWS_AGREE=yes
-hh_total=0; ref_total=$people_seconds
-declare -A hh_of
-for metric in hbf:pahq:no hbf_l:hq_l:no hbf_7_l:max7hq_l:no hbf_lt:hq_lt:yes hbf_7_lt:max7hq_lt:yes; do
-  IFS=: read -r output source by_period <<< "$metric"
-  timed_sql bench_ref_nc < <(hbf_statements "$output" "$source" "$by_period")
-  hh_of[$output]=$(metric_seconds "$output")
-  metric_line "$output" "${hh_of[$output]}" "$SQL_SECONDS"
-  hh_total=$(echo "$hh_total + ${hh_of[$output]}" | bc); ref_total=$(echo "$ref_total + $SQL_SECONDS" | bc)
-  keys="year_num StudyAreaID FacilityID SourceTypeID gender RaceID chemical_num organ_num bin_num"
-  [ "$by_period" = yes ] && keys="RP_percentile agebin_num $keys"
-  compare_metric "$output" "$keys" num_people "" ""
-done
-printf '  people per home sector and age bin (the server'"'"'s statements): %.2f s\n' "$people_seconds"
-for output in hbf_lt hbf_7_lt; do copy_line "$output" "${hh_of[$output]}"; done
-report "hazard-bin frequencies, hbf, hbf_l, hbf_7_l, hbf_lt, hbf_7_lt ($persons persons)" \
-  "$hh_total" "$ref_total" "$HH_PEAK_KB"
-[ "$ROWS_AGREE" = yes ] || { echo "the rows differ" >&2; exit 1; }
+sector_family hbf hbf_statements bin_num num_people "" "" \
+  "hazard-bin frequencies, hbf, hbf_l, hbf_7_l, hbf_lt, hbf_7_lt"

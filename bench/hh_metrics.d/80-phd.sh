@@ -27,29 +27,5 @@ insert into $output ($period$group, hsect, num_people, risk_value, percentage, c
 SQL
 }
 
-every_metric_run
-noncancer_reference
-echo "the server's own statements"
-reference_people
-people_seconds=$PEOPLE_SECONDS
-hq_lt_copy_seconds
-
-ROWS_AGREE=yes
-hh_total=0; ref_total=$people_seconds
-declare -A hh_of
-for metric in phd:pahq:no phd_l:hq_l:no phd_7_l:max7hq_l:no phd_lt:hq_lt:yes phd_7_lt:max7hq_lt:yes; do
-  IFS=: read -r output source by_period <<< "$metric"
-  timed_sql bench_ref_nc < <(phd_statements "$output" "$source" "$by_period")
-  hh_of[$output]=$(metric_seconds "$output")
-  metric_line "$output" "${hh_of[$output]}" "$SQL_SECONDS"
-  hh_total=$(echo "$hh_total + ${hh_of[$output]}" | bc); ref_total=$(echo "$ref_total + $SQL_SECONDS" | bc)
-  keys="year_num StudyAreaID FacilityID SourceTypeID gender RaceID chemical_num organ_num hsect"
-  [ "$by_period" = yes ] && keys="RP_percentile agebin_num $keys"
-  compare_metric "$output" "$keys" "num_people rank" risk_value "percentage cum_percentile"
-done
-[ "$people_seconds" = 0 ] ||
-  printf '  people per home sector and age bin (the server'"'"'s statements): %.2f s\n' "$people_seconds"
-for output in phd_lt phd_7_lt; do copy_line "$output" "${hh_of[$output]}"; done
-report "ranked home sectors, phd, phd_l, phd_7_l, phd_lt, phd_7_lt ($persons persons)" \
-  "$hh_total" "$ref_total" "$HH_PEAK_KB"
-[ "$ROWS_AGREE" = yes ] || { echo "the rows differ" >&2; exit 1; }
+sector_family phd phd_statements hsect "num_people rank" risk_value "percentage cum_percentile" \
+  "ranked home sectors, phd, phd_l, phd_7_l, phd_lt, phd_7_lt"

@@ -117,10 +117,8 @@ std::string refusal(Lookup lookup) {
   return "";
 }
 
-TEST_F(Populations, AReadOfOneBinThatTheServerRefusesEndsTheRun) {
-  // AgePop as a view whose rows of bin 3 cannot be read: neither the sum of the other bins nor
-  // -1 (no one known there) would be true, so the lookup raises the failure with the statement.
-  qt::ScratchDb db("hhm_pop");
+// The population fixture with AgePop as a view whose rows of bin 3 cannot be read.
+void load_population_with_unreadable_bin3(qt::ScratchDb& db) {
   qt::exec_script_file(db.conn(), kFixtures + "/ombrel_population.sql");
   mysqlpp::Query query = db.conn().query();
   query.exec("rename table AgePop to AgePopData");
@@ -130,6 +128,14 @@ TEST_F(Populations, AReadOfOneBinThatTheServerRefusesEndsTheRun) {
   query.exec(
       "create view AgePop as select HSectID, AgeBin, Gender, RaceID, readable(AgeBin, PopCnt) as "
       "PopCnt from AgePopData");
+}
+
+TEST_F(Populations, AReadOfOneBinThatTheServerRefusesEndsTheRun) {
+  // AgePop as a view whose rows of bin 3 cannot be read: neither the sum of the other bins nor
+  // -1 (no one known there) would be true, so the lookup raises the failure with the statement.
+  qt::ScratchDb db("hhm_pop");
+  load_population_with_unreadable_bin3(db);
+  mysqlpp::Query query = db.conn().query();
   mysqlpp::Query agepop = db.conn().query();
   mysqlpp::Query ages = db.conn().query();
   const auto lookup = [&](const std::string& gender) {
@@ -202,15 +208,7 @@ TEST_F(Populations, AgeBinsOfASectorAsEachWindowAlone) {
 
   // AgePop's rows of bin 3 cannot be read: bin 0 already meets them, as its window alone does.
   qt::ScratchDb db("hhm_pop");
-  qt::exec_script_file(db.conn(), kFixtures + "/ombrel_population.sql");
-  mysqlpp::Query query = db.conn().query();
-  query.exec("rename table AgePop to AgePopData");
-  query.exec(
-      "create function readable(bin int, n int) returns int deterministic begin if bin = 3 then "
-      "signal sqlstate '45000' set message_text = 'bin 3 is unreadable'; end if; return n; end");
-  query.exec(
-      "create view AgePop as select HSectID, AgeBin, Gender, RaceID, readable(AgeBin, PopCnt) as "
-      "PopCnt from AgePopData");
+  load_population_with_unreadable_bin3(db);
   mysqlpp::Query agepop = db.conn().query();
   mysqlpp::Query ages = db.conn().query();
   AgeBinPeople people(run_, bins, agepop, ages);

@@ -650,6 +650,12 @@ TEST_F(OmbrelSetup, ChemicalFailures) {
 
 // ---- source types and geography -----------------------------------------------------------------
 
+// The source groups of the worked example: study area 1's facility 10 with source type 5 and its
+// sums, then the sums over study areas by facility and source type.
+const std::vector<std::vector<int>> kWorkedExampleGroups = {
+    {1, 10, 5}, {1, 10, 0}, {1, 0, 0}, {0, 10, 3}, {0, 11, 3}, {0, 0, 3},
+    {0, 10, 5}, {0, 11, 5}, {0, 0, 5}, {0, 10, 0}, {0, 11, 0}, {0, 0, 0}};
+
 TEST_F(OmbrelSetup, SourceGroupsOfTheWorkedExample) {
   SetupRun r = setup(ombrel_options());
   ASSERT_EQ(r.status, 0) << r.err;
@@ -657,18 +663,7 @@ TEST_F(OmbrelSetup, SourceGroupsOfTheWorkedExample) {
   EXPECT_EQ(g.source_type_ids, (std::vector<int>{3, 5, 0}));
   EXPECT_EQ(g.facility_ids, (std::vector<int>{10, 11}));
   EXPECT_EQ(g.study_area_ids, std::vector<int>{1});
-  EXPECT_EQ(groups_of(g.source_groups), (std::vector<std::vector<int>>{{1, 10, 5},
-                                                                       {1, 10, 0},
-                                                                       {1, 0, 0},
-                                                                       {0, 10, 3},
-                                                                       {0, 11, 3},
-                                                                       {0, 0, 3},
-                                                                       {0, 10, 5},
-                                                                       {0, 11, 5},
-                                                                       {0, 0, 5},
-                                                                       {0, 10, 0},
-                                                                       {0, 11, 0},
-                                                                       {0, 0, 0}}));
+  EXPECT_EQ(groups_of(g.source_groups), kWorkedExampleGroups);
   EXPECT_FALSE(g.multi_aggregate_only);
   EXPECT_EQ(
       r.rows("select SourceTypeID, SourceTypeName from SourceTypes order by SourceTypeID"),
@@ -733,18 +728,7 @@ TEST_F(OmbrelSetup, IdsOfZeroAndIdsSelectedTwiceMakeNoGroupOfTheirOwn) {
   )");
   SetupRun r = setup(ombrel_options());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(groups_of(r.run->source_groups), (std::vector<std::vector<int>>{{1, 10, 5},
-                                                                            {1, 10, 0},
-                                                                            {1, 0, 0},
-                                                                            {0, 10, 3},
-                                                                            {0, 11, 3},
-                                                                            {0, 0, 3},
-                                                                            {0, 10, 5},
-                                                                            {0, 11, 5},
-                                                                            {0, 0, 5},
-                                                                            {0, 10, 0},
-                                                                            {0, 11, 0},
-                                                                            {0, 0, 0}}));
+  EXPECT_EQ(groups_of(r.run->source_groups), kWorkedExampleGroups);
 }
 
 TEST_F(PondrelSetup, StatesCountiesAndTheNationWithAndWithoutTheUrbanRuralSplit) {

@@ -91,6 +91,15 @@ class OmbrelCounts : public SectorCounts {
   std::unique_ptr<mysqlpp::Connection> population_conn_;
 };
 
+// The residency period of ten years at the median for an age bin.
+ResidencyPeriod median_period(int bin) {
+  ResidencyPeriod r;
+  r.percentile_text = "50";
+  r.agebin_index = bin;
+  r.res_per = 10;
+  return r;
+}
+
 TEST_F(OmbrelCounts, PeoplePerHazardBin) {
   const Call c = hbf();
   ASSERT_EQ(c.status, 0) << c.err;
@@ -205,14 +214,7 @@ TEST_F(OmbrelCounts, LessThanLifetimeFormsPerResidencyPeriod) {
       ('50', 2, 2002, 4001, 1, 10, 2, ' ', 0, 0, 0, 3),
       ('50', 2, 2002, 4002, 1, 10, 2, ' ', 0, 0, 0, 3);
   )");
-  auto period = [](int bin) {
-    ResidencyPeriod r;
-    r.percentile_text = "50";
-    r.agebin_index = bin;
-    r.res_per = 10;
-    return r;
-  };
-  run().res_periods_nc = {period(0), period(2), period(4)};
+  run().res_periods_nc = {median_period(0), median_period(2), median_period(4)};
 
   Call c = call([&] {
     return run().hbf_lt_ombrel("hbf_lt", "hq_lt", 21, metrics_.conn(), *population_conn_);
@@ -269,14 +271,7 @@ TEST_F(OmbrelCounts, LessThanLifetimeHazardsAreReadThroughTheTablesKey) {
   // condition the key does not serve makes the server do, would step through 40 x 800 rows.
   run().source_groups.clear();
   for (int f = 1; f <= 40; ++f) add_group(2, f, 3);
-  auto period = [](int bin) {
-    ResidencyPeriod r;
-    r.percentile_text = "50";
-    r.agebin_index = bin;
-    r.res_per = 10;
-    return r;
-  };
-  run().res_periods_nc = {period(0), period(2)};
+  run().res_periods_nc = {median_period(0), median_period(2)};
   qt::exec_script(population_.conn(), R"(
     create table Ages (AgeBin int not null, MinAge int not null, MaxAge int not null);
     insert into Ages values (1, 0, 4), (2, 5, 17), (3, 18, 69);

@@ -65,6 +65,18 @@ class MicroStudy : public ::testing::Test {
     if (!extra.empty()) qt::exec_script(micro_.conn(), extra);
   }
 
+  // Takes `lock` on `holder`, a session of its own, so that a run that asks for it waits there.
+  bool hold(mysqlpp::Connection& holder, const std::string& lock) {
+    qt::connect(holder);
+    return qt::query_value(holder, "select get_lock('" + lock + "', 0)") == "1";
+  }
+
+  // Whether a session on the input database is in `state`, as the server's process list says.
+  bool waiting(const std::string& state) {
+    return qt::query_value(admin_, "select count(*) from information_schema.processlist where db "
+                                   "= '" + micro_.name() + "' and state = '" + state + "'") != "0";
+  }
+
   // The control file of a run of `model` (none when empty) into risk inhalation database `risk`.
   std::string control_text(const std::string& model, const std::string& risk) const {
     return "overwrite output database=true\ninhalation=true\nmicro database=" + micro_.name() +
@@ -396,9 +408,8 @@ TEST_F(MicroStudy, AConnectionLostWhileWritingIsReportedOnceForTheStatementThatM
     load("micro_pondrel.sql", pondrel_held_by(lock));
     qt::exec_script(admin_, "drop database if exists `" + risk_name_ + "`;");
     mysqlpp::Connection holder(true), blocker(true);
-    qt::connect(holder);
     qt::connect(blocker);
-    ASSERT_EQ(qt::query_value(holder, "select get_lock('" + lock + "', 0)"), "1");
+    ASSERT_TRUE(hold(holder, lock));
     dir_.write("control.txt", control_text("pondrel", risk_name_));
     qt::EnvChanges env;
     if (statements) env.push_back({"MYSQL_HOME", no_infile});
@@ -495,8 +506,7 @@ TEST_F(MicroStudy, ADeadlockWhileWritingEndsTheRunWithoutTheRowsItTookBack) {
   const std::string no_infile = no_infile_home();
   load("micro_pondrel.sql", pondrel_held_by(lock));
   mysqlpp::Connection holder(true);
-  qt::connect(holder);
-  ASSERT_EQ(qt::query_value(holder, "select get_lock('" + lock + "', 0)"), "1");
+  ASSERT_TRUE(hold(holder, lock));
   dir_.write("control.txt", control_text("pondrel", risk_name_));
   qt::BackgroundProgram program(kExe, {"control.txt"}, dir_.work().string(), "",
                                 {{"MYSQL_HOME", no_infile}});
@@ -535,14 +545,10 @@ TEST_F(MicroStudy, ASecondRunOnTheSameResultsDatabaseIsRefusedAtOnce) {
   const std::string lock = risk_name_;
   load("micro_pondrel.sql", pondrel_held_by(lock));
   mysqlpp::Connection holder(true);
-  qt::connect(holder);
-  ASSERT_EQ(qt::query_value(holder, "select get_lock('" + lock + "', 0)"), "1");
+  ASSERT_TRUE(hold(holder, lock));
   dir_.write("control.txt", control_text("pondrel", risk_name_));
   qt::BackgroundProgram first(kExe, {"control.txt"}, dir_.work().string());
-  ASSERT_TRUE(qt::wait_until([&] {
-    return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
-                                   "db = '" + micro_.name() + "' and state = 'User lock'") != "0";
-  }));
+  ASSERT_TRUE(qt::wait_until([&] { return waiting("User lock"); }));
   std::string upper = risk_name_;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   dir_.write("control.txt", control_text("pondrel", upper));
@@ -579,14 +585,9 @@ TEST_F(MicroStudy, TwoOmbrelRunsFromOneInputNeverRebuildPerResultsUnderEachOther
            "as FacilityID, FacilityName, LocationDescription, Latitude, Longitude, StudyAreaID "
            "from facilities_data;");
   mysqlpp::Connection holder(true), reader(true);
-  qt::connect(holder);
-  ASSERT_EQ(qt::query_value(holder, "select get_lock('" + lock + "', 0)"), "1");
+  ASSERT_TRUE(hold(holder, lock));
   dir_.write("control.txt", control_text("ombrel", risk_name_));
   qt::BackgroundProgram first(kExe, {"control.txt"}, dir_.work().string());
-  const auto waiting = [&](const std::string& state) {
-    return qt::query_value(admin_, "select count(*) from information_schema.processlist where db "
-                                   "= '" + micro_.name() + "' and state = '" + state + "'") != "0";
-  };
   ASSERT_TRUE(qt::wait_until([&] { return waiting("User lock"); }));
   qt::connect(reader, micro_.name());
   qt::query_rows(reader, "start transaction");
@@ -647,15 +648,11 @@ TEST_F(MicroStudy, ARunKeepsItsLockLongerThanTheServersIdleTimeOut) {
   const std::string lock = risk_name_;
   load("micro_pondrel.sql", pondrel_held_by(lock));
   mysqlpp::Connection holder(true);
-  qt::connect(holder);
-  ASSERT_EQ(qt::query_value(holder, "select get_lock('" + lock + "', 0)"), "1");
+  ASSERT_TRUE(hold(holder, lock));
   qt::SessionOptions short_idle("set session wait_timeout = 2");
   dir_.write("control.txt", control_text("pondrel", risk_name_));
   qt::BackgroundProgram first(kExe, {"control.txt"}, dir_.work().string(), "", short_idle.env());
-  ASSERT_TRUE(qt::wait_until([&] {
-    return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
-                                   "db = '" + micro_.name() + "' and state = 'User lock'") != "0";
-  }));
+  ASSERT_TRUE(qt::wait_until([&] { return waiting("User lock"); }));
   sleep(3);
   // A second run that would only replace the database (it has no input to read).
   qt::ScratchDir second_dir;
