@@ -38,15 +38,20 @@ void insert_control_row(mysqlpp::Connection& conn, const std::string& key, const
                             sql_quote(conn, value) + ")");
 }
 
+std::optional<std::string> control_value(mysqlpp::Query& query, const std::string& key) {
+  query.reset();
+  std::string escaped;
+  query.escape_string(&escaped, key.data(), key.size());
+  mysqlpp::StoreQueryResult result = store_statement(
+      query, "Select control_value from control where control_info = '" + escaped + "' ");
+  if (!result || result.num_rows() == 0) return std::nullopt;
+  return std::string(result[0][0].data(), result[0][0].length());
+}
+
 int read_control_string(mysqlpp::Query& query, const std::string& key, std::string& value) {
   try {
-    query.reset();
-    std::string escaped;
-    query.escape_string(&escaped, key.data(), key.size());
-    mysqlpp::StoreQueryResult result = store_statement(
-        query, "Select control_value from control where control_info = '" + escaped + "' ");
-    if (result && result.num_rows() > 0) {
-      value = std::string(result[0][0].data(), result[0][0].length());
+    if (const std::optional<std::string> found = control_value(query, key)) {
+      value = *found;
       return 0;
     }
   } catch (const mysqlpp::Exception& e) {

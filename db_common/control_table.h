@@ -1,6 +1,7 @@
 // The `control` and `times` tables of the databases that hh_risk and hh_metrics create.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ std::string control_file_row_path(const std::string& path);
 
 // Executes "insert into control values ('<key>','<value>')" with both texts escaped.
 void insert_control_row(mysqlpp::Connection& conn, const std::string& key, const std::string& value);
+
+// The value stored under `key` in the `control` table that `query`'s connection is attached to,
+// or none when no row holds the key; the wrapper's exception propagates.
+std::optional<std::string> control_value(mysqlpp::Query& query, const std::string& key);
 
 // Reads the value stored under `key` in the `control` table that `query`'s connection is attached
 // to (made on a connection that is connected). Returns 0, or 1 after its message (value left as

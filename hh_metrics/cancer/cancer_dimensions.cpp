@@ -80,7 +80,7 @@ DimensionPositions::DimensionPositions(const Dimensions& dims) {
     chemicals_.emplace(std::make_pair(c.number(), c.age()), static_cast<int>(i));
   }
   for (std::size_t i = 0; i < dims.genders.size(); ++i) {
-    genders_.emplace(folded(dims.genders[i]), static_cast<int>(i));
+    genders_.emplace(gender_key(dims.genders[i]), static_cast<int>(i));
   }
   for (std::size_t i = 0; i < dims.races.size(); ++i) {
     races_.emplace(dims.races[i], static_cast<int>(i));
@@ -107,19 +107,10 @@ int DimensionPositions::chemical(long long chemical_num, long long woe_id) const
 
 int DimensionPositions::gender(FieldText text) const {
   if (!text) return -1;  // NULL equals no gender
-  return position(genders_, folded(*text));
+  return position(genders_, gender_key(*text));
 }
 
 int DimensionPositions::race(long long id) const { return position(races_, id); }
-
-std::string DimensionPositions::folded(std::string_view text) {
-  std::string out(text);
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 std::vector<int> distinct_periods(const Dimensions& dims) {
   std::vector<int> positions;

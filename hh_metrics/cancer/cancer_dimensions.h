@@ -71,8 +71,6 @@ class DimensionPositions {
   int race(long long id) const;
 
  private:
-  static std::string folded(std::string_view text);
-
   std::map<std::tuple<long long, long long, long long>, int> groups_;
   std::map<long long, int> sources_;
   std::map<std::pair<long long, long long>, int> chemicals_;

@@ -12,8 +12,6 @@
 #include "connection_facts.h"
 #include "control_file.h"
 #include "control_table.h"
-#include "lock_wait.h"
-#include "sql_text.h"
 
 namespace quav {
 
@@ -85,10 +83,8 @@ int read_results_control_chars(mysqlpp::Connection& results, const std::string& 
       "the control table of the risk results database" + naming_attached_database(results, " ");
   try {
     mysqlpp::Query query = results.query();
-    const mysqlpp::StoreQueryResult rows = store_statement(
-        query, "select control_value from control where control_info = " + sql_quote(query, key));
-    if (rows.num_rows() > 0) {
-      text = std::string(rows[0][0].data(), rows[0][0].length());
+    if (const std::optional<std::string> found = control_value(query, key)) {
+      text = *found;
       return 0;
     }
   } catch (const mysqlpp::Exception& e) {

@@ -47,6 +47,16 @@ int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& r
 int check_population_sectors(const MetricsGenerator& run, mysqlpp::Connection& results,
                              mysqlpp::Connection& population);
 
+// A row of the population database's `Ages`: an age bin with its lowest and highest age.
+struct AgesRow {
+  int id, lo, hi;
+};
+
+// The `Ages` rows that reach `lowest_age` (MaxAge >= it), by the statement `statement` of
+// ages_statement; the wrapper's exception or FieldError propagates.
+std::string ages_statement(int lowest_age);
+std::vector<AgesRow> read_ages(mysqlpp::Query& ages, const std::string& statement);
+
 // The people of the age bins of `bins` in one home sector, gender and race at a time: for each bin
 // what MetricsGenerator::agebin_population gives for its ages, with the same messages in the same
 // order, from one statement on `AgePop` for every bin of the sector and the `Ages` rows of each bin
@@ -66,9 +76,6 @@ class AgeBinPeople {
   int of_bin(int i);
 
  private:
-  struct AgesRow {
-    int id, lo, hi;
-  };
   // The `Ages` rows of the window that starts at `lowest_age`, as agebin_population reads them;
   // nullopt when they cannot be read.
   std::optional<std::vector<AgesRow>> ages_rows(int lowest_age);

@@ -113,20 +113,11 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
                                         mysqlpp::Query& ages) {
   const Selectors s = selectors_of(gender, race);
   const std::string sector = std::to_string(hsect);
-  struct Bin {
-    int id, lo, hi;
-  };
-  std::vector<Bin> bins;
-  const std::string bins_read =
-      "select AgeBin, MinAge, MaxAge from Ages where MaxAge >= " + std::to_string(lowest_age);
+  std::vector<AgesRow> bins;
+  const std::string bins_read = ages_statement(lowest_age);
   const char* const bins_failure = "Error reading AgeBin from Ombrel population database. ";
   try {
-    ages.reset();
-    const mysqlpp::StoreQueryResult rows = store_statement(ages, bins_read);
-    for (std::size_t i = 0; i < rows.num_rows(); ++i) {
-      bins.push_back({int_of(rows[i][0], "AgeBin"), int_of(rows[i][1], "MinAge"),
-                      int_of(rows[i][2], "MaxAge")});
-    }
+    bins = read_ages(ages, bins_read);
   } catch (const mysqlpp::Exception& e) {
     refused(bins_failure, e, bins_read);
   } catch (const FieldError& e) {
@@ -140,7 +131,7 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
   }
 
   int sum = 0;
-  for (const Bin& bin : bins) {
+  for (const AgesRow& bin : bins) {
     const int hi = bin.hi > 69 ? 69 : bin.hi;  // ages above 69 count as 69
     if (hi < lowest_age) continue;
     const float share = window_share(bin.lo, hi, lowest_age, highest_age);
@@ -175,19 +166,27 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
   return sum;
 }
 
-std::optional<std::vector<AgeBinPeople::AgesRow>> AgeBinPeople::ages_rows(int lowest_age) {
+std::string ages_statement(int lowest_age) {
+  return "select AgeBin, MinAge, MaxAge from Ages where MaxAge >= " + std::to_string(lowest_age);
+}
+
+std::vector<AgesRow> read_ages(mysqlpp::Query& ages, const std::string& statement) {
+  ages.reset();
+  const mysqlpp::StoreQueryResult read = store_statement(ages, statement);
+  std::vector<AgesRow> rows;
+  for (std::size_t i = 0; i < read.num_rows(); ++i) {
+    rows.push_back({int_of(read[i][0], "AgeBin"), int_of(read[i][1], "MinAge"),
+                    int_of(read[i][2], "MaxAge")});
+  }
+  return rows;
+}
+
+std::optional<std::vector<AgesRow>> AgeBinPeople::ages_rows(int lowest_age) {
   const auto known = ages_read_.find(lowest_age);
   if (known != ages_read_.end()) return known->second;
   std::vector<AgesRow> rows;
   try {
-    ages_.reset();
-    const mysqlpp::StoreQueryResult read = store_statement(
-        ages_, "select AgeBin, MinAge, MaxAge from Ages where MaxAge >= " +
-                   std::to_string(lowest_age));
-    for (std::size_t i = 0; i < read.num_rows(); ++i) {
-      rows.push_back({int_of(read[i][0], "AgeBin"), int_of(read[i][1], "MinAge"),
-                      int_of(read[i][2], "MaxAge")});
-    }
+    rows = read_ages(ages_, ages_statement(lowest_age));
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -3,6 +3,7 @@
 
 #include <mysql++/mysql++.h>
 
+#include <cctype>
 #include <climits>
 
 #include "lock_wait.h"
@@ -33,6 +34,13 @@ std::string text_of(const mysqlpp::String& field) {
 
 void execute(mysqlpp::Connection& conn, const std::string& statement) {
   exec_statement(conn, statement);
+}
+
+std::string gender_key(std::string_view text) {
+  std::string key(text);
+  while (!key.empty() && key.back() == ' ') key.pop_back();
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
 }
 
 }  // namespace quav

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "field_readers.h"
 
@@ -18,6 +19,10 @@ int int_of(const mysqlpp::String& field, const char* column);
 int int_of(FieldText field, const char* column);
 double real_of(const mysqlpp::String& field, const char* column);
 std::string text_of(const mysqlpp::String& field);
+
+// A gender code as the server compares it: without trailing blanks (a char(1) column gives the
+// code " " of summed genders back empty) and in capitals (a demographic group may spell "M" "m").
+std::string gender_key(std::string_view text);
 
 // Runs one statement on `conn`; the wrapper's exception propagates.
 void execute(mysqlpp::Connection& conn, const std::string& statement);

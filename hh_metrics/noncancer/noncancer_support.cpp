@@ -1,7 +1,6 @@
 // Helpers shared by the noncancer calculators.
 #include "noncancer_support.h"
 
-#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <utility>
@@ -37,13 +36,7 @@ std::string stored_gender(std::string gender) {
   return gender;
 }
 
-bool same_gender(std::string a, std::string b) {
-  for (std::string* text : {&a, &b}) {
-    *text = stored_gender(std::move(*text));
-    for (char& c : *text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return a == b;
-}
+bool same_gender(std::string a, std::string b) { return gender_key(a) == gender_key(b); }
 
 int gender_position(const std::vector<std::string>& genders, const std::string& stored) {
   for (std::size_t i = 0; i < genders.size(); ++i) {

@@ -77,6 +77,17 @@ class MicroStudy : public ::testing::Test {
                                    "= '" + micro_.name() + "' and state = '" + state + "'") != "0";
   }
 
+  // Lets the run held at `lock` go on: it ends with 0, its run complete in the risk database.
+  void release_and_expect_complete(mysqlpp::Connection& holder, const std::string& lock,
+                                   qt::BackgroundProgram& run) {
+    qt::query_value(holder, "select release_lock('" + lock + "')");
+    const auto r = run.wait();
+    EXPECT_EQ(r.status, 0) << r.err;
+    qt::connect(risk_, risk_name_);
+    EXPECT_EQ(value("select count(*) from times where endtime is not null"), "1");
+    EXPECT_NE(value("select count(*) from cancer_risk"), "0");
+  }
+
   // The control file of a run of `model` (none when empty) into risk inhalation database `risk`.
   std::string control_text(const std::string& model, const std::string& risk) const {
     return "overwrite output database=true\ninhalation=true\nmicro database=" + micro_.name() +
@@ -562,12 +573,7 @@ TEST_F(MicroStudy, ASecondRunOnTheSameResultsDatabaseIsRefusedAtOnce) {
       << second.err;
   EXPECT_LT(took.count(), kRunLockWaitSeconds + 5.0);
 
-  qt::query_value(holder, "select release_lock('" + lock + "')");
-  const auto r = first.wait();
-  EXPECT_EQ(r.status, 0) << r.err;
-  qt::connect(risk_, risk_name_);
-  EXPECT_EQ(value("select count(*) from times where endtime is not null"), "1");
-  EXPECT_NE(value("select count(*) from cancer_risk"), "0");
+  release_and_expect_complete(holder, lock, first);
 }
 
 TEST_F(MicroStudy, TwoOmbrelRunsFromOneInputNeverRebuildPerResultsUnderEachOther) {
@@ -665,12 +671,7 @@ TEST_F(MicroStudy, ARunKeepsItsLockLongerThanTheServersIdleTimeOut) {
                                        " is in use by another run; it is not replaced.\n"))
       << second.err;
 
-  qt::query_value(holder, "select release_lock('" + lock + "')");
-  const auto r = first.wait();
-  EXPECT_EQ(r.status, 0) << r.err;
-  qt::connect(risk_, risk_name_);
-  EXPECT_EQ(value("select count(*) from times where endtime is not null"), "1");
-  EXPECT_NE(value("select count(*) from cancer_risk"), "0");
+  release_and_expect_complete(holder, lock, first);
 }
 
 TEST_F(MicroStudy, ModelNameMustBeExactlyOmbrelOrPondrel) {
