@@ -10,6 +10,7 @@
 #include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
+#include "sum_ids.h"
 
 namespace quav {
 
@@ -302,17 +303,11 @@ int MetricsGenerator::setup_source_types(mysqlpp::Connection& results,
     return 1;
   }
   if (ids.empty()) std::cerr << "No selected source types in risk database." << std::endl;
+  // Under Ombrel 0 is the sum over all source types, whose row follows.
+  if (model_ombrel) leave_out_sum_id(ids, "Source type", "sel_SourceTypes", "source types");
 
   const char* const write_error = "Error writing source type to risk metrics database; ";
   for (int id : ids) {
-    // Under Ombrel 0 is the sum over all source types, whose row follows; records of source type
-    // 0 belong to no source group (the dispatch counts them in its warning).
-    if (model_ombrel && id == 0) {
-      std::cerr << "Source type 0 of sel_SourceTypes is left out: 0 stands for the sum over all "
-                   "source types."
-                << std::endl;
-      continue;
-    }
     source_type_ids.push_back(id);
     std::string name_literal;
     try {

@@ -713,7 +713,9 @@ TEST_F(OmbrelSetup, EmptySelectionsOfSourcesAndPlaces) {
 TEST_F(OmbrelSetup, IdsOfZeroAndIdsSelectedTwiceMakeNoGroupOfTheirOwn) {
   // Risks of source type 0, of facility 0 and of study area 0, each id also selected, and every
   // id selected twice: the groups are those of the worked example, each once. A group of an id 0
-  // would be the sum over that dimension, walked twice by every metric.
+  // would be the sum over that dimension, walked twice by every metric. Each selected 0 is left
+  // out with a word, and no row of the metrics database's reference tables lends its name to the
+  // id that every metric table uses for "all" (but the sum's own 'Sum All Sources').
   qt::exec_script(results_.conn(), R"(
     insert into SourceTypes values (0, 'Unassigned');
     insert into StudyAreas values (0, 'Nowhere', NULL);
@@ -729,6 +731,19 @@ TEST_F(OmbrelSetup, IdsOfZeroAndIdsSelectedTwiceMakeNoGroupOfTheirOwn) {
   SetupRun r = setup(ombrel_options());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(groups_of(r.run->source_groups), kWorkedExampleGroups);
+  EXPECT_EQ(r.err,
+            "Source type 0 of sel_SourceTypes is left out: 0 stands for the sum over all source "
+            "types.\n"
+            "Facility 0 of sel_Facilities is left out: 0 stands for the sum over all facilities.\n"
+            "Study area 0 of sel_StudyAreas is left out: 0 stands for the sum over all study "
+            "areas.\n");
+  EXPECT_EQ(r.run->facility_ids, (std::vector<int>{10, 11}));
+  EXPECT_EQ(r.run->study_area_ids, std::vector<int>{1});
+  EXPECT_EQ(r.rows("select SourceTypeID, SourceTypeName from SourceTypes where SourceTypeID = 0 "
+                   "union all select FacilityID, FacilityName from Facilities where FacilityID = "
+                   "0 union all select StudyAreaID, StudyAreaName from StudyAreas where "
+                   "StudyAreaID = 0"),
+            (Rows{{"0", "Sum All Sources"}}));
 }
 
 TEST_F(PondrelSetup, StatesCountiesAndTheNationWithAndWithoutTheUrbanRuralSplit) {

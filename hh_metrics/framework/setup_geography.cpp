@@ -13,6 +13,7 @@
 #include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
+#include "sum_ids.h"
 
 namespace quav {
 
@@ -104,6 +105,7 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
     std::cerr << "No selected facilities found in input database. " << e.what() << std::endl;
     return 1;
   }
+  leave_out_sum_id(facility_ids, "Facility", "sel_Facilities", "facilities");
   for (int f : facility_ids) {
     const std::string id = std::to_string(f);
     std::string values;
@@ -157,6 +159,7 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
     std::cerr << "No selected study areas found in input database. " << e.what() << std::endl;
     return 1;
   }
+  leave_out_sum_id(study_area_ids, "Study area", "sel_StudyAreas", "study areas");
   for (int a : study_area_ids) {
     const std::string id = std::to_string(a);
     std::string values;
@@ -203,7 +206,7 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
       return 1;
     }
   }
-  // An id of 0 (or below, which a group cannot hold) names the sum over its dimension: a record
+  // An id of 0 (left out above) or below (which a group cannot hold) names no group: a record
   // that holds one belongs to no group of its own, and its group would be the sum's, walked twice.
   for (int a : study_area_ids) {
     if (a <= 0) continue;

@@ -7,15 +7,19 @@
 // evidence, all three with a reference concentration and a target organ of their own); a foundry
 // (facility 10, source type 1) and the area sources (facility 11, source type 2) of one study area;
 // the years 2010 and 2011. One chemical properties database serves both programs. Figures of the
-// metrics are checked against the arithmetic that hh_metrics/README.md gives for them.
+// metrics are checked against the arithmetic that hh_metrics/README.md gives for them; its rules of
+// the results are also rebuilt by SQL on the bundled sample, which the last test runs as
+// scripts/demo does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include "db_support.h"
 #include "readme_text.h"
@@ -32,15 +36,11 @@ const std::string kHhMetrics = HH_METRICS_EXE;
 const std::string kFixtures = HH_METRICS_FIXTURES;
 const std::string kSource = QUAV_SOURCE_DIR;
 
-class StudyChain : public ::testing::Test {
+// What the chains below share: the test's connection, a work directory, the results and risk
+// metrics databases the programs write, and the export of the metrics list.
+class ChainTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    qt::connect(admin_);
-    qt::exec_script_file(micro_.conn(), kFixtures + "/study_micro.sql");
-    qt::exec_script_file(chemprops_.conn(), kFixtures + "/study_chemprops.sql");
-    qt::exec_script_file(population_.conn(), kFixtures + "/study_population.sql");
-    qt::exec_script_file(residency_.conn(), kFixtures + "/study_residency.sql");
-  }
+  void SetUp() override { qt::connect(admin_); }
 
   void TearDown() override {
     std::error_code ignored;
@@ -51,35 +51,33 @@ class StudyChain : public ::testing::Test {
     return std::string(std::getenv("MYSQL_HOME")) + "/files/" + metrics_ + ".txt";
   }
 
-  // A README's text with the study's database names of its examples replaced by this test's.
+  // A text with the database names of its study replaced by this test's (names_).
   std::string with_names(std::string text) const {
-    const std::pair<const char*, std::string> names[] = {
-        {"study_risk_inhalation", results_}, {"study_risk_metrics", metrics_},
-        {"study_chemprops", chemprops_.name()}, {"study_micro", micro_.name()},
-        {"study_population", population_.name()}, {"study_residency", residency_.name()}};
-    for (const auto& [from, to] : names) text = qt::replace_all(text, from, to);
+    for (const auto& [from, to] : names_) text = qt::replace_all(text, from, to);
     return text;
   }
 
-  // hh_risk on the control file of hh_risk/README.md, then the selection script of this README.
-  void run_risk_and_select() {
-    dir_.write("study.txt", with_names(qt::block_after(risk_readme_, "An example for an Ombrel")));
+  // hh_risk on `control`, then the selection script `selections` on the results database.
+  void run_risk_and_select(const std::string& control, const std::string& selections) {
+    dir_.write("study.txt", with_names(control));
     const qt::ProgramRun risk = qt::run_program(kHhRisk, {"study.txt"}, dir_.work().string());
     ASSERT_EQ(risk.status, 0) << risk.err;
     risk_err_ = risk.err;
     mysqlpp::Connection results(true);
     qt::connect(results, results_);
-    qt::exec_script(results, qt::block_after(metrics_readme_, "The selection script"));
+    qt::exec_script(results, with_names(selections));
   }
 
-  // hh_metrics on the README's example control file, with `changes` (whole lines) made to it and
-  // the export going to export_file(), which is removed first.
-  qt::ProgramRun run_metrics(const std::vector<std::pair<std::string, std::string>>& changes = {}) {
-    std::string control = std::regex_replace(
-        with_names(qt::block_after(metrics_readme_, "An example control file")),
-        std::regex("\nsim desc file=[^\n]*"), "\nsim desc file=" + export_file());
-    for (const auto& [from, to] : changes) control = qt::replace_all(control, from, to);
-    dir_.write("metrics.txt", control);
+  // hh_metrics on `control`, with `changes` (whole lines) made to it and the export going to
+  // export_file(), which is removed first.
+  qt::ProgramRun run_metrics(const std::string& control,
+                             const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::string text =
+        std::regex_replace(with_names(control), std::regex("\nsim desc file=[^\n]*"), "");
+    if (!text.empty() && text.back() != '\n') text += "\n";
+    text += "sim desc file=" + export_file() + "\n";
+    for (const auto& [from, to] : changes) text = qt::replace_all(text, from, to);
+    dir_.write("metrics.txt", text);
     std::error_code ignored;
     std::filesystem::remove(export_file(), ignored);
     return qt::run_program(kHhMetrics, {"metrics.txt"}, dir_.work().string());
@@ -93,18 +91,45 @@ class StudyChain : public ::testing::Test {
     return std::stod(value(database, sql));
   }
 
-  const std::string risk_readme_ = qt::read_file(kSource + "/hh_risk/README.md");
-  const std::string metrics_readme_ = qt::read_file(kSource + "/hh_metrics/README.md");
+  std::vector<std::pair<std::string, std::string>> names_;
   std::string risk_err_;
   mysqlpp::Connection admin_{true};
   qt::ScratchDir dir_;
+  const std::string results_ = qt::unique_db_name("study_rres");
+  const std::string metrics_ = qt::unique_db_name("study_met");
+  qt::DropOnExit drop_{{results_, metrics_}};
+};
+
+// The study written from the READMEs' tables, run on their control files and selection script.
+class StudyChain : public ChainTest {
+ protected:
+  void SetUp() override {
+    ChainTest::SetUp();
+    qt::exec_script_file(micro_.conn(), kFixtures + "/study_micro.sql");
+    qt::exec_script_file(chemprops_.conn(), kFixtures + "/study_chemprops.sql");
+    qt::exec_script_file(population_.conn(), kFixtures + "/study_population.sql");
+    qt::exec_script_file(residency_.conn(), kFixtures + "/study_residency.sql");
+    names_ = {{"study_risk_inhalation", results_}, {"study_risk_metrics", metrics_},
+              {"study_chemprops", chemprops_.name()}, {"study_micro", micro_.name()},
+              {"study_population", population_.name()}, {"study_residency", residency_.name()}};
+  }
+
+  void run_risk_and_select() {
+    ChainTest::run_risk_and_select(qt::block_after(risk_readme_, "An example for an Ombrel"),
+                                   qt::block_after(metrics_readme_, "The selection script"));
+  }
+
+  qt::ProgramRun run_metrics(const std::vector<std::pair<std::string, std::string>>& changes = {}) {
+    return ChainTest::run_metrics(qt::block_after(metrics_readme_, "An example control file"),
+                                  changes);
+  }
+
+  const std::string risk_readme_ = qt::read_file(kSource + "/hh_risk/README.md");
+  const std::string metrics_readme_ = qt::read_file(kSource + "/hh_metrics/README.md");
   qt::ScratchDb micro_{"study_mic"};
   qt::ScratchDb chemprops_{"study_chp"};
   qt::ScratchDb population_{"study_pop"};
   qt::ScratchDb residency_{"study_res"};
-  const std::string results_ = qt::unique_db_name("study_rres");
-  const std::string metrics_ = qt::unique_db_name("study_met");
-  qt::DropOnExit drop_{{results_, metrics_}};
 };
 
 TEST_F(StudyChain, TheReadmesControlFilesAndSelectionScriptRunTheChain) {
@@ -238,6 +263,18 @@ TEST_F(StudyChain, TheReadmesControlFilesAndSelectionScriptRunTheChain) {
                             "SourceTypeID = 2 and gender = 'M' and RaceID = 0 and "
                             "chemical_num = 1 and woe_id = 0"),
             "0,1872,0,0,0,0,0");
+  // Incidence: P x S / n. The women of sector 7102 number 522 (study_population.sql); their five
+  // risks are 1.56e-7 x (1 + 1.5 + 1 + 1.5 + 1).
+  EXPECT_NEAR(number(metrics_, "select sci_ann from sci" + foundry_benzene +
+                                   "hsect = 7102 and gender = 'F'"),
+              522 * 9.36e-7 / 5, 522 * 9.36e-7 / 5 * 1e-5);
+  // pahq: their manganese hazard quotients are 0.05 x f / (1000 x 5e-5) = f, and the 95th
+  // percentile of five values is the largest.
+  EXPECT_NEAR(number(metrics_, "select risk_value from pahq where year_num = 2010 and "
+                               "StudyAreaID = 1 and FacilityID = 10 and SourceTypeID = 1 and "
+                               "hsect = 7102 and gender = 'F' and RaceID = 0 and chemical_num = "
+                               "3 and organ_num = 0"),
+              1.5, 1e-5);
 
   // The people of every home sector, from the population database by hsectID and gender: the men
   // of the four sectors number 1872 and the women 2112 (study_population.sql), whichever bins
@@ -253,6 +290,107 @@ TEST_F(StudyChain, TheReadmesControlFilesAndSelectionScriptRunTheChain) {
     EXPECT_EQ(value(metrics_, "select sum(num_people) from rbf_lt" + which +
                                   "woe_id = 0 and RP_percentile = '50'"),
               people);
+  }
+}
+
+// The README's rules of the results where a looser reading of them gives other rows, on the study
+// changed so that the readings part: all 40 persons live in sector 7101 and form one cell
+// ("gender=all"), each with an exposure of its own (times 1 + person / 1000); persons 1 to 8
+// commute, with no foundry record, and person 9 breathes nothing of the foundry; the median
+// residency from age bin 4 lasts 71 years.
+TEST_F(StudyChain, TheReadmesRulesWhereOtherReadingsWouldGiveOtherRows) {
+  qt::exec_script(micro_.conn(), R"(
+    update persons set hsect = 1;
+    update results set AvgExp = AvgExp * (1 + personID / 1000);
+    delete from results where FacilityID = 10 and personID <= 8;
+    update results set AvgExp = 0 where FacilityID = 10 and personID = 9;
+  )");
+  qt::query_rows(residency_.conn(),
+                 "update res_period set res_per = 71 where percentile = '50' and beg_age = 50");
+  ASSERT_NO_FATAL_FAILURE(run_risk_and_select());
+  const qt::ProgramRun run = run_metrics({{"\ngender=each\n", "\ngender=all\n"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  // The exposure factor of person p: 1 + (p mod 4) / 4 of the study, times its own 1 + p / 1000.
+  auto factor = [](int p) { return (1 + (p % 4) / 4.0) * (1 + p / 1000.0); };
+  const std::string cell =
+      " where year_num = 2010 and hsect = 7101 and gender = ' ' and RaceID = 0 and ";
+  auto group = [](int area, int facility, int source) {
+    return "StudyAreaID = " + std::to_string(area) + " and FacilityID = " +
+           std::to_string(facility) + " and SourceTypeID = " + std::to_string(source) + " and ";
+  };
+
+  // Incidence, P x S / n: the 960 people of sector 7101 (450 men, 510 women) times the foundry's
+  // benzene risks of 2010 (1.56e-7 x factor) of persons 10 to 40 over all 40 modelled persons of
+  // the sector, not over the 32 with a row.
+  double risks = 0;
+  for (int p = 10; p <= 40; ++p) risks += 1.56e-7 * factor(p);
+  const std::string benzene = "chemical_num = 1 and woe_id = 0";
+  EXPECT_NEAR(number(metrics_, "select sci_ann from sci" + cell + group(1, 10, 1) + benzene),
+              960 * risks / 40, 960 * risks / 40 * 1e-5);
+  // So the incidence of a sum of groups is the sum of theirs: the study area's sources are the
+  // foundry's (its only source type) and the area sources'.
+  auto incidence = [&](int area, int facility, int source) {
+    return number(metrics_, "select sci_ann from sci" + cell + group(area, facility, source) +
+                                benzene);
+  };
+  const double summed = incidence(1, 10, 0) + incidence(1, 11, 0);
+  EXPECT_NEAR(incidence(1, 0, 0), summed, summed * 1e-5);
+
+  // pahq: the 40 hazard quotients of the area sources' manganese, 0.05 x 0.5 x factor / (1000 x
+  // 5e-5), at "individual percentile=95": the weights 1/40 summed in single precision reach 0.95
+  // at the 39th value (person 35), not at the 38th (person 31) that k/N >= 0.95 gives.
+  std::vector<double> quotients;
+  for (int p = 1; p <= 40; ++p) quotients.push_back(0.5 * factor(p));
+  std::sort(quotients.begin(), quotients.end());
+  EXPECT_NEAR(number(metrics_, "select risk_value from pahq" + cell + group(1, 11, 2) +
+                                   "chemical_num = 3 and organ_num = 0"),
+              quotients[38], 1e-5);
+  EXPECT_GT(quotients[38] - quotients[37], 1e-3);
+
+  // A sum of exactly 0 has no annual row: person 9's rows of 0 are those of the foundry's own
+  // group, and of its 14 groups of 2010 (all chemicals) the five sums of the foundry's records
+  // alone, (1, 10, 0), (1, 0, 1), (0, 10, 1), (0, 10, 0) and (0, 0, 1), have none.
+  for (const auto& [table, entry] : {std::pair{"acr_risk", "woe_id"}, {"ahq_risk", "organ_num"}}) {
+    const std::string person = std::string(" from ") + table + " where person_num = 9 and ";
+    EXPECT_EQ(value(metrics_, "select group_concat(distinct concat_ws(',', StudyAreaID, "
+                              "FacilityID, SourceTypeID))" + person + "risk_value = 0"),
+              "1,10,1")
+        << table;
+    EXPECT_EQ(value(metrics_, "select count(*)" + person + "year_num = 2010 and chemical_num = 0 "
+                              "and " + entry + " = 0"),
+              "9")
+        << table;
+  }
+
+  // Residencies that compute nothing: the median ones of age bins 0 to 2 last 6, 6 and 3 years,
+  // too short for a 7-year window (study_residency.sql), and the one of bin 4 now does not fit
+  // into the ages 0 to 69: no value rows, and rows of 0 people in the bins.
+  EXPECT_EQ(value(metrics_, "select group_concat(distinct agebin_num) from max7hq_lt"), "3");
+  EXPECT_EQ(value(metrics_, "select concat(sum(agebin_num = 3 and num_people > 0) > 0, ' ', "
+                            "sum(if(agebin_num <> 3, num_people, 0))) from hbf_7_lt"),
+            "1 0");
+  const std::string too_long = " where RP_percentile = '50' and agebin_num = 4";
+  for (const char* table : {"lcr_lt", "hq_lt", "max7hq_lt"}) {
+    EXPECT_EQ(value(metrics_, std::string("select count(*) from ") + table + too_long), "0")
+        << table;
+  }
+  for (const auto& [table, lifetime] :
+       {std::pair{"rbf_lt", "rbf"}, {"hbf_lt", "hbf"}, {"hbf_7_lt", "hbf"}}) {
+    EXPECT_EQ(value(metrics_, std::string("select concat(count(*), ' ', sum(num_people)) from ") +
+                                  table + too_long),
+              value(metrics_, std::string("select count(*) from ") + lifetime) + " 0")
+        << table;
+  }
+  // Each calculator names the cells it could not compute, in the same words for the hazard.
+  for (const auto& [step, table] : {std::pair{"LCR_lt", "lcr"}, {"HQ_lt", "hq_l"}}) {
+    EXPECT_TRUE(qt::contains(run.err, std::string("Calculating ") + step +
+                                          "\nWent below age bin #0 when calculating "
+                                          "less-than-lifetime cancer risk (" +
+                                          value(metrics_, std::string("select count(*) from ") +
+                                                              table) +
+                                          " cases).\n"))
+        << run.err;
   }
 }
 
@@ -320,6 +458,203 @@ TEST_F(StudyChain, RecordsOfSourceType0AndFacility0AreInNoMetric) {
     ASSERT_NE(it, tables_with.end()) << table;
     EXPECT_EQ(it->second.size(), rows.size()) << table;
     EXPECT_TRUE(it->second == rows) << table;
+  }
+}
+
+// The bundled sample study as scripts/demo runs it: hh_risk on hh_risk/sample/inhalation, the
+// selection script of hh_metrics/sample, then hh_metrics on its control file.
+class SampleChain : public ChainTest {
+ protected:
+  void SetUp() override {
+    ChainTest::SetUp();
+    const std::pair<qt::ScratchDb*, std::string> loads[] = {
+        {&micro_, kRiskSample + "/demo_micro.sql"},
+        {&chemprops_inh_, kRiskSample + "/demo_chemprops_inh.sql"},
+        {&chemprops_, kMetricsSample + "/databases/demo_chemprops_metrics.sql"},
+        {&population_, kMetricsSample + "/databases/demo_ombrel_pop.sql"},
+        {&residency_, kMetricsSample + "/databases/demo_residency.sql"}};
+    for (const auto& [db, file] : loads) qt::exec_script_file(db->conn(), file);
+    names_ = {{"demo_risk_inhalation", results_}, {"demo_risk_metrics", metrics_},
+              {"demo_micro", micro_.name()}, {"demo_chemprops_inh", chemprops_inh_.name()},
+              {"demo_chemprops_metrics", chemprops_.name()},
+              {"demo_ombrel_pop", population_.name()}, {"demo_residency", residency_.name()}};
+  }
+
+  const std::string kRiskSample = kSource + "/hh_risk/sample/inhalation";
+  const std::string kMetricsSample = kSource + "/hh_metrics/sample";
+  qt::ScratchDb micro_{"smp_mic"};
+  qt::ScratchDb chemprops_inh_{"smp_chi"};
+  qt::ScratchDb chemprops_{"smp_chm"};
+  qt::ScratchDb population_{"smp_pop"};
+  qt::ScratchDb residency_{"smp_ed"};
+};
+
+// The rules of hh_metrics/README.md's "Reading the results", each rebuilt by SQL from the tables
+// it speaks of over the whole sample, and the README's figures of the sample.
+TEST_F(SampleChain, TheReadmesRulesOfTheResultsHoldOnTheBundledSample) {
+  ASSERT_NO_FATAL_FAILURE(run_risk_and_select(qt::read_file(kRiskSample + "/control.txt"),
+                                              qt::read_file(kMetricsSample + "/selections.sql")));
+  const qt::ProgramRun run = run_metrics(qt::read_file(kMetricsSample + "/control.txt"), {});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string pop = "`" + population_.name() + "`.";
+  auto rows = [&](const std::string& sql) { return value(metrics_, sql); };
+
+  // Groups: the annual tables and the cross-references hold the sums (A, 0, S) besides the 26
+  // source groups with home sectors, which every other table holds alone.
+  const std::string groups =
+      "select concat(count(*), ' ', sum(StudyAreaID <> 0 and FacilityID = 0 and SourceTypeID <> "
+      "0)) from (select distinct StudyAreaID, FacilityID, SourceTypeID from ";
+  for (const char* table : {"acr_risk", "ahq_risk", "geo_xref", "geo_xref_nc"}) {
+    EXPECT_EQ(rows(groups + table + ") g"), "31 5") << table;
+  }
+  for (const char* table :
+       {"lcr", "lcr_lt", "rbf", "rbf_lt", "prd", "prd_lt", "sci", "pahq", "hq_l", "max7hq_l",
+        "hq_lt", "max7hq_lt", "hbf", "hbf_l", "hbf_7_l", "hbf_lt", "hbf_7_lt", "phd", "phd_l",
+        "phd_7_l", "phd_lt", "phd_7_lt"}) {
+    EXPECT_EQ(rows(groups + table + ") g"), "26 0") << table;
+  }
+
+  // Size: every row of the run, and those of the nine less-than-lifetime tables.
+  long long all = 0, residencies = 0;
+  for (const auto& t : qt::query_rows(admin_, "select table_name from information_schema.tables "
+                                              "where table_schema = '" + metrics_ + "'")) {
+    const long long n = std::stoll(rows("select count(*) from `" + t[0] + "`"));
+    all += n;
+    if (t[0].size() > 3 && t[0].compare(t[0].size() - 3, 3, "_lt") == 0) residencies += n;
+  }
+  EXPECT_EQ(all, 791001);
+  EXPECT_EQ(residencies, 519400);
+
+  // The tables below are rebuilt in temporary tables of the test's session, keyed for the joins.
+  auto keyed = [&](const std::string& name, const std::string& key, const std::string& select) {
+    qt::query_rows(admin_, "use `" + metrics_ + "`");
+    qt::query_rows(admin_, "create temporary table " + name + " (primary key (" + key + ")) " +
+                               select);
+  };
+  // The people of each home sector and gender (the sample sums its races): TotPop's, and those
+  // of each age bin of the run, each AgePop row's share of the bin (single precision) rounded
+  // half up before the rows are added, and the exact sum of the shares.
+  keyed("sector_people", "hsect, gender",
+        "select HSectID as hsect, Gender as gender, sum(PopCnt) as people from " + pop +
+            "TotPop group by 1, 2");
+  keyed("agebin_people", "hsect, gender, agebin_num",
+        "select HSectID as hsect, Gender as gender, agebin_num, sum(floor(cast(PopCnt * share "
+        "as float) + 0.5)) as people, sum(PopCnt * share) as exact from (select p.HSectID, "
+        "p.Gender, b.agebin_num, p.PopCnt, cast((least(b.hi, least(a.MaxAge, 69)) - "
+        "greatest(b.lo, a.MinAge) + 1) / (least(a.MaxAge, 69) - a.MinAge + 1) as float) as share "
+        "from " + pop + "AgePop p join " + pop + "Ages a on a.AgeBin = p.AgeBin join (select "
+        "agebin_num, cast(max_age as signed) as hi, cast(max_age as signed) - cast(duration as "
+        "signed) + 1 as lo from agebins where RType = 'C') b on least(b.hi, least(a.MaxAge, 69)) "
+        ">= greatest(b.lo, a.MinAge)) s group by 1, 2, 3");
+
+  // Incidence: every row is P x S / n (P of TotPop, S the risks of the cell's persons in the
+  // group, n every modelled person of the sector and gender), and every cell of a source group in
+  // which a person has a risk has its row.
+  keyed("cell_risks",
+        "hsect, gender, year_num, StudyAreaID, FacilityID, SourceTypeID, chemical_num, woe_id",
+        "select a.hsect, a.gender, r.year_num, r.StudyAreaID, r.FacilityID, r.SourceTypeID, "
+        "r.chemical_num, r.woe_id, sum(r.risk_value) as total, n.persons from acr a join acr_risk "
+        "r on r.person_num = a.person_num join (select hsect, gender, count(*) as persons from "
+        "acr group by 1, 2) n on n.hsect = a.hsect and n.gender = a.gender where not "
+        "(r.StudyAreaID <> 0 and r.FacilityID = 0 and r.SourceTypeID <> 0) group by 1, 2, 3, 4, "
+        "5, 6, 7, 8");
+  EXPECT_EQ(rows("select concat(count(*), ' ', sum(abs(s.sci_ann - p.people * c.total / "
+                 "c.persons) <= 1e-5 * s.sci_ann)) from cell_risks c join sci s using (hsect, "
+                 "gender, year_num, StudyAreaID, FacilityID, SourceTypeID, chemical_num, woe_id) "
+                 "join sector_people p using (hsect, gender)"),
+            "4900 4900");
+  EXPECT_EQ(rows("select count(*) from cell_risks"), "4900");
+
+  // Bins: a sector's people in the first bin whose limit is at least its stored value, in every
+  // cell where it has a value; seven rows per cell of a group with home sectors.
+  // The first bin whose limit is at least the value, bin 7 above every limit.
+  auto bin_of = [](const std::string& kind, const std::string& value) {
+    return "coalesce((select min(bin_num) from riskbins where RType = '" + kind +
+           "' and max_value >= " + value + "), 7)";
+  };
+  for (const auto& [table, source, kind, entry, bin_rows] :
+       {std::tuple{"rbf", "lcr", "C", "woe_id", "5096"},
+        {"hbf", "pahq", "NC", "organ_num", "6552"}}) {
+    const std::string keys = std::string("year_num, StudyAreaID, FacilityID, SourceTypeID, ") +
+                             "gender, RaceID, chemical_num, " + entry + ", bin_num";
+    const std::string expected = std::string("expected_") + table;
+    keyed(expected, keys,
+          "select year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
+          "chemical_num, " + std::string(entry) + ", " + bin_of(kind, "v.risk_value") +
+              " as bin_num, sum(p.people) as people from " +
+              source + " v join sector_people p using (hsect, gender) group by 1, 2, 3, 4, 5, 6, "
+              "7, 8, 9");
+    EXPECT_EQ(rows(std::string("select concat(count(*), ' ', sum(b.num_people <> ifnull(e.people, "
+                               "0))) from ") +
+                   table + " b left join " + expected + " e using (" + keys + ")"),
+              std::string(bin_rows) + " 0")
+        << table;
+  }
+
+  // The people of a residency's age bin: every rbf_lt row counts them with the shares of AgePop
+  // rounded row by row; rounded once per bin count, they would miss rows.
+  keyed("expected_rbf_lt",
+        "RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, "
+        "RaceID, chemical_num, woe_id, bin_num",
+        "select RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, "
+        "gender, RaceID, chemical_num, woe_id, " + bin_of("C", "l.risk_value") +
+            " as bin_num, sum(p.people) as people, "
+            "floor(sum(p.exact) + 0.5) as rounded_once from lcr_lt l join agebin_people p using "
+            "(hsect, gender, agebin_num) group by 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11");
+  EXPECT_EQ(rows("select concat(count(*), ' ', sum(b.num_people <> ifnull(e.people, 0)), ' ', "
+                 "sum(b.num_people <> ifnull(e.rounded_once, 0)) > 0) from rbf_lt b left join "
+                 "expected_rbf_lt e using (RP_percentile, agebin_num, year_num, StudyAreaID, "
+                 "FacilityID, SourceTypeID, gender, RaceID, chemical_num, woe_id, bin_num)"),
+            "50960 0 1");
+
+  // Who is counted: the rows of each study area's sources and of all sources, year 1, all
+  // chemicals: study area 1's women, study area 2's women and men; the totals count the people of
+  // the sectors and genders with a modelled person, 31,020 of TotPop's 61,950.
+  const std::string all_chemicals =
+      "select sum(num_people) from rbf where year_num = 1 and chemical_num = 0 and woe_id = 0 and "
+      "FacilityID = 0 and SourceTypeID = 0 and StudyAreaID = ";
+  EXPECT_EQ(rows(all_chemicals + "1"), "15930");
+  EXPECT_EQ(rows(all_chemicals + "2"), "31020");
+  EXPECT_EQ(rows(all_chemicals + "0"), "31020");
+  EXPECT_EQ(rows("select sum(PopCnt) from " + pop + "TotPop"), "61950");
+
+  // Rows of 0 that mean "not computed": the median residency from age bin 2 lasts 4 years.
+  const std::string short_residency = " where RP_percentile = '50' and agebin_num = 2";
+  EXPECT_EQ(rows("select concat(count(*), ' ', sum(num_people)) from hbf_7_lt" + short_residency),
+            "6552 0");
+  EXPECT_EQ(rows("select count(*) from max7hq_lt" + short_residency), "0");
+
+  // The figures of "How the values are built", from the README's arithmetic.
+  const std::string refinery_benzene =
+      " where year_num = 1 and StudyAreaID = 1 and FacilityID = 10 and SourceTypeID = 1 and "
+      "hsect = 4001 and gender = 'F' and chemical_num = 1 and woe_id = 0";
+  const std::string all_of_4001 =
+      " where year_num = 1 and StudyAreaID = 0 and FacilityID = 0 and SourceTypeID = 0 and "
+      "hsect = 4001 and gender = 'F' and chemical_num = 0 and organ_num = 0";
+  const struct {
+    std::string sql;
+    double expected;
+  } figures[] = {
+      {"select risk_value from lcr" + refinery_benzene,
+       5 * 2.13943e-7 + 13 * 1.97786e-7 + 12 * 1.81629e-7 + 20 * 2.70214e-7 + 20 * 2.52943e-7},
+      {"select risk_value from lcr_lt" + refinery_benzene +
+           " and RP_percentile = '50' and agebin_num = 0",
+       3 * 2.13943e-7 + 4 * 1.97786e-7},
+      {"select risk_value from lcr_lt" + refinery_benzene +
+           " and RP_percentile = '50' and agebin_num = 4",
+       13 * 2.52943e-7},
+      {"select sci_ann from sci" + refinery_benzene, 1584 * (1.76614e-6 / 12)},
+      {"select risk_value from pahq" + all_of_4001, 3.47071},
+      {"select risk_value from hq_l" + all_of_4001,
+       (5 * 2.50041 + 13 * 2.98556 + 12 * 3.47071 + 20 * 3.41111 + 20 * 3.0271) / 70},
+      {"select risk_value from max7hq_l" + all_of_4001, 3.47071},
+      {"select percentage from prd where year_num = 1 and StudyAreaID = 1 and FacilityID = 10 "
+       "and SourceTypeID = 1 and gender = 'F' and chemical_num = 1 and woe_id = 0 and `rank` = 1 "
+       "and hsect = 4007",
+       1512.0 / 15930},
+  };
+  for (const auto& f : figures) {
+    EXPECT_NEAR(number(metrics_, f.sql), f.expected, f.expected * 2e-5) << f.sql;
   }
 }
 
