@@ -46,9 +46,11 @@ int create_micro_risk_db(const std::string& name, bool overwrite);
 
 // Makes the `chemicals` table that both runs create take whole the CAS numbers of the input's
 // `cas_table` (read through `input`) and, when the chemical properties database is open (`props`),
-// the names of its HHBenchmark; without it no name is read, and the first benchmark lookup says
-// so. Raises the wrapper's exception.
+// the names of its `benchmark_table` (HHBenchmark); without it no name is read, and the first
+// benchmark lookup says so. The table names are those the databases hold. Raises the wrapper's
+// exception.
 void widen_chemicals(mysqlpp::Connection& results, mysqlpp::Connection& input,
-                     const char* cas_table, mysqlpp::Connection& props);
+                     const std::string& cas_table, mysqlpp::Connection& props,
+                     const std::string& benchmark_table);
 
 }  // namespace quav

@@ -8,15 +8,27 @@
 
 #include "batch_insert.h"
 #include "field_readers.h"
+#include "input_tables.h"
 #include "sql_template.h"
 #include "sql_text.h"
 #include "trace.h"
 
 namespace verdance {
 
+namespace {
+
+// The Cudral tables of every series query, as the database spells them, with their aliases.
+std::string SeriesTables() {
+  return g_inputTables.cudral("Results") + " r, " + g_inputTables.cudral("Variables") + " v, " +
+         g_inputTables.cudral("Chemicals") + " c";
+}
+
+}  // namespace
+
 bool CTimestep::Read(CDBObject& db, const std::string& abbrevBM) {
   const std::string statement =
-      FillTemplate("select * from %s where AbbrevBM=%s", {"tblER_Timesteps", db.Quoted(abbrevBM)});
+      FillTemplate("select * from %s where AbbrevBM=%s",
+                   {g_inputTables.output("tblER_Timesteps"), db.Quoted(abbrevBM)});
   if (!db.RunQuery(statement)) return false;
   if (db.Result().num_rows() != 1) {
     std::cerr << "Error:  Error reading Timestep - no records or multiple records returned.\n"
@@ -72,8 +84,10 @@ bool CTimestep::SeriesClause(CDBObject& cudral, const std::string& VEID, const s
                              const std::string& clause, std::string& narrowed) const {
   narrowed = clause;
   const std::string query = FillTemplate(
-      "select distinct v.%s from Variables v, Chemicals c where %s and v.%s = %s and c.chemid = "
-      "v.chemid and c.%s = %s and v.duration = %d and v.avg_or_inst = %s",
+      "select distinct v.%s from " + g_inputTables.cudral("Variables") + " v, " +
+          g_inputTables.cudral("Chemicals") +
+          " c where %s and v.%s = %s and c.chemid = "
+          "v.chemid and c.%s = %s and v.duration = %d and v.avg_or_inst = %s",
       {"VarID", clause, "VEID", VEID, "CAS", cas, std::to_string(Duration),
        cudral.Quoted(TimeBasis)});
   if (!cudral.RunQuery(query)) {
@@ -116,8 +130,8 @@ bool CTimestep::BuildQuery(CDBObject& cudral, DBWriteObject& output,
   // The series of one time: "last", "max" and "single" differ only in how they find it.
   const auto oneTime = [&](const std::string& time, const char* tail) {
     return FillTemplate(
-        std::string("select distinct r.time, r.value, r.runid from Results r, "
-                    "Variables v, Chemicals c where %s and v.%s = %s") +
+        "select distinct r.time, r.value, r.runid from " + SeriesTables() +
+            " where %s and v.%s = %s" +
             tail +
             "and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s and "
             "r.time=%s and v.duration = %d and v.avg_or_inst = %s",
@@ -127,16 +141,17 @@ bool CTimestep::BuildQuery(CDBObject& cudral, DBWriteObject& output,
   switch (timeStepType) {
     case kAll:
       statement = FillTemplate(
-          "select distinct r.time, r.value, r.runid from Results r, Variables v, Chemicals c "
-          "where %s and v.%s = %s and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s and "
+          "select distinct r.time, r.value, r.runid from " + SeriesTables() +
+              " where %s and v.%s = %s and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s and "
           "v.duration = %d and v.avg_or_inst = %s order by r.time asc",
           {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", duration, basis});
       return true;
 
     case kLast: {
       const std::string query = FillTemplate(
-          "select distinct max(r.time) from Results r, Variables v, Chemicals c where %s and "
-          "v.%s = %s  and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s and v.duration = %d "
+          "select distinct max(r.time) from " + SeriesTables() +
+              " where %s and "
+              "v.%s = %s  and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s and v.duration = %d "
           "and v.avg_or_inst = %s",
           {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", duration, basis});
       if (!cudral.RunQuery(query)) {
@@ -157,8 +172,9 @@ bool CTimestep::BuildQuery(CDBObject& cudral, DBWriteObject& output,
     case kMax: {
       // Of two times that share the highest value, the earlier one.
       const std::string query = FillTemplate(
-          "select distinct time, value from Results r, Variables v, Chemicals c where %s and "
-          "v.%s = %s  and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s  and v.duration = "
+          "select distinct time, value from " + SeriesTables() +
+              " where %s and "
+              "v.%s = %s  and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s  and v.duration = "
           "%d and v.avg_or_inst = %s order by r.value desc, r.time asc limit 1",
           {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", duration, basis});
       Trace("CTimestep:  " + query);
@@ -184,14 +200,16 @@ bool CTimestep::BuildQuery(CDBObject& cudral, DBWriteObject& output,
 
     case kSelected: {
       const std::string query = FillTemplate(
-          "select distinct r.time from Results r, Variables v, Chemicals c where %s and v.%s = "
-          "%s  and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s %s order by r.time asc",
+          "select distinct r.time from " + SeriesTables() +
+              " where %s and v.%s = "
+              "%s  and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s %s order by r.time asc",
           {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", filter});
       Trace("\n\nCTimestep:  " + filter + "\n" + query + "\n");
       if (!RecordSelectedTimes(cudral, output, query, selectedTimes)) return false;
       statement = FillTemplate(
-          "select distinct r.time, r.value, r.%s from Results r, Variables v, Chemicals c, "
-          "%s.SelectedTimes s where r.%s = s.%s and %s and v.%s = %s and c.chemid = v.chemid and "
+          "select distinct r.time, r.value, r.%s from " + SeriesTables() + ", %s." +
+              selectedTimes.name +
+              " s where r.%s = s.%s and %s and v.%s = %s and c.chemid = v.chemid and "
           "c.%s = %s and r.%s = v.%s %s order by r.%s asc",
           {"RunID", quav::quote_identifier(outputDatabase), "Time", "Time", clause, "VEID", VEID,
            "CAS", cas, "VarID", "VarID", filter, "Time"});

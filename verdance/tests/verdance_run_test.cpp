@@ -349,7 +349,7 @@ TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
       EXPECT_EQ(Results(), expected) << c.name;
     } else {
       EXPECT_TRUE(qt::contains(r.err,
-                               "CDBObject:   create unique index results_index on results ( "
+                               "CDBObject:   create unique index results_index on Results ( "
                                "RunID, VEID, CompID, Receptor_ID, CAS, Time, AbbrevBM, "
                                "BenchmarkID, TimeBasis )  failed.\nDuplicate entry"))
           << r.err;
@@ -885,15 +885,15 @@ TEST_F(VerdanceRun, AnIndexOnABusyInputTableIsDoneWithout) {
   mysqlpp::Connection reader(true);
   qt::connect(reader, cudral_.name());
   qt::query_rows(reader, "start transaction");
-  qt::query_rows(reader, "select * from variables");
+  qt::query_rows(reader, "select * from Variables");
   const auto r = RunWith(qt::lock_wait_env((dir_.work() / "short_wait").string(), 1));
   qt::query_rows(reader, "commit");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string alter =
-      "alter table variables add index var_index (Lookupname, Units, CompID, VEID, duration, "
+      "alter table Variables add index var_index (Lookupname, Units, CompID, VEID, duration, "
       "avg_or_inst, chemid, VarID) ";
   EXPECT_TRUE(qt::contains(r.err, "\nWarning: The index var_index could not be added to "
-                                  "variables of " + cudral_.name() +
+                                  "Variables of " + cudral_.name() +
                                       "; the run goes on without it, more slowly.\nLock wait "
                                       "timeout exceeded; try restarting transaction (the "
                                       "statement that waited: " + alter + ")\n"))
@@ -988,8 +988,8 @@ TEST_F(VerdanceRun, AUserWhoMayOnlyReadTheModelScreensIt) {
   auto r = RunWith(reader);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Results(), kAllRows);
-  for (const char* index : {"CAS_index to chemicals", "results_index to results",
-                            "var_index to variables", "series_index to results"}) {
+  for (const char* index : {"CAS_index to Chemicals", "results_index to Results",
+                            "var_index to Variables", "series_index to Results"}) {
     const std::string name(index, std::string(index).find(' '));
     const std::string table = std::string(index).substr(name.size() + 4);
     EXPECT_TRUE(qt::contains(r.err, "\nWarning: The index " + name + " could not be added to " +
