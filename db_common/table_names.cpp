@@ -61,8 +61,10 @@ const std::string& TableNames::operator()(const std::string& table) const {
 
 std::string TableNames::ambiguous() const {
   std::string text;
-  for (const auto& [table, names] : spellings_) {
-    if (names.size() < 2) continue;
+  for (const auto& [table, listed] : spellings_) {
+    if (listed.size() < 2) continue;
+    std::vector<std::string> names = listed;
+    std::sort(names.begin(), names.end());
     if (!text.empty()) text += "; ";
     for (std::size_t i = 0; i < names.size(); ++i) {
       text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];

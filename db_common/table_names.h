@@ -36,7 +36,8 @@ class TableNames {
   const std::string& operator()(const std::string& table) const;
 
   // The looked-up tables that the database holds under two spellings or more (only a server that
-  // tells names apart by case can), each as "X and x", joined by "; "; empty when there is none.
+  // tells names apart by case can), each as "X and x" in the server's binary order, joined by
+  // "; "; empty when there is none.
   std::string ambiguous() const;
 
  private:
