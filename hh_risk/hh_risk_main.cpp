@@ -221,6 +221,12 @@ int run_program(int argc, char** argv) {
     report_kept(claimed);
     return 1;
   }
+  // The ingestion run opens its residency period database only after the results databases are
+  // made; a second spelling of its table is refused before.
+  if (ingestion && check_residency_period_tables(g_cohort_risk_conn, entries) != 0) {
+    report_kept(claimed);
+    return 1;
+  }
   if (int status = replace_results_dbs(claimed); status != 0) return status;
 
   if (int status = load_control_file(path, entries, ingestion, inhalation); status != 0) {

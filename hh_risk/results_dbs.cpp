@@ -260,6 +260,36 @@ int claim_per_results(const std::vector<ControlEntry>& lines, const std::string&
   return 1;
 }
 
+int check_residency_period_tables(mysqlpp::Connection& conn,
+                                  const std::vector<ControlEntry>& lines) {
+  // Without a results database the run fails before it reads one.
+  if (!conn.connected()) return 0;
+  std::vector<std::string> keys;
+  for (const ControlEntry& line : lines) keys.push_back(line.key);
+  std::vector<bool> residency;
+  try {
+    residency = new_control_keys_among(conn, keys, {{risk_keys::kEdDatabase}, ""});
+  } catch (const mysqlpp::Exception&) {
+    return 0;  // the run reads the name back later, with its own message when it cannot
+  }
+  for (std::size_t i = 0; i < residency.size(); ++i) {
+    if (!residency[i]) continue;
+    const std::string& name = lines[i].value;
+    std::string ambiguous;
+    try {
+      ambiguous = TableNames(conn, input_tables::kResidencyPeriods, name).ambiguous();
+    } catch (const mysqlpp::Exception&) {
+      continue;  // refused, with the server's reason, when the run opens it
+    }
+    if (!ambiguous.empty()) {
+      std::cerr << "Error connecting to residency period database. "
+                << ambiguous_tables_reason(name, ambiguous) << std::endl;
+      return 1;
+    }
+  }
+  return 0;
+}
+
 int drop_results_tables(mysqlpp::Connection& conn, const std::vector<std::string>& names) {
   std::string tables;
   try {

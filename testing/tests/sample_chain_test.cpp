@@ -194,36 +194,39 @@ TEST_F(SampleChain, EveryRunEndsWith0AndWritesTheSameRowsWhateverTheServersNames
     const char* program;
     std::vector<std::string> args;
     std::string cwd;
-    const char* input;       // the database given the second spelling
-    const char* table;       // the table as the sample names it
-    const char* second;      // the second spelling
+    const char* input;     // the database given the second spelling
+    const char* add;       // the statements that give it
+    const char* remove;    // and take it back
     std::string message;
     const char* output;
   } refusals[] = {
       {"hh_risk/hh_risk", {"control.txt"}, kRoot + "/hh_risk/sample/inhalation", "demo_micro",
-       "OutputUnits",
-       "outputunits",
+       "create table outputunits like OutputUnits", "drop table outputunits",
        "Error opening inhalation database. The database demo_micro holds the tables OutputUnits "
        "and outputunits, whose names differ only in letter case",
        "demo_risk_inhalation"},
+      // The hh_metrics step made demo_residency anew for its own sample, without ED_data.
+      {"hh_risk/hh_risk", {"control.txt"}, kRoot + "/hh_risk/sample/ingestion", "demo_residency",
+       "create table ED_data (n int); create table ed_data (n int)", "drop table ED_data, ed_data",
+       "Error connecting to residency period database. The database demo_residency holds the "
+       "tables ED_data and ed_data",
+       "demo_risk_ingestion"},
       {"hh_metrics/hh_metrics", {"control.txt"}, kCaseSensitive + "/demo-metrics",
-       "demo_ombrel_pop", "TotPop",
-       "totpop",
+       "demo_ombrel_pop", "create table totpop like TotPop", "drop table totpop",
        "Error opening output risk metrics database: demo_risk_metrics is not replaced. The "
        "database demo_ombrel_pop holds the tables TotPop and totpop",
        "demo_risk_metrics"},
-      {"verdance/Verdance", {}, kRoot + "/verdance/sample", "demo_cudral", "Results", "results",
-       "Error: The database demo_cudral holds the tables Results and results",
-       "demo_er_output"},
+      {"verdance/Verdance", {}, kRoot + "/verdance/sample", "demo_cudral",
+       "create table results like Results", "drop table results",
+       "Error: The database demo_cudral holds the tables Results and results", "demo_er_output"},
   };
   for (const auto& c : refusals) {
-    SCOPED_TRACE(c.program);
+    SCOPED_TRACE(std::string(c.program) + " " + c.input);
     const Dump before = dump(kCaseSensitive, c.output);
-    sql(kCaseSensitive, c.input,
-        std::string("create table ") + c.second + " like " + c.table);
+    sql(kCaseSensitive, c.input, c.add);
     const qt::ProgramRun r =
         qt::run_program(kBuild + "/" + c.program, c.args, c.cwd, "", on(kCaseSensitive));
-    sql(kCaseSensitive, c.input, std::string("drop table ") + c.second);
+    sql(kCaseSensitive, c.input, c.remove);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(qt::contains(r.err, c.message)) << r.err;
     EXPECT_EQ(differences(before, dump(kCaseSensitive, c.output)), "");
