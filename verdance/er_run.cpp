@@ -140,9 +140,9 @@ int EcoRiskRun::Run(int argc, const char* const* argv) {
   if (!LookUpModelTables() || !CheckInputs() || !AddOutputIndexes() || !AddCudralIndexes()) {
     return 1;
   }
-  const int count =
-      GetList(FillTemplate("select distinct %s from %s ", {"VEID", g_inputTables.output("tblER_VE")}),
-              output_, volumeElements_, "VEID", true);
+  const int count = GetList(
+      FillTemplate("select distinct %s from %s ", {"VEID", g_inputTables.output("tblER_VE")}),
+      output_, volumeElements_, "VEID", true);
   if (count < 0) {
     std::cerr << "Error reading list of volume elements in table tbler_ve." << std::endl;
     return 1;

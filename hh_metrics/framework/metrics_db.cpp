@@ -134,7 +134,8 @@ struct InputDatabase {
 // results database names in its `control` table (the microenvironmental database of a Pondrel
 // run, the Ombrel population and residency percentile databases). One that cannot be read here is
 // passed over: the step that opens it refuses it with its own message.
-std::string ambiguous_inputs(mysqlpp::Connection& server, const std::vector<ControlEntry>& entries) {
+std::string ambiguous_inputs(mysqlpp::Connection& server,
+                             const std::vector<ControlEntry>& entries) {
   bool pondrel = false;
   for (const ControlEntry& e : entries) {
     if (key_is(e.key, metrics_keys::kMicroModel)) pondrel = key_is(e.value, "pondrel");

@@ -129,16 +129,15 @@ PersonValue chemical_entry(int chemical_num, int group) {
 int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                                       mysqlpp::Connection& chem_props) {
   mysqlpp::Query writes = metrics.query();
+  const std::string& effects = input_tables.chem_props("hheffects");
   if (fit_copied_texts(metrics, results,
                        {{"chemicals", "CAS", "chemicals", "CAS"},
                         {"chemicals", "ChemName", "chemicals", "ChemName"},
                         {"critical_effects", "CAS", "chemicals", "CAS", true},
                         {"critical_effects", "ChemName", "chemicals", "ChemName"}}) != 0 ||
       fit_copied_texts(metrics, chem_props,
-                       {{"critical_effects", "Critical_Effect", input_tables.chem_props("hheffects"),
-                         "Critical_Effect"},
-                        {"critical_effects", "Benchmark_Src", input_tables.chem_props("hheffects"),
-                         "Benchmark_Src"}}) != 0) {
+                       {{"critical_effects", "Critical_Effect", effects, "Critical_Effect"},
+                        {"critical_effects", "Benchmark_Src", effects, "Benchmark_Src"}}) != 0) {
     return 1;
   }
 

@@ -51,8 +51,9 @@ class SampleChain : public ::testing::Test {
   std::string sql(const std::string& server, const std::string& database,
                   const std::string& statements) const {
     const qt::ProgramRun r = qt::run_program(
-        "/usr/bin/env", {"mariadb", "-N", "-B", "-u", env("MYSQL_USER"), "-e", statements, database},
-        "", "", on(server));
+        "/usr/bin/env",
+        {"mariadb", "-N", "-B", "-u", env("MYSQL_USER"), "-e", statements, database}, "", "",
+        on(server));
     EXPECT_EQ(r.status, 0) << statements << "\n" << r.err;
     return r.out;
   }
