@@ -350,18 +350,16 @@ bool EcoRiskRun::AddCudralIndexes() {
   const std::string& results = g_inputTables.cudral("Results");
   const std::string& variables = g_inputTables.cudral("Variables");
   return cudral_.AddIndex(chemicals, "CAS_index",
-                          FillTemplate("alter table " + chemicals +
-                                           " add index CAS_index (chemid, %s) ",
-                                       {"CAS"})) &&
+                          FillTemplate("alter table %s add index CAS_index (chemid, %s) ",
+                                       {chemicals, "CAS"})) &&
          cudral_.AddIndex(results, "results_index",
-                          FillTemplate("alter table " + results +
-                                           " add index results_index (%s, time) ",
-                                       {"VarID"})) &&
+                          FillTemplate("alter table %s add index results_index (%s, time) ",
+                                       {results, "VarID"})) &&
          cudral_.AddIndex(variables, "var_index",
-                          FillTemplate("alter table " + variables +
-                                           " add index var_index (%s, %s, %s, "
-                                           "%s, duration, avg_or_inst, chemid, %s) ",
-                                       {"Lookupname", "Units", "CompID", "VEID", "VarID"})) &&
+                          FillTemplate("alter table %s add index var_index (%s, %s, %s, "
+                                       "%s, duration, avg_or_inst, chemid, %s) ",
+                                       {variables, "Lookupname", "Units", "CompID", "VEID",
+                                        "VarID"})) &&
          // Every column a time series reads, in the order it is read: the series of a variable
          // is read from this index alone, in time order, without visiting the table's rows.
          cudral_.AddIndex(results, kSeriesIndex,
@@ -427,11 +425,11 @@ bool EcoRiskRun::BenchmarkKey(const std::string& VEID, const std::string& CompID
   }
 
   int chemicals = 0;
-  if (!cudral_.GetOneInt(FillTemplate("select count(*) chemrecords from " +
-                                          g_inputTables.cudral("Variables") + " v, " +
-                                          g_inputTables.cudral("Chemicals") +
-                                          " c where c.chemid=v.chemid and c.cas=%s",
-                                      {cudral_.Quoted(benchmark.CAS)}),
+  if (!cudral_.GetOneInt(FillTemplate("select count(*) chemrecords from %s v, %s c "
+                                      "where c.chemid=v.chemid and c.cas=%s",
+                                      {g_inputTables.cudral("Variables"),
+                                       g_inputTables.cudral("Chemicals"),
+                                       cudral_.Quoted(benchmark.CAS)}),
                          chemicals, "chemrecords")) {
     std::cerr << "Error finding chemical for CAS = " << benchmark.CAS << std::endl;
     return false;

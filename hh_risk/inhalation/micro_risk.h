@@ -66,7 +66,7 @@ class MicroRisk {
 
   const DbCredentials& credentials_;
   // The input tables as the input inhalation and chemical properties databases spell them; looked
-  // up at the start of set-up.
+  // up by load_chemicals, the first step that reads them.
   TableNames input_tables_;
   TableNames chem_tables_;
   std::array<MicroChemical, kChemicalSlots> chemicals_{};
