@@ -41,14 +41,16 @@ std::vector<std::string> server_folded(mysqlpp::Connection& conn,
   return folded;
 }
 
-std::vector<std::string> server_compared(mysqlpp::Connection& conn,
-                                         const std::vector<std::string>& names) {
+bool server_folds_names(mysqlpp::Connection& conn) {
   const mysqlpp::StoreQueryResult setting =
       conn.query().store("select @@lower_case_table_names");
   const mysqlpp::String& field = setting.at(0).at(0);
-  if (field.is_null() || std::string(field.data(), field.length()) != "0") {
-    return server_folded(conn, names);
-  }
+  return field.is_null() || std::string(field.data(), field.length()) != "0";
+}
+
+std::vector<std::string> server_compared(mysqlpp::Connection& conn,
+                                         const std::vector<std::string>& names) {
+  if (server_folds_names(conn)) return server_folded(conn, names);
   std::vector<std::string> kept;
   for (const std::string& name : names) {
     const auto last = name.find_last_not_of(' ');

@@ -18,6 +18,11 @@ namespace quav {
 std::vector<std::string> server_folded(mysqlpp::Connection& conn,
                                        const std::vector<std::string>& names);
 
+// Whether the server folds the names of databases and tables (lower_case_table_names 1 or 2), so
+// that a name in any letter case finds the one it holds; false where it tells them apart by case
+// (0, the default on Linux). Raises the wrapper's exception on a failed query.
+bool server_folds_names(mysqlpp::Connection& conn);
+
 // Each name as the server tells databases apart: folded as above where it folds their names
 // (lower_case_table_names 1 or 2), as given otherwise (0: "Res" and "res" are two databases);
 // trailing blanks dropped either way. For a check that two names are one database, where folding

@@ -9,6 +9,7 @@
 #include <mysqld_error.h>
 
 #include "lock_wait.h"
+#include "table_names.h"
 
 namespace quav {
 
@@ -71,7 +72,8 @@ bool connection_lost(int errnum) {
 }
 
 int open_input_database(mysqlpp::Connection& conn, const DbCredentials& credentials,
-                        const std::string& name, const char* success, const char* error) {
+                        const std::string& name, const char* success, const char* error,
+                        const std::vector<std::string>& tables) {
   try {
     connect_to(conn, credentials, name);
   } catch (const mysqlpp::Exception& e) {
@@ -79,14 +81,24 @@ int open_input_database(mysqlpp::Connection& conn, const DbCredentials& credenti
     return 1;
   }
   std::cerr << success << std::endl;
+  if (tables.empty()) return 0;
+  try {
+    if (const std::string ambiguous = TableNames(conn, tables).ambiguous(); !ambiguous.empty()) {
+      std::cerr << error << ambiguous_tables_reason(name, ambiguous) << std::endl;
+      return 1;
+    }
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << error << e.what() << std::endl;
+    return 1;
+  }
   return 0;
 }
 
 int open_chemical_properties_db(mysqlpp::Connection& conn, const DbCredentials& credentials,
-                                const std::string& name) {
+                                const std::string& name, const std::vector<std::string>& tables) {
   return open_input_database(conn, credentials, name,
                              "Connection to chemical properties database succeeded.",
-                             "Error opening chemical properties database. ");
+                             "Error opening chemical properties database. ", tables);
 }
 
 }  // namespace quav

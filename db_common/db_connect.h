@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace mysqlpp { class Connection; }
 typedef struct st_mysql MYSQL;
@@ -61,13 +62,15 @@ void require_connected(mysqlpp::Connection& conn);
 bool connection_lost(int errnum);
 
 // Attaches `conn` to the input database `name` and prints `success`, or `error` followed by the
-// server's text. Returns 0 / 1.
+// server's text. Then refuses the database, with `error` and the reason, when it holds one of
+// `tables` (the run's input tables there) under two spellings (table_names.h). Returns 0 / 1.
 int open_input_database(mysqlpp::Connection& conn, const DbCredentials& credentials,
-                        const std::string& name, const char* success, const char* error);
+                        const std::string& name, const char* success, const char* error,
+                        const std::vector<std::string>& tables = {});
 
-// Attaches `conn` to the chemical properties database `name`; prints the outcome on standard error.
-// Returns 0 / 1.
+// Attaches `conn` to the chemical properties database `name`, whose tables `tables` the program
+// reads; prints the outcome on standard error. Returns 0 / 1.
 int open_chemical_properties_db(mysqlpp::Connection& conn, const DbCredentials& credentials,
-                                const std::string& name);
+                                const std::string& name, const std::vector<std::string>& tables);
 
 }  // namespace quav

@@ -9,6 +9,7 @@
 #include "cohort_risk.h"
 #include "control_file.h"
 #include "control_table.h"
+#include "input_tables.h"
 #include "micro_risk.h"
 #include "program_state.h"
 #include "results_dbs.h"
@@ -204,7 +205,8 @@ int run_program(int argc, char** argv) {
     } else if (key_is(key, risk_keys::kMicroRiskDatabase)) {
       if (inhalation) status = claim(false, value);
     } else if (key_is(key, risk_keys::kChemicalProperties)) {
-      status = open_chemical_properties_db(g_chem_props_conn, g_credentials, value);
+      status = open_chemical_properties_db(g_chem_props_conn, g_credentials, value,
+                                           input_tables::kChemicalProperties);
     }
     if (status != 0) {
       report_kept(claimed);
@@ -216,6 +218,12 @@ int run_program(int argc, char** argv) {
                                          [](const ClaimedDb& db) { return !db.ingestion; });
   if (inhalation && micro_claimed && !micro_database.empty() &&
       claim_per_results(entries, micro_database) != 0) {
+    report_kept(claimed);
+    return 1;
+  }
+  // The ingestion run opens its residency period database only after the results databases are
+  // made; a second spelling of its table is refused before.
+  if (ingestion && check_residency_period_tables(g_cohort_risk_conn, entries) != 0) {
     report_kept(claimed);
     return 1;
   }

@@ -10,11 +10,13 @@
 #include "control_table.h"
 #include "copied_text.h"
 #include "database_names.h"
+#include "input_tables.h"
 #include "lock_wait.h"
 #include "program_state.h"
 #include "risk_keys.h"
 #include "run_lock.h"
 #include "sql_text.h"
+#include "table_names.h"
 
 namespace quav {
 
@@ -51,7 +53,7 @@ const char* const kCohortRiskTables[] = {
 const char* const kMicroRiskTables[] = {
     "create table chemicals (chemical_num smallint unsigned not null, CAS varchar(20) not null, "
     "ChemName varchar(80), primary key (chemical_num))",
-    "create table races (RaceID tinyint not null, RaceDesc varchar(20), ShortDesc varchar(6) not "
+    "create table Races (RaceID tinyint not null, RaceDesc varchar(20), ShortDesc varchar(6) not "
     "null, primary key (RaceID))",
     "create table OutputUnits (Output varchar(15) not null, Units varchar(30) not null, primary key "
     "(Output))",
@@ -178,20 +180,21 @@ const ResultsDb kMicroRiskDb = {g_micro_risk_conn,
 int open_cohort_db(const std::string& name) {
   return open_input_database(g_cohort_conn, g_credentials, name,
                              "Connection to input ingestion database succeeded.",
-                             "Error opening ingestion database. ");
+                             "Error opening ingestion database. ", input_tables::kIngestion);
 }
 
 int open_micro_db(const std::string& name) {
   if (open_input_database(g_micro_conn, g_credentials, name,
                           "Connection to input inhalation database succeeded.",
-                          "Error opening inhalation database. ") != 0) {
+                          "Error opening inhalation database. ", input_tables::kInhalation) != 0) {
     return 1;
   }
   std::string units;
   try {
+    const TableNames tables(g_micro_conn, {"OutputUnits"});
     mysqlpp::Query query = g_micro_conn.query();
-    mysqlpp::StoreQueryResult result =
-        store_statement(query, "select units from outputunits where output = 'AvgExp'");
+    mysqlpp::StoreQueryResult result = store_statement(
+        query, "select units from " + tables("OutputUnits") + " where output = 'AvgExp'");
     if (!result || result.num_rows() != 1) {
       std::cerr << "AvgExp units not found in OutputUnits table. Module failed." << std::endl;
       return 1;
@@ -257,6 +260,36 @@ int claim_per_results(const std::vector<ControlEntry>& lines, const std::string&
   return 1;
 }
 
+int check_residency_period_tables(mysqlpp::Connection& conn,
+                                  const std::vector<ControlEntry>& lines) {
+  // Without a results database the run fails before it reads one.
+  if (!conn.connected()) return 0;
+  std::vector<std::string> keys;
+  for (const ControlEntry& line : lines) keys.push_back(line.key);
+  std::vector<bool> residency;
+  try {
+    residency = new_control_keys_among(conn, keys, {{risk_keys::kEdDatabase}, ""});
+  } catch (const mysqlpp::Exception&) {
+    return 0;  // the run reads the name back later, with its own message when it cannot
+  }
+  for (std::size_t i = 0; i < residency.size(); ++i) {
+    if (!residency[i]) continue;
+    const std::string& name = lines[i].value;
+    std::string ambiguous;
+    try {
+      ambiguous = TableNames(conn, input_tables::kResidencyPeriods, name).ambiguous();
+    } catch (const mysqlpp::Exception&) {
+      continue;  // refused, with the server's reason, when the run opens it
+    }
+    if (!ambiguous.empty()) {
+      std::cerr << "Error connecting to residency period database. "
+                << ambiguous_tables_reason(name, ambiguous) << std::endl;
+      return 1;
+    }
+  }
+  return 0;
+}
+
 int drop_results_tables(mysqlpp::Connection& conn, const std::vector<std::string>& names) {
   std::string tables;
   try {
@@ -295,10 +328,11 @@ int create_micro_risk_db(const std::string& name, bool overwrite) {
 }
 
 void widen_chemicals(mysqlpp::Connection& results, mysqlpp::Connection& input,
-                     const char* cas_table, mysqlpp::Connection& props) {
+                     const std::string& cas_table, mysqlpp::Connection& props,
+                     const std::string& benchmark_table) {
   widen_for_copy(results, input, {"chemicals", "CAS", cas_table, "CAS"});
   if (props.connected()) {
-    widen_for_copy(results, props, {"chemicals", "ChemName", "HHBenchmark", "ChemName"});
+    widen_for_copy(results, props, {"chemicals", "ChemName", benchmark_table, "ChemName"});
   }
 }
 

@@ -32,6 +32,15 @@ int claim_micro_risk_db(const std::string& name);
 // for a Pondrel run, which leaves the table alone) or 1 after a message that names `input`.
 int claim_per_results(const std::vector<ControlEntry>& lines, const std::string& input);
 
+// Refuses, before any results database is replaced, a residency period database (the "ED
+// database" of `lines`, as the ingestion run reads it back from `control`) that holds `ED_data`
+// under two spellings, looked up on `conn` (the risk ingestion database's connection, which its
+// claim made; nothing is checked when it is not connected). Returns 0, or 1 after "Error
+// connecting to residency period database. " and the reason. A database that cannot be read here
+// is refused by the run that opens it, with the server's reason.
+int check_residency_period_tables(mysqlpp::Connection& conn,
+                                  const std::vector<ControlEntry>& lines);
+
 // Drops, on `conn`, every table of the results databases `names` (those that exist) in one
 // statement, which takes the locks of all of them before it drops any: a table that another
 // session holds (a user reading the last results in an open transaction) ends the run with every
@@ -46,9 +55,11 @@ int create_micro_risk_db(const std::string& name, bool overwrite);
 
 // Makes the `chemicals` table that both runs create take whole the CAS numbers of the input's
 // `cas_table` (read through `input`) and, when the chemical properties database is open (`props`),
-// the names of its HHBenchmark; without it no name is read, and the first benchmark lookup says
-// so. Raises the wrapper's exception.
+// the names of its `benchmark_table` (HHBenchmark); without it no name is read, and the first
+// benchmark lookup says so. The table names are those the databases hold. Raises the wrapper's
+// exception.
 void widen_chemicals(mysqlpp::Connection& results, mysqlpp::Connection& input,
-                     const char* cas_table, mysqlpp::Connection& props);
+                     const std::string& cas_table, mysqlpp::Connection& props,
+                     const std::string& benchmark_table);
 
 }  // namespace quav

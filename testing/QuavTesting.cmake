@@ -23,16 +23,21 @@ set(QUAV_TEST_DB_ENV
 # (innodb_rollback_on_timeout). The `quav_db_rollback` fixture starts it.
 set(QUAV_TEST_DB_ROLLBACK_DIR ${CMAKE_BINARY_DIR}/testing/db_rollback CACHE INTERNAL "")
 
-# A third, for tests of a server that tells database names apart by letter case
-# (lower_case_table_names=0, the default on Linux). The `quav_db_case_sensitive` fixture starts it.
+# A third, set up as a stock Linux server in a cluster or a pair of replicating primaries: it tells
+# database and table names apart by letter case (lower_case_table_names=0, the default on Linux)
+# and numbers auto_increment columns in steps of 3 from 2. The `quav_db_case_sensitive` fixture
+# starts it.
 set(QUAV_TEST_DB_CASE_SENSITIVE_DIR ${CMAKE_BINARY_DIR}/testing/db_case_sensitive CACHE INTERNAL "")
 
-# quav_add_db_test(<target> [LABEL <label>] [ROLLBACK_ON_TIMEOUT | CASE_SENSITIVE_NAMES]
-#                  [TEST_FILTER <expr>] [TEST_PREFIX <prefix>]): with ROLLBACK_ON_TIMEOUT or
-# CASE_SENSITIVE_NAMES the tests, and the programs they run, use the second or the third server;
-# TEST_FILTER and TEST_PREFIX pick and name the tests, as gtest_discover_tests does.
+# quav_add_db_test(<target> [LABEL <label>] [ROLLBACK_ON_TIMEOUT | CASE_SENSITIVE_NAMES |
+#                  BESIDE_CASE_SENSITIVE] [TEST_FILTER <expr>] [TEST_PREFIX <prefix>]): with
+# ROLLBACK_ON_TIMEOUT or CASE_SENSITIVE_NAMES the tests, and the programs they run, use the second
+# or the third server; with BESIDE_CASE_SENSITIVE the first, and the third started beside it for
+# the tests to point programs at (QUAV_TEST_DB_CASE_SENSITIVE_DIR), the executable run as one test
+# named after it. TEST_FILTER and TEST_PREFIX pick and name the tests, as gtest_discover_tests
+# does.
 function(quav_add_db_test target)
-  cmake_parse_arguments(ARG "ROLLBACK_ON_TIMEOUT;CASE_SENSITIVE_NAMES"
+  cmake_parse_arguments(ARG "ROLLBACK_ON_TIMEOUT;CASE_SENSITIVE_NAMES;BESIDE_CASE_SENSITIVE"
                         "LABEL;TEST_FILTER;TEST_PREFIX" "" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL db)
@@ -58,6 +63,11 @@ function(quav_add_db_test target)
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${ARG_LABEL} FIXTURES_REQUIRED ${fixture} TIMEOUT 1800
                  ENVIRONMENT MYSQL_HOME=${home})
+  elseif(ARG_BESIDE_CASE_SENSITIVE)
+    # One CTest test for the whole executable: a discovered test takes no list of fixtures.
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL}
+                         FIXTURES_REQUIRED "quav_db;quav_db_case_sensitive" TIMEOUT 1800)
   else()
     gtest_discover_tests(${target} ${picked}
       DISCOVERY_TIMEOUT 60

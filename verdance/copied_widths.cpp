@@ -12,6 +12,7 @@
 
 #include "copied_text.h"
 #include "field_readers.h"
+#include "input_tables.h"
 #include "lock_wait.h"
 #include "output_tables.h"
 #include "sql_text.h"
@@ -31,7 +32,7 @@ struct CopiedColumn {
   CTableDef* table;
   const char* column;
   Source database;
-  const char* sourceTable;
+  const char* sourceTable;  // as README.md names it
   const char* sourceColumn;
   bool keyed;  // in the unique index of Results
 };
@@ -139,20 +140,20 @@ bool WidenCopiedColumns(CDBObject& output, const std::string& cudralDatabase,
       {&g_resultsTable, "CAS", Source::kOutput, "tblER_Benchmarks", "CAS", true},
       {&g_resultsTable, "AbbrevBM", Source::kOutput, "tblER_Benchmarks", "AbbrevBM", true},
       {&g_resultsTable, "TimeBasis", Source::kOutput, "tblER_Timesteps", "TimeBasis", true},
-      {&g_veNamesTable, "VEName", Source::kOutput, "tbler_VE", "VEName", false},
-      {&g_veNamesTable, "PAC", Source::kOutput, "tbler_VE", "PAC", false},
+      {&g_veNamesTable, "VEName", Source::kOutput, "tblER_VE", "VEName", false},
+      {&g_veNamesTable, "PAC", Source::kOutput, "tblER_VE", "PAC", false},
       {&g_receptorNamesTable, "Receptor_Name", Source::kEffects, "tbl_receptor", "Receptor_Name",
        false},
       {&g_receptorNamesTable, "Receptor_Group", Source::kEffects, "tbl_receptor",
        "Receptor_Group", false},
-      {&g_chemicalNamesTable, "CAS", Source::kCudral, "chemicals", "CAS", false},
-      {&g_chemicalNamesTable, "name", Source::kCudral, "chemicals", "name", false},
-      {&g_bmNamesTable, "BenchmarkName", Source::kOutput, "tbler_benchmarks", "BenchmarkName",
+      {&g_chemicalNamesTable, "CAS", Source::kCudral, "Chemicals", "CAS", false},
+      {&g_chemicalNamesTable, "name", Source::kCudral, "Chemicals", "name", false},
+      {&g_bmNamesTable, "BenchmarkName", Source::kOutput, "tblER_Benchmarks", "BenchmarkName",
        false},
-      {&g_bmNamesTable, "Units", Source::kOutput, "tbler_benchmarks", "Units", false},
-      {&g_bmNamesTable, "AbbrevBM", Source::kOutput, "tbler_benchmarks", "AbbrevBM", false},
-      {&g_bmNamesTable, "Endpoint", Source::kOutput, "tbler_benchmarks", "Endpoint", false},
-      {&g_bmNamesTable, "Effect", Source::kOutput, "tbler_benchmarks", "Effect", false},
+      {&g_bmNamesTable, "Units", Source::kOutput, "tblER_Benchmarks", "Units", false},
+      {&g_bmNamesTable, "AbbrevBM", Source::kOutput, "tblER_Benchmarks", "AbbrevBM", false},
+      {&g_bmNamesTable, "Endpoint", Source::kOutput, "tblER_Benchmarks", "Endpoint", false},
+      {&g_bmNamesTable, "Effect", Source::kOutput, "tblER_Benchmarks", "Effect", false},
       {&g_compNamesTable, "CompName", Source::kCudral, "objects", "objname", false},
   };
   std::vector<KeyedColumn> keyed;
@@ -161,11 +162,15 @@ bool WidenCopiedColumns(CDBObject& output, const std::string& cudralDatabase,
     const std::string& database = c.database == Source::kCudral    ? cudralDatabase
                                   : c.database == Source::kEffects ? effectsDatabase
                                                                    : std::string();
+    const std::string& table = c.database == Source::kCudral ? g_inputTables.cudral(c.sourceTable)
+                               : c.database == Source::kEffects
+                                   ? g_inputTables.effects(c.sourceTable)
+                                   : g_inputTables.output(c.sourceTable);
     for (ColumnDef& column : c.table->columns) {
       if (column.name != c.column) continue;
       try {
         const std::optional<long long> width =
-            quav::text_column_width(output.Connection(), database, c.sourceTable, c.sourceColumn);
+            quav::text_column_width(output.Connection(), database, table, c.sourceColumn);
         const std::string declared = column.type;
         // The column keeps its kind: a text type still takes quoted values.
         column.type = quav::copied_text_definition(declared, width, c.keyed);
@@ -175,7 +180,7 @@ bool WidenCopiedColumns(CDBObject& output, const std::string& cudralDatabase,
         }
       } catch (const mysqlpp::Exception& e) {
         std::cerr << "Error reading the width of column " << c.sourceColumn << " of table "
-                  << c.sourceTable << ". " << e.what() << std::endl;
+                  << table << ". " << e.what() << std::endl;
         return false;
       }
     }

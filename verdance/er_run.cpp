@@ -9,6 +9,7 @@
 #include "ctrl_file.h"
 #include "database_names.h"
 #include "field_readers.h"
+#include "input_tables.h"
 #include "lock_wait.h"
 #include "output_tables.h"
 #include "results_writer.h"
@@ -33,7 +34,7 @@ constexpr double kZeroBenchmark = 1e-25;
 // Reads the name of an input database from input_databases; false after `failure` and the
 // server's text, or after `none` when there is no name. Names are read in order, so that two rows
 // of one type give the same name on every run.
-bool ReadInputDatabaseName(CDBObject& output, const char* statement, const char* failure,
+bool ReadInputDatabaseName(CDBObject& output, const std::string& statement, const char* failure,
                            const char* none, std::string& name) {
   try {
     quav::require_connected(output.Connection());
@@ -92,6 +93,7 @@ class EcoRiskRun {
 
  private:
   bool FindInputDatabases();
+  bool LookUpModelTables();
   bool CheckInputs();
   bool CheckCompartments();
   bool ReplaceOutputTables();
@@ -128,14 +130,19 @@ int EcoRiskRun::Run(int argc, const char* const* argv) {
   // Every input is opened and checked before any output table is replaced, so that a run that
   // cannot read its inputs leaves the previous results as they were.
   if (output_.Connect(control_.outputDatabase) != 0 ||
-      !ClaimOutput(output_, control_.outputDatabase)) {
+      !ClaimOutput(output_, control_.outputDatabase) ||
+      !LookUpInputTables(output_, control_.outputDatabase, kOutputInputTables,
+                         g_inputTables.output)) {
     return 1;
   }
   if (!FindInputDatabases()) return 1;
   if (cudral_.Connect(control_.cudralDatabase) != 0) return 1;
-  if (!CheckInputs() || !AddOutputIndexes() || !AddCudralIndexes()) return 1;
-  const int count = GetList(FillTemplate("select distinct %s from %s ", {"VEID", "tblER_VE"}),
-                            output_, volumeElements_, "VEID", true);
+  if (!LookUpModelTables() || !CheckInputs() || !AddOutputIndexes() || !AddCudralIndexes()) {
+    return 1;
+  }
+  const int count = GetList(
+      FillTemplate("select distinct %s from %s ", {"VEID", g_inputTables.output("tblER_VE")}),
+      output_, volumeElements_, "VEID", true);
   if (count < 0) {
     std::cerr << "Error reading list of volume elements in table tbler_ve." << std::endl;
     return 1;
@@ -169,15 +176,18 @@ int EcoRiskRun::Run(int argc, const char* const* argv) {
 
 bool EcoRiskRun::FindInputDatabases() {
   std::string name;
+  const std::string& databases = g_inputTables.output("input_databases");
   if (!ReadInputDatabaseName(
-          output_, "select db_name from input_databases where db_type = 'cudral' order by db_name",
+          output_,
+          "select db_name from " + databases + " where db_type = 'cudral' order by db_name",
           "Error reading Quav.Cudral database name. ", "Error: No Quav.Cudral database name found.",
           name)) {
     return false;
   }
   control_.SetCudralDatabase(name);
   if (!ReadInputDatabaseName(
-          output_, "Select db_name from input_databases where db_type = 'effects' order by db_name",
+          output_,
+          "Select db_name from " + databases + " where db_type = 'effects' order by db_name",
           "Error reading ecological effects database name. ",
           "Error: No ecological effects database name found. ", name)) {
     return false;
@@ -204,9 +214,24 @@ bool EcoRiskRun::FindInputDatabases() {
   return true;
 }
 
+// The tables of the Cudral results and effects databases as they spell them, and the sources of
+// the name tables so named.
+bool EcoRiskRun::LookUpModelTables() {
+  if (!LookUpInputTables(cudral_, control_.cudralDatabase, kCudralTables, g_inputTables.cudral) ||
+      !LookUpInputTables(output_, control_.effectsDatabase, kEffectsTables,
+                         g_inputTables.effects)) {
+    return false;
+  }
+  g_veNamesTable.sourceTable = g_inputTables.output("tblER_VE");
+  g_bmNamesTable.sourceTable = g_inputTables.output("tblER_Benchmarks");
+  g_receptorNamesTable.sourceTable = g_inputTables.effects("tbl_receptor");
+  g_chemicalNamesTable.sourceTable = g_inputTables.cudral("Chemicals");
+  g_compNamesTable.sourceTable = g_inputTables.cudral("objects");
+  return true;
+}
+
 bool EcoRiskRun::CheckInputs() {
-  // The columns that the run's statements read in each table. The Cudral tables are named in two
-  // spellings by those statements; a server that tells the case of names apart needs both.
+  // The columns that the run's statements read in each table.
   static const std::pair<const char*, const char*> kOutputInputs[] = {
       {"tblER_VE", "VEID, CompID, PAC"},
       {"tblER_Comp", "CompID, AbbrevBM, BenchmarkID, Receptor_ID"},
@@ -220,15 +245,12 @@ bool EcoRiskRun::CheckInputs() {
       {"Results", "time, value, runid, VarID"},
       {"Variables", "VarID, VEID, CompID, Lookupname, Units, duration, avg_or_inst, chemid"},
       {"Chemicals", "chemid, CAS"},
-      {"results", "VarID, time, value, runid"},
-      {"variables", "VarID, VEID, CompID, Lookupname, Units, duration, avg_or_inst, chemid"},
-      {"chemicals", "chemid, CAS"},
   };
   for (const auto& [table, columns] : kOutputInputs) {
-    if (!CheckInput(output_, "", table, columns)) return false;
+    if (!CheckInput(output_, "", g_inputTables.output(table), columns)) return false;
   }
   for (const auto& [table, columns] : kCudralInputs) {
-    if (!CheckInput(cudral_, "", table, columns)) return false;
+    if (!CheckInput(cudral_, "", g_inputTables.cudral(table), columns)) return false;
   }
   // The sources of the name tables, read through the output connection as their fills read them;
   // the effects database is checked here, not after every result row is written.
@@ -255,8 +277,8 @@ bool EcoRiskRun::CheckInputs() {
 // none, so it stops as it does without a volume element.
 bool EcoRiskRun::CheckCompartments() {
   int compartments = 0;
-  if (!output_.GetOneInt("select count(*) compartments from tblER_Comp", compartments,
-                         "compartments")) {
+  if (!output_.GetOneInt("select count(*) compartments from " + g_inputTables.output("tblER_Comp"),
+                         compartments, "compartments")) {
     std::cerr << "Error reading the compartments in table tbler_comp." << std::endl;
     return false;
   }
@@ -309,33 +331,39 @@ void EcoRiskRun::WarnOfNegativeConcentrations() const {
 // is a warning and is left alone, and one the user may not add is a warning too (the run goes on,
 // more slowly): the model's database is read, never written, by a user who may only read it.
 bool EcoRiskRun::AddOutputIndexes() {
-  return output_.AddIndex("tblER_VE", "ve_index",
-                          FillTemplate("alter table %s add index ve_index (%s) ",
-                                       {"tblER_VE", "VEID"})) &&
-         output_.AddIndex("tblER_Comp", "comp_index",
+  const std::string& ve = g_inputTables.output("tblER_VE");
+  const std::string& comp = g_inputTables.output("tblER_Comp");
+  const std::string& benchmarks = g_inputTables.output("tblER_Benchmarks");
+  return output_.AddIndex(ve, "ve_index",
+                          FillTemplate("alter table %s add index ve_index (%s) ", {ve, "VEID"})) &&
+         output_.AddIndex(comp, "comp_index",
                           FillTemplate("alter table %s add index comp_index (%s) ",
-                                       {"tblER_Comp", "CompID"})) &&
-         output_.AddIndex("tblER_Benchmarks", "bm_index",
+                                       {comp, "CompID"})) &&
+         output_.AddIndex(benchmarks, "bm_index",
                           FillTemplate("alter table %s add index bm_index (%s, %s, %s, %s, %s) ",
-                                       {"tblER_Benchmarks", "Receptor_ID", "CAS", "BenchmarkName",
+                                       {benchmarks, "Receptor_ID", "CAS", "BenchmarkName",
                                         "Effect", "Endpoint"}));
 }
 
 bool EcoRiskRun::AddCudralIndexes() {
-  return cudral_.AddIndex(
-             "chemicals", "CAS_index",
-             FillTemplate("alter table chemicals add index CAS_index (chemid, %s) ", {"CAS"})) &&
-         cudral_.AddIndex(
-             "results", "results_index",
-             FillTemplate("alter table results add index results_index (%s, time) ", {"VarID"})) &&
-         cudral_.AddIndex("variables", "var_index",
-                          FillTemplate("alter table variables add index var_index (%s, %s, %s, "
+  const std::string& chemicals = g_inputTables.cudral("Chemicals");
+  const std::string& results = g_inputTables.cudral("Results");
+  const std::string& variables = g_inputTables.cudral("Variables");
+  return cudral_.AddIndex(chemicals, "CAS_index",
+                          FillTemplate("alter table %s add index CAS_index (chemid, %s) ",
+                                       {chemicals, "CAS"})) &&
+         cudral_.AddIndex(results, "results_index",
+                          FillTemplate("alter table %s add index results_index (%s, time) ",
+                                       {results, "VarID"})) &&
+         cudral_.AddIndex(variables, "var_index",
+                          FillTemplate("alter table %s add index var_index (%s, %s, %s, "
                                        "%s, duration, avg_or_inst, chemid, %s) ",
-                                       {"Lookupname", "Units", "CompID", "VEID", "VarID"})) &&
+                                       {variables, "Lookupname", "Units", "CompID", "VEID",
+                                        "VarID"})) &&
          // Every column a time series reads, in the order it is read: the series of a variable
          // is read from this index alone, in time order, without visiting the table's rows.
-         cudral_.AddIndex("results", kSeriesIndex,
-                          "alter table results add index " + std::string(kSeriesIndex) +
+         cudral_.AddIndex(results, kSeriesIndex,
+                          "alter table " + results + " add index " + std::string(kSeriesIndex) +
                               " (VarID, time, value, runid)",
                           true);
 }
@@ -345,7 +373,7 @@ bool EcoRiskRun::VolumeElement(std::size_t index) {
   Trace("ERMain:  Vol El " + VEID);
   std::vector<std::string> compartments;
   if (GetList(FillTemplate("select distinct %s from %s where %s = %s  ",
-                           {"CompID", "tblER_VE", "VEID", VEID}),
+                           {"CompID", g_inputTables.output("tblER_VE"), "VEID", VEID}),
               output_, compartments, "CompID", true) < 0) {
     return false;
   }
@@ -359,7 +387,8 @@ bool EcoRiskRun::Compartment(const std::string& VEID, const std::string& CompID)
   Trace("ERMain:  Compartment " + CompID);
   std::string PAC;
   if (!output_.GetOneValue(FillTemplate("select %s from %s where %s = %s and %s = %s",
-                                        {"PAC", "tblER_VE", "VEID", VEID, "CompID", CompID}),
+                                        {"PAC", g_inputTables.output("tblER_VE"), "VEID", VEID,
+                                         "CompID", CompID}),
                            PAC, "PAC")) {
     std::cerr << "Error reading value of PAC for VEID = " << VEID << " and CompID = " << CompID
               << std::endl;
@@ -367,7 +396,8 @@ bool EcoRiskRun::Compartment(const std::string& VEID, const std::string& CompID)
   }
   std::vector<std::string> keys;
   if (GetList(FillTemplate("select distinct concat(%s, %s) from %s where %s = %s",
-                           {"AbbrevBM", "BenchmarkID", "tblER_Comp", "CompID", CompID}),
+                           {"AbbrevBM", "BenchmarkID", g_inputTables.output("tblER_Comp"),
+                            "CompID", CompID}),
               output_, keys, "concat(abbrevbm, benchmarkid)") < 0) {
     std::cerr << "Error reading list of benchmarks from tblER_Comp for CompID = " << CompID
               << std::endl;
@@ -386,7 +416,8 @@ bool EcoRiskRun::BenchmarkKey(const std::string& VEID, const std::string& CompID
   benchmark.Clear();
   const std::string query =
       FillTemplate("select * from %s where concat(%s, %s) = %s",
-                   {"tblER_Benchmarks", "AbbrevBM", "BenchmarkID", output_.Quoted(key)});
+                   {g_inputTables.output("tblER_Benchmarks"), "AbbrevBM", "BenchmarkID",
+                    output_.Quoted(key)});
   Trace("ERMain:  Benchmarks query: " + query);
   if (!benchmark.Read(query, output_)) {
     std::cerr << "Error reading from tblER_Benchmarks for benchmark = " << key << std::endl;
@@ -394,9 +425,11 @@ bool EcoRiskRun::BenchmarkKey(const std::string& VEID, const std::string& CompID
   }
 
   int chemicals = 0;
-  if (!cudral_.GetOneInt(FillTemplate("select count(*) chemrecords from variables v, chemicals c "
+  if (!cudral_.GetOneInt(FillTemplate("select count(*) chemrecords from %s v, %s c "
                                       "where c.chemid=v.chemid and c.cas=%s",
-                                      {cudral_.Quoted(benchmark.CAS)}),
+                                      {g_inputTables.cudral("Variables"),
+                                       g_inputTables.cudral("Chemicals"),
+                                       cudral_.Quoted(benchmark.CAS)}),
                          chemicals, "chemrecords")) {
     std::cerr << "Error finding chemical for CAS = " << benchmark.CAS << std::endl;
     return false;
@@ -425,7 +458,7 @@ bool EcoRiskRun::BenchmarkKey(const std::string& VEID, const std::string& CompID
   int receptor = 0;
   const std::string receptorQuery = FillTemplate(
       "select %s from %s where %s=%s and %s=%d and %s = %s",
-      {"Receptor_ID", "tblER_Comp", "CompID", CompID, "BenchmarkID",
+      {"Receptor_ID", g_inputTables.output("tblER_Comp"), "CompID", CompID, "BenchmarkID",
        std::to_string(benchmark.BenchmarkID), "AbbrevBM", output_.Quoted(benchmark.AbbrevBM)});
   if (!output_.GetOneInt(receptorQuery, receptor, "Receptor_ID")) {
     std::cerr << "Error getting Receptor ID from tblER_Comp:  \n'" << receptorQuery << "'"
@@ -452,8 +485,8 @@ bool EcoRiskRun::BenchmarkKey(const std::string& VEID, const std::string& CompID
 }
 
 bool EcoRiskRun::FinishTables() {
-  if (!output_.Execute(FillTemplate(" create unique index results_index on results ( %s ) ",
-                                    {ResultsIndexColumnList()}))) {
+  if (!output_.Execute(FillTemplate(" create unique index results_index on %s ( %s ) ",
+                                    {g_resultsTable.name, ResultsIndexColumnList()}))) {
     return false;
   }
   // The name tables join the distinct keys of Results rather than its every row: the same name

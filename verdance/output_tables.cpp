@@ -172,15 +172,10 @@ std::string CTableDef::FillNamesHead() const {
   return sql;
 }
 
-const std::string& CTableDef::FillNamesSql() {
-  sqlText = FillNamesHead() + " from " + sourceTable + " x, results where " + joinClause;
-  return sqlText;
-}
+const std::string& CTableDef::FillNamesSql() { return FillNamesSql("", "Results"); }
 
 const std::string& CTableDef::FillNamesSql(const std::string& database) {
-  sqlText = FillNamesHead() + " from " + quav::quote_identifier(database) + "." + sourceTable +
-            " x, results where " + joinClause;
-  return sqlText;
+  return FillNamesSql(database, "Results");
 }
 
 const std::string& CTableDef::FillNamesSql(const std::string& database,
@@ -237,7 +232,7 @@ void DefineTable(CTableDef& table, const char* name, const char* key,
 void DefineOutputTables() {
   DefineTable(g_chemicalNamesTable, "tblER_ChemicalNames", "chemid",
               {{"chemid", "int(11) not null"}, {"CAS", "varchar(50)"}, {"name", "varchar(100)"}},
-              "chemicals", "", "results.CAS = x.CAS");
+              "Chemicals", "", "results.CAS = x.CAS");
   DefineTable(g_resultsTable, "Results", "recnum",
               {{"recnum", "int not null auto_increment"},
                {"runID", "int unsigned"},
@@ -260,7 +255,7 @@ void DefineOutputTables() {
               "x.objid, x.objname", "results.CompID = x.objid");
   DefineTable(g_veNamesTable, "tblER_VENames", "VEID",
               {{"VEID", "int(11) not null"}, {"VEName", "varchar(50)"}, {"PAC", "varchar(50)"}},
-              "tbler_VE", "", "results.VEID = x.VEID");
+              "tblER_VE", "", "results.VEID = x.VEID");
   DefineTable(g_bmNamesTable, "tblER_BMNames", "BenchmarkID",
               {{"BenchmarkID", "int(11) not null"},
                {"BenchmarkName", "varchar(50)"},
@@ -275,7 +270,7 @@ void DefineOutputTables() {
                {"Dist_Parameter_3", "double"},
                {"Dist_Parameter_4", "double"},
                {"Dist_Parameter_5", "double"}},
-              "tbler_benchmarks", "",
+              "tblER_Benchmarks", "",
               "results.BenchmarkID = x.BenchmarkID and results.AbbrevBM = x.AbbrevBM");
   DefineTable(g_timesTable, "times", "recnum",
               {{"recnum", "smallint unsigned not null"},

@@ -70,7 +70,7 @@ class CTableDef {
   // "insert into <name> set a = ..., b = ..." of the current values; raises ValueError.
   const std::string& InsertSql(const SqlQuoter& quote);
   // Without a database the source table is the ER output database's own; a database name is
-  // written as a back-quoted identifier.
+  // written as a back-quoted identifier. Results is aliased results, the name the joins use.
   const std::string& FillNamesSql();
   const std::string& FillNamesSql(const std::string& database);
 

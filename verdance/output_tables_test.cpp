@@ -141,25 +141,27 @@ TEST_F(OutputTablesTest, AnUnknownColumnEndsTheProcess) {
 TEST_F(OutputTablesTest, NameFillsWithAndWithoutADatabase) {
   EXPECT_EQ(g_veNamesTable.FillNamesSql(),
             "insert into tblER_VENames ( VEID, VEName, PAC) select distinct x.VEID , x.VEName , "
-            "x.PAC  from tbler_VE x, results where results.VEID = x.VEID");
+            "x.PAC  from tblER_VE x, Results results where results.VEID = x.VEID");
   EXPECT_EQ(g_receptorNamesTable.FillNamesSql("eco-effects"),
             "insert into tblER_ReceptorNames ( Receptor_ID, Receptor_Name, Receptor_Group) select "
             "distinct x.Receptor_ID , x.Receptor_Name , x.Receptor_Group  from "
-            "`eco-effects`.tbl_receptor x, results where results.Receptor_ID = x.Receptor_ID");
+            "`eco-effects`.tbl_receptor x, Results results where results.Receptor_ID = "
+            "x.Receptor_ID");
   EXPECT_EQ(g_chemicalNamesTable.FillNamesSql("cudral_1"),
             "insert into tblER_ChemicalNames ( chemid, CAS, name) select distinct x.chemid , "
-            "x.CAS , x.name  from `cudral_1`.chemicals x, results where results.CAS = x.CAS");
+            "x.CAS , x.name  from `cudral_1`.Chemicals x, Results results where results.CAS = "
+            "x.CAS");
   // The select list replaces the x. columns; a back-quote in a database name is doubled.
   EXPECT_EQ(g_compNamesTable.FillNamesSql("cud`x"),
             "insert into tblER_CompNames ( CompID, CompName) select distinct x.objid, x.objname "
-            "from `cud``x`.objects x, results where results.CompID = x.objid");
-  // The run joins a table of the distinct keys of Results under the name results.
+            "from `cud``x`.objects x, Results results where results.CompID = x.objid");
+  // Results is joined under the name results; the run joins a table of its distinct keys so.
   EXPECT_EQ(g_veNamesTable.FillNamesSql("", "result_keys"),
             "insert into tblER_VENames ( VEID, VEName, PAC) select distinct x.VEID , x.VEName , "
-            "x.PAC  from tbler_VE x, result_keys results where results.VEID = x.VEID");
+            "x.PAC  from tblER_VE x, result_keys results where results.VEID = x.VEID");
   EXPECT_EQ(g_chemicalNamesTable.FillNamesSql("cudral_1", "result_keys"),
             "insert into tblER_ChemicalNames ( chemid, CAS, name) select distinct x.chemid , "
-            "x.CAS , x.name  from `cudral_1`.chemicals x, result_keys results where results.CAS = "
+            "x.CAS , x.name  from `cudral_1`.Chemicals x, result_keys results where results.CAS = "
             "x.CAS");
   EXPECT_EQ(g_bmNamesTable.FillNamesSql(),
             "insert into tblER_BMNames ( BenchmarkID, BenchmarkName, Benchmark, Units, AbbrevBM, "
@@ -167,8 +169,8 @@ TEST_F(OutputTablesTest, NameFillsWithAndWithoutADatabase) {
             "Dist_Parameter_3, Dist_Parameter_4, Dist_Parameter_5) select distinct x.BenchmarkID "
             ", x.BenchmarkName , x.Benchmark , x.Units , x.AbbrevBM , x.Endpoint , x.Effect , "
             "x.IsUserDefined , x.Dist_Parameter_1 , x.Dist_Parameter_2 , x.Dist_Parameter_3 , "
-            "x.Dist_Parameter_4 , x.Dist_Parameter_5  from tbler_benchmarks x, results where "
-            "results.BenchmarkID = x.BenchmarkID and results.AbbrevBM = x.AbbrevBM");
+            "x.Dist_Parameter_4 , x.Dist_Parameter_5  from tblER_Benchmarks x, Results results "
+            "where results.BenchmarkID = x.BenchmarkID and results.AbbrevBM = x.AbbrevBM");
 }
 
 }  // namespace

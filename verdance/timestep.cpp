@@ -8,15 +8,28 @@
 
 #include "batch_insert.h"
 #include "field_readers.h"
+#include "input_tables.h"
 #include "sql_template.h"
 #include "sql_text.h"
 #include "trace.h"
 
 namespace verdance {
 
+namespace {
+
+// The Cudral tables of every series query, as the database spells them, with their aliases: the
+// first "%s" of each query's template.
+std::string SeriesTables() {
+  return g_inputTables.cudral("Results") + " r, " + g_inputTables.cudral("Variables") + " v, " +
+         g_inputTables.cudral("Chemicals") + " c";
+}
+
+}  // namespace
+
 bool CTimestep::Read(CDBObject& db, const std::string& abbrevBM) {
   const std::string statement =
-      FillTemplate("select * from %s where AbbrevBM=%s", {"tblER_Timesteps", db.Quoted(abbrevBM)});
+      FillTemplate("select * from %s where AbbrevBM=%s",
+                   {g_inputTables.output("tblER_Timesteps"), db.Quoted(abbrevBM)});
   if (!db.RunQuery(statement)) return false;
   if (db.Result().num_rows() != 1) {
     std::cerr << "Error:  Error reading Timestep - no records or multiple records returned.\n"
@@ -72,10 +85,10 @@ bool CTimestep::SeriesClause(CDBObject& cudral, const std::string& VEID, const s
                              const std::string& clause, std::string& narrowed) const {
   narrowed = clause;
   const std::string query = FillTemplate(
-      "select distinct v.%s from Variables v, Chemicals c where %s and v.%s = %s and c.chemid = "
+      "select distinct v.%s from %s v, %s c where %s and v.%s = %s and c.chemid = "
       "v.chemid and c.%s = %s and v.duration = %d and v.avg_or_inst = %s",
-      {"VarID", clause, "VEID", VEID, "CAS", cas, std::to_string(Duration),
-       cudral.Quoted(TimeBasis)});
+      {"VarID", g_inputTables.cudral("Variables"), g_inputTables.cudral("Chemicals"), clause,
+       "VEID", VEID, "CAS", cas, std::to_string(Duration), cudral.Quoted(TimeBasis)});
   if (!cudral.RunQuery(query)) {
     std::cerr << "Error: Quav.Cudral query failed." << std::endl;
     return false;
@@ -113,32 +126,32 @@ bool CTimestep::BuildQuery(CDBObject& cudral, DBWriteObject& output,
     filter = FillTemplate("%s and r.time<=%s ", {filter, cudral.Quoted(EndTimeStep)});
   }
 
+  const std::string tables = SeriesTables();
   // The series of one time: "last", "max" and "single" differ only in how they find it.
   const auto oneTime = [&](const std::string& time, const char* tail) {
     return FillTemplate(
-        std::string("select distinct r.time, r.value, r.runid from Results r, "
-                    "Variables v, Chemicals c where %s and v.%s = %s") +
+        std::string("select distinct r.time, r.value, r.runid from %s where %s and v.%s = %s") +
             tail +
             "and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s and "
             "r.time=%s and v.duration = %d and v.avg_or_inst = %s",
-        {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", time, duration, basis});
+        {tables, clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", time, duration, basis});
   };
 
   switch (timeStepType) {
     case kAll:
       statement = FillTemplate(
-          "select distinct r.time, r.value, r.runid from Results r, Variables v, Chemicals c "
+          "select distinct r.time, r.value, r.runid from %s "
           "where %s and v.%s = %s and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s and "
           "v.duration = %d and v.avg_or_inst = %s order by r.time asc",
-          {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", duration, basis});
+          {tables, clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", duration, basis});
       return true;
 
     case kLast: {
       const std::string query = FillTemplate(
-          "select distinct max(r.time) from Results r, Variables v, Chemicals c where %s and "
+          "select distinct max(r.time) from %s where %s and "
           "v.%s = %s  and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s and v.duration = %d "
           "and v.avg_or_inst = %s",
-          {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", duration, basis});
+          {tables, clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", duration, basis});
       if (!cudral.RunQuery(query)) {
         std::cerr << "Error: Quav.Cudral query failed." << std::endl;
         return false;
@@ -157,10 +170,10 @@ bool CTimestep::BuildQuery(CDBObject& cudral, DBWriteObject& output,
     case kMax: {
       // Of two times that share the highest value, the earlier one.
       const std::string query = FillTemplate(
-          "select distinct time, value from Results r, Variables v, Chemicals c where %s and "
+          "select distinct time, value from %s where %s and "
           "v.%s = %s  and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s  and v.duration = "
           "%d and v.avg_or_inst = %s order by r.value desc, r.time asc limit 1",
-          {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", duration, basis});
+          {tables, clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", duration, basis});
       Trace("CTimestep:  " + query);
       if (!cudral.RunQuery(query)) {
         std::cerr << "Error: Quav.Cudral query failed." << std::endl;
@@ -184,17 +197,16 @@ bool CTimestep::BuildQuery(CDBObject& cudral, DBWriteObject& output,
 
     case kSelected: {
       const std::string query = FillTemplate(
-          "select distinct r.time from Results r, Variables v, Chemicals c where %s and v.%s = "
+          "select distinct r.time from %s where %s and v.%s = "
           "%s  and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s %s order by r.time asc",
-          {clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", filter});
+          {tables, clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", filter});
       Trace("\n\nCTimestep:  " + filter + "\n" + query + "\n");
       if (!RecordSelectedTimes(cudral, output, query, selectedTimes)) return false;
       statement = FillTemplate(
-          "select distinct r.time, r.value, r.%s from Results r, Variables v, Chemicals c, "
-          "%s.SelectedTimes s where r.%s = s.%s and %s and v.%s = %s and c.chemid = v.chemid and "
-          "c.%s = %s and r.%s = v.%s %s order by r.%s asc",
-          {"RunID", quav::quote_identifier(outputDatabase), "Time", "Time", clause, "VEID", VEID,
-           "CAS", cas, "VarID", "VarID", filter, "Time"});
+          "select distinct r.time, r.value, r.%s from %s, %s.%s s where r.%s = s.%s and %s and "
+          "v.%s = %s and c.chemid = v.chemid and c.%s = %s and r.%s = v.%s %s order by r.%s asc",
+          {"RunID", tables, quav::quote_identifier(outputDatabase), selectedTimes.name, "Time",
+           "Time", clause, "VEID", VEID, "CAS", cas, "VarID", "VarID", filter, "Time"});
       return true;
     }
 

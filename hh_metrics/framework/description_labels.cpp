@@ -35,7 +35,7 @@ int describe_races(mysqlpp::Connection& metrics, bool summed, const std::string&
     mysqlpp::Query query = metrics.query();
     mysqlpp::StoreQueryResult rows;
     if (race) {
-      rows = store_statement(query, "Select RaceDesc from Races where RaceID = " +
+      rows = store_statement(query, "Select RaceDesc from races where RaceID = " +
                                         std::to_string(*race) + " order by RType");
     }
     if (!race || rows.num_rows() == 0) {

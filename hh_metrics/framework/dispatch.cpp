@@ -26,21 +26,45 @@ const char* const kCreatePondrelPeople =
     "char(1) not null, RaceID tinyint not null, agebin tinyint, pop_factor float, primary key "
     "(person), index demo (hsect, gender, RaceID, agebin), index demo2 (hsect, RaceID, agebin) )";
 
+const char* const kMicroOpenError = "Error opening microenvironmental database. ";
+
+// `tables`: those the run reads there, checked for two spellings (none for the Ombrel model, whose
+// per_results hh_risk makes).
 int open_micro_database(mysqlpp::Connection& micro, const DbCredentials& credentials,
-                        const std::string& name) {
+                        const std::string& name, const std::vector<std::string>& tables = {}) {
   return open_input_database(micro, credentials, name,
                              "Connection to microenvironmental database succeeded.",
-                             "Error opening microenvironmental database. ");
+                             kMicroOpenError, tables);
 }
 
 // One person of the exposure model per row, joined to the person's demographic group; its age bin
-// counted from 0.
-std::string fill_pondrel_people(const std::string& micro_name) {
+// counted from 0. `in` names the tables as the microenvironmental database spells them.
+std::string fill_pondrel_people(const std::string& micro_name, const TableNames& in) {
   const std::string m = quote_identifier(micro_name);
+  const std::string& persons = in("persons");
+  const std::string& groups = in("demo_grp");
   return "insert into pondrel_people (person, hsect, gender, RaceID, agebin, pop_factor) "
-         "select distinct person, hsect, gender, persons.RaceID, agebin - 1, pop_factor from " +
-         m + ".persons, " + m + ".demo_grp where " + m + ".persons.demo_grp = " + m +
-         ".demo_grp.demo_grp";
+         "select distinct person, hsect, gender, " + persons + ".RaceID, agebin - 1, pop_factor "
+         "from " + m + "." + persons + ", " + m + "." + groups + " where " + m + "." + persons +
+         ".demo_grp = " + m + "." + groups + ".demo_grp";
+}
+
+// The tables of the Pondrel model's microenvironmental database, looked up through the risk
+// metrics connection before the run reads them there. Returns 0, or 1 after its message when the
+// database holds one of them under two spellings; a database that cannot be listed keeps the
+// names as given, and the run's first read of it says why.
+int look_up_pondrel_exposure(mysqlpp::Connection& metrics, const std::string& micro_name,
+                             TableNames& tables) {
+  try {
+    tables = TableNames(metrics, metrics_inputs::kPondrelExposure, micro_name);
+  } catch (const mysqlpp::Exception&) {
+    return 0;
+  }
+  if (const std::string ambiguous = tables.ambiguous(); !ambiguous.empty()) {
+    std::cerr << kMicroOpenError << ambiguous_tables_reason(micro_name, ambiguous) << std::endl;
+    return 1;
+  }
+  return 0;
 }
 
 // Gives the home sectors of the risk metrics database the names of `table` (hsect, `column`) on
@@ -146,9 +170,10 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
     if (name_sectors(metrics, results, "sectors", "sectorName") != 0) return 1;
   } else if (model_pondrel) {
     const char* const create_failure = "Error creating temporary table in output database. ";
-    if (run_reported(metrics, kCreatePondrelPeople, create_failure) != 0 ||
+    if (look_up_pondrel_exposure(metrics, micro_name, input_tables.micro) != 0 ||
+        run_reported(metrics, kCreatePondrelPeople, create_failure) != 0 ||
         run_reported(metrics, "truncate table pondrel_people", create_failure) != 0 ||
-        run_reported(metrics, fill_pondrel_people(micro_name),
+        run_reported(metrics, fill_pondrel_people(micro_name, input_tables.micro),
                      "Error merging into pondrel_people file; ") != 0) {
       return 1;
     }
@@ -160,8 +185,13 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
     }
     run_reported(metrics, "drop table if exists pondrel_people",
                  "Error dropping temporary table pondrel_people; ");  // the dispatch goes on
-    if (open_micro_database(micro, credentials_, micro_name) != 0) return 1;
-    if (name_sectors(metrics, micro, "hsecttable", "hsectString") != 0) return 1;
+    if (open_micro_database(micro, credentials_, micro_name, metrics_inputs::kPondrelExposure) !=
+        0) {
+      return 1;
+    }
+    if (name_sectors(metrics, micro, input_tables.micro("hsectTable"), "hsectString") != 0) {
+      return 1;
+    }
   }
 
   if (require_a_metric(*this, results, metrics) != 0) return 1;

@@ -9,6 +9,7 @@
 
 #include "control_table.h"
 #include "database_names.h"
+#include "input_tables.h"
 #include "lock_wait.h"
 #include "metrics_keys.h"
 #include "metrics_state.h"
@@ -120,12 +121,75 @@ std::string protected_reason(mysqlpp::Connection& server, const std::string& nam
   return "";
 }
 
+// An input database of the run with the tables the run reads there.
+struct InputDatabase {
+  std::string name;
+  const std::vector<std::string>* tables;
+};
+
+// Why the run may not replace the risk metrics database for the sake of its inputs: a database the
+// run reads that holds one of the tables it reads there under two spellings, which the run would
+// refuse only later, when it opens that database. The databases are those of the control file
+// (the risk results, chemical properties and residency percentile databases) and those the risk
+// results database names in its `control` table (the microenvironmental database of a Pondrel
+// run, the Ombrel population and residency percentile databases). One that cannot be read here is
+// passed over: the step that opens it refuses it with its own message.
+std::string ambiguous_inputs(mysqlpp::Connection& server,
+                             const std::vector<ControlEntry>& entries) {
+  bool pondrel = false;
+  for (const ControlEntry& e : entries) {
+    if (key_is(e.key, metrics_keys::kMicroModel)) pondrel = key_is(e.value, "pondrel");
+  }
+  std::vector<InputDatabase> inputs;
+  for (const ControlEntry& e : entries) {
+    if (key_is(e.key, metrics_keys::kChemicalProperties)) {
+      inputs.push_back({e.value, &metrics_inputs::kChemicalProperties});
+    } else if (key_is(e.key, metrics_keys::kEdDatabase)) {
+      inputs.push_back({e.value, &metrics_inputs::kResidency});
+    } else if (key_is(e.key, metrics_keys::kMicroDatabase)) {
+      inputs.push_back({e.value, &metrics_inputs::kSelections});
+      // Keys of the results database's `control` table, with the tables read in what they name.
+      const std::pair<const char*, const std::vector<std::string>*> named[] = {
+          {metrics_keys::kResultsMicroDatabase,
+           pondrel ? &metrics_inputs::kPondrelExposure : nullptr},
+          {metrics_keys::kPopulationDatabase, &metrics_inputs::kPopulation},
+          {metrics_keys::kResultsEdDatabase, &metrics_inputs::kResidency}};
+      for (const auto& [key, tables] : named) {
+        if (tables == nullptr) continue;
+        try {
+          mysqlpp::Query query = server.query();
+          const mysqlpp::StoreQueryResult rows = store_statement(
+              query, "select control_value from " + quote_identifier(e.value) + ".control where " +
+                         database_key_condition(server, "control_info", {{key}, ""}));
+          for (const mysqlpp::Row& row : rows) {
+            if (!row[0].is_null()) {
+              inputs.push_back({std::string(row[0].data(), row[0].length()), tables});
+            }
+          }
+        } catch (const mysqlpp::Exception&) {
+          // No such database or control table yet: nothing it names is read.
+        }
+      }
+    }
+  }
+  for (const InputDatabase& input : inputs) {
+    try {
+      const std::string ambiguous = TableNames(server, *input.tables, input.name).ambiguous();
+      if (!ambiguous.empty()) return ambiguous_tables_reason(input.name, ambiguous);
+    } catch (const mysqlpp::Exception&) {
+      // Refused by the step that opens it.
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 int open_results_db(const std::string& name) {
   return open_input_database(g_results_conn, g_credentials, name,
                              "Connection to inhalation risk results database succeeded.",
-                             "Error opening inhalation risk results database. ");
+                             "Error opening inhalation risk results database. ",
+                             metrics_inputs::kSelections);
 }
 
 int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& entries) {
@@ -149,6 +213,10 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
     if (!claim_output_database(g_metrics_conn, name)) {
       std::cerr << kOpenError << name << " is in use by another run; it is not replaced."
                 << std::endl;
+      return 1;
+    }
+    if (const std::string reason = ambiguous_inputs(g_metrics_conn, entries); !reason.empty()) {
+      std::cerr << kOpenError << name << " is not replaced. " << reason << std::endl;
       return 1;
     }
   } catch (const mysqlpp::Exception& e) {

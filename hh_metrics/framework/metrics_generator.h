@@ -13,6 +13,7 @@
 
 #include "age_bins.h"
 #include "db_connect.h"
+#include "input_tables.h"
 #include "population_failure.h"
 #include "risk_bins.h"
 #include "value_records.h"
@@ -82,6 +83,7 @@ class MetricsGenerator {
 #include "noncancer_operations.inc"
 
   // ---- members: filled by set-up, read by the calculators ---------------------------------------
+  InputTableNames input_tables;
   std::vector<SourceGroup> source_groups;
   std::vector<int> source_type_ids;
   std::vector<int> facility_ids;
@@ -172,7 +174,8 @@ class MetricsGenerator {
   int setup_ombrel_geography(mysqlpp::Connection& results, mysqlpp::Connection& metrics);
   int setup_pondrel_geography(mysqlpp::Connection& results, mysqlpp::Connection& metrics);
   int setup_demographic_groups(mysqlpp::Connection& results);
-  // Connects `residency` to the residency percentile database `name`. 0 / 1 after its message.
+  // Connects `residency` to the residency percentile database `name` and looks its tables up
+  // (input_tables.residency). 0 / 1 after its message.
   int open_residency_database(mysqlpp::Connection& residency, const std::string& name);
   // The periods of one percentile for the five bins of `bins` (the `kind` age bins of a message),
   // appended to `periods` except those shorter than one year (with `periods_of_no_years`: those

@@ -6,6 +6,7 @@
 
 #include "control_file.h"
 #include "control_table.h"
+#include "input_tables.h"
 #include "metrics_db.h"
 #include "metrics_generator.h"
 #include "metrics_keys.h"
@@ -56,7 +57,8 @@ int run_program(int argc, char** argv) {
     } else if (key_is(key, metrics_keys::kRiskMetricsDatabase)) {
       status = create_metrics_db(entry.value, entries);
     } else if (key_is(key, metrics_keys::kChemicalProperties)) {
-      status = open_chemical_properties_db(g_chem_props_conn, g_credentials, entry.value);
+      status = open_chemical_properties_db(g_chem_props_conn, g_credentials, entry.value,
+                                           metrics_inputs::kChemicalProperties);
     }
     if (status != 0) return status;
   }

@@ -129,7 +129,7 @@ bool population_database_needed(const MetricsGenerator& run) {
          run.calc_hbf || run.calc_phd;
 }
 
-int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& results,
+int open_population_database(MetricsGenerator& run, mysqlpp::Connection& results,
                              mysqlpp::Connection& population) {
   std::string name;
   if (int status = read_results_control_chars(results, metrics_keys::kPopulationDatabase, name);
@@ -141,10 +141,18 @@ int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& r
     std::cerr << kRefused << "database name not supplied" << std::endl;
     return 1;
   }
+  std::string ambiguous;
   try {
     connect_to(population, run.credentials(), name);
+    run.input_tables.population = TableNames(population, metrics_inputs::kPopulation);
+    ambiguous = run.input_tables.population.ambiguous();
   } catch (const mysqlpp::Exception& e) {
     std::cerr << kRefused << e.what() << std::endl;
+    population.disconnect();
+    return 1;
+  }
+  if (!ambiguous.empty()) {
+    std::cerr << kRefused << ambiguous_tables_reason(name, ambiguous) << std::endl;
     population.disconnect();
     return 1;
   }
@@ -153,8 +161,8 @@ int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& r
   for (const PopulationTableUse& use : population_tables_read(run)) {
     try {
       mysqlpp::Query query = population.query();
-      store_statement(query, std::string("select ") + use.columns + " from " + use.table +
-                                 " limit 0");
+      store_statement(query, std::string("select ") + use.columns + " from " +
+                                 run.input_tables.population(use.table) + " limit 0");
     } catch (const mysqlpp::Exception& e) {
       std::cerr << kRefused << e.what() << " (reading " << use.table << ": " << use.columns << ")"
                 << std::endl;
@@ -180,7 +188,8 @@ int check_population_sectors(const MetricsGenerator& run, mysqlpp::Connection& r
     study = study_sectors(results);
     std::set<int> absent;
     for (const std::string& table : tables) {
-      const std::set<int> held = population_sectors(population, table);
+      const std::set<int> held =
+          population_sectors(population, run.input_tables.population(table));
       std::size_t found = 0;
       for (int hsect : study) {
         if (held.count(hsect) > 0) {

@@ -32,11 +32,12 @@ struct PopulationTexts {
 bool population_database_needed(const MetricsGenerator& run);
 
 // Connects `population` to the Ombrel population database that the results database names in its
-// `control` table, and checks that it holds the tables and columns the run's metrics read
-// (`TotPop`; `Ages` and `AgePop` for the less-than-lifetime forms). Returns 0, or the status of
-// the failed read, or 1 after "Failure to open Ombrel population database. " and the reason (also
-// when no name is given or a table cannot be read).
-int open_population_database(const MetricsGenerator& run, mysqlpp::Connection& results,
+// `control` table, looks its tables up (run.input_tables.population), and checks that it holds
+// the tables and columns the run's metrics read (`TotPop`; `Ages` and `AgePop` for the
+// less-than-lifetime forms), each under one spelling. Returns 0, or the status of the failed
+// read, or 1 after "Failure to open Ombrel population database. " and the reason (also when no
+// name is given or a table cannot be read).
+int open_population_database(MetricsGenerator& run, mysqlpp::Connection& results,
                              mysqlpp::Connection& population);
 
 // Compares the home sectors of the risk results (`cancer_risk`, `noncancer_risk`) with those of the
@@ -53,8 +54,9 @@ struct AgesRow {
 };
 
 // The `Ages` rows that reach `lowest_age` (MaxAge >= it), by the statement `statement` of
-// ages_statement; the wrapper's exception or FieldError propagates.
-std::string ages_statement(int lowest_age);
+// ages_statement on `ages`, the table as its database spells it; the wrapper's exception or
+// FieldError propagates.
+std::string ages_statement(const std::string& ages, int lowest_age);
 std::vector<AgesRow> read_ages(mysqlpp::Query& ages, const std::string& statement);
 
 // The people of the age bins of `bins` in one home sector, gender and race at a time: for each bin

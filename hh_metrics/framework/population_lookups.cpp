@@ -114,7 +114,7 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
   const Selectors s = selectors_of(gender, race);
   const std::string sector = std::to_string(hsect);
   std::vector<AgesRow> bins;
-  const std::string bins_read = ages_statement(lowest_age);
+  const std::string bins_read = ages_statement(input_tables.population("Ages"), lowest_age);
   const char* const bins_failure = "Error reading AgeBin from Ombrel population database. ";
   try {
     bins = read_ages(ages, bins_read);
@@ -139,7 +139,8 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
     std::string read;
     try {
       agepop.reset();
-      read = "select PopCnt from AgePop where HSectID = " + sector + " and AgeBin = " +
+      read = "select PopCnt from " + input_tables.population("AgePop") +
+             " where HSectID = " + sector + " and AgeBin = " +
              std::to_string(bin.id) + selector_condition(agepop, s, gender, race, "Gender");
       const mysqlpp::StoreQueryResult rows = store_statement(agepop, read);
       if (rows.num_rows() == 0) {
@@ -166,8 +167,9 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
   return sum;
 }
 
-std::string ages_statement(int lowest_age) {
-  return "select AgeBin, MinAge, MaxAge from Ages where MaxAge >= " + std::to_string(lowest_age);
+std::string ages_statement(const std::string& ages, int lowest_age) {
+  return "select AgeBin, MinAge, MaxAge from " + ages + " where MaxAge >= " +
+         std::to_string(lowest_age);
 }
 
 std::vector<AgesRow> read_ages(mysqlpp::Query& ages, const std::string& statement) {
@@ -186,7 +188,7 @@ std::optional<std::vector<AgesRow>> AgeBinPeople::ages_rows(int lowest_age) {
   if (known != ages_read_.end()) return known->second;
   std::vector<AgesRow> rows;
   try {
-    rows = read_ages(ages_, ages_statement(lowest_age));
+    rows = read_ages(ages_, ages_statement(run_.input_tables.population("Ages"), lowest_age));
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -208,7 +210,8 @@ void AgeBinPeople::read(const std::string& gender, int race, int hsect) {
   try {
     agepop_.reset();
     const mysqlpp::StoreQueryResult rows = store_statement(
-        agepop_, "select AgeBin, PopCnt from AgePop where HSectID = " + std::to_string(hsect) +
+        agepop_, "select AgeBin, PopCnt from " + run_.input_tables.population("AgePop") +
+                     " where HSectID = " + std::to_string(hsect) +
                      selector_condition(agepop_, selectors_of(gender, race), gender, race,
                                         "Gender"));
     for (std::size_t i = 0; i < rows.num_rows(); ++i) {
@@ -255,7 +258,8 @@ int MetricsGenerator::sector_population(std::string gender, int race, int hsect,
   std::string read;
   try {
     population.reset();
-    read = "select PopCnt from TotPop where HSectID = " + std::to_string(hsect) +
+    read = "select PopCnt from " + input_tables.population("TotPop") +
+           " where HSectID = " + std::to_string(hsect) +
            selector_condition(population, s, gender, race, "Gender");
     const mysqlpp::StoreQueryResult rows = store_statement(population, read);
     if (rows.num_rows() == 0) {

@@ -29,7 +29,8 @@ int MetricsGenerator::residency_periods(mysqlpp::Connection& residency,
       const std::string age = std::to_string(start_age);
       const mysqlpp::StoreQueryResult rows = store_statement(
           query,
-          "select res_per from res_period where percentile = " + sql_quote(query, percentile) +
+          "select res_per from " + input_tables.residency("res_period") +
+              " where percentile = " + sql_quote(query, percentile) +
               " and beg_age <= " + age + " and end_age >= " + age + " order by beg_age, end_age");
       if (rows.num_rows() == 0) {
         std::cerr << "Residency period data not found. res_period"

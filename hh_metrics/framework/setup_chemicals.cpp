@@ -17,9 +17,9 @@ namespace quav {
 namespace {
 
 // One chemical of `sel_chemicals`: its names from the results database and its benchmarks from
-// the chemical properties database. Returns 0 / 1 after its message.
-int read_chemical(mysqlpp::Connection& results, mysqlpp::Connection& chem_props, int number,
-                  ChemicalRecord& chemical) {
+// the chemical properties database, whose tables are `props`. Returns 0 / 1 after its message.
+int read_chemical(mysqlpp::Connection& results, mysqlpp::Connection& chem_props,
+                  const TableNames& props, int number, ChemicalRecord& chemical) {
   const std::string not_found =
       "Chemical number " + std::to_string(number) + " not found in risk results database. ";
   mysqlpp::StoreQueryResult names;
@@ -45,8 +45,8 @@ int read_chemical(mysqlpp::Connection& results, mysqlpp::Connection& chem_props,
   try {
     mysqlpp::Query query = chem_props.query();
     const mysqlpp::StoreQueryResult benchmark =
-        store_statement(query, "select ChemURF, WOE_Inh, ChemRFC from hhbenchmark where CAS = " +
-                                   sql_quote(query, cas) + " order by CAS");
+        store_statement(query, "select ChemURF, WOE_Inh, ChemRFC from " + props("HHBenchmark") +
+                                   " where CAS = " + sql_quote(query, cas) + " order by CAS");
     if (benchmark.num_rows() == 0) {
       std::cerr << "Human health benchmark not found for CAS = " << cas << std::endl;
       return 1;
@@ -72,16 +72,16 @@ int read_chemical(mysqlpp::Connection& results, mysqlpp::Connection& chem_props,
 // The reference-concentration effects of a noncancer chemical: one `critical_effects` row each;
 // the chemical takes the target organ of the last. Returns 0, or 1 after its message when the
 // effects cannot be read or an effect row's organ is no number.
-int read_critical_effects(mysqlpp::Connection& chem_props, mysqlpp::Connection& metrics,
-                          ChemicalRecord& chemical) {
+int read_critical_effects(mysqlpp::Connection& chem_props, const TableNames& props,
+                          mysqlpp::Connection& metrics, ChemicalRecord& chemical) {
   const std::string& cas = chemical.CAS();
   mysqlpp::StoreQueryResult effects;
   try {
     mysqlpp::Query query = chem_props.query();
     effects = store_statement(
         query,
-        "Select TargetOrgan_ID, BenchmarkType, Critical_Effect, Benchmark_Src from hheffects "
-        "where CAS = " +
+        "Select TargetOrgan_ID, BenchmarkType, Critical_Effect, Benchmark_Src from " +
+            props("hheffects") + " where CAS = " +
             sql_quote(query, cas) + " and BenchmarkType = 'rfc' order by TargetOrgan_ID");
   } catch (const mysqlpp::Exception& e) {
     // Without its target organ the chemical would join organ 0, and every organ sum be wrong.
@@ -130,15 +130,15 @@ PersonValue chemical_entry(int chemical_num, int group) {
 int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                                       mysqlpp::Connection& chem_props) {
   mysqlpp::Query writes = metrics.query();
+  const std::string& effects = input_tables.chem_props("hheffects");
   if (fit_copied_texts(metrics, results,
                        {{"chemicals", "CAS", "chemicals", "CAS"},
                         {"chemicals", "ChemName", "chemicals", "ChemName"},
                         {"critical_effects", "CAS", "chemicals", "CAS", true},
                         {"critical_effects", "ChemName", "chemicals", "ChemName"}}) != 0 ||
       fit_copied_texts(metrics, chem_props,
-                       {{"critical_effects", "Critical_Effect", "hheffects", "Critical_Effect"},
-                        {"critical_effects", "Benchmark_Src", "hheffects", "Benchmark_Src"}}) !=
-          0) {
+                       {{"critical_effects", "Critical_Effect", effects, "Critical_Effect"},
+                        {"critical_effects", "Benchmark_Src", effects, "Benchmark_Src"}}) != 0) {
     return 1;
   }
 
@@ -149,7 +149,8 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
   try {
     mysqlpp::Query query = results.query();
     selected = store_statement(
-        query, "Select distinct chemical_num from sel_chemicals order by chemical_num");
+        query, "Select distinct chemical_num from " + input_tables.results("sel_chemicals") +
+                   " order by chemical_num");
     for (std::size_t i = 0; i < selected.num_rows(); ++i) {
       numbers.push_back(int_of(selected[i][0], "chemical_num"));
     }
@@ -169,8 +170,11 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
 
   for (int number : numbers) {
     ChemicalRecord chemical;
-    if (read_chemical(results, chem_props, number, chemical) != 0) return 1;
-    if (chemical.isNoncancer && read_critical_effects(chem_props, metrics, chemical) != 0) {
+    if (read_chemical(results, chem_props, input_tables.chem_props, number, chemical) != 0) {
+      return 1;
+    }
+    if (chemical.isNoncancer &&
+        read_critical_effects(chem_props, input_tables.chem_props, metrics, chemical) != 0) {
       return 1;
     }
     chemical.write(writes);  // a failure has printed its message; set-up goes on
@@ -194,8 +198,8 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
       try {
         mysqlpp::Query query = chem_props.query();
         const mysqlpp::StoreQueryResult rows = store_statement(
-            query, "select WOE_Desc from woe_codes where WOE_ID = " + std::to_string(id) +
-                       " order by WOE_ID");
+            query, "select WOE_Desc from " + input_tables.chem_props("woe_codes") +
+                       " where WOE_ID = " + std::to_string(id) + " order by WOE_ID");
         if (rows.num_rows() > 0) group.set_description(text_of(rows[0][0]));
       } catch (const mysqlpp::Exception& e) {
         std::cerr << "Error reading WOE_Desc from woe_codes for WOE_ID = " << id << "; " << e.what()
@@ -239,8 +243,9 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
       try {
         mysqlpp::Query query = chem_props.query();
         const mysqlpp::StoreQueryResult rows = store_statement(
-            query, "select TargetOrgan_Desc from organ_codes where TargetOrgan_ID = " +
-                       std::to_string(group.number()) + " order by TargetOrgan_ID");
+            query, "select TargetOrgan_Desc from " + input_tables.chem_props("organ_codes") +
+                       " where TargetOrgan_ID = " + std::to_string(group.number()) +
+                       " order by TargetOrgan_ID");
         if (rows.num_rows() > 0) group.set_name(text_of(rows[0][0]));
       } catch (const mysqlpp::Exception& e) {
         std::cerr << "Error reading TargetOrgan_Desc from organ_codes for TargetOrgan_ID = "
@@ -290,8 +295,9 @@ int MetricsGenerator::setup_source_types(mysqlpp::Connection& results,
   try {
     mysqlpp::Query query = results.query();
     const mysqlpp::StoreQueryResult rows =
-        store_statement(query,
-                        "select distinct SourceTypeID from sel_SourceTypes order by SourceTypeID");
+        store_statement(query, "select distinct SourceTypeID from " +
+                                   input_tables.results("sel_SourceTypes") +
+                                   " order by SourceTypeID");
     for (std::size_t i = 0; i < rows.num_rows(); ++i) {
       ids.push_back(int_of(rows[i][0], "SourceTypeID"));
     }

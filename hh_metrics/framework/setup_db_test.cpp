@@ -518,10 +518,10 @@ TEST_F(OmbrelSetup, NamesWiderThanTheColumnsTheyStartWithAreKeptWhole) {
   EXPECT_EQ(r.rows("select RType, RaceDesc from races where RaceID = 4 order by RType"),
             (Rows{{"C", race}, {"NC", race}}));
   EXPECT_EQ(r.value("select FacilityName from Facilities where FacilityID = 10"), facility);
-  EXPECT_EQ(r.rows("select table_name, column_name, column_type from information_schema.columns "
-                   "where table_schema = database() and column_name in ('CAS', 'ChemName', "
-                   "'Critical_Effect', 'RaceDesc', 'ShortDesc', 'FacilityName') "
-                   "order by lower(table_name), column_name"),
+  EXPECT_EQ(r.rows("select lower(table_name), column_name, column_type from "
+                   "information_schema.columns where table_schema = database() and column_name "
+                   "in ('CAS', 'ChemName', 'Critical_Effect', 'RaceDesc', 'ShortDesc', "
+                   "'FacilityName') order by lower(table_name), column_name"),
             (Rows{{"chemicals", "CAS", "varchar(20)"},
                   {"chemicals", "ChemName", "varchar(120)"},
                   {"critical_effects", "CAS", "varchar(20)"},
@@ -544,7 +544,7 @@ TEST_F(OmbrelSetup, LongDescriptionsAndANegativeWeightOfEvidenceAreKept) {
                   "where WOE_ID = 1;\n"
                   "update organ_codes set TargetOrgan_Desc = 'Central nervous system' "
                   "where TargetOrgan_ID = 3;\n"
-                  "update hhbenchmark set WOE_Inh = -2 where CAS = '50-00-0';");
+                  "update HHBenchmark set WOE_Inh = -2 where CAS = '50-00-0';");
   SetupRun r = setup(ombrel_options(), {{"chemical aggregation_organ", "true"},
                                         {"chemical aggregation_woe", "true"}});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -99,7 +99,9 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
   }
   try {
     facility_ids =
-        read_ids(results, "select distinct FacilityID from sel_Facilities order by FacilityID",
+        read_ids(results,
+                 "select distinct FacilityID from " + input_tables.results("sel_Facilities") +
+                     " order by FacilityID",
                  "FacilityID");
   } catch (const std::exception& e) {
     std::cerr << "No selected facilities found in input database. " << e.what() << std::endl;
@@ -153,7 +155,9 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
   }
   try {
     study_area_ids =
-        read_ids(results, "select distinct StudyAreaID from sel_StudyAreas order by StudyAreaID",
+        read_ids(results,
+                 "select distinct StudyAreaID from " + input_tables.results("sel_StudyAreas") +
+                     " order by StudyAreaID",
                  "StudyAreaID");
   } catch (const std::exception& e) {
     std::cerr << "No selected study areas found in input database. " << e.what() << std::endl;
@@ -269,7 +273,9 @@ int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
   }
   std::vector<int> states;
   try {
-    states = read_ids(results, "select distinct state_id from sel_states order by state_id",
+    states = read_ids(results,
+                      "select distinct state_id from " + input_tables.results("sel_states") +
+                          " order by state_id",
                       "state_id");
   } catch (const std::exception& e) {
     std::cerr << "Error reading list of selected states; " << e.what() << std::endl;

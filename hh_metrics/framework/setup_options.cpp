@@ -93,6 +93,14 @@ int same_ed_database(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
 int MetricsGenerator::setup(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                             mysqlpp::Connection& chem_props) {
   try {
+    // Both databases were refused as they were opened if they held a table under two spellings.
+    input_tables.results = TableNames(results, metrics_inputs::kSelections);
+    input_tables.chem_props = TableNames(chem_props, metrics_inputs::kChemicalProperties);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error setting up the risk metrics run: " << e.what() << std::endl;
+    return 1;
+  }
+  try {
     if (int status = setup_options(results, metrics); status != 0) return status;
     if (int status = setup_chemicals(results, metrics, chem_props); status != 0) return status;
     return setup_geography(results, metrics);
@@ -412,10 +420,18 @@ int MetricsGenerator::open_residency_database(mysqlpp::Connection& residency,
     std::cerr << "No file name specified for residency percentile database. " << std::endl;
     return 1;
   }
+  std::string ambiguous;
   try {
     connect_to(residency, credentials_, name);
+    input_tables.residency = TableNames(residency, metrics_inputs::kResidency);
+    ambiguous = input_tables.residency.ambiguous();
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Connection to residency percentile database failed. " << e.what() << std::endl;
+    return 1;
+  }
+  if (!ambiguous.empty()) {
+    std::cerr << "Connection to residency percentile database failed. "
+              << ambiguous_tables_reason(name, ambiguous) << std::endl;
     return 1;
   }
   return 0;

@@ -269,9 +269,9 @@ TEST_F(MetricsRun, AStatementOfTheSetUpThatWaitsTooLongForALockIsNamed) {
     std::string message;
   } cases[] = {
       // Chemical 1 is the first of sel_chemicals.
-      {chem_, "hhbenchmark",
+      {chem_, "HHBenchmark",
        "Error reading human health benchmark for CAS = 71-43-2; " + waited +
-           "select ChemURF, WOE_Inh, ChemRFC from hhbenchmark where CAS = '71-43-2' order by "
+           "select ChemURF, WOE_Inh, ChemRFC from HHBenchmark where CAS = '71-43-2' order by "
            "CAS)\n"},
       {results_, "sel_SourceTypes",
        "Error reading selected source types; " + waited +

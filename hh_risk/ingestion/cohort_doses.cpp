@@ -41,12 +41,12 @@ void IterationDoses::start_iteration(long long iteration) {
   infant_series_.clear();
 }
 
-void IterationDoses::load_add(mysqlpp::Connection& in) {
+void IterationDoses::load_add(mysqlpp::Connection& in, const std::string& table) {
   add_rows_.clear();
   for (auto& list : series_) list.clear();
   stream_rows(in,
-              "select pathway_num, VE_num, chemical_num, age_group, time_step, ADDresults from "
-              "ADDresults where real_num = " + std::to_string(iteration_) +
+              "select pathway_num, VE_num, chemical_num, age_group, time_step, ADDresults from " +
+                  table + " where real_num = " + std::to_string(iteration_) +
                   " and pathway_num between 0 and " + std::to_string(kPathwaySlots - 1) +
                   " order by pathway_num, VE_num, chemical_num",
               [this](const mysqlpp::Row& row) {
@@ -78,12 +78,12 @@ void IterationDoses::fill(const Series& series, DoseTable& table) const {
   }
 }
 
-void IterationDoses::load_breast_milk(mysqlpp::Connection& in) {
+void IterationDoses::load_breast_milk(mysqlpp::Connection& in, const std::string& table) {
   infant_rows_.clear();
   infant_series_.clear();
   stream_rows(in,
-              "select cohort_num, chemical_num, VE_num, time_step, infantADD from breastmilk "
-              "where real_num = " + std::to_string(iteration_) +
+              "select cohort_num, chemical_num, VE_num, time_step, infantADD from " + table +
+                  " where real_num = " + std::to_string(iteration_) +
                   " order by cohort_num, chemical_num, VE_num",
               [this](const mysqlpp::Row& row) {
                 const InfantKey key{field_number<long long>(row[0]),

@@ -48,9 +48,9 @@ class IterationDoses {
   // Forgets the doses of the previous iteration.
   void start_iteration(long long iteration);
 
-  // Reads the ADDresults rows of pathways 0 to 35 of the iteration, on first use. The wrapper's
-  // exception propagates.
-  void load_add(mysqlpp::Connection& in);
+  // Reads the ADDresults rows of pathways 0 to 35 of the iteration, on first use, from `table`
+  // (ADDresults as the database spells it). The wrapper's exception propagates.
+  void load_add(mysqlpp::Connection& in, const std::string& table);
   bool add_loaded() const { return add_loaded_; }
   // The series of pathway `p` in the order volume element, chemical.
   const std::vector<Series>& series_of_pathway(int p) const { return series_[p]; }
@@ -58,8 +58,9 @@ class IterationDoses {
   // or a time step outside 0 to 200.
   void fill(const Series& series, DoseTable& table) const;
 
-  // Reads the breastmilk rows of the iteration, on first use.
-  void load_breast_milk(mysqlpp::Connection& in);
+  // Reads the breastmilk rows of the iteration, on first use, from `table` (breastmilk as the
+  // database spells it).
+  void load_breast_milk(mysqlpp::Connection& in, const std::string& table);
   bool breast_milk_loaded() const { return breast_milk_loaded_; }
   // Fills `table` with the infant doses of cohort `n`, chemical `c` and volume element `v`.
   void fill_infant(int n, long long c, long long v, InfantDoseTable& table) const;

@@ -8,6 +8,7 @@
 #include "cohort_fields.h"
 #include "cohort_result_rows.h"
 #include "cohort_risk.h"
+#include "input_tables.h"
 #include "lock_wait.h"
 #include "risk_keys.h"
 #include "sql_text.h"
@@ -91,7 +92,7 @@ int CohortRisk::read_ranges(mysqlpp::Connection& in, InputRanges& ranges) {
     mysqlpp::StoreQueryResult result = store_statement(
         in,
         "Select min(real_num), max(real_num), min(time_step), max(time_step), min(VE_num), "
-        "max(VE_num), min(chemical_num), max(chemical_num) from ADDresults");
+        "max(VE_num), min(chemical_num), max(chemical_num) from " + input_tables_("ADDresults"));
     if (!result || result.num_rows() == 0 || result[0][0].is_null()) {
       std::cerr << error << "ADDresults holds no rows." << std::endl;
       return 1;
@@ -136,10 +137,18 @@ int CohortRisk::open_ed_database(mysqlpp::Connection& risk) {
     std::cerr << "ED database not specified in control file. The value is empty." << std::endl;
     return 1;
   }
+  std::string ambiguous;
   try {
     connect_to(ed_conn_, credentials_, name);
+    ed_tables_ = TableNames(ed_conn_, input_tables::kResidencyPeriods);
+    ambiguous = ed_tables_.ambiguous();
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error connecting to residency period database. " << e.what() << std::endl;
+    return 1;
+  }
+  if (!ambiguous.empty()) {
+    std::cerr << "Error connecting to residency period database. "
+              << ambiguous_tables_reason(name, ambiguous) << std::endl;
     return 1;
   }
   return 0;
@@ -151,8 +160,9 @@ int CohortRisk::write_realization(mysqlpp::Connection& in, long long iteration, 
     require_connected(in);
     mysqlpp::StoreQueryResult result =
         store_statement(in,
-                        "select HE_ing_real_tag, cudral_run_num from realization where "
-                        "real_num = " + text_of(iteration));
+                        "select HE_ing_real_tag, cudral_run_num from " +
+                            input_tables_("realization") + " where real_num = " +
+                            text_of(iteration));
     if (!result || result.num_rows() == 0) {
       return fail("Error reading realization tags from ingestion database. No realization row "
                   "for real_num " + text_of(iteration) + ".");
@@ -186,7 +196,8 @@ int CohortRisk::exposure_duration(int n, long long iteration, int ed_tag, int& e
     // Of the age brackets that end at or after the cohort's start age, the first is the one the
     // cohort starts in.
     mysqlpp::StoreQueryResult result = store_statement(
-        ed_conn_, "select ED_cancer_value from ED_data where ED_tag = " + text_of(ed_tag) +
+        ed_conn_, "select ED_cancer_value from " + ed_tables_("ED_data") +
+                      " where ED_tag = " + text_of(ed_tag) +
                       " and cohort_type = " + sql_quote(ed_conn_, cohort.cohort_type) +
                       " and ED_type = " + sql_quote(ed_conn_, cohort.ED_type) +
                       " and end_age >= " + text_of(cohort.start_age) + " order by end_age");
@@ -237,7 +248,9 @@ int CohortRisk::write_margins_of_exposure(mysqlpp::Connection& in, long long ite
   for (int c : chemicals) {
     for (long long v = ranges_.first_ve; v <= ranges_.last_ve; ++v) {
       try {
-        if (!doses_.breast_milk_loaded()) doses_.load_breast_milk(in);
+        if (!doses_.breast_milk_loaded()) {
+          doses_.load_breast_milk(in, input_tables_("breastmilk"));
+        }
         doses_.fill_infant(n, c, v, infant);
       } catch (const std::exception& e) {
         return fail("Error reading infantADD values for Monte Carlo = " + text_of(iteration) +
@@ -278,7 +291,7 @@ int CohortRisk::write_risks(mysqlpp::Connection& in, long long iteration, int n,
 
   if (!doses_.add_loaded()) {
     try {
-      doses_.load_add(in);
+      doses_.load_add(in, input_tables_("ADDresults"));
     } catch (const mysqlpp::Exception& e) {
       return fail("Error reading ADD values for Monte Carlo = " + text_of(iteration) +
                   ", pathway = " + text_of(first_pathway) + ", chemical = " +

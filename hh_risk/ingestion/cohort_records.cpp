@@ -141,14 +141,14 @@ int CohortRecord::write(mysqlpp::Connection& risk) const {
 
 // ---- chemicals ----
 
-int CohortChemical::read_benchmark(mysqlpp::Connection& props, const std::string& cas) {
+int CohortChemical::read_benchmark(mysqlpp::Connection& props, const std::string& table,
+                                   const std::string& cas) {
   try {
     require_connected(props);
     mysqlpp::Query query = props.query();
     mysqlpp::StoreQueryResult result = store_statement(
-        query,
-        "Select ChemBM, ChemBreastMilkExp, ChemCSF, ChemName, ChemRFD  from HHBenchmark where "
-        "CAS = " + sql_quote(props, cas));
+        query, "Select ChemBM, ChemBreastMilkExp, ChemCSF, ChemName, ChemRFD  from " + table +
+                   " where CAS = " + sql_quote(props, cas));
     if (!result || result.num_rows() == 0) {
       std::cerr << "Failed to find health benchmark for CAS = " << cas << std::endl;
       CAS = cas;

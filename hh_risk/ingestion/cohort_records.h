@@ -66,8 +66,9 @@ struct CohortChemical {
   std::string ChemName;
   std::string CAS;
 
-  // Fills the entry from `HHBenchmark`. Returns 0 (also when the chemical has no benchmark) / 1.
-  int read_benchmark(mysqlpp::Connection& props, const std::string& cas);
+  // Fills the entry from `HHBenchmark`, which the chemical properties database holds as `table`.
+  // Returns 0 (also when the chemical has no benchmark) / 1.
+  int read_benchmark(mysqlpp::Connection& props, const std::string& table, const std::string& cas);
   // Writes ChemName into the chemical's `chemicals` row. Returns 0 / 1.
   int write_name(mysqlpp::Connection& risk, int number) const;
 };

@@ -7,6 +7,7 @@
 
 #include "cohort_fields.h"
 #include "copied_text.h"
+#include "input_tables.h"
 #include "lock_wait.h"
 #include "results_dbs.h"
 #include "sql_text.h"
@@ -38,13 +39,15 @@ int CohortRisk::load_chemicals(mysqlpp::Connection& in, mysqlpp::Connection& ris
   mysqlpp::StoreQueryResult rows;
   try {
     require_connected(in);
-    rows = store_statement(in, "Select * from chemical");
+    input_tables_ = TableNames(in, input_tables::kIngestion);
+    rows = store_statement(in, "Select * from " + input_tables_("chemical"));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error selecting chemical list from ingestion database." << e.what() << std::endl;
     return 1;
   }
   try {
-    widen_chemicals(risk, in, "chemical", props);
+    chem_tables_ = TableNames(props, input_tables::kChemicalProperties);
+    widen_chemicals(risk, in, input_tables_("chemical"), props, chem_tables_("HHBenchmark"));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error writing chemical to ingestion results database." << e.what() << std::endl;
     return 1;
@@ -78,7 +81,7 @@ int CohortRisk::load_chemicals(mysqlpp::Connection& in, mysqlpp::Connection& ris
                 << std::endl;
       return 1;
     }
-    if (chemicals_[number].read_benchmark(props, cas) != 0) return 1;
+    if (chemicals_[number].read_benchmark(props, chem_tables_("HHBenchmark"), cas) != 0) return 1;
   }
   return 0;
 }
@@ -102,13 +105,13 @@ int CohortRisk::load_pathways(mysqlpp::Connection& in, mysqlpp::Connection& risk
   mysqlpp::StoreQueryResult rows;
   try {
     require_connected(in);
-    rows = store_statement(in, "Select * from pathway");
+    rows = store_statement(in, "Select * from " + input_tables_("pathway"));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error reading pathways from input database. " << e.what() << std::endl;
     return 1;
   }
   try {
-    widen_for_copy(risk, in, {"pathway", "path_desc", "pathway", "pathway_desc"});
+    widen_for_copy(risk, in, {"pathway", "path_desc", input_tables_("pathway"), "pathway_desc"});
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error writing pathway names to output database. " << e.what() << std::endl;
     return 1;
@@ -163,7 +166,8 @@ int CohortRisk::load_cohorts(mysqlpp::Connection& in, mysqlpp::Connection& risk)
     try {
       require_connected(in);
       mysqlpp::StoreQueryResult result =
-          store_statement(in, "select * from cohort where cohort_num = " + std::to_string(n));
+          store_statement(in, "select * from " + input_tables_("cohort") +
+                                  " where cohort_num = " + std::to_string(n));
       if (!result || result.num_rows() == 0) {
         cohort.make_placeholder(n);
         continue;
@@ -190,7 +194,8 @@ int CohortRisk::load_cohorts(mysqlpp::Connection& in, mysqlpp::Connection& risk)
     std::vector<long long> paths;
     try {
       mysqlpp::StoreQueryResult rows = store_statement(
-          in, "select pathway_num from cohortpath where cohort_num = " + std::to_string(n));
+          in, "select pathway_num from " + input_tables_("cohortpath") +
+                  " where cohort_num = " + std::to_string(n));
       for (const mysqlpp::Row& row : rows) paths.push_back(field_number<long long>(row[0]));
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error reading pathways of cohort " << n << " from ingestion database. "
@@ -214,7 +219,7 @@ int CohortRisk::load_cohorts(mysqlpp::Connection& in, mysqlpp::Connection& risk)
   if (int status = refuse_cohorts_outside_slots(in); status != 0) return status;
   try {
     for (const char* column : {"cohort_desc", "cohort_type", "ED_type"}) {
-      widen_for_copy(risk, in, {"cohort", column, "cohort", column});
+      widen_for_copy(risk, in, {"cohort", column, input_tables_("cohort"), column});
     }
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error writing cohort information to output database. " << e.what() << std::endl;
@@ -227,7 +232,8 @@ int CohortRisk::refuse_cohorts_outside_slots(mysqlpp::Connection& in) {
   // The slots are read by number, so a cohort numbered outside them would get no rows unnoticed.
   try {
     mysqlpp::StoreQueryResult outside =
-        store_statement(in, "select cohort_num from cohort where cohort_num < 0 or cohort_num >= " +
+        store_statement(in, "select cohort_num from " + input_tables_("cohort") +
+                                " where cohort_num < 0 or cohort_num >= " +
                                 std::to_string(kCohortSlots) + " order by cohort_num");
     if (outside.num_rows() == 0) return 0;
     std::cerr << "Cohort number " << field_string(outside[0][0])

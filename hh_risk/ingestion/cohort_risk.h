@@ -12,6 +12,7 @@
 #include "cohort_records.h"
 #include "cohort_windows.h"
 #include "db_connect.h"
+#include "table_names.h"
 
 namespace quav {
 
@@ -68,6 +69,11 @@ class CohortRisk {
   int flush_results();
 
   const DbCredentials& credentials_;
+  // The input tables as the input ingestion, chemical properties and residency period databases
+  // spell them; looked up as each database is first read.
+  TableNames input_tables_;
+  TableNames chem_tables_;
+  TableNames ed_tables_;
   int highest_cohort_ = 0;
   std::array<CohortRecord, kCohortSlots> cohorts_{};
   std::array<CohortChemical, kChemicalSlots> chemicals_{};

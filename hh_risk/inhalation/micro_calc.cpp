@@ -37,7 +37,7 @@ struct RiskColumn {
 };
 
 struct RecordLayout {
-  const char* records_table;
+  const char* records_table;  // as README.md names it; the input's own spelling is looked up
   const char* range_error;
   const char* select_columns;  // recnum first, then the record's fields
   int chemical;
@@ -137,16 +137,16 @@ const char* const kCreateDemoGroups =
     "null, agebin tinyint not null, primary key (demo_grp), key genrace (gender, RaceID), key "
     "racegen (RaceID, gender) )";
 
-TableCopy demo_groups_copy() {
+TableCopy demo_groups_copy(const TableNames& in) {
   TableCopy c;
-  c.select = "select demo_grp, gender, RaceID, agebin from demo_grp";
+  c.select = "select demo_grp, gender, RaceID, agebin from " + in("demo_grp");
   c.select_error = "Error reading demographic groups from PONDREL database; ";
   c.insert_head = "insert into demo_grp (demo_grp, gender, RaceID, agebin) values ";
   c.insert_error = "Error saving demographic groups to risk results database; ";
   c.fields = {CopiedField::kInteger, CopiedField::kText, CopiedField::kInteger,
               CopiedField::kInteger};
   // Two indexes of the table lead with the gender.
-  c.texts = {{"demo_grp", "gender", "demo_grp", "gender", true}};
+  c.texts = {{"demo_grp", "gender", in("demo_grp"), "gender", true}};
   return c;
 }
 
@@ -171,8 +171,10 @@ std::string risk_text(float value, const char* table, long long record) {
 // Reads the records of one range in order and passes them to the writer.
 class RecordPass {
  public:
-  RecordPass(const MicroRisk& run, const RecordLayout& layout, RiskWriter& writer)
-      : run_(run), layout_(layout), writer_(writer) {}
+  // `records` is the layout's records table as the input database spells it.
+  RecordPass(const MicroRisk& run, const RecordLayout& layout, const std::string& records,
+             RiskWriter& writer)
+      : run_(run), layout_(layout), records_(records), writer_(writer) {}
 
   // Returns 0, or 1 after the message of the first failure.
   int read(mysqlpp::Connection& input, long long first, long long last) {
@@ -180,8 +182,8 @@ class RecordPass {
     try {
       mysqlpp::Query query = input.query();
       mysqlpp::UseQueryResult stream = use_statement(
-          query, "select " + std::string(layout_.select_columns) + " from " +
-                     layout_.records_table + " where recnum between " + std::to_string(first) +
+          query, "select " + std::string(layout_.select_columns) + " from " + records_ +
+                     " where recnum between " + std::to_string(first) +
                      " and " + std::to_string(last) + " order by recnum");
       while (MYSQL_ROW row = stream.fetch_raw_row()) {
         const unsigned long* lengths = stream.fetch_lengths();
@@ -272,6 +274,7 @@ class RecordPass {
 
   const MicroRisk& run_;
   const RecordLayout& layout_;
+  const std::string& records_;
   RiskWriter& writer_;
   std::set<long long> unknown_chemicals_;
 };
@@ -301,15 +304,20 @@ int MicroRisk::calc_risk(mysqlpp::Connection& input, mysqlpp::Connection& output
     }
   }
   if (!ombrel_) {
-    if (int status = copy_table(input, output, demo_groups_copy()); status != 0) return status;
+    if (int status = copy_table(input, output, demo_groups_copy(input_tables_)); status != 0) {
+      return status;
+    }
   }
 
+  // per_results is the run's own table, made with that name; persons is the Pondrel model's.
+  const std::string records =
+      ombrel_ ? std::string(layout.records_table) : input_tables_(layout.records_table);
   long long first = 0;
   long long last = 0;
   try {
     require_connected(input);
-    const mysqlpp::StoreQueryResult range = store_statement(
-        input, std::string("select min(recnum), max(recnum) from ") + layout.records_table);
+    const mysqlpp::StoreQueryResult range =
+        store_statement(input, "select min(recnum), max(recnum) from " + records);
     if (range.num_rows() == 0 || range[0][0].is_null()) {
       std::cerr << layout.range_error << "the table holds no records." << std::endl;
       return 1;
@@ -333,7 +341,7 @@ int MicroRisk::calc_risk(mysqlpp::Connection& input, mysqlpp::Connection& output
   } catch (const mysqlpp::Exception&) {
     // Without loading connections the rows go by statements on the run's own connection.
   }
-  RecordPass pass(*this, layout, writer);
+  RecordPass pass(*this, layout, records, writer);
   return pass.read(input, first, last);
 }
 

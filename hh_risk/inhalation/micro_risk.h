@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db_connect.h"
+#include "table_names.h"
 
 namespace quav {
 
@@ -16,9 +17,11 @@ struct MicroChemical {
   std::string ChemName;
   std::string CAS;
 
-  // Takes the values of `cas` from `HHBenchmark`. A CAS number without a row is reported and
-  // leaves the values as they were. Returns 0 / 1.
-  int read_benchmark(mysqlpp::Connection& chem_props, const std::string& cas);
+  // Takes the values of `cas` from `HHBenchmark`, which the chemical properties database holds as
+  // `table`. A CAS number without a row is reported and leaves the values as they were. Returns
+  // 0 / 1.
+  int read_benchmark(mysqlpp::Connection& chem_props, const std::string& table,
+                     const std::string& cas);
   // Writes the name into the `chemicals` row `chemical_num` of the risk database. Returns 0 / 1.
   int write_name(mysqlpp::Connection& output, long long chemical_num) const;
 };
@@ -62,6 +65,10 @@ class MicroRisk {
   int count_left_out_records(mysqlpp::Connection& input);
 
   const DbCredentials& credentials_;
+  // The input tables as the input inhalation and chemical properties databases spell them; looked
+  // up by load_chemicals, the first step that reads them.
+  TableNames input_tables_;
+  TableNames chem_tables_;
   std::array<MicroChemical, kChemicalSlots> chemicals_{};
   int count_ = 0;
   std::string left_out_warning_;

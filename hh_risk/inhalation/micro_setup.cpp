@@ -5,6 +5,7 @@
 #include "control_table.h"
 #include "copied_text.h"
 #include "field_readers.h"
+#include "input_tables.h"
 #include "lock_wait.h"
 #include "micro_risk.h"
 #include "micro_tables.h"
@@ -30,108 +31,143 @@ const char* const kCreatePerResults =
     "StudyAreaID smallint unsigned, FacilityID smallint unsigned, SourceTypeID smallint unsigned, "
     "chemical_num smallint, hsect int, risk_timestep smallint, AvgExp float, age smallint, "
     "gender char(1) not null, RaceID tinyint not null, primary key (recnum) )";
-const char* const kFillPerResults =
-    "insert into per_results (RunID, person, StudyAreaID, FacilityID, "
-    "SourceTypeID, chemical_num, hsect, risk_timestep, "
-    "AvgExp, age, gender, RaceID) "
-    "select persons.RunID, persons.personid, results.StudyAreaID, FacilityID, "
-    "SourceTypeID, chemical_num, sectors.hsectID, risk_timestep, "
-    "AvgExp, age, gender, race from persons, results, sectors "
-    "where results.personID = persons.personID and sectors.sector_num = persons.hsect";
+
+// Every exposure record of `results` joined to its person and the person's home sector.
+std::string fill_per_results(const TableNames& in) {
+  const std::string& persons = in("persons");
+  const std::string& results = in("results");
+  const std::string& sectors = in("sectors");
+  return "insert into per_results (RunID, person, StudyAreaID, FacilityID, "
+         "SourceTypeID, chemical_num, hsect, risk_timestep, "
+         "AvgExp, age, gender, RaceID) "
+         "select " + persons + ".RunID, " + persons + ".personid, " + results +
+         ".StudyAreaID, FacilityID, "
+         "SourceTypeID, chemical_num, " + sectors + ".hsectID, risk_timestep, "
+         "AvgExp, age, gender, race from " + persons + ", " + results + ", " + sectors +
+         " where " + results + ".personID = " + persons + ".personID and " + sectors +
+         ".sector_num = " + persons + ".hsect";
+}
 
 // The records of `results` that the join above leaves out: no pair of a `persons` row of the
 // record's person and a `sectors` row of that person's home sector number. Written with
 // subqueries, so that a person or sector listed twice neither hides a record nor counts it twice.
-const char* const kLeftOut =
-    " from results r where not exists (select 1 from persons p join sectors s on s.sector_num = "
-    "p.hsect where p.personID = r.personID)";
-const char* const kPersonExists = "exists (select 1 from persons p where p.personID = r.personID)";
+std::string left_out(const TableNames& in) {
+  return " from " + in("results") + " r where not exists (select 1 from " + in("persons") +
+         " p join " + in("sectors") +
+         " s on s.sector_num = p.hsect where p.personID = r.personID)";
+}
+std::string person_exists(const TableNames& in) {
+  return "exists (select 1 from " + in("persons") + " p where p.personID = r.personID)";
+}
+
+// Numbers the records of a filled per_results 1, 2, 3 ... in the order the server numbered them,
+// whatever step and offset it gives auto_increment (two primaries that replicate each other set a
+// step of 2, a cluster of three nodes 3, each with its own offset, and a cluster node sets its own
+// whatever the session asks): the calculation reads the records by number and reports a number
+// missing from the series as a record it could not read. Renumbered in ascending order, each
+// record takes a number no higher than its own and free by then. One pass over the key, and one
+// more over the table (10^5 - 10^8 records) only on such a server. Raises the wrapper's exception,
+// or FieldError.
+void number_per_results(mysqlpp::Query& query) {
+  const mysqlpp::StoreQueryResult range =
+      store_statement(query, "select count(*), min(recnum), max(recnum) from per_results");
+  const long long count = integer_field(field_text(range[0][0]), "count(*)");
+  if (count == 0) return;
+  if (integer_field(field_text(range[0][1]), "min(recnum)") == 1 &&
+      integer_field(field_text(range[0][2]), "max(recnum)") == count) {
+    return;
+  }
+  exec_statement(query, "set @per_results_recnum = 0");
+  exec_statement(query,
+                 "update per_results set recnum = (@per_results_recnum := @per_results_recnum + "
+                 "1) order by recnum");
+}
 
 // Persons named in the warning, at most, for each reason; beyond this only their count is given.
 constexpr long long kPersonsNamed = 10;
 
-TableCopy races_copy() {
+TableCopy races_copy(const TableNames& in) {
   TableCopy c;
-  c.select = "select RaceID, RaceDesc, ShortDesc from races";
+  c.select = "select RaceID, RaceDesc, ShortDesc from " + in("races");
   c.select_error = "No races found in input database. Module failed. ";
   c.select_error_shows_server = false;
   c.none_message = "No races found in input inhalation database. ";
   c.insert_head = "insert into Races (RaceID, RaceDesc, ShortDesc) values ";
   c.insert_error = "Error writing Races table to output database. ";
   c.fields = {F::kInteger, F::kText, F::kText};
-  c.texts = {{"Races", "RaceDesc", "races", "RaceDesc"},
-             {"Races", "ShortDesc", "races", "ShortDesc"}};
+  c.texts = {{"Races", "RaceDesc", in("races"), "RaceDesc"},
+             {"Races", "ShortDesc", in("races"), "ShortDesc"}};
   return c;
 }
 
-TableCopy sectors_copy(bool ombrel) {
+TableCopy sectors_copy(const TableNames& in, bool ombrel) {
   TableCopy c;
-  c.select = ombrel ? "select hsectid, sectorname from sectors"
-                    : "select hsect, hsectString from hsectTable";
+  c.select = ombrel ? "select hsectid, sectorname from " + in("sectors")
+                    : "select hsect, hsectString from " + in("hsectTable");
   c.select_error = ombrel ? "Error reading sectors from input Ombrel database; "
                           : "Error reading sectors from input PONDREL database; ";
   c.insert_head = kInsertSectors;
   c.insert_error = "Error writing to sectors table; ";
   c.fields = {F::kInteger, F::kText};
-  c.texts = {ombrel ? CopiedText{"sectors", "sectorName", "sectors", "sectorname"}
-                    : CopiedText{"sectors", "sectorName", "hsectTable", "hsectString"}};
+  c.texts = {ombrel ? CopiedText{"sectors", "sectorName", in("sectors"), "sectorname"}
+                    : CopiedText{"sectors", "sectorName", in("hsectTable"), "hsectString"}};
   return c;
 }
 
-TableCopy source_types_copy(bool ombrel) {
+TableCopy source_types_copy(const TableNames& in, bool ombrel) {
   TableCopy c;
   c.create = ombrel ? "create table SourceTypes (SourceTypeID smallint unsigned not null, "
                       "SourceTypeName varchar(80), primary key (SourceTypeID) )"
                     : "create table SourceTypes (SourceTypeID tinyint unsigned not null, "
                       "SourceTypeName varchar(100), primary key (SourceTypeID) )";
   c.create_error = "Error creating SourceTypes table in output database; ";
-  c.select = ombrel ? "select SourceTypeID, SourceTypeName from SourceTypes"
-                    : "select SourceTypeID, SourceType_name from SourceTypes";
+  c.select = ombrel ? "select SourceTypeID, SourceTypeName from " + in("SourceTypes")
+                    : "select SourceTypeID, SourceType_name from " + in("SourceTypes");
   c.select_error = "Error reading source types from input database. ";
   c.none_message = "No source types found in input database. ";
   c.none_fails = true;
   c.insert_head = kInsertSourceTypes;
   c.insert_error = "Error writing SourceTypes table to output database. ";
   c.fields = {F::kInteger, F::kText};
-  c.texts = {{"SourceTypes", "SourceTypeName", "SourceTypes",
+  c.texts = {{"SourceTypes", "SourceTypeName", in("SourceTypes"),
               ombrel ? "SourceTypeName" : "SourceType_name"}};
   return c;
 }
 
-TableCopy counties_copy() {
+TableCopy counties_copy(const TableNames& in) {
   TableCopy c;
   c.create = "create table counties (county_id mediumint unsigned not null, county_name "
              "varchar(75), state_id tinyint unsigned not null, urban_rural_id tinyint unsigned "
              "not null, primary key (county_id), key state (state_id) )";
   c.create_error = "Error creating counties table in output database; ";
-  c.select = "select county_id, county_name, state_id, urban_rural_id from counties";
+  c.select = "select county_id, county_name, state_id, urban_rural_id from " + in("counties");
   c.select_error = "Error reading counties from input database. ";
   c.none_message = "No counties found in input database. ";
   c.none_fails = true;
   c.insert_head = "insert into counties (county_id, county_name, state_id, urban_rural_id) values ";
   c.insert_error = "Error writing counties table to output database. ";
   c.fields = {F::kInteger, F::kText, F::kInteger, F::kInteger};
-  c.texts = {{"counties", "county_name", "counties", "county_name"}};
+  c.texts = {{"counties", "county_name", in("counties"), "county_name"}};
   return c;
 }
 
-TableCopy states_copy() {
+TableCopy states_copy(const TableNames& in) {
   TableCopy c;
   c.create = "create table states (state_id tinyint unsigned not null, state_name varchar(75), "
              "primary key (state_id) )";
   c.create_error = "Error creating states table in output database; ";
-  c.select = "select state_id, state_name from states";
+  c.select = "select state_id, state_name from " + in("states");
   c.select_error = "Error reading states from input database. ";
   c.none_message = "No states found in input database. ";
   c.none_fails = true;
   c.insert_head = "insert into states (state_id, state_name) values ";
   c.insert_error = "Error writing states table to output database. ";
   c.fields = {F::kInteger, F::kText};
-  c.texts = {{"states", "state_name", "states", "state_name"}};
+  c.texts = {{"states", "state_name", in("states"), "state_name"}};
   return c;
 }
 
-TableCopy facilities_copy() {
+TableCopy facilities_copy(const TableNames& in) {
   TableCopy c;
   c.create = "create table Facilities (FacilityID smallint unsigned not null, FacilityName "
              "varchar(80), LocationDescription varchar(120), Latitude float, Longitude float, "
@@ -139,7 +175,7 @@ TableCopy facilities_copy() {
              "(StudyAreaID) )";
   c.create_error = "Error creating Facilities table in output database; ";
   c.select = "select FacilityID, FacilityName, LocationDescription, "
-             "Latitude, Longitude, StudyAreaID from Facilities";
+             "Latitude, Longitude, StudyAreaID from " + in("Facilities");
   c.select_error = "Error reading facilities from input database. ";
   c.none_message = "No facilities found in input database. ";
   c.none_fails = true;
@@ -147,17 +183,17 @@ TableCopy facilities_copy() {
                   "LocationDescription, Latitude, Longitude, StudyAreaID) values ";
   c.insert_error = "Error writing Facilities table to output database. ";
   c.fields = {F::kInteger, F::kText, F::kText, F::kReal, F::kReal, F::kIntegerOrNull};
-  c.texts = {{"Facilities", "FacilityName", "Facilities", "FacilityName"},
-             {"Facilities", "LocationDescription", "Facilities", "LocationDescription"}};
+  c.texts = {{"Facilities", "FacilityName", in("Facilities"), "FacilityName"},
+             {"Facilities", "LocationDescription", in("Facilities"), "LocationDescription"}};
   return c;
 }
 
-TableCopy study_areas_copy() {
+TableCopy study_areas_copy(const TableNames& in) {
   TableCopy c;
   c.create = "create table StudyAreas (StudyAreaID smallint unsigned not null, StudyAreaName "
              "varchar(80), LocationDescription varchar(120), primary key (StudyAreaID) )";
   c.create_error = "Error creating StudyAreas table in output database; ";
-  c.select = "select StudyAreaID, StudyAreaName, LocationDescription from StudyAreas";
+  c.select = "select StudyAreaID, StudyAreaName, LocationDescription from " + in("StudyAreas");
   c.select_error = "Error reading study areas from input database. ";
   c.none_message = "No study areas found in input database. ";
   c.none_fails = true;
@@ -165,8 +201,8 @@ TableCopy study_areas_copy() {
       "insert into StudyAreas (StudyAreaID, StudyAreaName, LocationDescription) values ";
   c.insert_error = "Error writing StudyAreas table to output database. ";
   c.fields = {F::kInteger, F::kText, F::kText};
-  c.texts = {{"StudyAreas", "StudyAreaName", "StudyAreas", "StudyAreaName"},
-             {"StudyAreas", "LocationDescription", "StudyAreas", "LocationDescription"}};
+  c.texts = {{"StudyAreas", "StudyAreaName", in("StudyAreas"), "StudyAreaName"},
+             {"StudyAreas", "LocationDescription", in("StudyAreas"), "LocationDescription"}};
   return c;
 }
 
@@ -174,13 +210,13 @@ TableCopy study_areas_copy() {
 
 // ---- chemicals and their toxicity values ----
 
-int MicroChemical::read_benchmark(mysqlpp::Connection& chem_props, const std::string& cas) {
+int MicroChemical::read_benchmark(mysqlpp::Connection& chem_props, const std::string& table,
+                                  const std::string& cas) {
   mysqlpp::StoreQueryResult result;
   try {
     require_connected(chem_props);
-    result = store_statement(chem_props,
-                             "Select ChemURF, ChemRFC, ChemName from HHBenchmark where CAS = " +
-                                 sql_quote(chem_props, cas));
+    result = store_statement(chem_props, "Select ChemURF, ChemRFC, ChemName from " + table +
+                                             " where CAS = " + sql_quote(chem_props, cas));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error selecting health benchmark for CAS = " << cas << ". " << e.what()
               << std::endl;
@@ -230,13 +266,16 @@ int MicroRisk::load_chemicals(mysqlpp::Connection& input, mysqlpp::Connection& o
   mysqlpp::StoreQueryResult result;
   try {
     require_connected(input);
-    result = store_statement(input, "Select * from chemicals");
+    input_tables_ = TableNames(input, input_tables::kInhalation);
+    result = store_statement(input, "Select * from " + input_tables_("chemicals"));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error selecting chemical list from inhalation database." << e.what() << std::endl;
     return 1;
   }
   try {
-    widen_chemicals(output, input, "chemicals", chem_props);
+    chem_tables_ = TableNames(chem_props, input_tables::kChemicalProperties);
+    widen_chemicals(output, input, input_tables_("chemicals"), chem_props,
+                    chem_tables_("HHBenchmark"));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error writing chemical to inhalation results database." << e.what() << std::endl;
     return 1;
@@ -271,7 +310,10 @@ int MicroRisk::load_chemicals(mysqlpp::Connection& input, mysqlpp::Connection& o
                 << std::endl;
       return 1;
     }
-    if (int status = entry.read_benchmark(chem_props, cas); status != 0) return status;
+    if (int status = entry.read_benchmark(chem_props, chem_tables_("HHBenchmark"), cas);
+        status != 0) {
+      return status;
+    }
     if (int status = entry.write_name(output, n); status != 0) return status;
     ++count_;
   }
@@ -297,23 +339,25 @@ int MicroRisk::count_left_out_records(mysqlpp::Connection& input) {
     // One pass over the records (10^5 - 10^8), each looking up its person and home sector by
     // their keys; the rarer pieces below are read only when something was left out.
     const mysqlpp::StoreQueryResult counts = store_statement(
-        query, std::string("select not ") + kPersonExists +
-                   ", count(*), count(distinct r.personID) + max(r.personID is null)" + kLeftOut +
-                   " group by 1");
+        query, "select not " + person_exists(input_tables_) +
+                   ", count(*), count(distinct r.personID) + max(r.personID is null)" +
+                   left_out(input_tables_) + " group by 1");
     for (const mysqlpp::Row& row : counts) {
       Reason& r = reasons[integer_field(field_text(row[0]), "reason") == 1 ? 0 : 1];
       r.records = integer_field(field_text(row[1]), "count(*)");
       r.persons = integer_field(field_text(row[2]), "count(distinct personID)");
     }
     if (reasons[0].records == 0 && reasons[1].records == 0) return 0;
-    const mysqlpp::StoreQueryResult all = store_statement(query, "select count(*) from results");
+    const mysqlpp::StoreQueryResult all =
+        store_statement(query, "select count(*) from " + input_tables_("results"));
     total = integer_field(field_text(all[0][0]), "count(*)");
     for (int i = 0; i < 2; ++i) {
       Reason& r = reasons[i];
       if (r.records == 0 || r.persons > kPersonsNamed) continue;
       const mysqlpp::StoreQueryResult persons = store_statement(
-          query, std::string("select distinct r.personID") + kLeftOut + " and " +
-                     (i == 0 ? "not " : "") + kPersonExists + " order by r.personID");
+          query, "select distinct r.personID" + left_out(input_tables_) + " and " +
+                     (i == 0 ? "not " : "") + person_exists(input_tables_) +
+                     " order by r.personID");
       for (const mysqlpp::Row& row : persons) {
         const FieldText person = field_text(row[0]);
         r.named += (r.named.empty() ? "" : ", ") + (person ? std::string(*person) : "NULL");
@@ -348,27 +392,35 @@ int MicroRisk::build_per_results(mysqlpp::Connection& input) {
   mysqlpp::Query query = input.query();
   try {
     exec_statement(query, "drop table if exists per_results");
-    exec_statement(query, "drop index idx_person on results");
+    exec_statement(query, "drop index idx_person on " + input_tables_("results"));
   } catch (const mysqlpp::Exception&) {
     // The index is absent on a database that no earlier run prepared.
   }
   try {
     exec_statement(query, kCreatePerResults);
-    widen_for_copy(input, input, {"per_results", "gender", "persons", "gender"});
+    widen_for_copy(input, input, {"per_results", "gender", input_tables_("persons"), "gender"});
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error creating per_results table in input database. " << e.what() << std::endl;
     return 1;
   }
   try {
-    exec_statement(query, "create index idx_person on results (personID)");
+    exec_statement(query,
+                   "create index idx_person on " + input_tables_("results") + " (personID)");
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error creating new index on results table in input database. " << e.what()
               << std::endl;
   }
   try {
-    exec_statement(query, kFillPerResults);
+    exec_statement(query, fill_per_results(input_tables_));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error merging persons, results into per_results table in input database. "
+              << e.what() << std::endl;
+    return 1;
+  }
+  try {
+    number_per_results(query);
+  } catch (const std::exception& e) {
+    std::cerr << "Error numbering the records of per_results table in input database. "
               << e.what() << std::endl;
     return 1;
   }
@@ -386,7 +438,8 @@ int MicroRisk::build_per_results(mysqlpp::Connection& input) {
 }
 
 int MicroRisk::copy_reference_tables(mysqlpp::Connection& input, mysqlpp::Connection& output) {
-  if (int status = copy_table(input, output, races_copy()); status != 0) return status;
+  const TableNames& in = input_tables_;
+  if (int status = copy_table(input, output, races_copy(in)); status != 0) return status;
   try {
     require_connected(output);
     exec_statement(output, kCreateSectors);
@@ -395,8 +448,8 @@ int MicroRisk::copy_reference_tables(mysqlpp::Connection& input, mysqlpp::Connec
     return 1;
   }
   if (!ombrel_) {
-    for (const TableCopy& copy : {sectors_copy(false), source_types_copy(false), counties_copy(),
-                                  states_copy()}) {
+    for (const TableCopy& copy : {sectors_copy(in, false), source_types_copy(in, false),
+                                  counties_copy(in), states_copy(in)}) {
       if (int status = copy_table(input, output, copy); status != 0) return status;
     }
     return 0;
@@ -408,8 +461,8 @@ int MicroRisk::copy_reference_tables(mysqlpp::Connection& input, mysqlpp::Connec
     return 1;
   }
   if (int status = build_per_results(input); status != 0) return status;
-  for (const TableCopy& copy :
-       {sectors_copy(true), source_types_copy(true), facilities_copy(), study_areas_copy()}) {
+  for (const TableCopy& copy : {sectors_copy(in, true), source_types_copy(in, true),
+                                facilities_copy(in), study_areas_copy(in)}) {
     if (int status = copy_table(input, output, copy); status != 0) return status;
   }
   return 0;

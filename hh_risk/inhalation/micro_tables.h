@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "copied_text.h"
@@ -22,7 +23,7 @@ enum class CopiedField {
 struct TableCopy {
   const char* create = nullptr;  // statement that makes the target; nullptr when it already exists
   const char* create_error = nullptr;
-  const char* select = nullptr;
+  std::string select;  // names the input table as its database spells it
   const char* select_error = nullptr;
   bool select_error_shows_server = true;
   const char* none_message = nullptr;  // printed when the select finds no row; nullptr: no check

@@ -109,13 +109,13 @@ TEST_F(DriverTest, CreatesTheRiskInhalationDatabaseAndCopiesTheControlFile) {
                                        row[0] + "'"),
               row[1]);
   }
-  const auto tables = qt::query_rows(out, "show tables");
-  std::vector<std::string> names;
-  for (const auto& t : tables) names.push_back(t[0]);
-  std::sort(names.begin(), names.end());
-  const std::vector<std::string> fixed = {"chemicals", "control", "outputunits", "races", "times"};
-  for (const auto& t : fixed) {
-    EXPECT_NE(std::find(names.begin(), names.end(), t), names.end()) << t;
+  // Named as README.md names them: a server that tells names apart lists them so.
+  for (const char* table : {"OutputUnits", "Races", "chemicals", "control", "times"}) {
+    EXPECT_EQ(qt::query_value(out, std::string("select count(*) from information_schema.tables "
+                                               "where table_schema = database() and "
+                                               "table_name = '") + table + "'"),
+              "1")
+        << table;
   }
   EXPECT_EQ(qt::query_rows(out, "select recnum from times where begtime is not null and endtime is "
                                 "null"),
@@ -136,7 +136,7 @@ TEST_F(DriverTest, CreatesTheRiskIngestionDatabaseWithItsTenTables) {
   const std::vector<std::pair<std::string, std::string>> tables = {
       {"times", "1"},          {"control", "4"},    {"cancer_risk", "0"}, {"noncancer_risk", "0"},
       {"chemicals", "0"},      {"cohort", "0"},     {"pathway", "0"},     {"cohortpath", "0"},
-      {"montecarlo", "0"},     {"moe", "0"}};
+      {"MonteCarlo", "0"},     {"MOE", "0"}};
   for (const auto& [table, count] : tables) {
     EXPECT_EQ(qt::query_value(out, "select count(*) from information_schema.tables where "
                                    "table_schema = '" + db + "' and table_name = '" + table + "'"),

@@ -21,10 +21,11 @@ for f in "$sample"/databases/*.sql; do
 done
 sql "$results" < "$sample/selections.sql" && echo "added the selection tables to $results"
 
-# The server writes the export into the one directory it may write files to.
+# The server writes the export into the one directory it may write files to; the control file
+# that names it lives beside the server too, so that the demo runs on several servers at once.
 export_file=$MYSQL_HOME/files/demo_metrics.txt
 rm -f "$export_file"
-work=$build/demo-metrics
+work=$MYSQL_HOME/demo-metrics
 mkdir -p "$work"
 { cat "$sample/control.txt"; echo "sim desc file=$export_file"; } > "$work/control.txt"
 

@@ -128,7 +128,7 @@ TEST_F(VerdanceRun, ScreeningWritesHazardQuotientsAndNameTables) {
   EXPECT_EQ(Value("select concat(min(recnum), '-', max(recnum), '-', count(*)) from Results"),
             "1-13-13");
   EXPECT_EQ(Value("select count(distinct index_name) from information_schema.statistics where "
-                  "table_schema = database() and table_name = 'results' and non_unique = 0 and "
+                  "table_schema = database() and table_name = 'Results' and non_unique = 0 and "
                   "index_name = 'results_index'"),
             "1");
 
@@ -349,7 +349,7 @@ TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
       EXPECT_EQ(Results(), expected) << c.name;
     } else {
       EXPECT_TRUE(qt::contains(r.err,
-                               "CDBObject:   create unique index results_index on results ( "
+                               "CDBObject:   create unique index results_index on Results ( "
                                "RunID, VEID, CompID, Receptor_ID, CAS, Time, AbbrevBM, "
                                "BenchmarkID, TimeBasis )  failed.\nDuplicate entry"))
           << r.err;
@@ -463,7 +463,7 @@ TEST_F(VerdanceRun, ProbabilisticAnalysisIsRefusedBeforeAnyTableIsTouched) {
             "Error:  Probabilistic mode analysis for the ER model is not currently enabled.\n");
   EXPECT_EQ(Value("select note from times"), "kept");
   EXPECT_EQ(Value("select count(*) from information_schema.tables where table_schema = database() "
-                  "and table_name in ('results', 'control')"),
+                  "and table_name in ('Results', 'control')"),
             "0");
 }
 
@@ -499,7 +499,7 @@ TEST_F(VerdanceRun, InputDatabaseNames) {
     EXPECT_EQ(r.status, 1) << c.err;
     EXPECT_EQ(r.err, "Connection to database " + output_.name() + " succeeded. \n" + c.err);
     EXPECT_EQ(Value("select count(*) from information_schema.tables where table_schema = "
-                    "database() and table_name in ('results', 'times', 'control')"),
+                    "database() and table_name in ('Results', 'times', 'control')"),
               "0");
   }
   Reload();
@@ -581,7 +581,7 @@ TEST_F(VerdanceRun, ARefusedRowEndsTheRunOnEveryEngineAndMode) {
           << what << "\n" << r.err;
       EXPECT_EQ(Results(), fault.rows) << what;
       EXPECT_EQ(Value("select engine from information_schema.tables where table_schema = "
-                      "database() and table_name = 'results'"),
+                      "database() and table_name = 'Results'"),
                 setting.engine)
           << what;
     }
@@ -885,15 +885,15 @@ TEST_F(VerdanceRun, AnIndexOnABusyInputTableIsDoneWithout) {
   mysqlpp::Connection reader(true);
   qt::connect(reader, cudral_.name());
   qt::query_rows(reader, "start transaction");
-  qt::query_rows(reader, "select * from variables");
+  qt::query_rows(reader, "select * from Variables");
   const auto r = RunWith(qt::lock_wait_env((dir_.work() / "short_wait").string(), 1));
   qt::query_rows(reader, "commit");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string alter =
-      "alter table variables add index var_index (Lookupname, Units, CompID, VEID, duration, "
+      "alter table Variables add index var_index (Lookupname, Units, CompID, VEID, duration, "
       "avg_or_inst, chemid, VarID) ";
   EXPECT_TRUE(qt::contains(r.err, "\nWarning: The index var_index could not be added to "
-                                  "variables of " + cudral_.name() +
+                                  "Variables of " + cudral_.name() +
                                       "; the run goes on without it, more slowly.\nLock wait "
                                       "timeout exceeded; try restarting transaction (the "
                                       "statement that waited: " + alter + ")\n"))
@@ -947,14 +947,14 @@ TEST_F(VerdanceRun, KeyedTextsWidenedOnlyAsFarAsTheEngineKeys) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Results(), kAllRows);
   EXPECT_EQ(Value("select engine from information_schema.tables where table_schema = database() "
-                  "and table_name = 'results'"),
+                  "and table_name = 'Results'"),
             "Aria");
   EXPECT_EQ(Value("select count(*) from information_schema.statistics where table_schema = "
-                  "database() and table_name = 'results' and index_name = 'results_index'"),
+                  "database() and table_name = 'Results' and index_name = 'results_index'"),
             "9");
   EXPECT_EQ(qt::query_rows(output_.conn(),
                            "select column_name, column_type from information_schema.columns "
-                           "where table_schema = database() and table_name = 'results' and "
+                           "where table_schema = database() and table_name = 'Results' and "
                            "data_type = 'varchar' order by ordinal_position"),
             (Rows{{"CAS", "varchar(189)"},
                   {"AbbrevBM", "varchar(189)"},
@@ -988,8 +988,8 @@ TEST_F(VerdanceRun, AUserWhoMayOnlyReadTheModelScreensIt) {
   auto r = RunWith(reader);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Results(), kAllRows);
-  for (const char* index : {"CAS_index to chemicals", "results_index to results",
-                            "var_index to variables", "series_index to results"}) {
+  for (const char* index : {"CAS_index to Chemicals", "results_index to Results",
+                            "var_index to Variables", "series_index to Results"}) {
     const std::string name(index, std::string(index).find(' '));
     const std::string table = std::string(index).substr(name.size() + 4);
     EXPECT_TRUE(qt::contains(r.err, "\nWarning: The index " + name + " could not be added to " +
@@ -1091,9 +1091,9 @@ TEST_F(VerdanceRun, NamesAreCopiedWholeWhereTheInputHoldsLongerOnes) {
             (Rows{{"1", "Cadmium soil screening value"}, {"2", benchmark}}));
   // Each as wide as its input column; the others keep their usual widths.
   EXPECT_EQ(qt::query_rows(output_.conn(),
-                           "select table_name, column_name, column_type from "
+                           "select lower(table_name), column_name, column_type from "
                            "information_schema.columns where table_schema = database() and "
-                           "table_name in ('results', 'tblER_ReceptorNames', "
+                           "table_name in ('Results', 'tblER_ReceptorNames', "
                            "'tblER_ChemicalNames', 'tblER_CompNames', 'tblER_VENames') and "
                            "data_type = 'varchar' order by table_name, ordinal_position"),
             (Rows{{"results", "CAS", "varchar(50)"},

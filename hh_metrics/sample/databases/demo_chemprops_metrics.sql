@@ -1,8 +1,8 @@
 -- Chemical properties for the risk metrics of the sample study: the unit risk factors (per ug/m3)
 -- and reference concentrations (mg/m3) of hh_risk's sample, with weights of evidence, target
 -- organs and critical effects.
-create table hhbenchmark (CAS varchar(20) not null, ChemName varchar(80), ChemURF double, WOE_Inh smallint, ChemRFC double, primary key (CAS));
-insert into hhbenchmark values
+create table HHBenchmark (CAS varchar(20) not null, ChemName varchar(80), ChemURF double, WOE_Inh smallint, ChemRFC double, primary key (CAS));
+insert into HHBenchmark values
   ('71-43-2', 'Benzene', 7.8e-6, 1, 0.03),
   ('50-00-0', 'Formaldehyde', 1.3e-5, 2, 0.0098),
   ('106-99-0', '1,3-Butadiene', 3e-5, 1, 0.002),

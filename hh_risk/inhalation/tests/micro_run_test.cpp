@@ -238,7 +238,7 @@ TEST_F(MicroStudy, OmbrelRunWritesOneRowPerRecordAndValue) {
   EXPECT_EQ(value("select count(*) from times where endtime is not null"), "1");
 
   // Reference tables, texts escaped and NULLs kept.
-  EXPECT_EQ(risk("select RaceID, RaceDesc, ShortDesc from races order by RaceID"),
+  EXPECT_EQ(risk("select RaceID, RaceDesc, ShortDesc from Races order by RaceID"),
             (Rows{{"1", "White", "W"}, {"2", "NULL", "B"}}));
   EXPECT_EQ(risk("select hsect, sectorName from sectors order by hsect"),
             (Rows{{"1001", "North"}, {"1002", "South's end"}}));
@@ -353,7 +353,7 @@ TEST_F(MicroStudy, PondrelRunReportsGapsAndUnknownChemicals) {
   EXPECT_EQ(column("select chemical_num from chemicals"), (std::vector<std::string>{"2"}));
   EXPECT_EQ(value("select control_value from control where control_info = 'model name'"),
             "pondrel");
-  EXPECT_EQ(value("select count(*) from races"), "0");
+  EXPECT_EQ(value("select count(*) from Races"), "0");
   EXPECT_EQ(risk("select * from demo_grp order by demo_grp"),
             (Rows{{"1", "M", "1", "0"}, {"2", "F", "1", "0"}, {"3", "M", "2", "4"}}));
   EXPECT_EQ(risk("select hsect, sectorName from sectors order by hsect"),
@@ -910,9 +910,9 @@ TEST_F(MicroStudy, NamesAreCopiedWholeWhereTheInputHoldsLongerOnes) {
        "alter table HHBenchmark modify CAS varchar(40) not null, modify ChemName varchar(150);\n"
        "update HHBenchmark set CAS = '" + mix + "', ChemName = '" +
            long_text("Benzene, toluene and xylenes ", 150) + "' where CAS = '71-43-2';",
-       {{"races", "RaceDesc", "RaceID = 1", "varchar(20)", "varchar(40)",
+       {{"Races", "RaceDesc", "RaceID = 1", "varchar(20)", "varchar(40)",
          "Native Hawaiian or Pacific Islander"},
-        {"races", "ShortDesc", "RaceID = 1", "varchar(6) not null", "varchar(10) not null",
+        {"Races", "ShortDesc", "RaceID = 1", "varchar(6) not null", "varchar(10) not null",
          "Hawaiian"},
         // A text input: 65535 bytes, more than a text column holds in four-byte characters.
         {"sectors", "sectorName", "hsect = 1001", "varchar(50) not null", "mediumtext not null",
