@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <sstream>
 
@@ -118,15 +119,19 @@ class SampleChain : public ::testing::Test {
     return text;
   }
 
-  // The demo's steps of the database programs, in order, on `server`.
-  qt::BackgroundProgram chain(const std::string& server) const {
+  // The demo's steps of the database programs, in order, on `server`; the programs see the wall
+  // clock stand at `second`, the seed of the ingestion study's random exposure durations.
+  qt::BackgroundProgram chain(const std::string& server, const std::string& second) const {
+    qt::EnvChanges env = on(server);
+    env.push_back({"LD_PRELOAD", QUAV_FIXED_CLOCK});
+    env.push_back({"QUAV_FIXED_TIME", second});
     return qt::BackgroundProgram(
         "/bin/bash",
         {"-c",
          "for step in 10-hh_risk 20-hh_metrics 25-verdance; do \"$1/scripts/demo.d/$step.sh\" "
          "\"$2\" \"$1\" || exit; done",
          "chain", kRoot, kBuild},
-        "", "", on(server));
+        "", "", env);
   }
 };
 
@@ -144,8 +149,10 @@ TEST_F(SampleChain, EveryRunEndsWith0AndWritesTheSameRowsWhateverTheServersNames
   // that the hh_metrics step adds), the risk metrics database and the ER output database.
   const char* const outputs[] = {"demo_risk_ingestion", "demo_risk_inhalation",
                                  "demo_risk_metrics", "demo_er_output"};
-  qt::BackgroundProgram on_folding = chain(folding_);
-  qt::BackgroundProgram on_case_sensitive = chain(kCaseSensitive);
+  // Both chains in one second of the clock (runs in two seconds draw two ingestion studies).
+  const std::string second = std::to_string(std::time(nullptr));
+  qt::BackgroundProgram on_folding = chain(folding_, second);
+  qt::BackgroundProgram on_case_sensitive = chain(kCaseSensitive, second);
   const qt::ProgramRun runs[] = {on_folding.wait(), on_case_sensitive.wait()};
   for (const qt::ProgramRun& r : runs) {
     ASSERT_EQ(r.status, 0) << r.err;
