@@ -4,7 +4,7 @@
 // model. The mean is taken over every modelled person of the sector, gender and race: a person
 // without a risk in the group (none there, or a sum of 0 that the annual table does not keep)
 // counts as a risk of 0, so that a group summed over others equals the sum of their incidences.
-#include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <tuple>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "metrics_generator.h"
 #include "population_rows.h"
 #include "sector_risks.h"
+#include "sorted_runs.h"
 #include "sql_text.h"
 #include "yearly_rows.h"
 
@@ -42,14 +43,14 @@ const char* const kCreatePondrel =
 // risks of the sector's persons (in single precision, in the order of the persons), their number,
 // and the number of modelled persons of the sector, gender and race.
 struct Incidence {
-  int group = 0;
   long long hsect = 0;
-  int source = -1;
-  int chemical = 0;
-  int gender = 0;
-  int race = 0;
-  float sum = 0.0f;
   long long persons = 0;
+  std::int32_t group = 0;
+  std::int32_t source = -1;
+  std::int32_t chemical = 0;
+  std::int16_t gender = 0;
+  std::int16_t race = 0;
+  float sum = 0.0f;
 };
 
 void start(MetricsGenerator& run, std::string& description) {
@@ -66,14 +67,17 @@ const char* const kWriteFailure = "Error writing sci to database. ";
 
 // The row order: Ombrel by group, sector, gender, race, chemical group; Pondrel by geography group,
 // gender, race, sector, source type, chemical group.
-bool row_order(bool pondrel, const Incidence& a, const Incidence& b) {
-  if (pondrel) {
-    return std::tie(a.group, a.gender, a.race, a.hsect, a.source, a.chemical) <
-           std::tie(b.group, b.gender, b.race, b.hsect, b.source, b.chemical);
+struct RowOrder {
+  bool pondrel;
+  bool operator()(const Incidence& a, const Incidence& b) const {
+    if (pondrel) {
+      return std::tie(a.group, a.gender, a.race, a.hsect, a.source, a.chemical) <
+             std::tie(b.group, b.gender, b.race, b.hsect, b.source, b.chemical);
+    }
+    return std::tie(a.group, a.hsect, a.gender, a.race, a.chemical) <
+           std::tie(b.group, b.hsect, b.gender, b.race, b.chemical);
   }
-  return std::tie(a.group, a.hsect, a.gender, a.race, a.chemical) <
-         std::tie(b.group, b.hsect, b.gender, b.race, b.chemical);
-}
+};
 
 // The year's step: reads the annual risks sector by sector and writes, in the order of the rows
 // of `sci`, a row for every sector, gender, race (and source type) and chemical group of which a
@@ -86,8 +90,12 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
                                                             std::string& failure) {
     const std::string y = std::to_string(year);
     const cancer::DimensionPositions positions(dims);
-    // One entry per row of `sci` of the year (10^5 - 10^7), written in row order once it is read.
-    std::vector<Incidence> rows;
+    // One entry per row of `sci` of the year (10^5 - 10^7), brought into row order in a buffer of
+    // fixed size and the disk, and written in that order once the year is read.
+    SortedRuns<Incidence, RowOrder> rows(RowOrder{pondrel});
+    Incidence row;
+    bool open = false;
+    // Also the message of a work file of the sort that fails, and of a lookup of people.
     failure = "Error reading risk_value; ";
     cancer::for_each_sector_risks(
         metrics, positions, pondrel, year,
@@ -97,25 +105,24 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
           for (std::size_t i = 0; i < risks.size(); ++i) {
             const cancer::PersonRisk& r = risks[i];
             if (i == 0 || cancer::combination(r) != cancer::combination(risks[i - 1])) {
-              Incidence row;
+              if (open) rows.add(row);
+              row = Incidence();
               row.group = r.group;
               row.hsect = hsect;
               row.source = r.source;
               row.chemical = r.chemical;
-              row.gender = r.gender;
-              row.race = r.race;
+              row.gender = static_cast<std::int16_t>(r.gender);
+              row.race = static_cast<std::int16_t>(r.race);
               row.persons = persons.at({pondrel ? r.group : -1, r.gender, r.race});
-              rows.push_back(row);
+              open = true;
             }
-            rows.back().sum += r.value;
+            row.sum += r.value;
           }
         });
-    std::sort(rows.begin(), rows.end(), [pondrel](const Incidence& a, const Incidence& b) {
-      return row_order(pondrel, a, b);
-    });
-    for (const Incidence& row : rows) {
+    if (open) rows.add(row);
+    rows.for_each([&](const Incidence& row) {
       const int population = people.of(row.hsect, row.gender, row.race, out.lookup);
-      if (population < minimum) continue;
+      if (population < minimum) return 0;
       const float annual =
           static_cast<float>(static_cast<double>(population) * static_cast<double>(row.sum) /
                              static_cast<double>(row.persons));
@@ -136,7 +143,8 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
       } else {
         out.rows.add("(" + y + ", " + ids + sector + rest);
       }
-    }
+      return 0;
+    });
   };
 }
 

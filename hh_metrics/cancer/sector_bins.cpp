@@ -12,12 +12,14 @@
 #include "age_bin_values.h"
 #include "cancer_common.h"
 #include "sector_risks.h"
+#include "sorted_runs.h"
 
 namespace quav::cancer {
 
 namespace {
 
 const char* const kWriteFailure = "Error writing risk value to database. ";
+const char* const kSortFailure = "Error sorting the age-bin values of year ";
 
 // The bin values of one combination of a year, held for each row of lcr of the year: in 40 bytes
 // (a home sector of acr is an int unsigned; the dimensions' positions are small).
@@ -45,14 +47,21 @@ struct CombinationBins {
 
 // The order of the loops within a year: Ombrel by group, race, gender, sector, chemical group;
 // Pondrel by geography group, gender, race, sector, source type, chemical group.
-bool loop_order(bool pondrel, const CombinationBins& a, const CombinationBins& b) {
-  if (pondrel) {
-    return std::tie(a.group, a.gender, a.race, a.hsect, a.source, a.chemical) <
-           std::tie(b.group, b.gender, b.race, b.hsect, b.source, b.chemical);
+struct LoopOrder {
+  bool pondrel;
+  bool operator()(const CombinationBins& a, const CombinationBins& b) const {
+    if (pondrel) {
+      return std::tie(a.group, a.gender, a.race, a.hsect, a.source, a.chemical) <
+             std::tie(b.group, b.gender, b.race, b.hsect, b.source, b.chemical);
+    }
+    return std::tie(a.group, a.race, a.gender, a.hsect, a.chemical) <
+           std::tie(b.group, b.race, b.gender, b.hsect, b.chemical);
   }
-  return std::tie(a.group, a.race, a.gender, a.hsect, a.chemical) <
-         std::tie(b.group, b.race, b.gender, b.hsect, b.chemical);
-}
+};
+
+// The bins of every combination of a year with a risk (one entry per row of lcr, 10^5 - 10^7 a
+// year), brought into loop order in a buffer of fixed size and the disk.
+using YearCombinations = SortedRuns<CombinationBins, LoopOrder>;
 
 // A Pondrel person whose age-bin position lies outside the bins.
 struct AgeBinOutside {
@@ -63,7 +72,7 @@ struct AgeBinOutside {
 // Summarises the risks of one home sector into one entry of `year` for each combination of which
 // a person has a risk.
 void summarise_sector(MetricsGenerator& run, bool pondrel, long long hsect,
-                      std::vector<PersonRisk>& risks, std::vector<CombinationBins>& year) {
+                      std::vector<PersonRisk>& risks, YearCombinations& year) {
   group_by_combination(risks);
   std::vector<HazardValue> persons;
   for (std::size_t first = 0; first < risks.size();) {
@@ -91,7 +100,7 @@ void summarise_sector(MetricsGenerator& run, bool pondrel, long long hsect,
     entry.gender = static_cast<std::int16_t>(risks[first].gender);
     entry.race = static_cast<std::int16_t>(risks[first].race);
     for (int b = 0; b < AgeBinSet::kBins; ++b) entry.values[b] = run.age_bins_c.bin(b).value();
-    year.push_back(entry);
+    year.add(entry);
     first = end;
   }
 }
@@ -101,16 +110,18 @@ void summarise_sector(MetricsGenerator& run, bool pondrel, long long hsect,
 int for_each_sector_bins(MetricsGenerator& run, mysqlpp::Connection& metrics,
                          const Dimensions& dims, bool pondrel, const SectorBinsSink& sink) {
   const DimensionPositions positions(dims);
+  // Handed on in loop order once the year is read.
+  YearCombinations combinations(LoopOrder{pondrel});
   for (int year : run.year_list) {
-    // The bins of every combination of the year with a risk, handed on in loop order once the
-    // year is read: one entry per row of lcr (10^5 - 10^7 a year).
-    std::vector<CombinationBins> combinations;
     try {
       for_each_sector_risks(metrics, positions, pondrel, year,
                             [&](long long hsect, std::vector<PersonRisk>& risks,
                                 const SectorPersons&) {
                               summarise_sector(run, pondrel, hsect, risks, combinations);
                             });
+    } catch (const SortingFailure& e) {
+      std::cerr << kSortFailure << year << "; " << e.what() << std::endl;
+      return 1;
     } catch (const AgeBinOutside& e) {
       std::cerr << "Age bin position " << e.position << " of person " << e.person
                 << " in acr is outside 0 to 4." << std::endl;
@@ -119,14 +130,17 @@ int for_each_sector_bins(MetricsGenerator& run, mysqlpp::Connection& metrics,
       std::cerr << "Error reading acr_risk; " << e.what() << std::endl;
       return 1;
     }
-    std::sort(combinations.begin(), combinations.end(),
-              [pondrel](const CombinationBins& a, const CombinationBins& b) {
-                return loop_order(pondrel, a, b);
-              });
-    for (const CombinationBins& c : combinations) {
-      for (int b = 0; b < AgeBinSet::kBins; ++b) run.age_bins_c.set_value(b, c.values[b]);
-      if (int status = sink(c.key(year), run.age_bins_c); status != 0) return status;
+    int status = 0;
+    try {
+      status = combinations.for_each([&](const CombinationBins& c) {
+        for (int b = 0; b < AgeBinSet::kBins; ++b) run.age_bins_c.set_value(b, c.values[b]);
+        return sink(c.key(year), run.age_bins_c);
+      });
+    } catch (const SortingFailure& e) {
+      std::cerr << kSortFailure << year << "; " << e.what() << std::endl;
+      return 1;
     }
+    if (status != 0) return status;
   }
   return 0;
 }
