@@ -87,7 +87,7 @@ std::string group_condition(const SourceGroup& group, bool pondrel);
 
 // The Ombrel statement that reads a year's rows of lcr (`period` null) or of lcr_lt for one
 // residency period, each with the people of its home sector, gender and race (of the period's age
-// bin for lcr_lt), through the keys of both: the columns of for_each_sector_risk with the
+// bin for lcr_lt), through the keys of both: the columns of for_each_lcr_row with the
 // population last. `condition` (" and ..." on `l`, e.g. group_condition) narrows the rows; sectors
 // without a person are left out.
 std::string ombrel_risks_with_people(mysqlpp::Query& quoting, int year,

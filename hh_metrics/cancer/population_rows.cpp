@@ -9,12 +9,12 @@
 
 namespace quav::cancer {
 
-void for_each_sector_risk(mysqlpp::Connection& metrics, const std::string& statement,
-                          const DimensionPositions& positions, bool by_source, bool with_people,
-                          int period, const std::function<void(const SectorRisk&)>& visit) {
+void for_each_lcr_row(mysqlpp::Connection& metrics, const std::string& statement,
+                      const DimensionPositions& positions, bool by_source, bool with_people,
+                      int period, const std::function<void(const LcrRow&)>& visit) {
   const int c = by_source ? 4 : 3;  // the column of chemical_num
   RowStream rows(metrics, statement);
-  SectorRisk row;
+  LcrRow row;
   row.key.period = period;
   while (rows.next()) {
     row.key.group = positions.group(rows.integer(0, "group"), rows.integer(1, "group"),
@@ -47,7 +47,7 @@ int groups_with_sectors(mysqlpp::Connection& metrics, const Dimensions& dims,
   return 0;
 }
 
-int SectorPeople::of(long long hsect, int gender, int race, mysqlpp::Query& writer) {
+int SectorPeopleLookup::of(long long hsect, int gender, int race, mysqlpp::Query& writer) {
   const auto key = std::make_tuple(hsect, gender, race);
   auto found = known_.find(key);
   if (found == known_.end()) {
@@ -59,20 +59,19 @@ int SectorPeople::of(long long hsect, int gender, int race, mysqlpp::Query& writ
   return found->second;
 }
 
-SectorPeople pondrel_people(MetricsGenerator& run, const Dimensions& dims) {
-  return SectorPeople(dims, [&run](int hsect, const std::string& gender, int race,
-                                   mysqlpp::Query& writer) {
-    return run.pondrel_population(hsect, gender, race, writer);
-  });
+SectorPeopleLookup pondrel_people(MetricsGenerator& run, const Dimensions& dims) {
+  return SectorPeopleLookup(
+      dims, [&run](int hsect, const std::string& gender, int race, mysqlpp::Query& writer) {
+        return run.pondrel_population(hsect, gender, race, writer);
+      });
 }
 
 void count_rows(mysqlpp::Connection& metrics, const std::string& statement,
                 const DimensionPositions& positions, int period, const RiskBinSet& bins,
                 YearCounts& counts) {
-  for_each_sector_risk(metrics, statement, positions, false, true, period,
-                       [&](const SectorRisk& row) {
-                         counts[row.key].add(bins, row.risk, static_cast<double>(row.people));
-                       });
+  for_each_lcr_row(metrics, statement, positions, false, true, period, [&](const LcrRow& row) {
+    counts[row.key].add(bins, row.risk, static_cast<double>(row.people));
+  });
 }
 
 void add_bin_rows(YearOutput& out, const Dimensions& dims, int year, const std::set<int>& groups,
@@ -111,14 +110,14 @@ void add_bin_rows(YearOutput& out, const Dimensions& dims, int year, const std::
   }
 }
 
-void Rankings::write(const std::function<long long(const SectorRisk&)>& people) {
+void Rankings::write(const std::function<long long(const LcrRow&)>& people) {
   // Each ranking's sectors in the order of the home-sector list (ascending).
-  std::sort(rows_.begin(), rows_.end(), [](const SectorRisk& a, const SectorRisk& b) {
+  std::sort(rows_.begin(), rows_.end(), [](const LcrRow& a, const LcrRow& b) {
     return a.key < b.key || (!(b.key < a.key) && a.hsect < b.hsect);
   });
   std::vector<RankedSector> sectors;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const SectorRisk& row = rows_[i];
+    const LcrRow& row = rows_[i];
     if (i > 0 && row.key != rows_[i - 1].key) write_ranking(rows_[i - 1].key, sectors);
     RankedSector s;
     s.hsect = row.hsect;

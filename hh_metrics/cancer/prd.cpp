@@ -71,12 +71,11 @@ int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
         failure = "Error reading lcr file for year " + std::to_string(year) + "; ";
         cancer::Rankings rankings(out, dims, year, false);
         for (const SourceGroup& g : dims.groups) {
-          cancer::for_each_sector_risk(
+          cancer::for_each_lcr_row(
               metrics,
               cancer::ombrel_risks_with_people(out.quoting, year, nullptr,
                                                cancer::group_condition(g, false)),
-              positions, false, true, -1,
-              [&](const cancer::SectorRisk& row) { rankings.add(row); });
+              positions, false, true, -1, [&](const cancer::LcrRow& row) { rankings.add(row); });
           rankings.write();
         }
       });
@@ -95,7 +94,7 @@ int MetricsGenerator::prd_pondrel(mysqlpp::Connection& metrics) {
   }
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
   const cancer::DimensionPositions positions(dims);
-  cancer::SectorPeople people = cancer::pondrel_people(*this, dims);
+  cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);
   const int status = cancer::write_by_year(
       *this, metrics, "insert into prd (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, "
       "RaceID, chemical_num, woe_id, hsect, num_people, risk_value, percentage, cum_percentile, "
@@ -104,15 +103,14 @@ int MetricsGenerator::prd_pondrel(mysqlpp::Connection& metrics) {
         failure = "Error reading lcr file; ";
         cancer::Rankings rankings(out, dims, year, true);
         for (const SourceGroup& g : dims.groups) {
-          cancer::for_each_sector_risk(
+          cancer::for_each_lcr_row(
               metrics,
               "select l.state_id, l.county_id, l.urban_rural_id, l.SourceTypeID, l.chemical_num, "
               "l.woe_id, l.gender, l.RaceID, l.hsect, l.risk_value from lcr l where l.year_num = " +
                   std::to_string(year) + cancer::group_condition(g, true),
-              positions, true, false, -1,
-              [&](const cancer::SectorRisk& row) { rankings.add(row); });
+              positions, true, false, -1, [&](const cancer::LcrRow& row) { rankings.add(row); });
           // Only an unknown population leaves a sector out; a sector of 0 people is ranked.
-          rankings.write([&](const cancer::SectorRisk& row) -> long long {
+          rankings.write([&](const cancer::LcrRow& row) -> long long {
             return people.of(row.hsect, row.key.gender, row.key.race, out.lookup);
           });
         }

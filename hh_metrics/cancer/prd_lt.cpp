@@ -62,12 +62,11 @@ int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
         for (const SourceGroup& g : dims.groups) {
           for (int k : periods) {
             const ResidencyPeriod& period = dims.periods[k];
-            cancer::for_each_sector_risk(
+            cancer::for_each_lcr_row(
                 metrics,
                 cancer::ombrel_risks_with_people(out.quoting, year, &period,
                                                  cancer::group_condition(g, false)),
-                positions, false, true, k,
-                [&](const cancer::SectorRisk& row) { rankings.add(row); });
+                positions, false, true, k, [&](const cancer::LcrRow& row) { rankings.add(row); });
           }
           rankings.write();
         }

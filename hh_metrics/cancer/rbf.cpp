@@ -91,7 +91,7 @@ int MetricsGenerator::rbf_pondrel(mysqlpp::Connection& metrics) {
 
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
   const cancer::DimensionPositions positions(dims);
-  cancer::SectorPeople people = cancer::pondrel_people(*this, dims);
+  cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);
   const int status = cancer::write_by_year(
       *this, metrics, "insert into rbf (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, "
       "RaceID, chemical_num, woe_id, bin_num, num_people) values ",
@@ -103,12 +103,12 @@ int MetricsGenerator::rbf_pondrel(mysqlpp::Connection& metrics) {
                 std::to_string(year));
         cancer::YearCounts counts;
         failure = "Error reading lcr values; ";
-        cancer::for_each_sector_risk(
+        cancer::for_each_lcr_row(
             metrics,
             "select l.state_id, l.county_id, l.urban_rural_id, l.SourceTypeID, l.chemical_num, "
             "l.woe_id, l.gender, l.RaceID, l.hsect, l.risk_value from lcr l where l.year_num = " +
                 std::to_string(year),
-            positions, true, false, -1, [&](const cancer::SectorRisk& row) {
+            positions, true, false, -1, [&](const cancer::LcrRow& row) {
               const int n = people.of(row.hsect, row.key.gender, row.key.race, out.lookup);
               if (n < 0) return;  // no one behind the sector's persons
               counts[row.key].add(risk_bins_c, row.risk, static_cast<double>(n));

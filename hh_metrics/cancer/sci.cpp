@@ -85,7 +85,7 @@ struct RowOrder {
 // gets no row.
 cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metrics,
                                 const cancer::Dimensions& dims, bool pondrel,
-                                cancer::SectorPeople& people, int minimum) {
+                                cancer::SectorPeopleLookup& people, int minimum) {
   return [&run, &metrics, &dims, pondrel, &people, minimum](int year, cancer::YearOutput& out,
                                                             std::string& failure) {
     const std::string y = std::to_string(year);
@@ -97,7 +97,7 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
     bool open = false;
     // Also the message of a work file of the sort that fails, and of a lookup of people.
     failure = "Error reading risk_value; ";
-    cancer::for_each_sector_risks(
+    cancer::for_each_sector_annual_risks(
         metrics, positions, pondrel, year,
         [&](long long hsect, std::vector<cancer::PersonRisk>& risks,
             const cancer::SectorPersons& persons) {
@@ -170,10 +170,10 @@ int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
   mysqlpp::Query lookup = population.query();
   // The people of the sector in the population database itself: a sector it does not know gets no
   // row, a sector of 0 people rows of 0.
-  cancer::SectorPeople people(dims,
-                              [&](int hsect, const std::string& gender, int race, mysqlpp::Query&) {
-                                return sector_population(gender, race, hsect, lookup);
-                              });
+  cancer::SectorPeopleLookup people(
+      dims, [&](int hsect, const std::string& gender, int race, mysqlpp::Query&) {
+        return sector_population(gender, race, hsect, lookup);
+      });
   const int status = cancer::write_by_year(
       *this, metrics, "insert into sci (year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, "
       "chemical_num, woe_id, sci_ann, sci_nyrs) values ",
@@ -190,7 +190,7 @@ int MetricsGenerator::sci_pondrel(mysqlpp::Connection& metrics) {
   if (cancer::create_output_table(metrics, kCreatePondrel, kCreateFailure) != 0) return 1;
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
   // A sector whose persons stand for no one (or for less than one person) gets no row.
-  cancer::SectorPeople people = cancer::pondrel_people(*this, dims);
+  cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);
   const int status =
       cancer::write_by_year(
       *this, metrics, "insert into sci (year_num, hsect, state_id, county_id, "

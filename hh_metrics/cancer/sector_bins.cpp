@@ -114,11 +114,11 @@ int for_each_sector_bins(MetricsGenerator& run, mysqlpp::Connection& metrics,
   YearCombinations combinations(LoopOrder{pondrel});
   for (int year : run.year_list) {
     try {
-      for_each_sector_risks(metrics, positions, pondrel, year,
-                            [&](long long hsect, std::vector<PersonRisk>& risks,
-                                const SectorPersons&) {
-                              summarise_sector(run, pondrel, hsect, risks, combinations);
-                            });
+      for_each_sector_annual_risks(
+          metrics, positions, pondrel, year,
+          [&](long long hsect, std::vector<PersonRisk>& risks, const SectorPersons&) {
+            summarise_sector(run, pondrel, hsect, risks, combinations);
+          });
     } catch (const SortingFailure& e) {
       std::cerr << kSortFailure << year << "; " << e.what() << std::endl;
       return 1;

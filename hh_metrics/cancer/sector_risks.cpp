@@ -23,8 +23,8 @@ std::string year_statement(bool pondrel, int year) {
 
 }  // namespace
 
-void for_each_sector_risks(mysqlpp::Connection& metrics, const DimensionPositions& positions,
-                           bool pondrel, int year, const SectorRisksSink& sink) {
+void for_each_sector_annual_risks(mysqlpp::Connection& metrics, const DimensionPositions& positions,
+                                  bool pondrel, int year, const SectorAnnualRisksSink& sink) {
   RowStream rows(metrics, year_statement(pondrel, year));
   std::vector<PersonRisk> risks;
   SectorPersons persons;

@@ -16,10 +16,10 @@ namespace {
 
 // The people a sector counts with in a group, or -1 when it does not count; the sectors are those
 // of the source group being walked, by position.
-class SectorPeople {
+class WalkPeople {
  public:
-  SectorPeople(MetricsGenerator& run, mysqlpp::Connection& metrics, WalkForm form,
-               const WalkKeys& keys)
+  WalkPeople(MetricsGenerator& run, mysqlpp::Connection& metrics, WalkForm form,
+             const WalkKeys& keys)
       : form_(form), keys_(keys), pondrel_(run, metrics) {}
 
   // Ombrel: reads the population table; the wrapper's exception propagates.
@@ -169,7 +169,7 @@ int walk_sectors(MetricsGenerator& run, mysqlpp::Connection& metrics, const std:
 
   std::string failure;  // the message of the read under way
   mysqlpp::Query quoting = metrics.query();
-  SectorPeople people(run, metrics, form, keys);
+  WalkPeople people(run, metrics, form, keys);
   try {
     if (!form.pondrel) failure = "Error reading population data from stored temporary table. ";
     people.load(metrics);
