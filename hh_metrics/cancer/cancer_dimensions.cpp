@@ -66,51 +66,17 @@ std::set<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,
   return groups;
 }
 
-DimensionPositions::DimensionPositions(const Dimensions& dims) {
-  for (std::size_t i = 0; i < dims.groups.size(); ++i) {
-    const SourceGroup& g = dims.groups[i];
-    groups_.emplace(std::make_tuple(g.study_area_id(), g.facility_id(), g.source_type_id()),
-                    static_cast<int>(i));
-  }
-  for (std::size_t i = 0; i < dims.sources.size(); ++i) {
-    sources_.emplace(dims.sources[i], static_cast<int>(i));
-  }
-  for (std::size_t i = 0; i < dims.chemicals.size(); ++i) {
-    const PersonValue& c = dims.chemicals[i];
-    chemicals_.emplace(std::make_pair(c.number(), c.age()), static_cast<int>(i));
-  }
-  for (std::size_t i = 0; i < dims.genders.size(); ++i) {
-    genders_.emplace(gender_key(dims.genders[i]), static_cast<int>(i));
-  }
-  for (std::size_t i = 0; i < dims.races.size(); ++i) {
-    races_.emplace(dims.races[i], static_cast<int>(i));
-  }
+KeyPositions dimension_positions(const Dimensions& dims) {
+  std::vector<std::pair<int, int>> chemicals;
+  for (const PersonValue& c : dims.chemicals) chemicals.emplace_back(c.number(), c.age());
+  KeyPositions positions;
+  positions.groups(dims.groups)
+      .types(dims.sources)
+      .pairs(chemicals)
+      .genders(dims.genders)
+      .races(dims.races);
+  return positions;
 }
-
-namespace {
-template <typename Map, typename Key>
-int position(const Map& map, const Key& key) {
-  const auto found = map.find(key);
-  return found == map.end() ? -1 : found->second;
-}
-}  // namespace
-
-int DimensionPositions::group(long long a, long long f, long long s) const {
-  return position(groups_, std::make_tuple(a, f, s));
-}
-
-int DimensionPositions::source(long long id) const { return position(sources_, id); }
-
-int DimensionPositions::chemical(long long chemical_num, long long woe_id) const {
-  return position(chemicals_, std::make_pair(chemical_num, woe_id));
-}
-
-int DimensionPositions::gender(FieldText text) const {
-  if (!text) return -1;  // NULL equals no gender
-  return position(genders_, gender_key(*text));
-}
-
-int DimensionPositions::race(long long id) const { return position(races_, id); }
 
 std::vector<int> distinct_periods(const Dimensions& dims) {
   std::vector<int> positions;

@@ -5,13 +5,13 @@
 
 #include <mysql++/mysql++.h>
 
-#include <map>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "field_readers.h"
+#include "key_positions.h"
 #include "metrics_generator.h"
 
 namespace quav::cancer {
@@ -57,26 +57,10 @@ std::set<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,
                              const std::string& statement);
 
 // The positions of the dimensions by the values a row holds, for results that bring the ids
-// themselves (in key order, without joins that would make the server sort them): -1 for a value
-// that is no dimension of the calculation. A value met at several positions takes the first; a
-// gender compares as the server compares the char(1) texts (trailing blanks and ASCII letter case
-// aside), so " " (all genders), which the server sends as "", is found.
-class DimensionPositions {
- public:
-  explicit DimensionPositions(const Dimensions& dims);
-  int group(long long a, long long f, long long s) const;
-  int source(long long id) const;
-  int chemical(long long chemical_num, long long woe_id) const;
-  int gender(FieldText text) const;
-  int race(long long id) const;
-
- private:
-  std::map<std::tuple<long long, long long, long long>, int> groups_;
-  std::map<long long, int> sources_;
-  std::map<std::pair<long long, long long>, int> chemicals_;
-  std::map<std::string, int> genders_;
-  std::map<long long, int> races_;
-};
+// themselves (in key order, without joins that would make the server sort them): the groups, the
+// source types, the chemical groups (chemical_num and woe_id), genders and races of `dims`; a
+// value met at several positions takes the first.
+KeyPositions dimension_positions(const Dimensions& dims);
 
 // The positions of the residency periods of `dims`, each (percentile, age bin) once at its first.
 std::vector<int> distinct_periods(const Dimensions& dims);

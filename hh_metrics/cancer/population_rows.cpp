@@ -10,8 +10,8 @@
 namespace quav::cancer {
 
 void for_each_lcr_row(mysqlpp::Connection& metrics, const std::string& statement,
-                      const DimensionPositions& positions, bool by_source, bool with_people,
-                      int period, const std::function<void(const LcrRow&)>& visit) {
+                      const KeyPositions& positions, bool by_source, bool with_people, int period,
+                      const std::function<void(const LcrRow&)>& visit) {
   const int c = by_source ? 4 : 3;  // the column of chemical_num
   RowStream rows(metrics, statement);
   LcrRow row;
@@ -19,10 +19,10 @@ void for_each_lcr_row(mysqlpp::Connection& metrics, const std::string& statement
   while (rows.next()) {
     row.key.group = positions.group(rows.integer(0, "group"), rows.integer(1, "group"),
                                     rows.integer(2, "group"));
-    row.key.source = by_source ? positions.source(rows.integer(3, "SourceTypeID")) : -1;
-    row.key.chemical = positions.chemical(rows.integer(c, "chemical_num"),
-                                          rows.integer(c + 1, "woe_id"));
-    row.key.gender = positions.gender(rows.text(c + 2));
+    row.key.source = by_source ? positions.type(rows.integer(3, "SourceTypeID")) : -1;
+    row.key.chemical =
+        positions.pair(rows.integer(c, "chemical_num"), rows.integer(c + 1, "woe_id"));
+    row.key.gender = positions.gender_field(rows.text(c + 2));
     row.key.race = positions.race(rows.integer(c + 3, "RaceID"));
     if (row.key.group < 0 || (by_source && row.key.source < 0) || row.key.chemical < 0 ||
         row.key.gender < 0 || row.key.race < 0) {
@@ -67,7 +67,7 @@ SectorPeopleLookup pondrel_people(MetricsGenerator& run, const Dimensions& dims)
 }
 
 void count_rows(mysqlpp::Connection& metrics, const std::string& statement,
-                const DimensionPositions& positions, int period, const RiskBinSet& bins,
+                const KeyPositions& positions, int period, const RiskBinSet& bins,
                 YearCounts& counts) {
   for_each_lcr_row(metrics, statement, positions, false, true, period, [&](const LcrRow& row) {
     counts[row.key].add(bins, row.risk, static_cast<double>(row.people));

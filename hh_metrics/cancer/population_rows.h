@@ -36,8 +36,8 @@ struct LcrRow {
 // risk_value and, `with_people`, the population. The wrapper's exception, or FieldError, when it
 // cannot be read.
 void for_each_lcr_row(mysqlpp::Connection& metrics, const std::string& statement,
-                      const DimensionPositions& positions, bool by_source, bool with_people,
-                      int period, const std::function<void(const LcrRow&)>& visit);
+                      const KeyPositions& positions, bool by_source, bool with_people, int period,
+                      const std::function<void(const LcrRow&)>& visit);
 
 // The groups of `dims` that have home sectors in `geo_xref`. Returns 0, or 1 after its message.
 int groups_with_sectors(mysqlpp::Connection& metrics, const Dimensions& dims,
@@ -67,7 +67,7 @@ SectorPeopleLookup pondrel_people(MetricsGenerator& run, const Dimensions& dims)
 // Counts the rows of `statement` (Ombrel, with their people) into `counts` under `period` (-1 for
 // none). The wrapper's exception, or FieldError, when it cannot be read.
 void count_rows(mysqlpp::Connection& metrics, const std::string& statement,
-                const DimensionPositions& positions, int period, const RiskBinSet& bins,
+                const KeyPositions& positions, int period, const RiskBinSet& bins,
                 YearCounts& counts);
 
 // The seven rows (bin, people) of every combination of a group of `groups` with the source types

@@ -60,7 +60,7 @@ int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
     return status;
   }
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
-  const cancer::DimensionPositions positions(dims);
+  const KeyPositions positions = cancer::dimension_positions(dims);
   const int status = cancer::write_by_year(
       *this, metrics, "insert into prd (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
       "chemical_num, woe_id, hsect, risk_value, percentage, cum_percentile, num_people, `rank`) "
@@ -93,7 +93,7 @@ int MetricsGenerator::prd_pondrel(mysqlpp::Connection& metrics) {
     return 1;
   }
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
-  const cancer::DimensionPositions positions(dims);
+  const KeyPositions positions = cancer::dimension_positions(dims);
   cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);
   const int status = cancer::write_by_year(
       *this, metrics, "insert into prd (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, "

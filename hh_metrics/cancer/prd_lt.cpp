@@ -47,7 +47,7 @@ int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
   }
 
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
-  const cancer::DimensionPositions positions(dims);
+  const KeyPositions positions = cancer::dimension_positions(dims);
   const int status = cancer::write_by_year(
       *this, metrics, "insert into prd_lt (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, "
       "SourceTypeID, gender, RaceID, chemical_num, woe_id, hsect, risk_value, percentage, "

@@ -59,7 +59,7 @@ int MetricsGenerator::rbf_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
   }
 
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
-  const cancer::DimensionPositions positions(dims);
+  const KeyPositions positions = cancer::dimension_positions(dims);
   std::set<int> groups;
   if (cancer::groups_with_sectors(metrics, dims, groups) != 0) return 1;
   const int status = cancer::write_by_year(
@@ -90,7 +90,7 @@ int MetricsGenerator::rbf_pondrel(mysqlpp::Connection& metrics) {
   }
 
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
-  const cancer::DimensionPositions positions(dims);
+  const KeyPositions positions = cancer::dimension_positions(dims);
   cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);
   const int status = cancer::write_by_year(
       *this, metrics, "insert into rbf (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, "

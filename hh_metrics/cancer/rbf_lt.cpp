@@ -50,7 +50,7 @@ int MetricsGenerator::rbf_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
   }
 
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
-  const cancer::DimensionPositions positions(dims);
+  const KeyPositions positions = cancer::dimension_positions(dims);
   // Every residency period by its position: set-up reads each percentile once per age bin.
   std::vector<int> periods(dims.periods.size());
   std::iota(periods.begin(), periods.end(), 0);

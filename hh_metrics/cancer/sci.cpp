@@ -89,7 +89,7 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
   return [&run, &metrics, &dims, pondrel, &people, minimum](int year, cancer::YearOutput& out,
                                                             std::string& failure) {
     const std::string y = std::to_string(year);
-    const cancer::DimensionPositions positions(dims);
+    const KeyPositions positions = cancer::dimension_positions(dims);
     // One entry per row of `sci` of the year (10^5 - 10^7), brought into row order in a buffer of
     // fixed size and the disk, and written in that order once the year is read.
     SortedRuns<Incidence, RowOrder> rows(RowOrder{pondrel});

@@ -109,7 +109,7 @@ void summarise_sector(MetricsGenerator& run, bool pondrel, long long hsect,
 
 int for_each_sector_bins(MetricsGenerator& run, mysqlpp::Connection& metrics,
                          const Dimensions& dims, bool pondrel, const SectorBinsSink& sink) {
-  const DimensionPositions positions(dims);
+  const KeyPositions positions = dimension_positions(dims);
   // Handed on in loop order once the year is read.
   YearCombinations combinations(LoopOrder{pondrel});
   for (int year : run.year_list) {

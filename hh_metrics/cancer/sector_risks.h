@@ -47,7 +47,7 @@ using SectorAnnualRisksSink =
 
 // Streams the risks of `year` from `metrics`' acr and acr_risk. The wrapper's exception, or
 // FieldError (a NULL risk_value named), when the rows cannot be read.
-void for_each_sector_annual_risks(mysqlpp::Connection& metrics, const DimensionPositions& positions,
+void for_each_sector_annual_risks(mysqlpp::Connection& metrics, const KeyPositions& positions,
                                   bool pondrel, int year, const SectorAnnualRisksSink& sink);
 
 }  // namespace quav::cancer

@@ -19,7 +19,7 @@ namespace {
 class WalkPeople {
  public:
   WalkPeople(MetricsGenerator& run, mysqlpp::Connection& metrics, WalkForm form,
-             const WalkKeys& keys)
+             const KeyPositions& keys)
       : form_(form), keys_(keys), pondrel_(run, metrics) {}
 
   // Ombrel: reads the population table; the wrapper's exception propagates.
@@ -31,8 +31,9 @@ class WalkPeople {
     sectors_ = &sectors;
     if (form_.pondrel) {
       // Asked for when the walk first needs them, as the lookups would be.
-      known_.assign(static_cast<std::size_t>(keys_.genders()) * keys_.races() * sectors.size(),
-                    kUnknown);
+      known_.assign(
+          static_cast<std::size_t>(keys_.gender_count()) * keys_.race_count() * sectors.size(),
+          kUnknown);
       return;
     }
     slots_.resize(sectors.size());
@@ -45,7 +46,7 @@ class WalkPeople {
                const std::string& gender_code, int race_id) {
     if (form_.pondrel) {
       long long& people =
-          known_[(static_cast<std::size_t>(gender) * keys_.races() + race) * sectors_->size() +
+          known_[(static_cast<std::size_t>(gender) * keys_.race_count() + race) * sectors_->size() +
                  position];
       if (people == kUnknown) {
         const int n = pondrel_.population((*sectors_)[position], gender_code, race_id);
@@ -61,7 +62,7 @@ class WalkPeople {
   static constexpr long long kUnknown = -2;
 
   WalkForm form_;
-  const WalkKeys& keys_;
+  const KeyPositions& keys_;
   StoredPopulations stored_;
   PondrelPopulations pondrel_;
   const std::vector<int>* sectors_ = nullptr;
@@ -95,7 +96,7 @@ class GroupReader {
  public:
   // `periods` are those of a less-than-lifetime walk (`form.by_period`).
   GroupReader(mysqlpp::Query& quoting, const std::string& source, WalkForm form,
-              const std::vector<ResidencyPeriod>& periods, const WalkKeys& keys)
+              const std::vector<ResidencyPeriod>& periods, const KeyPositions& keys)
       : source_(source), form_(form), keys_(keys) {
     if (form.by_period) periods_ = period_condition(quoting, periods);
   }
@@ -149,7 +150,7 @@ class GroupReader {
  private:
   const std::string& source_;
   WalkForm form_;
-  const WalkKeys& keys_;
+  const KeyPositions& keys_;
   std::string periods_;
   std::vector<int> sectors_;
   GroupValues values_;
@@ -165,7 +166,7 @@ int walk_sectors(MetricsGenerator& run, mysqlpp::Connection& metrics, const std:
   const std::vector<int>& types = form.pondrel ? run.source_type_ids : no_source_type;
   const std::vector<ResidencyPeriod> lifetime(1);
   const std::vector<ResidencyPeriod>& periods = form.by_period ? run.res_periods_nc : lifetime;
-  const WalkKeys keys(periods, types, pairs, run.genders_nc, run.races_nc);
+  const KeyPositions keys = walk_positions(periods, types, pairs, run.genders_nc, run.races_nc);
 
   std::string failure;  // the message of the read under way
   mysqlpp::Query quoting = metrics.query();
@@ -196,7 +197,7 @@ int walk_sectors(MetricsGenerator& run, mysqlpp::Connection& metrics, const std:
             w.pair = pair;
             for (const std::string& gender : run.genders_nc) {
               w.gender = &gender;
-              const int gender_key = keys.gender(stored_gender(gender));
+              const int gender_key = keys.gender(gender);
               for (int race : run.races_nc) {
                 w.race = race;
                 const int race_key = keys.race(race);
