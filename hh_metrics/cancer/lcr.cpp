@@ -5,6 +5,7 @@
 
 #include "batch_insert.h"
 #include "cancer_common.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "sector_bins.h"
 #include "sql_text.h"
@@ -12,21 +13,6 @@
 namespace quav {
 
 namespace {
-
-const char* const kCreateOmbrel =
-    "create table lcr (year_num smallint unsigned not null, hsect int unsigned not null, "
-    "StudyAreaID smallint unsigned not null, FacilityID smallint unsigned not null, SourceTypeID "
-    "smallint unsigned not null, gender char(1) not null, RaceID tinyint not null, chemical_num "
-    "smallint unsigned not null, woe_id smallint unsigned not null,risk_value float not null, "
-    "primary key (year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, "
-    "chemical_num, woe_id))";
-const char* const kCreatePondrel =
-    "create table lcr (year_num smallint unsigned not null, hsect int unsigned not null, state_id "
-    "tinyint not null, county_id mediumint not null, urban_rural_id tinyint not null, "
-    "SourceTypeID tinyint not null, gender char(1) not null, RaceID tinyint not null, "
-    "chemical_num smallint unsigned not null, woe_id smallint unsigned not null, risk_value float "
-    "not null, primary key (year_num, state_id, county_id, urban_rural_id, hsect, SourceTypeID, "
-    "gender, RaceID, chemical_num, woe_id))";
 
 int lifetime_risk(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel) {
   std::cerr << "Calculating LCR" << std::endl;
@@ -36,7 +22,7 @@ int lifetime_risk(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pond
       "exposure";
   const std::string description = cancer::cancer_description(
       run, run.percentile_label_c + "; " + run.agebin_label_c + "; ");
-  if (cancer::create_output_table(metrics, pondrel ? kCreatePondrel : kCreateOmbrel,
+  if (cancer::create_output_table(metrics, lcr_table({pondrel, false}),
                                   "Error creating lcr table in risk metrics database. ") != 0) {
     return 1;
   }

@@ -5,6 +5,7 @@
 
 #include "batch_insert.h"
 #include "cancer_common.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "sector_bins.h"
 #include "sql_text.h"
@@ -13,14 +14,6 @@ namespace quav {
 
 namespace {
 
-const char* const kCreate =
-    "create table lcr_lt (RP_percentile char(4) not null, agebin_num tinyint unsigned not null, "
-    "year_num smallint unsigned not null, StudyAreaID smallint unsigned not null, FacilityID "
-    "smallint unsigned not null, SourceTypeID smallint unsigned not null, hsect int unsigned not "
-    "null, gender char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not "
-    "null, woe_id smallint unsigned not null,risk_value float not null, primary key "
-    "(RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, "
-    "RaceID, chemical_num, woe_id))";
 
 }  // namespace
 
@@ -34,7 +27,7 @@ int MetricsGenerator::lcr_lt_ombrel(mysqlpp::Connection& metrics) {
   const std::string description = cancer::cancer_description(
       *this, res_percentile_label_c + " residency period; " + percentile_label_c + "; " +
                  agebin_label_c + "; ");
-  if (cancer::create_output_table(metrics, kCreate,
+  if (cancer::create_output_table(metrics, lcr_table({false, true}),
                                   "Error creating lcr_lt table in risk metrics database. ") != 0) {
     return 1;
   }

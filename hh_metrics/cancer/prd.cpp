@@ -7,29 +7,13 @@
 #include "cancer_common.h"
 #include "cancer_dimensions.h"
 #include "cancer_population.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
 
 namespace quav {
 
 namespace {
-
-const char* const kCreateOmbrel =
-    "create table prd (year_num smallint unsigned not null, StudyAreaID smallint unsigned not "
-    "null, FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not null, gender "
-    "char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not null, woe_id "
-    "smallint unsigned not null, hsect int unsigned not null, num_people int unsigned not null, "
-    "risk_value float not null, percentage float not null, cum_percentile float not null, `rank` "
-    "int not null, primary key (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
-    "chemical_num, woe_id, hsect))";
-const char* const kCreatePondrel =
-    "create table prd (year_num smallint unsigned not null, state_id tinyint not null, county_id "
-    "mediumint not null, urban_rural_id tinyint not null, SourceTypeID tinyint not null, gender "
-    "char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not null, woe_id "
-    "smallint unsigned not null, hsect int unsigned not null, num_people int unsigned, risk_value "
-    "float not null, percentage float not null, cum_percentile float not null, "
-    "hsect_cum_percentile float not null, `rank` int not null, primary key (year_num, state_id, "
-    "county_id, urban_rural_id, SourceTypeID, gender, RaceID, chemical_num, woe_id, hsect))";
 
 const char* const kWriteFailure = "Failure writing to prd file in output database. ";
 
@@ -48,7 +32,7 @@ void start(MetricsGenerator& run, std::string& description) {
 int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& population) {
   std::string description;
   start(*this, description);
-  if (cancer::create_output_table(metrics, kCreateOmbrel,
+  if (cancer::create_output_table(metrics, prd_table({false, false}),
                                   "Error creating prd table in risk metrics database. ") != 0) {
     return 1;
   }
@@ -88,7 +72,7 @@ int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
 int MetricsGenerator::prd_pondrel(mysqlpp::Connection& metrics) {
   std::string description;
   start(*this, description);
-  if (cancer::create_output_table(metrics, kCreatePondrel,
+  if (cancer::create_output_table(metrics, prd_table({true, false}),
                                   "Error creating prd table in risk metrics database. ") != 0) {
     return 1;
   }

@@ -6,6 +6,7 @@
 #include "cancer_common.h"
 #include "cancer_dimensions.h"
 #include "cancer_population.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
 
@@ -13,15 +14,6 @@ namespace quav {
 
 namespace {
 
-const char* const kCreate =
-    "create table prd_lt (RP_percentile char(4) not null, agebin_num tinyint unsigned not null, "
-    "year_num smallint unsigned not null, StudyAreaID smallint unsigned not null, FacilityID "
-    "smallint unsigned not null, SourceTypeID smallint unsigned not null, gender char(1) not null, "
-    "RaceID tinyint not null, chemical_num smallint unsigned not null, woe_id smallint unsigned "
-    "not null, hsect int unsigned not null, num_people int unsigned not null, risk_value float not "
-    "null, percentage float not null, cum_percentile float not null, `rank` int not null, primary "
-    "key (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, "
-    "RaceID, chemical_num, woe_id, hsect))";
 
 }  // namespace
 
@@ -34,7 +26,7 @@ int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
       "percent population values";
   const std::string description = cancer::cancer_description(
       *this, res_percentile_label_c + " residency period; " + percentile_label_c + "; ");
-  if (cancer::create_output_table(metrics, kCreate,
+  if (cancer::create_output_table(metrics, prd_table({false, true}),
                                   "Error creating prd_lt table in risk metrics database. ") != 0) {
     return 1;
   }

@@ -10,6 +10,7 @@
 #include "cancer_common.h"
 #include "cancer_dimensions.h"
 #include "cancer_population.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
 
@@ -17,14 +18,6 @@ namespace quav {
 
 namespace {
 
-const char* const kCreate =
-    "create table rbf_lt (RP_percentile char(4) not null, agebin_num tinyint unsigned not null, "
-    "year_num smallint unsigned not null, StudyAreaID smallint unsigned not null, FacilityID "
-    "smallint unsigned not null, SourceTypeID smallint unsigned not null, gender char(1) not null, "
-    "RaceID tinyint not null, chemical_num smallint unsigned not null, woe_id smallint unsigned "
-    "not null, bin_num tinyint unsigned not null, num_people int unsigned, primary key "
-    "(RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
-    "chemical_num, woe_id, bin_num))";
 
 }  // namespace
 
@@ -36,7 +29,7 @@ int MetricsGenerator::rbf_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
       "individual lifetime cancer risk resulting from less-than-lifetime residency period";
   const std::string description = cancer::cancer_description(
       *this, res_percentile_label_c + " residency period; " + percentile_label_c + "; ");
-  if (cancer::create_output_table(metrics, kCreate,
+  if (cancer::create_output_table(metrics, rbf_table({false, true}),
                                   "Error creating rbf_lt table in risk metrics database. ") != 0) {
     return 1;
   }

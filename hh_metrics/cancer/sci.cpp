@@ -12,6 +12,7 @@
 #include "cancer_common.h"
 #include "cancer_dimensions.h"
 #include "cancer_population.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
 #include "sector_risks.h"
@@ -22,21 +23,6 @@
 namespace quav {
 
 namespace {
-
-const char* const kCreateOmbrel =
-    "create table sci (year_num smallint unsigned not null, StudyAreaID smallint unsigned not "
-    "null, FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not null, hsect "
-    "int unsigned not null, gender char(1) not null, RaceID tinyint not null, chemical_num "
-    "smallint unsigned not null, woe_id smallint unsigned not null, sci_ann float not null, "
-    "sci_nyrs float not null, primary key (year_num, StudyAreaID, FacilityID, SourceTypeID, "
-    "hsect, gender, RaceID, chemical_num, woe_id) )";
-const char* const kCreatePondrel =
-    "create table sci (year_num smallint unsigned not null, hsect int unsigned not null, state_id "
-    "tinyint not null, county_id mediumint not null, urban_rural_id tinyint not null, "
-    "SourceTypeID tinyint not null, gender char(1) not null, RaceID tinyint not null, "
-    "chemical_num smallint unsigned not null, woe_id smallint unsigned not null, sci_ann float "
-    "not null, sci_nyrs float not null, primary key (year_num, state_id, county_id, "
-    "urban_rural_id, hsect, SourceTypeID, gender, RaceID, chemical_num, woe_id) )";
 
 // The risks of one row of `sci`: group, home sector, source type (-1 for Ombrel), chemical group,
 // gender and race, as positions in the dimensions (the sector as its number), with the sum of the
@@ -157,7 +143,7 @@ int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
   if (int status = open_population_database(*this, results, population); status != 0) {
     return status;
   }
-  if (cancer::create_output_table(metrics, kCreateOmbrel, kCreateFailure) != 0) return 1;
+  if (cancer::create_output_table(metrics, sci_table(false), kCreateFailure) != 0) return 1;
   const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",
                                          "Error reading list of sectors; ", "No sectors found.",
                                          "Error saving Ombrel population to database."};
@@ -187,7 +173,7 @@ int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
 int MetricsGenerator::sci_pondrel(mysqlpp::Connection& metrics) {
   std::string description;
   start(*this, description);
-  if (cancer::create_output_table(metrics, kCreatePondrel, kCreateFailure) != 0) return 1;
+  if (cancer::create_output_table(metrics, sci_table(true), kCreateFailure) != 0) return 1;
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
   // A sector whose persons stand for no one (or for less than one person) gets no row.
   cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);

@@ -253,34 +253,19 @@ void WalkGroup::add_keys(MetricRows& rows) const {
   rows.integer(pair.organ);
 }
 
-std::vector<MetricRows::Column> walk_key_columns(WalkForm form) {
-  using Kind = MetricRows::Kind;
-  std::vector<MetricRows::Column> columns;
-  if (form.by_period) columns = {{"RP_percentile", Kind::kText}, {"agebin_num", Kind::kInteger}};
-  const std::vector<const char*> group =
-      form.pondrel ? std::vector<const char*>{"year_num", "state_id", "county_id", "urban_rural_id",
-                                              "SourceTypeID"}
-                   : std::vector<const char*>{"year_num", "StudyAreaID", "FacilityID",
-                                              "SourceTypeID"};
-  for (const char* name : group) columns.push_back({name, Kind::kInteger});
-  columns.push_back({"gender", Kind::kText});
-  for (const char* name : {"RaceID", "chemical_num", "organ_num"})
-    columns.push_back({name, Kind::kInteger});
-  return columns;
-}
-
 int write_sector_metric(MetricsGenerator& run, mysqlpp::Connection& metrics,
                         const std::string& source, WalkForm form, const SectorMetric& metric,
                         const std::function<int()>& fill, const SectorVisit& visit) {
-  if (run_reported(metrics, metric.create,
-                   "Error creating " + metric.output + " table in risk metrics database. ") != 0) {
+  const std::string& output = metric.table.name();
+  if (run_reported(metrics, metric.table.create_statement(),
+                   "Error creating " + output + " table in risk metrics database. ") != 0) {
     return 1;
   }
   if (int status = fill(); status != 0) return status;
-  MetricRows rows(run, metrics, metric.output, metric.columns);
+  MetricRows rows(run, metrics, metric.table);
   if (walk_sectors(run, metrics, source, form, rows, metric.write_failure, visit) != 0) return 1;
   write_metrics_row(metrics,
-                    {metric.metric, metric.output, run.metric_genders, run.metric_races,
+                    {metric.metric, output, run.metric_genders, run.metric_races,
                      run.metric_chemicals, run.metric_units, metric.description},
                     "Failure writing metadata for risk metric #" + std::to_string(metric.metric) +
                         " to output database. ");
