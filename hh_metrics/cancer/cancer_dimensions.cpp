@@ -29,21 +29,30 @@ Dimensions cancer_dimensions(const MetricsGenerator& run, bool skip_full_groups)
   return d;
 }
 
-std::string key_values(mysqlpp::Query& quoting, const Dimensions& dims, int year,
-                       const DimensionKey& key) {
-  std::string values;
+void add_key_values(MetricRows& rows, const Dimensions& dims, int year, const DimensionKey& key) {
   if (key.period >= 0) {
     const ResidencyPeriod& p = dims.periods[key.period];
-    values = sql_quote(quoting, p.percentile()) + ", " + std::to_string(p.agebin_index) + ", ";
+    rows.text(p.percentile());
+    rows.integer(p.agebin_index);
   }
-  const SourceGroup& g = dims.groups[key.group];
-  values += std::to_string(year) + ", " + std::to_string(g.study_area_id()) + ", " +
-            std::to_string(g.facility_id()) + ", " + std::to_string(g.source_type_id()) + ", ";
-  if (key.source >= 0) values += std::to_string(dims.sources[key.source]) + ", ";
-  const PersonValue& c = dims.chemicals[key.chemical];
-  return values + sql_quote(quoting, dims.genders[key.gender]) + ", " +
-         std::to_string(dims.races[key.race]) + ", " + std::to_string(c.number()) + ", " +
-         std::to_string(c.age());
+  rows.integer(year);
+  add_group_ids(rows, dims.groups[key.group]);
+  if (key.source >= 0) rows.integer(dims.sources[key.source]);
+  add_demography(rows, dims, key.gender, key.race, key.chemical);
+}
+
+void add_group_ids(MetricRows& rows, const SourceGroup& g) {
+  rows.integer(g.study_area_id());
+  rows.integer(g.facility_id());
+  rows.integer(g.source_type_id());
+}
+
+void add_demography(MetricRows& rows, const Dimensions& dims, int gender, int race, int chemical) {
+  rows.text(dims.genders[gender]);
+  rows.integer(dims.races[race]);
+  const PersonValue& c = dims.chemicals[chemical];
+  rows.integer(c.number());
+  rows.integer(c.age());
 }
 
 std::set<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,

@@ -12,6 +12,7 @@
 
 #include "field_readers.h"
 #include "key_positions.h"
+#include "metric_rows.h"
 #include "metrics_generator.h"
 
 namespace quav::cancer {
@@ -41,11 +42,17 @@ struct DimensionKey {
   bool operator!=(const DimensionKey& o) const { return *this < o || o < *this; }
 };
 
-// The key values of a row of a population metric, in the order of its table's columns: residency
-// percentile and age bin (with a period), year, the group's three ids, source type (with one),
-// gender, race, chemical and weight of evidence, joined by ", ".
-std::string key_values(mysqlpp::Query& quoting, const Dimensions& dims, int year,
-                       const DimensionKey& key);
+// Adds the key values of a row of a population metric (rbf, rbf_lt, prd, prd_lt), in the order of
+// its table's columns: residency percentile and age bin (with a period), year, the group's three
+// ids, source type (with one), gender, race, chemical and weight of evidence.
+void add_key_values(MetricRows& rows, const Dimensions& dims, int year, const DimensionKey& key);
+
+// Adds a group's three ids (Ombrel: study area, facility, source type; Pondrel: state, county,
+// urban/rural class).
+void add_group_ids(MetricRows& rows, const SourceGroup& g);
+
+// Adds gender, race, chemical and weight of evidence (positions in `dims`).
+void add_demography(MetricRows& rows, const Dimensions& dims, int gender, int race, int chemical);
 
 // The run's cancer dimensions; with `skip_full_groups` (the Ombrel metrics under "multi aggregate
 // only") without the groups whose three ids are all non-zero.

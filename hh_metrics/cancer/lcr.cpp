@@ -3,12 +3,10 @@
 // by the bins' durations, for the Ombrel and the Pondrel model.
 #include <iostream>
 
-#include "batch_insert.h"
 #include "cancer_common.h"
 #include "metric_tables.h"
 #include "metrics_generator.h"
 #include "sector_bins.h"
-#include "sql_text.h"
 
 namespace quav {
 
@@ -29,34 +27,19 @@ int lifetime_risk(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pond
 
   const cancer::Dimensions dims =
       cancer::cancer_dimensions(run, !pondrel && run.multi_aggregate_only);
-  const std::string head = pondrel ? "insert into lcr (year_num, state_id, county_id, "
-                                     "urban_rural_id, SourceTypeID, hsect, gender, RaceID, "
-                                     "chemical_num, woe_id, risk_value) values "
-                                   : "insert into lcr (year_num, hsect, StudyAreaID, FacilityID, "
-                                     "SourceTypeID, gender, RaceID, chemical_num, woe_id, "
-                                     "risk_value) values ";
-  const auto add = [&](const cancer::SectorKey& k, const AgeBinSet& bins, mysqlpp::Query& quoting,
-                       BatchInsert& rows) {
+  const auto add = [&](const cancer::SectorKey& k, const AgeBinSet& bins, MetricRows& rows) {
     const float lifetime = bins.weighted_sum();
     if (lifetime < 0.0f) return;  // no bin had a value
-    const SourceGroup& g = dims.groups[k.group];
-    const std::string ids = std::to_string(g.study_area_id()) + ", " +
-                            std::to_string(g.facility_id()) + ", " +
-                            std::to_string(g.source_type_id());
-    const std::string demography = sql_quote(quoting, dims.genders[k.gender]) + ", " +
-                                   std::to_string(dims.races[k.race]);
-    const PersonValue& c = dims.chemicals[k.chemical];
-    const std::string chemical = std::to_string(c.number()) + ", " + std::to_string(c.age());
-    if (pondrel) {
-      rows.add("(" + std::to_string(k.year) + ", " + ids + ", " +
-               std::to_string(dims.sources[k.source]) + ", " + std::to_string(k.hsect) + ", " +
-               demography + ", " + chemical + ", " + sql_real(lifetime) + ")");
-    } else {
-      rows.add("(" + std::to_string(k.year) + ", " + std::to_string(k.hsect) + ", " + ids + ", " +
-               demography + ", " + chemical + ", " + sql_real(lifetime) + ")");
-    }
+    rows.integer(k.year);
+    rows.integer(k.hsect);
+    cancer::add_group_ids(rows, dims.groups[k.group]);
+    if (pondrel) rows.integer(dims.sources[k.source]);
+    cancer::add_demography(rows, dims, k.gender, k.race, k.chemical);
+    rows.real(lifetime);
+    rows.end_row();
   };
-  const int status = cancer::write_sector_rows(run, metrics, dims, pondrel, head, add);
+  const int status =
+      cancer::write_sector_rows(run, metrics, dims, pondrel, lcr_table({pondrel, false}), add);
   if (status != 0) return status;
   run.write_cancer_metrics_row(metrics, 3, "lcr", description,
                                "Error writing summary for risk metric #3 to output database. ");

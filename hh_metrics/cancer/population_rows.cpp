@@ -5,7 +5,6 @@
 #include <iostream>
 
 #include "row_stream.h"
-#include "sql_text.h"
 
 namespace quav::cancer {
 
@@ -97,10 +96,11 @@ void add_bin_rows(YearOutput& out, const Dimensions& dims, int year, const std::
               key.period = p;
               const auto found = counts.find(key);
               const BinCounts& count = found == counts.end() ? none : found->second;
-              const std::string head = "(" + key_values(out.quoting, dims, year, key) + ", ";
               for (int i = 0; i < RiskBinSet::kBins; ++i) {
-                out.rows.add(head + std::to_string(i + 1) + ", " +
-                             std::to_string(count.rounded(i)) + ")");
+                add_key_values(out.rows, dims, year, key);
+                out.rows.integer(i + 1);
+                out.rows.integer(count.rounded(i));
+                out.rows.end_row();
               }
             }
           }
@@ -132,18 +132,16 @@ void Rankings::write(const std::function<long long(const LcrRow&)>& people) {
 void Rankings::write_ranking(const DimensionKey& key, std::vector<RankedSector>& sectors) {
   if (sectors.empty()) return;
   rank_sectors(sectors);
-  const std::string head = "(" + key_values(out_.quoting, dims_, year_, key) + ", ";
   for (const RankedSector& r : sectors) {
-    if (pondrel_) {
-      out_.rows.add(head + std::to_string(r.hsect) + ", " + std::to_string(r.people) + ", " +
-                    sql_real(r.risk) + ", " + sql_real(r.percentage) + ", " +
-                    sql_real(r.cum_percentile) + ", " + sql_real(r.hsect_cum_percentile) + ", " +
-                    std::to_string(r.rank) + ")");
-    } else {
-      out_.rows.add(head + std::to_string(r.hsect) + ", " + sql_real(r.risk) + ", " +
-                    sql_real(r.percentage) + ", " + sql_real(r.cum_percentile) + ", " +
-                    std::to_string(r.people) + ", " + std::to_string(r.rank) + ")");
-    }
+    add_key_values(out_.rows, dims_, year_, key);
+    out_.rows.integer(r.hsect);
+    out_.rows.integer(r.people);
+    out_.rows.real(r.risk);
+    out_.rows.real(r.percentage);
+    out_.rows.real(r.cum_percentile);
+    if (pondrel_) out_.rows.real(r.hsect_cum_percentile);
+    out_.rows.integer(r.rank);
+    out_.rows.end_row();
   }
   sectors.clear();
 }

@@ -46,10 +46,8 @@ int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
   const KeyPositions positions = cancer::dimension_positions(dims);
   const int status = cancer::write_by_year(
-      *this, metrics, "insert into prd (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
-      "chemical_num, woe_id, hsect, risk_value, percentage, cum_percentile, num_people, `rank`) "
-      "values ",
-      kWriteFailure, [&](int year, cancer::YearOutput& out, std::string& failure) {
+      *this, metrics, prd_table({false, false}), kWriteFailure,
+      [&](int year, cancer::YearOutput& out, std::string& failure) {
         // Group by group, by the key of lcr; sectors without people or without a stored
         // population left out.
         failure = "Error reading lcr file for year " + std::to_string(year) + "; ";
@@ -80,10 +78,8 @@ int MetricsGenerator::prd_pondrel(mysqlpp::Connection& metrics) {
   const KeyPositions positions = cancer::dimension_positions(dims);
   cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);
   const int status = cancer::write_by_year(
-      *this, metrics, "insert into prd (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, "
-      "RaceID, chemical_num, woe_id, hsect, num_people, risk_value, percentage, cum_percentile, "
-      "hsect_cum_percentile, `rank`) values ",
-      kWriteFailure, [&](int year, cancer::YearOutput& out, std::string& failure) {
+      *this, metrics, prd_table({true, false}), kWriteFailure,
+      [&](int year, cancer::YearOutput& out, std::string& failure) {
         failure = "Error reading lcr file; ";
         cancer::Rankings rankings(out, dims, year, true);
         for (const SourceGroup& g : dims.groups) {

@@ -41,9 +41,7 @@ int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
   const KeyPositions positions = cancer::dimension_positions(dims);
   const int status = cancer::write_by_year(
-      *this, metrics, "insert into prd_lt (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, "
-      "SourceTypeID, gender, RaceID, chemical_num, woe_id, hsect, risk_value, percentage, "
-      "cum_percentile, num_people, `rank`) values ",
+      *this, metrics, prd_table({false, true}),
       "Failure writing to prd_lt file in output database. ",
       [&](int year, cancer::YearOutput& out, std::string& failure) {
         // Group by group and period by period, by the key of lcr_lt; sectors without people of

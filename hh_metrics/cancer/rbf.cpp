@@ -49,9 +49,8 @@ int MetricsGenerator::rbf_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
   std::set<int> groups;
   if (cancer::groups_with_sectors(metrics, dims, groups) != 0) return 1;
   const int status = cancer::write_by_year(
-      *this, metrics, "insert into rbf (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
-      "chemical_num, woe_id, bin_num, num_people) values ",
-      kWriteFailure, [&](int year, cancer::YearOutput& out, std::string& failure) {
+      *this, metrics, rbf_table({false, false}), kWriteFailure,
+      [&](int year, cancer::YearOutput& out, std::string& failure) {
         // The lifetime risk of each home sector with its people (a sector without people, or
         // without a stored population, counts for no one), by the key of lcr.
         cancer::YearCounts counts;
@@ -79,9 +78,8 @@ int MetricsGenerator::rbf_pondrel(mysqlpp::Connection& metrics) {
   const KeyPositions positions = cancer::dimension_positions(dims);
   cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);
   const int status = cancer::write_by_year(
-      *this, metrics, "insert into rbf (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, "
-      "RaceID, chemical_num, woe_id, bin_num, num_people) values ",
-      kWriteFailure, [&](int year, cancer::YearOutput& out, std::string& failure) {
+      *this, metrics, rbf_table({true, false}), kWriteFailure,
+      [&](int year, cancer::YearOutput& out, std::string& failure) {
         failure = "Error reading list of home sectors from lcr; ";
         const std::set<int> groups = cancer::groups_present(
             metrics, dims,

@@ -50,8 +50,7 @@ int MetricsGenerator::rbf_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
   std::set<int> groups;
   if (cancer::groups_with_sectors(metrics, dims, groups) != 0) return 1;
   const int status = cancer::write_by_year(
-      *this, metrics, "insert into rbf_lt (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, "
-      "SourceTypeID, gender, RaceID, chemical_num, woe_id, bin_num, num_people) values ",
+      *this, metrics, rbf_table({false, true}),
       "Error writing to rbf_lt file in risk metrics database. ",
       [&](int year, cancer::YearOutput& out, std::string& failure) {
         // The less-than-lifetime risk of each home sector with the people of the period's age

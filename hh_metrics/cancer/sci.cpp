@@ -17,7 +17,6 @@
 #include "population_rows.h"
 #include "sector_risks.h"
 #include "sorted_runs.h"
-#include "sql_text.h"
 #include "yearly_rows.h"
 
 namespace quav {
@@ -74,7 +73,6 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
                                 cancer::SectorPeopleLookup& people, int minimum) {
   return [&run, &metrics, &dims, pondrel, &people, minimum](int year, cancer::YearOutput& out,
                                                             std::string& failure) {
-    const std::string y = std::to_string(year);
     const KeyPositions positions = cancer::dimension_positions(dims);
     // One entry per row of `sci` of the year (10^5 - 10^7), brought into row order in a buffer of
     // fixed size and the disk, and written in that order once the year is read.
@@ -113,22 +111,19 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
           static_cast<float>(static_cast<double>(population) * static_cast<double>(row.sum) /
                              static_cast<double>(row.persons));
       const float years = static_cast<float>(run.stat_incidence_nyrs) * annual;
-      const SourceGroup& g = dims.groups[row.group];
-      const std::string ids = std::to_string(g.study_area_id()) + ", " +
-                              std::to_string(g.facility_id()) + ", " +
-                              std::to_string(g.source_type_id()) + ", ";
-      const std::string rest = sql_quote(out.quoting, dims.genders[row.gender]) + ", " +
-                               std::to_string(dims.races[row.race]) + ", " +
-                               std::to_string(dims.chemicals[row.chemical].number()) + ", " +
-                               std::to_string(dims.chemicals[row.chemical].age()) + ", " +
-                               sql_real(annual) + ", " + sql_real(years) + ")";
-      const std::string sector = std::to_string(row.hsect) + ", ";
+      MetricRows& written = out.rows;
+      written.integer(year);
+      if (pondrel) written.integer(row.hsect);
+      cancer::add_group_ids(written, dims.groups[row.group]);
       if (pondrel) {
-        out.rows.add("(" + y + ", " + sector + ids + std::to_string(dims.sources[row.source]) +
-                     ", " + rest);
+        written.integer(dims.sources[row.source]);
       } else {
-        out.rows.add("(" + y + ", " + ids + sector + rest);
+        written.integer(row.hsect);
       }
+      cancer::add_demography(written, dims, row.gender, row.race, row.chemical);
+      written.real(annual);
+      written.real(years);
+      written.end_row();
       return 0;
     });
   };
@@ -160,10 +155,8 @@ int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
       dims, [&](int hsect, const std::string& gender, int race, mysqlpp::Query&) {
         return sector_population(gender, race, hsect, lookup);
       });
-  const int status = cancer::write_by_year(
-      *this, metrics, "insert into sci (year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, "
-      "chemical_num, woe_id, sci_ann, sci_nyrs) values ",
-      kWriteFailure, incidence_rows(*this, metrics, dims, false, people, 0));
+  const int status = cancer::write_by_year(*this, metrics, sci_table(false), kWriteFailure,
+                                           incidence_rows(*this, metrics, dims, false, people, 0));
   if (status != 0) return status;
   write_cancer_metrics_row(metrics, 9, "sci", description,
                            "Failure writing metadata for risk metric #9 to output database. ");
@@ -177,12 +170,8 @@ int MetricsGenerator::sci_pondrel(mysqlpp::Connection& metrics) {
   const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
   // A sector whose persons stand for no one (or for less than one person) gets no row.
   cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);
-  const int status =
-      cancer::write_by_year(
-      *this, metrics, "insert into sci (year_num, hsect, state_id, county_id, "
-                            "urban_rural_id, SourceTypeID, gender, RaceID, chemical_num, woe_id, "
-                            "sci_ann, sci_nyrs) values ",
-                            kWriteFailure, incidence_rows(*this, metrics, dims, true, people, 1));
+  const int status = cancer::write_by_year(*this, metrics, sci_table(true), kWriteFailure,
+                                           incidence_rows(*this, metrics, dims, true, people, 1));
   if (status != 0) return status;
   write_cancer_metrics_row(metrics, 9, "sci", description,
                            "Failure writing metadata for risk metric #9 to output database. ");

@@ -10,15 +10,15 @@
 #include <string>
 
 #include "cancer_dimensions.h"
+#include "metric_rows.h"
 #include "metrics_generator.h"
-#include "output_rows.h"
 
 namespace quav::cancer {
 
-// Where a year's step puts its rows: the output table, and two queries of the second connection,
-// one that quotes texts for the rows and one for lookups of the step's own.
+// Where a year's step puts its rows: the output table's writer, a query that quotes texts for the
+// statements the step reads with, and a query of the second connection for lookups of its own.
 struct YearOutput {
-  OutputRows& rows;
+  MetricRows& rows;
   mysqlpp::Query& quoting;
   mysqlpp::Query& lookup;
 };
@@ -27,11 +27,12 @@ struct YearOutput {
 // `failure`, and adds the output rows. The wrapper's exception, or FieldError, on failure.
 using YearStep = std::function<void(int year, YearOutput& out, std::string& failure)>;
 
-// Runs `step` for every year of the run, the output rows going to the table in multi-row
-// statements headed `head`. A read that fails part way sends the rows computed before it, then
-// reports the read; a failed write (also of the second connection) prints
-// `write_failure` and the server's text. Returns 0, or 1 after the message.
-int write_by_year(MetricsGenerator& run, mysqlpp::Connection& metrics, const std::string& head,
+// Runs `step` for every year of the run, the output rows going to `table` through MetricRows (by
+// bulk execution on a connection of its own, or statements on the second connection). A read that
+// fails part way sends the rows computed before it, then reports the read; a failed write (also
+// of the second connection) prints `write_failure` and the server's text. Returns 0, or 1 after
+// the message.
+int write_by_year(MetricsGenerator& run, mysqlpp::Connection& metrics, const MetricTable& table,
                   const std::string& write_failure, const YearStep& step);
 
 }  // namespace quav::cancer
