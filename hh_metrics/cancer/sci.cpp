@@ -5,12 +5,11 @@
 // without a risk in the group (none there, or a sum of 0 that the annual table does not keep)
 // counts as a risk of 0, so that a group summed over others equals the sum of their incidences.
 #include <cstdint>
-#include <iostream>
 #include <tuple>
 #include <vector>
 
-#include "cancer_common.h"
 #include "cancer_dimensions.h"
+#include "cancer_metric.h"
 #include "cancer_population.h"
 #include "metric_tables.h"
 #include "metrics_generator.h"
@@ -38,16 +37,18 @@ struct Incidence {
   float sum = 0.0f;
 };
 
-void start(MetricsGenerator& run, std::string& description) {
-  std::cerr << "Calculating SCI" << std::endl;
-  run.metric_units = "cancer incidence";
-  run.metric_description =
-      "statistical cancer incidence estimates based on excess lifetime cancer risk resulting from "
-      "inhalation exposure";
-  description = cancer::cancer_description(run, run.exposure_years_label + "; ");
+cancer::CancerMetric sci_metric(const MetricsGenerator& run, bool pondrel) {
+  return {sci_table(pondrel),
+          9,
+          "SCI",
+          "cancer incidence",
+          "statistical cancer incidence estimates based on excess lifetime cancer risk resulting "
+          "from inhalation exposure",
+          run.exposure_years_label + "; ",
+          "Error creating sci table in output database. ",
+          "Failure writing metadata for risk metric #9 to output database. "};
 }
 
-const char* const kCreateFailure = "Error creating sci table in output database. ";
 const char* const kWriteFailure = "Error writing sci to database. ";
 
 // The row order: Ombrel by group, sector, gender, race, chemical group; Pondrel by geography group,
@@ -132,50 +133,40 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
 }  // namespace
 
 int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& results) {
-  std::string description;
-  start(*this, description);
+  const cancer::CancerMetric metric = sci_metric(*this, false);
   mysqlpp::Connection population(true);
-  if (int status = open_population_database(*this, results, population); status != 0) {
-    return status;
-  }
-  if (cancer::create_output_table(metrics, sci_table(false), kCreateFailure) != 0) return 1;
-  const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",
-                                         "Error reading list of sectors; ", "No sectors found.",
-                                         "Error saving Ombrel population to database."};
-  if (int status = cancer::ensure_sector_populations(*this, metrics, population, texts);
-      status != 0) {
-    return status;
-  }
-
-  const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
-  mysqlpp::Query lookup = population.query();
-  // The people of the sector in the population database itself: a sector it does not know gets no
-  // row, a sector of 0 people rows of 0.
-  cancer::SectorPeopleLookup people(
-      dims, [&](int hsect, const std::string& gender, int race, mysqlpp::Query&) {
-        return sector_population(gender, race, hsect, lookup);
-      });
-  const int status = cancer::write_by_year(*this, metrics, sci_table(false), kWriteFailure,
-                                           incidence_rows(*this, metrics, dims, false, people, 0));
-  if (status != 0) return status;
-  write_cancer_metrics_row(metrics, 9, "sci", description,
-                           "Failure writing metadata for risk metric #9 to output database. ");
-  return 0;
+  cancer::CancerSteps steps;
+  steps.open = [&] { return open_population_database(*this, results, population); };
+  steps.fill = [&] {
+    const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",
+                                           "Error reading list of sectors; ", "No sectors found.",
+                                           "Error saving Ombrel population to database."};
+    return cancer::ensure_sector_populations(*this, metrics, population, texts);
+  };
+  steps.write = [&](const cancer::Dimensions& dims) {
+    mysqlpp::Query lookup = population.query();
+    // The people of the sector in the population database itself: a sector it does not know gets
+    // no row, a sector of 0 people rows of 0.
+    cancer::SectorPeopleLookup people(
+        dims, [&](int hsect, const std::string& gender, int race, mysqlpp::Query&) {
+          return sector_population(gender, race, hsect, lookup);
+        });
+    return cancer::write_by_year(*this, metrics, metric.table, kWriteFailure,
+                                 incidence_rows(*this, metrics, dims, false, people, 0));
+  };
+  return cancer::write_cancer_metric(*this, metrics, false, metric, steps);
 }
 
 int MetricsGenerator::sci_pondrel(mysqlpp::Connection& metrics) {
-  std::string description;
-  start(*this, description);
-  if (cancer::create_output_table(metrics, sci_table(true), kCreateFailure) != 0) return 1;
-  const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
-  // A sector whose persons stand for no one (or for less than one person) gets no row.
-  cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);
-  const int status = cancer::write_by_year(*this, metrics, sci_table(true), kWriteFailure,
-                                           incidence_rows(*this, metrics, dims, true, people, 1));
-  if (status != 0) return status;
-  write_cancer_metrics_row(metrics, 9, "sci", description,
-                           "Failure writing metadata for risk metric #9 to output database. ");
-  return 0;
+  const cancer::CancerMetric metric = sci_metric(*this, true);
+  cancer::CancerSteps steps;
+  steps.write = [&](const cancer::Dimensions& dims) {
+    // A sector whose persons stand for no one (or for less than one person) gets no row.
+    cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);
+    return cancer::write_by_year(*this, metrics, metric.table, kWriteFailure,
+                                 incidence_rows(*this, metrics, dims, true, people, 1));
+  };
+  return cancer::write_cancer_metric(*this, metrics, true, metric, steps);
 }
 
 }  // namespace quav
