@@ -1,7 +1,6 @@
 // The writing frame of the cancer population metrics (rbf, rbf_lt, prd, prd_lt, sci): the metrics
-// connection streams each year's rows, and a second connection on the same database writes the
-// output rows meanwhile. A year of a study brings
-// 10^5 - 10^8 rows; no more than the output rows of a year are held.
+// connection streams each year's rows while MetricRows writes the output rows on connections of its
+// own. A year of a study brings 10^5 - 10^8 rows.
 #pragma once
 
 #include <mysql++/mysql++.h>

@@ -26,7 +26,7 @@ double as_written(double value);
 // parses no SQL text per row, and it stores one block while the calculator computes the next, so
 // that a table of 10^6 - 10^7 rows costs about what the server's own insert ... select of them
 // would. Otherwise (a MySQL server, or no second connection to be had) they go in multi-row
-// insert statements on the run's connection, as the tuples "(1, 2.5, 'M')". The table receives
+// insert statements on the connection given, as the tuples "(1, 2.5, 'M')". The table receives
 // the same rows either way: a real is stored from its six significant digits, as the statements
 // write it. The values of a row are those of the table's columns in the table's order, each of its
 // column's kind: a value of another kind, or a row of more or fewer values, raises
