@@ -31,11 +31,11 @@ std::string cancer_description(const MetricsGenerator& run, const std::string& l
          run.gender_description + "; " + run.chemical_description;
 }
 
-int create_output_table(mysqlpp::Connection& metrics, const char* create,
+int create_output_table(mysqlpp::Connection& metrics, const MetricTable& table,
                         const std::string& failure) {
   try {
     require_connected(metrics);
-    execute(metrics, create);
+    execute(metrics, table.create_statement());
   } catch (const mysqlpp::Exception& e) {
     std::cerr << failure << e.what() << std::endl;
     return 1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "metric_table.h"
 #include "metrics_generator.h"
 
 namespace quav::cancer {
@@ -25,9 +26,8 @@ void connect_alike(const MetricsGenerator& run, mysqlpp::Connection& source,
 // already followed by "; "), then the race, gender and chemical parts the driver set.
 std::string cancer_description(const MetricsGenerator& run, const std::string& labels);
 
-// Creates a calculator's output table with `create`. Returns 0, or 1 after `failure` and the
-// server's text.
-int create_output_table(mysqlpp::Connection& metrics, const char* create,
+// Creates a calculator's output table. Returns 0, or 1 after `failure` and the server's text.
+int create_output_table(mysqlpp::Connection& metrics, const MetricTable& table,
                         const std::string& failure);
 
 // After the annual risk: nullopt when `acr_risk` holds a value; else the status the driver returns,

@@ -29,21 +29,30 @@ Dimensions cancer_dimensions(const MetricsGenerator& run, bool skip_full_groups)
   return d;
 }
 
-std::string key_values(mysqlpp::Query& quoting, const Dimensions& dims, int year,
-                       const DimensionKey& key) {
-  std::string values;
+void add_key_values(MetricRows& rows, const Dimensions& dims, int year, const DimensionKey& key) {
   if (key.period >= 0) {
     const ResidencyPeriod& p = dims.periods[key.period];
-    values = sql_quote(quoting, p.percentile()) + ", " + std::to_string(p.agebin_index) + ", ";
+    rows.text(p.percentile());
+    rows.integer(p.agebin_index);
   }
-  const SourceGroup& g = dims.groups[key.group];
-  values += std::to_string(year) + ", " + std::to_string(g.study_area_id()) + ", " +
-            std::to_string(g.facility_id()) + ", " + std::to_string(g.source_type_id()) + ", ";
-  if (key.source >= 0) values += std::to_string(dims.sources[key.source]) + ", ";
-  const PersonValue& c = dims.chemicals[key.chemical];
-  return values + sql_quote(quoting, dims.genders[key.gender]) + ", " +
-         std::to_string(dims.races[key.race]) + ", " + std::to_string(c.number()) + ", " +
-         std::to_string(c.age());
+  rows.integer(year);
+  add_group_ids(rows, dims.groups[key.group]);
+  if (key.source >= 0) rows.integer(dims.sources[key.source]);
+  add_demography(rows, dims, key.gender, key.race, key.chemical);
+}
+
+void add_group_ids(MetricRows& rows, const SourceGroup& g) {
+  rows.integer(g.study_area_id());
+  rows.integer(g.facility_id());
+  rows.integer(g.source_type_id());
+}
+
+void add_demography(MetricRows& rows, const Dimensions& dims, int gender, int race, int chemical) {
+  rows.text(dims.genders[gender]);
+  rows.integer(dims.races[race]);
+  const PersonValue& c = dims.chemicals[chemical];
+  rows.integer(c.number());
+  rows.integer(c.age());
 }
 
 std::set<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,
@@ -66,51 +75,17 @@ std::set<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,
   return groups;
 }
 
-DimensionPositions::DimensionPositions(const Dimensions& dims) {
-  for (std::size_t i = 0; i < dims.groups.size(); ++i) {
-    const SourceGroup& g = dims.groups[i];
-    groups_.emplace(std::make_tuple(g.study_area_id(), g.facility_id(), g.source_type_id()),
-                    static_cast<int>(i));
-  }
-  for (std::size_t i = 0; i < dims.sources.size(); ++i) {
-    sources_.emplace(dims.sources[i], static_cast<int>(i));
-  }
-  for (std::size_t i = 0; i < dims.chemicals.size(); ++i) {
-    const PersonValue& c = dims.chemicals[i];
-    chemicals_.emplace(std::make_pair(c.number(), c.age()), static_cast<int>(i));
-  }
-  for (std::size_t i = 0; i < dims.genders.size(); ++i) {
-    genders_.emplace(gender_key(dims.genders[i]), static_cast<int>(i));
-  }
-  for (std::size_t i = 0; i < dims.races.size(); ++i) {
-    races_.emplace(dims.races[i], static_cast<int>(i));
-  }
+KeyPositions dimension_positions(const Dimensions& dims) {
+  std::vector<std::pair<int, int>> chemicals;
+  for (const PersonValue& c : dims.chemicals) chemicals.emplace_back(c.number(), c.age());
+  KeyPositions positions;
+  positions.groups(dims.groups)
+      .types(dims.sources)
+      .pairs(chemicals)
+      .genders(dims.genders)
+      .races(dims.races);
+  return positions;
 }
-
-namespace {
-template <typename Map, typename Key>
-int position(const Map& map, const Key& key) {
-  const auto found = map.find(key);
-  return found == map.end() ? -1 : found->second;
-}
-}  // namespace
-
-int DimensionPositions::group(long long a, long long f, long long s) const {
-  return position(groups_, std::make_tuple(a, f, s));
-}
-
-int DimensionPositions::source(long long id) const { return position(sources_, id); }
-
-int DimensionPositions::chemical(long long chemical_num, long long woe_id) const {
-  return position(chemicals_, std::make_pair(chemical_num, woe_id));
-}
-
-int DimensionPositions::gender(FieldText text) const {
-  if (!text) return -1;  // NULL equals no gender
-  return position(genders_, gender_key(*text));
-}
-
-int DimensionPositions::race(long long id) const { return position(races_, id); }
 
 std::vector<int> distinct_periods(const Dimensions& dims) {
   std::vector<int> positions;

@@ -5,13 +5,14 @@
 
 #include <mysql++/mysql++.h>
 
-#include <map>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "field_readers.h"
+#include "key_positions.h"
+#include "metric_rows.h"
 #include "metrics_generator.h"
 
 namespace quav::cancer {
@@ -41,11 +42,17 @@ struct DimensionKey {
   bool operator!=(const DimensionKey& o) const { return *this < o || o < *this; }
 };
 
-// The key values of a row of a population metric, in the order of its table's columns: residency
-// percentile and age bin (with a period), year, the group's three ids, source type (with one),
-// gender, race, chemical and weight of evidence, joined by ", ".
-std::string key_values(mysqlpp::Query& quoting, const Dimensions& dims, int year,
-                       const DimensionKey& key);
+// Adds the key values of a row of a population metric (rbf, rbf_lt, prd, prd_lt), in the order of
+// its table's columns: residency percentile and age bin (with a period), year, the group's three
+// ids, source type (with one), gender, race, chemical and weight of evidence.
+void add_key_values(MetricRows& rows, const Dimensions& dims, int year, const DimensionKey& key);
+
+// Adds a group's three ids (Ombrel: study area, facility, source type; Pondrel: state, county,
+// urban/rural class).
+void add_group_ids(MetricRows& rows, const SourceGroup& g);
+
+// Adds gender, race, chemical and weight of evidence (positions in `dims`).
+void add_demography(MetricRows& rows, const Dimensions& dims, int gender, int race, int chemical);
 
 // The run's cancer dimensions; with `skip_full_groups` (the Ombrel metrics under "multi aggregate
 // only") without the groups whose three ids are all non-zero.
@@ -57,26 +64,10 @@ std::set<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,
                              const std::string& statement);
 
 // The positions of the dimensions by the values a row holds, for results that bring the ids
-// themselves (in key order, without joins that would make the server sort them): -1 for a value
-// that is no dimension of the calculation. A value met at several positions takes the first; a
-// gender compares as the server compares the char(1) texts (trailing blanks and ASCII letter case
-// aside), so " " (all genders), which the server sends as "", is found.
-class DimensionPositions {
- public:
-  explicit DimensionPositions(const Dimensions& dims);
-  int group(long long a, long long f, long long s) const;
-  int source(long long id) const;
-  int chemical(long long chemical_num, long long woe_id) const;
-  int gender(FieldText text) const;
-  int race(long long id) const;
-
- private:
-  std::map<std::tuple<long long, long long, long long>, int> groups_;
-  std::map<long long, int> sources_;
-  std::map<std::pair<long long, long long>, int> chemicals_;
-  std::map<std::string, int> genders_;
-  std::map<long long, int> races_;
-};
+// themselves (in key order, without joins that would make the server sort them): the groups, the
+// source types, the chemical groups (chemical_num and woe_id), genders and races of `dims`; a
+// value met at several positions takes the first.
+KeyPositions dimension_positions(const Dimensions& dims);
 
 // The positions of the residency periods of `dims`, each (percentile, age bin) once at its first.
 std::vector<int> distinct_periods(const Dimensions& dims);
@@ -87,7 +78,7 @@ std::string group_condition(const SourceGroup& group, bool pondrel);
 
 // The Ombrel statement that reads a year's rows of lcr (`period` null) or of lcr_lt for one
 // residency period, each with the people of its home sector, gender and race (of the period's age
-// bin for lcr_lt), through the keys of both: the columns of for_each_sector_risk with the
+// bin for lcr_lt), through the keys of both: the columns of for_each_lcr_row with the
 // population last. `condition` (" and ..." on `l`, e.g. group_condition) narrows the rows; sectors
 // without a person are left out.
 std::string ombrel_risks_with_people(mysqlpp::Query& quoting, int year,

@@ -5,24 +5,23 @@
 #include <iostream>
 
 #include "row_stream.h"
-#include "sql_text.h"
 
 namespace quav::cancer {
 
-void for_each_sector_risk(mysqlpp::Connection& metrics, const std::string& statement,
-                          const DimensionPositions& positions, bool by_source, bool with_people,
-                          int period, const std::function<void(const SectorRisk&)>& visit) {
+void for_each_lcr_row(mysqlpp::Connection& metrics, const std::string& statement,
+                      const KeyPositions& positions, bool by_source, bool with_people, int period,
+                      const std::function<void(const LcrRow&)>& visit) {
   const int c = by_source ? 4 : 3;  // the column of chemical_num
   RowStream rows(metrics, statement);
-  SectorRisk row;
+  LcrRow row;
   row.key.period = period;
   while (rows.next()) {
     row.key.group = positions.group(rows.integer(0, "group"), rows.integer(1, "group"),
                                     rows.integer(2, "group"));
-    row.key.source = by_source ? positions.source(rows.integer(3, "SourceTypeID")) : -1;
-    row.key.chemical = positions.chemical(rows.integer(c, "chemical_num"),
-                                          rows.integer(c + 1, "woe_id"));
-    row.key.gender = positions.gender(rows.text(c + 2));
+    row.key.source = by_source ? positions.type(rows.integer(3, "SourceTypeID")) : -1;
+    row.key.chemical =
+        positions.pair(rows.integer(c, "chemical_num"), rows.integer(c + 1, "woe_id"));
+    row.key.gender = positions.gender_field(rows.text(c + 2));
     row.key.race = positions.race(rows.integer(c + 3, "RaceID"));
     if (row.key.group < 0 || (by_source && row.key.source < 0) || row.key.chemical < 0 ||
         row.key.gender < 0 || row.key.race < 0) {
@@ -47,7 +46,7 @@ int groups_with_sectors(mysqlpp::Connection& metrics, const Dimensions& dims,
   return 0;
 }
 
-int SectorPeople::of(long long hsect, int gender, int race, mysqlpp::Query& writer) {
+int SectorPeopleLookup::of(long long hsect, int gender, int race, mysqlpp::Query& writer) {
   const auto key = std::make_tuple(hsect, gender, race);
   auto found = known_.find(key);
   if (found == known_.end()) {
@@ -59,20 +58,19 @@ int SectorPeople::of(long long hsect, int gender, int race, mysqlpp::Query& writ
   return found->second;
 }
 
-SectorPeople pondrel_people(MetricsGenerator& run, const Dimensions& dims) {
-  return SectorPeople(dims, [&run](int hsect, const std::string& gender, int race,
-                                   mysqlpp::Query& writer) {
-    return run.pondrel_population(hsect, gender, race, writer);
-  });
+SectorPeopleLookup pondrel_people(MetricsGenerator& run, const Dimensions& dims) {
+  return SectorPeopleLookup(
+      dims, [&run](int hsect, const std::string& gender, int race, mysqlpp::Query& writer) {
+        return run.pondrel_population(hsect, gender, race, writer);
+      });
 }
 
 void count_rows(mysqlpp::Connection& metrics, const std::string& statement,
-                const DimensionPositions& positions, int period, const RiskBinSet& bins,
+                const KeyPositions& positions, int period, const RiskBinSet& bins,
                 YearCounts& counts) {
-  for_each_sector_risk(metrics, statement, positions, false, true, period,
-                       [&](const SectorRisk& row) {
-                         counts[row.key].add(bins, row.risk, static_cast<double>(row.people));
-                       });
+  for_each_lcr_row(metrics, statement, positions, false, true, period, [&](const LcrRow& row) {
+    counts[row.key].add(bins, row.risk, static_cast<double>(row.people));
+  });
 }
 
 void add_bin_rows(YearOutput& out, const Dimensions& dims, int year, const std::set<int>& groups,
@@ -98,10 +96,11 @@ void add_bin_rows(YearOutput& out, const Dimensions& dims, int year, const std::
               key.period = p;
               const auto found = counts.find(key);
               const BinCounts& count = found == counts.end() ? none : found->second;
-              const std::string head = "(" + key_values(out.quoting, dims, year, key) + ", ";
               for (int i = 0; i < RiskBinSet::kBins; ++i) {
-                out.rows.add(head + std::to_string(i + 1) + ", " +
-                             std::to_string(count.rounded(i)) + ")");
+                add_key_values(out.rows, dims, year, key);
+                out.rows.integer(i + 1);
+                out.rows.integer(count.rounded(i));
+                out.rows.end_row();
               }
             }
           }
@@ -111,14 +110,14 @@ void add_bin_rows(YearOutput& out, const Dimensions& dims, int year, const std::
   }
 }
 
-void Rankings::write(const std::function<long long(const SectorRisk&)>& people) {
+void Rankings::write(const std::function<long long(const LcrRow&)>& people) {
   // Each ranking's sectors in the order of the home-sector list (ascending).
-  std::sort(rows_.begin(), rows_.end(), [](const SectorRisk& a, const SectorRisk& b) {
+  std::sort(rows_.begin(), rows_.end(), [](const LcrRow& a, const LcrRow& b) {
     return a.key < b.key || (!(b.key < a.key) && a.hsect < b.hsect);
   });
   std::vector<RankedSector> sectors;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const SectorRisk& row = rows_[i];
+    const LcrRow& row = rows_[i];
     if (i > 0 && row.key != rows_[i - 1].key) write_ranking(rows_[i - 1].key, sectors);
     RankedSector s;
     s.hsect = row.hsect;
@@ -133,18 +132,16 @@ void Rankings::write(const std::function<long long(const SectorRisk&)>& people) 
 void Rankings::write_ranking(const DimensionKey& key, std::vector<RankedSector>& sectors) {
   if (sectors.empty()) return;
   rank_sectors(sectors);
-  const std::string head = "(" + key_values(out_.quoting, dims_, year_, key) + ", ";
   for (const RankedSector& r : sectors) {
-    if (pondrel_) {
-      out_.rows.add(head + std::to_string(r.hsect) + ", " + std::to_string(r.people) + ", " +
-                    sql_real(r.risk) + ", " + sql_real(r.percentage) + ", " +
-                    sql_real(r.cum_percentile) + ", " + sql_real(r.hsect_cum_percentile) + ", " +
-                    std::to_string(r.rank) + ")");
-    } else {
-      out_.rows.add(head + std::to_string(r.hsect) + ", " + sql_real(r.risk) + ", " +
-                    sql_real(r.percentage) + ", " + sql_real(r.cum_percentile) + ", " +
-                    std::to_string(r.people) + ", " + std::to_string(r.rank) + ")");
-    }
+    add_key_values(out_.rows, dims_, year_, key);
+    out_.rows.integer(r.hsect);
+    out_.rows.integer(r.people);
+    out_.rows.real(r.risk);
+    out_.rows.real(r.percentage);
+    out_.rows.real(r.cum_percentile);
+    if (pondrel_) out_.rows.real(r.hsect_cum_percentile);
+    out_.rows.integer(r.rank);
+    out_.rows.end_row();
   }
   sectors.clear();
 }

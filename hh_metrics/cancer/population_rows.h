@@ -24,7 +24,7 @@ using YearCounts = std::map<DimensionKey, BinCounts>;
 // A row of lcr or lcr_lt as the population metrics read it: the combination of the dimensions
 // (with the period the statement read), the home sector, its risk and its people (-1 where the
 // statement brings none).
-struct SectorRisk {
+struct LcrRow {
   DimensionKey key;
   long long hsect = 0;
   float risk = 0.0f;
@@ -35,9 +35,9 @@ struct SectorRisk {
 // group's three ids, the source type (`by_source`), chemical_num, woe_id, gender, RaceID, hsect,
 // risk_value and, `with_people`, the population. The wrapper's exception, or FieldError, when it
 // cannot be read.
-void for_each_sector_risk(mysqlpp::Connection& metrics, const std::string& statement,
-                          const DimensionPositions& positions, bool by_source, bool with_people,
-                          int period, const std::function<void(const SectorRisk&)>& visit);
+void for_each_lcr_row(mysqlpp::Connection& metrics, const std::string& statement,
+                      const KeyPositions& positions, bool by_source, bool with_people, int period,
+                      const std::function<void(const LcrRow&)>& visit);
 
 // The groups of `dims` that have home sectors in `geo_xref`. Returns 0, or 1 after its message.
 int groups_with_sectors(mysqlpp::Connection& metrics, const Dimensions& dims,
@@ -45,11 +45,12 @@ int groups_with_sectors(mysqlpp::Connection& metrics, const Dimensions& dims,
 
 // The people of a home sector, gender and race (positions in the dimensions), each looked up once
 // by `lookup`, which is handed a query of the writing connection for lookups of its own.
-class SectorPeople {
+class SectorPeopleLookup {
  public:
   using Lookup =
       std::function<int(int hsect, const std::string& gender, int race, mysqlpp::Query& writer)>;
-  SectorPeople(const Dimensions& dims, Lookup lookup) : dims_(dims), lookup_(std::move(lookup)) {}
+  SectorPeopleLookup(const Dimensions& dims, Lookup lookup)
+      : dims_(dims), lookup_(std::move(lookup)) {}
 
   int of(long long hsect, int gender, int race, mysqlpp::Query& writer);
 
@@ -61,12 +62,12 @@ class SectorPeople {
 
 // The people behind the modelled persons of a Pondrel sector (`pondrel_people`), looked up on the
 // writing connection.
-SectorPeople pondrel_people(MetricsGenerator& run, const Dimensions& dims);
+SectorPeopleLookup pondrel_people(MetricsGenerator& run, const Dimensions& dims);
 
 // Counts the rows of `statement` (Ombrel, with their people) into `counts` under `period` (-1 for
 // none). The wrapper's exception, or FieldError, when it cannot be read.
 void count_rows(mysqlpp::Connection& metrics, const std::string& statement,
-                const DimensionPositions& positions, int period, const RiskBinSet& bins,
+                const KeyPositions& positions, int period, const RiskBinSet& bins,
                 YearCounts& counts);
 
 // The seven rows (bin, people) of every combination of a group of `groups` with the source types
@@ -82,11 +83,11 @@ class Rankings {
   Rankings(YearOutput& out, const Dimensions& dims, int year, bool pondrel)
       : out_(out), dims_(dims), year_(year), pondrel_(pondrel) {}
 
-  void add(const SectorRisk& row) { rows_.push_back(row); }
+  void add(const LcrRow& row) { rows_.push_back(row); }
   // Writes the rankings of the rows added since the last call. `people` gives the people of a row
   // that came without (Pondrel: looked up in row order); a row it finds none for (below 0) is left
   // out.
-  void write(const std::function<long long(const SectorRisk&)>& people = {});
+  void write(const std::function<long long(const LcrRow&)>& people = {});
 
  private:
   void write_ranking(const DimensionKey& key, std::vector<RankedSector>& sectors);
@@ -96,7 +97,7 @@ class Rankings {
   int year_;
   bool pondrel_;
   // The rows of a group: 10^3 - 10^6.
-  std::vector<SectorRisk> rows_;
+  std::vector<LcrRow> rows_;
 };
 
 }  // namespace quav::cancer

@@ -2,11 +2,10 @@
 // chemical group, gender and race, the group's home sectors from the lowest lifetime risk up, each
 // with its people, its share of the group's people and the running share, for the Ombrel and the
 // Pondrel model.
-#include <iostream>
-
-#include "cancer_common.h"
 #include "cancer_dimensions.h"
+#include "cancer_metric.h"
 #include "cancer_population.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
 
@@ -14,113 +13,81 @@ namespace quav {
 
 namespace {
 
-const char* const kCreateOmbrel =
-    "create table prd (year_num smallint unsigned not null, StudyAreaID smallint unsigned not "
-    "null, FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not null, gender "
-    "char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not null, woe_id "
-    "smallint unsigned not null, hsect int unsigned not null, num_people int unsigned not null, "
-    "risk_value float not null, percentage float not null, cum_percentile float not null, `rank` "
-    "int not null, primary key (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
-    "chemical_num, woe_id, hsect))";
-const char* const kCreatePondrel =
-    "create table prd (year_num smallint unsigned not null, state_id tinyint not null, county_id "
-    "mediumint not null, urban_rural_id tinyint not null, SourceTypeID tinyint not null, gender "
-    "char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not null, woe_id "
-    "smallint unsigned not null, hsect int unsigned not null, num_people int unsigned, risk_value "
-    "float not null, percentage float not null, cum_percentile float not null, "
-    "hsect_cum_percentile float not null, `rank` int not null, primary key (year_num, state_id, "
-    "county_id, urban_rural_id, SourceTypeID, gender, RaceID, chemical_num, woe_id, hsect))";
-
 const char* const kWriteFailure = "Failure writing to prd file in output database. ";
 
-void start(MetricsGenerator& run, std::string& description) {
-  std::cerr << "Calculating PRD" << std::endl;
-  run.metric_units = "NA";
-  run.metric_description =
-      "list of home sectors sorted by excess individual lifetime cancer risk resulting from "
-      "lifetime inhalation exposure with corresponding population count and cumulative percent "
-      "population values";
-  description = cancer::cancer_description(run, run.percentile_label_c + "; ");
+cancer::CancerMetric prd_metric(const MetricsGenerator& run, bool pondrel) {
+  return {prd_table({pondrel, false}),
+          7,
+          "PRD",
+          "NA",
+          "list of home sectors sorted by excess individual lifetime cancer risk resulting from "
+          "lifetime inhalation exposure with corresponding population count and cumulative percent "
+          "population values",
+          run.percentile_label_c + "; ",
+          "Error creating prd table in risk metrics database. ",
+          "Failure writing metadata for risk metric #7 to output database. "};
 }
 
 }  // namespace
 
 int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& population) {
-  std::string description;
-  start(*this, description);
-  if (cancer::create_output_table(metrics, kCreateOmbrel,
-                                  "Error creating prd table in risk metrics database. ") != 0) {
-    return 1;
-  }
-  const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",
-                                         "Error reading list of sectors; ", "No sectors found.",
-                                         "Error saving Ombrel population to database."};
-  if (int status = cancer::ensure_sector_populations(*this, metrics, population, texts);
-      status != 0) {
-    return status;
-  }
-  const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
-  const cancer::DimensionPositions positions(dims);
-  const int status = cancer::write_by_year(
-      *this, metrics, "insert into prd (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
-      "chemical_num, woe_id, hsect, risk_value, percentage, cum_percentile, num_people, `rank`) "
-      "values ",
-      kWriteFailure, [&](int year, cancer::YearOutput& out, std::string& failure) {
-        // Group by group, by the key of lcr; sectors without people or without a stored
-        // population left out.
-        failure = "Error reading lcr file for year " + std::to_string(year) + "; ";
-        cancer::Rankings rankings(out, dims, year, false);
-        for (const SourceGroup& g : dims.groups) {
-          cancer::for_each_sector_risk(
-              metrics,
-              cancer::ombrel_risks_with_people(out.quoting, year, nullptr,
-                                               cancer::group_condition(g, false)),
-              positions, false, true, -1,
-              [&](const cancer::SectorRisk& row) { rankings.add(row); });
-          rankings.write();
-        }
-      });
-  if (status != 0) return status;
-  write_cancer_metrics_row(metrics, 7, "prd", description,
-                           "Failure writing metadata for risk metric #7 to output database. ");
-  return 0;
+  const cancer::CancerMetric metric = prd_metric(*this, false);
+  cancer::CancerSteps steps;
+  steps.fill = [&] {
+    const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",
+                                           "Error reading list of sectors; ", "No sectors found.",
+                                           "Error saving Ombrel population to database."};
+    return cancer::ensure_sector_populations(*this, metrics, population, texts);
+  };
+  steps.write = [&](const cancer::Dimensions& dims) {
+    const KeyPositions positions = cancer::dimension_positions(dims);
+    return cancer::write_by_year(
+        *this, metrics, metric.table, kWriteFailure,
+        [&](int year, cancer::YearOutput& out, std::string& failure) {
+          // Group by group, by the key of lcr; sectors without people or without a stored
+          // population left out.
+          failure = "Error reading lcr file for year " + std::to_string(year) + "; ";
+          cancer::Rankings rankings(out, dims, year, false);
+          for (const SourceGroup& g : dims.groups) {
+            cancer::for_each_lcr_row(
+                metrics,
+                cancer::ombrel_risks_with_people(out.quoting, year, nullptr,
+                                                 cancer::group_condition(g, false)),
+                positions, false, true, -1, [&](const cancer::LcrRow& row) { rankings.add(row); });
+            rankings.write();
+          }
+        });
+  };
+  return cancer::write_cancer_metric(*this, metrics, false, metric, steps);
 }
 
 int MetricsGenerator::prd_pondrel(mysqlpp::Connection& metrics) {
-  std::string description;
-  start(*this, description);
-  if (cancer::create_output_table(metrics, kCreatePondrel,
-                                  "Error creating prd table in risk metrics database. ") != 0) {
-    return 1;
-  }
-  const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
-  const cancer::DimensionPositions positions(dims);
-  cancer::SectorPeople people = cancer::pondrel_people(*this, dims);
-  const int status = cancer::write_by_year(
-      *this, metrics, "insert into prd (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, "
-      "RaceID, chemical_num, woe_id, hsect, num_people, risk_value, percentage, cum_percentile, "
-      "hsect_cum_percentile, `rank`) values ",
-      kWriteFailure, [&](int year, cancer::YearOutput& out, std::string& failure) {
-        failure = "Error reading lcr file; ";
-        cancer::Rankings rankings(out, dims, year, true);
-        for (const SourceGroup& g : dims.groups) {
-          cancer::for_each_sector_risk(
-              metrics,
-              "select l.state_id, l.county_id, l.urban_rural_id, l.SourceTypeID, l.chemical_num, "
-              "l.woe_id, l.gender, l.RaceID, l.hsect, l.risk_value from lcr l where l.year_num = " +
-                  std::to_string(year) + cancer::group_condition(g, true),
-              positions, true, false, -1,
-              [&](const cancer::SectorRisk& row) { rankings.add(row); });
-          // Only an unknown population leaves a sector out; a sector of 0 people is ranked.
-          rankings.write([&](const cancer::SectorRisk& row) -> long long {
-            return people.of(row.hsect, row.key.gender, row.key.race, out.lookup);
-          });
-        }
-      });
-  if (status != 0) return status;
-  write_cancer_metrics_row(metrics, 7, "prd", description,
-                           "Failure writing metadata for risk metric #7 to output database. ");
-  return 0;
+  const cancer::CancerMetric metric = prd_metric(*this, true);
+  cancer::CancerSteps steps;
+  steps.write = [&](const cancer::Dimensions& dims) {
+    const KeyPositions positions = cancer::dimension_positions(dims);
+    cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);
+    return cancer::write_by_year(
+        *this, metrics, metric.table, kWriteFailure,
+        [&](int year, cancer::YearOutput& out, std::string& failure) {
+          failure = "Error reading lcr file; ";
+          cancer::Rankings rankings(out, dims, year, true);
+          for (const SourceGroup& g : dims.groups) {
+            cancer::for_each_lcr_row(
+                metrics,
+                "select l.state_id, l.county_id, l.urban_rural_id, l.SourceTypeID, "
+                "l.chemical_num, l.woe_id, l.gender, l.RaceID, l.hsect, l.risk_value from lcr l "
+                "where l.year_num = " +
+                    std::to_string(year) + cancer::group_condition(g, true),
+                positions, true, false, -1, [&](const cancer::LcrRow& row) { rankings.add(row); });
+            // Only an unknown population leaves a sector out; a sector of 0 people is ranked.
+            rankings.write([&](const cancer::LcrRow& row) -> long long {
+              return people.of(row.hsect, row.key.gender, row.key.race, out.lookup);
+            });
+          }
+        });
+  };
+  return cancer::write_cancer_metric(*this, metrics, true, metric, steps);
 }
 
 }  // namespace quav

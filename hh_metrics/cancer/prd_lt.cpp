@@ -1,81 +1,58 @@
 // Metric 12, the home sectors of the Ombrel model ranked by less-than-lifetime cancer risk (table
 // `prd_lt`): a ranking per residency period, year, group, chemical group, gender and race, each
 // sector with the people of the period's age bin.
-#include <iostream>
-
-#include "cancer_common.h"
 #include "cancer_dimensions.h"
+#include "cancer_metric.h"
 #include "cancer_population.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
 
 namespace quav {
 
-namespace {
-
-const char* const kCreate =
-    "create table prd_lt (RP_percentile char(4) not null, agebin_num tinyint unsigned not null, "
-    "year_num smallint unsigned not null, StudyAreaID smallint unsigned not null, FacilityID "
-    "smallint unsigned not null, SourceTypeID smallint unsigned not null, gender char(1) not null, "
-    "RaceID tinyint not null, chemical_num smallint unsigned not null, woe_id smallint unsigned "
-    "not null, hsect int unsigned not null, num_people int unsigned not null, risk_value float not "
-    "null, percentage float not null, cum_percentile float not null, `rank` int not null, primary "
-    "key (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, "
-    "RaceID, chemical_num, woe_id, hsect))";
-
-}  // namespace
-
 int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& population) {
-  std::cerr << "Calculating PRD_lt" << std::endl;
-  metric_units = "NA";
-  metric_description =
+  const cancer::CancerMetric metric = {
+      prd_table({false, true}),
+      12,
+      "PRD_lt",
+      "NA",
       "list of home sectors sorted by excess individual lifetime cancer risk resulting from "
       "less-than-lifetime residency period with corresponding population count and cumulative "
-      "percent population values";
-  const std::string description = cancer::cancer_description(
-      *this, res_percentile_label_c + " residency period; " + percentile_label_c + "; ");
-  if (cancer::create_output_table(metrics, kCreate,
-                                  "Error creating prd_lt table in risk metrics database. ") != 0) {
-    return 1;
-  }
-  const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",
-                                         "Error reading sectors from risk metrics database. ",
-                                         "No sectors found in risk metrics database. ", nullptr};
-  if (int status = cancer::ensure_agebin_populations(*this, metrics, population, texts);
-      status != 0) {
-    return status;
-  }
-
-  const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
-  const cancer::DimensionPositions positions(dims);
-  const int status = cancer::write_by_year(
-      *this, metrics, "insert into prd_lt (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, "
-      "SourceTypeID, gender, RaceID, chemical_num, woe_id, hsect, risk_value, percentage, "
-      "cum_percentile, num_people, `rank`) values ",
-      "Failure writing to prd_lt file in output database. ",
-      [&](int year, cancer::YearOutput& out, std::string& failure) {
-        // Group by group and period by period, by the key of lcr_lt; sectors without people of
-        // the period's age bin left out.
-        failure = "Error reading lcr_lt file for year " + std::to_string(year) + "; ";
-        cancer::Rankings rankings(out, dims, year, false);
-        const std::vector<int> periods = cancer::distinct_periods(dims);
-        for (const SourceGroup& g : dims.groups) {
-          for (int k : periods) {
-            const ResidencyPeriod& period = dims.periods[k];
-            cancer::for_each_sector_risk(
-                metrics,
-                cancer::ombrel_risks_with_people(out.quoting, year, &period,
-                                                 cancer::group_condition(g, false)),
-                positions, false, true, k,
-                [&](const cancer::SectorRisk& row) { rankings.add(row); });
+      "percent population values",
+      res_percentile_label_c + " residency period; " + percentile_label_c + "; ",
+      "Error creating prd_lt table in risk metrics database. ",
+      "Failure writing metadata for risk metric #12 to output database. "};
+  cancer::CancerSteps steps;
+  steps.fill = [&] {
+    const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",
+                                           "Error reading sectors from risk metrics database. ",
+                                           "No sectors found in risk metrics database. ", nullptr};
+    return cancer::ensure_agebin_populations(*this, metrics, population, texts);
+  };
+  steps.write = [&](const cancer::Dimensions& dims) {
+    const KeyPositions positions = cancer::dimension_positions(dims);
+    return cancer::write_by_year(
+        *this, metrics, metric.table, "Failure writing to prd_lt file in output database. ",
+        [&](int year, cancer::YearOutput& out, std::string& failure) {
+          // Group by group and period by period, by the key of lcr_lt; sectors without people of
+          // the period's age bin left out.
+          failure = "Error reading lcr_lt file for year " + std::to_string(year) + "; ";
+          cancer::Rankings rankings(out, dims, year, false);
+          const std::vector<int> periods = cancer::distinct_periods(dims);
+          for (const SourceGroup& g : dims.groups) {
+            for (int k : periods) {
+              const ResidencyPeriod& period = dims.periods[k];
+              cancer::for_each_lcr_row(
+                  metrics,
+                  cancer::ombrel_risks_with_people(out.quoting, year, &period,
+                                                   cancer::group_condition(g, false)),
+                  positions, false, true, k, [&](const cancer::LcrRow& row) { rankings.add(row); });
+            }
+            rankings.write();
           }
-          rankings.write();
-        }
-      });
-  if (status != 0) return status;
-  write_cancer_metrics_row(metrics, 12, "prd_lt", description,
-                           "Failure writing metadata for risk metric #12 to output database. ");
-  return 0;
+        });
+  };
+  return cancer::write_cancer_metric(*this, metrics, false, metric, steps);
 }
 
 }  // namespace quav

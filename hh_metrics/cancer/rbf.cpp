@@ -1,12 +1,12 @@
 // Metric 5, the risk bin frequency (table `rbf`): per year, group, chemical group, gender and race,
 // the people of the group's home sectors counted into the seven cancer risk bins by the sectors'
 // lifetime risks, for the Ombrel and the Pondrel model.
-#include <iostream>
 #include <set>
 
-#include "cancer_common.h"
 #include "cancer_dimensions.h"
+#include "cancer_metric.h"
 #include "cancer_population.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
 
@@ -14,111 +14,82 @@ namespace quav {
 
 namespace {
 
-const char* const kCreateOmbrel =
-    "create table rbf (year_num smallint unsigned not null, StudyAreaID smallint unsigned not "
-    "null, FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not null, gender "
-    "char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not null, woe_id "
-    "smallint unsigned not null, bin_num tinyint unsigned not null, num_people int unsigned, "
-    "primary key (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, chemical_num, "
-    "woe_id, bin_num))";
-const char* const kCreatePondrel =
-    "create table rbf (year_num smallint unsigned not null, state_id tinyint not null, county_id "
-    "mediumint not null, urban_rural_id tinyint not null, SourceTypeID tinyint not null, gender "
-    "char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not null, woe_id "
-    "smallint unsigned not null, bin_num tinyint unsigned not null, num_people int unsigned, "
-    "primary key (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, RaceID, "
-    "chemical_num, woe_id, bin_num))";
-
 const char* const kWriteFailure = "Error writing to rbf file in risk metrics database. ";
 
-void start(MetricsGenerator& run, std::string& description) {
-  std::cerr << "Calculating RBF" << std::endl;
-  run.metric_units = "# people";
-  run.metric_description =
-      "risk bin frequency counts - population count per user-specified risk bin due to excess "
-      "individual lifetime cancer risk resulting from lifetime inhalation exposure";
-  description = cancer::cancer_description(run, run.percentile_label_c + "; ");
+cancer::CancerMetric rbf_metric(const MetricsGenerator& run, bool pondrel) {
+  return {rbf_table({pondrel, false}),
+          5,
+          "RBF",
+          "# people",
+          "risk bin frequency counts - population count per user-specified risk bin due to excess "
+          "individual lifetime cancer risk resulting from lifetime inhalation exposure",
+          run.percentile_label_c + "; ",
+          "Error creating rbf table in risk metrics database. ",
+          "Failure writing metadata for risk metric #5 to output database. "};
 }
 
 }  // namespace
 
 int MetricsGenerator::rbf_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& population) {
-  std::string description;
-  start(*this, description);
-  if (cancer::create_output_table(metrics, kCreateOmbrel,
-                                  "Error creating rbf table in risk metrics database. ") != 0) {
-    return 1;
-  }
-  const cancer::PopulationTexts texts = {"Error retrieving number of records in ombrel_pop_c; ",
-                                         "Error reading sectors from risk metrics database. ",
-                                         "No sectors found in risk metrics database. ",
-                                         "Error saving Ombrel population to database."};
-  if (int status = cancer::ensure_sector_populations(*this, metrics, population, texts);
-      status != 0) {
-    return status;
-  }
-
-  const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
-  const cancer::DimensionPositions positions(dims);
-  std::set<int> groups;
-  if (cancer::groups_with_sectors(metrics, dims, groups) != 0) return 1;
-  const int status = cancer::write_by_year(
-      *this, metrics, "insert into rbf (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
-      "chemical_num, woe_id, bin_num, num_people) values ",
-      kWriteFailure, [&](int year, cancer::YearOutput& out, std::string& failure) {
-        // The lifetime risk of each home sector with its people (a sector without people, or
-        // without a stored population, counts for no one), by the key of lcr.
-        cancer::YearCounts counts;
-        failure = "Error reading lcr file for year " + std::to_string(year) + "; ";
-        cancer::count_rows(metrics,
-                           cancer::ombrel_risks_with_people(out.quoting, year, nullptr, ""),
-                           positions, -1, risk_bins_c, counts);
-        cancer::add_bin_rows(out, dims, year, groups, false, {-1}, counts);
-      });
-  if (status != 0) return status;
-  write_cancer_metrics_row(metrics, 5, "rbf", description,
-                           "Failure writing metadata for risk metric #5 to output database. ");
-  return 0;
+  const cancer::CancerMetric metric = rbf_metric(*this, false);
+  cancer::CancerSteps steps;
+  steps.fill = [&] {
+    const cancer::PopulationTexts texts = {"Error retrieving number of records in ombrel_pop_c; ",
+                                           "Error reading sectors from risk metrics database. ",
+                                           "No sectors found in risk metrics database. ",
+                                           "Error saving Ombrel population to database."};
+    return cancer::ensure_sector_populations(*this, metrics, population, texts);
+  };
+  steps.write = [&](const cancer::Dimensions& dims) {
+    const KeyPositions positions = cancer::dimension_positions(dims);
+    std::set<int> groups;
+    if (cancer::groups_with_sectors(metrics, dims, groups) != 0) return 1;
+    return cancer::write_by_year(
+        *this, metrics, metric.table, kWriteFailure,
+        [&](int year, cancer::YearOutput& out, std::string& failure) {
+          // The lifetime risk of each home sector with its people (a sector without people, or
+          // without a stored population, counts for no one), by the key of lcr.
+          cancer::YearCounts counts;
+          failure = "Error reading lcr file for year " + std::to_string(year) + "; ";
+          cancer::count_rows(metrics,
+                             cancer::ombrel_risks_with_people(out.quoting, year, nullptr, ""),
+                             positions, -1, risk_bins_c, counts);
+          cancer::add_bin_rows(out, dims, year, groups, false, {-1}, counts);
+        });
+  };
+  return cancer::write_cancer_metric(*this, metrics, false, metric, steps);
 }
 
 int MetricsGenerator::rbf_pondrel(mysqlpp::Connection& metrics) {
-  std::string description;
-  start(*this, description);
-  if (cancer::create_output_table(metrics, kCreatePondrel,
-                                  "Error creating rbf table in risk metrics database. ") != 0) {
-    return 1;
-  }
-
-  const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
-  const cancer::DimensionPositions positions(dims);
-  cancer::SectorPeople people = cancer::pondrel_people(*this, dims);
-  const int status = cancer::write_by_year(
-      *this, metrics, "insert into rbf (year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, "
-      "RaceID, chemical_num, woe_id, bin_num, num_people) values ",
-      kWriteFailure, [&](int year, cancer::YearOutput& out, std::string& failure) {
-        failure = "Error reading list of home sectors from lcr; ";
-        const std::set<int> groups = cancer::groups_present(
-            metrics, dims,
-            "select distinct state_id, county_id, urban_rural_id from lcr where year_num = " +
-                std::to_string(year));
-        cancer::YearCounts counts;
-        failure = "Error reading lcr values; ";
-        cancer::for_each_sector_risk(
-            metrics,
-            "select l.state_id, l.county_id, l.urban_rural_id, l.SourceTypeID, l.chemical_num, "
-            "l.woe_id, l.gender, l.RaceID, l.hsect, l.risk_value from lcr l where l.year_num = " +
-                std::to_string(year),
-            positions, true, false, -1, [&](const cancer::SectorRisk& row) {
-              const int n = people.of(row.hsect, row.key.gender, row.key.race, out.lookup);
-              if (n < 0) return;  // no one behind the sector's persons
-              counts[row.key].add(risk_bins_c, row.risk, static_cast<double>(n));
-            });
-        cancer::add_bin_rows(out, dims, year, groups, true, {-1}, counts);
-      });
-  if (status != 0) return status;
-  write_cancer_metrics_row(metrics, 5, "rbf", description,
-                           "Failure writing metadata for risk metric #5 to output database. ");
-  return 0;
+  const cancer::CancerMetric metric = rbf_metric(*this, true);
+  cancer::CancerSteps steps;
+  steps.write = [&](const cancer::Dimensions& dims) {
+    const KeyPositions positions = cancer::dimension_positions(dims);
+    cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);
+    return cancer::write_by_year(
+        *this, metrics, metric.table, kWriteFailure,
+        [&](int year, cancer::YearOutput& out, std::string& failure) {
+          failure = "Error reading list of home sectors from lcr; ";
+          const std::set<int> groups = cancer::groups_present(
+              metrics, dims,
+              "select distinct state_id, county_id, urban_rural_id from lcr where year_num = " +
+                  std::to_string(year));
+          cancer::YearCounts counts;
+          failure = "Error reading lcr values; ";
+          cancer::for_each_lcr_row(
+              metrics,
+              "select l.state_id, l.county_id, l.urban_rural_id, l.SourceTypeID, l.chemical_num, "
+              "l.woe_id, l.gender, l.RaceID, l.hsect, l.risk_value from lcr l where l.year_num = " +
+                  std::to_string(year),
+              positions, true, false, -1, [&](const cancer::LcrRow& row) {
+                const int n = people.of(row.hsect, row.key.gender, row.key.race, out.lookup);
+                if (n < 0) return;  // no one behind the sector's persons
+                counts[row.key].add(risk_bins_c, row.risk, static_cast<double>(n));
+              });
+          cancer::add_bin_rows(out, dims, year, groups, true, {-1}, counts);
+        });
+  };
+  return cancer::write_cancer_metric(*this, metrics, true, metric, steps);
 }
 
 }  // namespace quav

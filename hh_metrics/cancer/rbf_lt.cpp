@@ -2,81 +2,62 @@
 // residency period, year, group, chemical group, gender and race, the people of the period's age
 // bin in the group's home sectors counted into the seven cancer risk bins by the sectors'
 // less-than-lifetime risks.
-#include <iostream>
 #include <numeric>
 #include <set>
 #include <vector>
 
-#include "cancer_common.h"
 #include "cancer_dimensions.h"
+#include "cancer_metric.h"
 #include "cancer_population.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
 
 namespace quav {
 
-namespace {
-
-const char* const kCreate =
-    "create table rbf_lt (RP_percentile char(4) not null, agebin_num tinyint unsigned not null, "
-    "year_num smallint unsigned not null, StudyAreaID smallint unsigned not null, FacilityID "
-    "smallint unsigned not null, SourceTypeID smallint unsigned not null, gender char(1) not null, "
-    "RaceID tinyint not null, chemical_num smallint unsigned not null, woe_id smallint unsigned "
-    "not null, bin_num tinyint unsigned not null, num_people int unsigned, primary key "
-    "(RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
-    "chemical_num, woe_id, bin_num))";
-
-}  // namespace
-
 int MetricsGenerator::rbf_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& population) {
-  std::cerr << "Calculating RBF_lt" << std::endl;
-  metric_units = "# people";
-  metric_description =
+  const cancer::CancerMetric metric = {
+      rbf_table({false, true}),
+      11,
+      "RBF_lt",
+      "# people",
       "risk bin frequency counts - population count per user-specified risk bin due to excess "
-      "individual lifetime cancer risk resulting from less-than-lifetime residency period";
-  const std::string description = cancer::cancer_description(
-      *this, res_percentile_label_c + " residency period; " + percentile_label_c + "; ");
-  if (cancer::create_output_table(metrics, kCreate,
-                                  "Error creating rbf_lt table in risk metrics database. ") != 0) {
-    return 1;
-  }
-  const cancer::PopulationTexts texts = {
-      "Error reading number of records from ombrel_pop_agebin_c; ",
-      "Error reading sectors from risk metrics database. ",
-      "No sectors found in risk metrics database. ", nullptr};
-  if (int status = cancer::ensure_agebin_populations(*this, metrics, population, texts);
-      status != 0) {
-    return status;
-  }
-
-  const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
-  const cancer::DimensionPositions positions(dims);
-  // Every residency period by its position: set-up reads each percentile once per age bin.
-  std::vector<int> periods(dims.periods.size());
-  std::iota(periods.begin(), periods.end(), 0);
-  std::set<int> groups;
-  if (cancer::groups_with_sectors(metrics, dims, groups) != 0) return 1;
-  const int status = cancer::write_by_year(
-      *this, metrics, "insert into rbf_lt (RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, "
-      "SourceTypeID, gender, RaceID, chemical_num, woe_id, bin_num, num_people) values ",
-      "Error writing to rbf_lt file in risk metrics database. ",
-      [&](int year, cancer::YearOutput& out, std::string& failure) {
-        // The less-than-lifetime risk of each home sector with the people of the period's age
-        // bin, period by period by the key of lcr_lt.
-        cancer::YearCounts counts;
-        failure = "Error reading lcr_lt file for year " + std::to_string(year) + "; ";
-        for (int k : cancer::distinct_periods(dims)) {
-          const ResidencyPeriod& period = dims.periods[k];
-          cancer::count_rows(metrics,
-                             cancer::ombrel_risks_with_people(out.quoting, year, &period, ""),
-                             positions, k, risk_bins_c, counts);
-        }
-        cancer::add_bin_rows(out, dims, year, groups, false, periods, counts);
-      });
-  if (status != 0) return status;
-  write_cancer_metrics_row(metrics, 11, "rbf_lt", description,
-                           "Failure writing metadata for risk metric #11 to output database. ");
-  return 0;
+      "individual lifetime cancer risk resulting from less-than-lifetime residency period",
+      res_percentile_label_c + " residency period; " + percentile_label_c + "; ",
+      "Error creating rbf_lt table in risk metrics database. ",
+      "Failure writing metadata for risk metric #11 to output database. "};
+  cancer::CancerSteps steps;
+  steps.fill = [&] {
+    const cancer::PopulationTexts texts = {
+        "Error reading number of records from ombrel_pop_agebin_c; ",
+        "Error reading sectors from risk metrics database. ",
+        "No sectors found in risk metrics database. ", nullptr};
+    return cancer::ensure_agebin_populations(*this, metrics, population, texts);
+  };
+  steps.write = [&](const cancer::Dimensions& dims) {
+    const KeyPositions positions = cancer::dimension_positions(dims);
+    // Every residency period by its position: set-up reads each percentile once per age bin.
+    std::vector<int> periods(dims.periods.size());
+    std::iota(periods.begin(), periods.end(), 0);
+    std::set<int> groups;
+    if (cancer::groups_with_sectors(metrics, dims, groups) != 0) return 1;
+    return cancer::write_by_year(
+        *this, metrics, metric.table, "Error writing to rbf_lt file in risk metrics database. ",
+        [&](int year, cancer::YearOutput& out, std::string& failure) {
+          // The less-than-lifetime risk of each home sector with the people of the period's age
+          // bin, period by period by the key of lcr_lt.
+          cancer::YearCounts counts;
+          failure = "Error reading lcr_lt file for year " + std::to_string(year) + "; ";
+          for (int k : cancer::distinct_periods(dims)) {
+            const ResidencyPeriod& period = dims.periods[k];
+            cancer::count_rows(metrics,
+                               cancer::ombrel_risks_with_people(out.quoting, year, &period, ""),
+                               positions, k, risk_bins_c, counts);
+          }
+          cancer::add_bin_rows(out, dims, year, groups, false, periods, counts);
+        });
+  };
+  return cancer::write_cancer_metric(*this, metrics, false, metric, steps);
 }
 
 }  // namespace quav

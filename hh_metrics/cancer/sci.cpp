@@ -5,38 +5,22 @@
 // without a risk in the group (none there, or a sum of 0 that the annual table does not keep)
 // counts as a risk of 0, so that a group summed over others equals the sum of their incidences.
 #include <cstdint>
-#include <iostream>
 #include <tuple>
 #include <vector>
 
-#include "cancer_common.h"
 #include "cancer_dimensions.h"
+#include "cancer_metric.h"
 #include "cancer_population.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
 #include "sector_risks.h"
 #include "sorted_runs.h"
-#include "sql_text.h"
 #include "yearly_rows.h"
 
 namespace quav {
 
 namespace {
-
-const char* const kCreateOmbrel =
-    "create table sci (year_num smallint unsigned not null, StudyAreaID smallint unsigned not "
-    "null, FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not null, hsect "
-    "int unsigned not null, gender char(1) not null, RaceID tinyint not null, chemical_num "
-    "smallint unsigned not null, woe_id smallint unsigned not null, sci_ann float not null, "
-    "sci_nyrs float not null, primary key (year_num, StudyAreaID, FacilityID, SourceTypeID, "
-    "hsect, gender, RaceID, chemical_num, woe_id) )";
-const char* const kCreatePondrel =
-    "create table sci (year_num smallint unsigned not null, hsect int unsigned not null, state_id "
-    "tinyint not null, county_id mediumint not null, urban_rural_id tinyint not null, "
-    "SourceTypeID tinyint not null, gender char(1) not null, RaceID tinyint not null, "
-    "chemical_num smallint unsigned not null, woe_id smallint unsigned not null, sci_ann float "
-    "not null, sci_nyrs float not null, primary key (year_num, state_id, county_id, "
-    "urban_rural_id, hsect, SourceTypeID, gender, RaceID, chemical_num, woe_id) )";
 
 // The risks of one row of `sci`: group, home sector, source type (-1 for Ombrel), chemical group,
 // gender and race, as positions in the dimensions (the sector as its number), with the sum of the
@@ -53,16 +37,18 @@ struct Incidence {
   float sum = 0.0f;
 };
 
-void start(MetricsGenerator& run, std::string& description) {
-  std::cerr << "Calculating SCI" << std::endl;
-  run.metric_units = "cancer incidence";
-  run.metric_description =
-      "statistical cancer incidence estimates based on excess lifetime cancer risk resulting from "
-      "inhalation exposure";
-  description = cancer::cancer_description(run, run.exposure_years_label + "; ");
+cancer::CancerMetric sci_metric(const MetricsGenerator& run, bool pondrel) {
+  return {sci_table(pondrel),
+          9,
+          "SCI",
+          "cancer incidence",
+          "statistical cancer incidence estimates based on excess lifetime cancer risk resulting "
+          "from inhalation exposure",
+          run.exposure_years_label + "; ",
+          "Error creating sci table in output database. ",
+          "Failure writing metadata for risk metric #9 to output database. "};
 }
 
-const char* const kCreateFailure = "Error creating sci table in output database. ";
 const char* const kWriteFailure = "Error writing sci to database. ";
 
 // The row order: Ombrel by group, sector, gender, race, chemical group; Pondrel by geography group,
@@ -85,11 +71,10 @@ struct RowOrder {
 // gets no row.
 cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metrics,
                                 const cancer::Dimensions& dims, bool pondrel,
-                                cancer::SectorPeople& people, int minimum) {
+                                cancer::SectorPeopleLookup& people, int minimum) {
   return [&run, &metrics, &dims, pondrel, &people, minimum](int year, cancer::YearOutput& out,
                                                             std::string& failure) {
-    const std::string y = std::to_string(year);
-    const cancer::DimensionPositions positions(dims);
+    const KeyPositions positions = cancer::dimension_positions(dims);
     // One entry per row of `sci` of the year (10^5 - 10^7), brought into row order in a buffer of
     // fixed size and the disk, and written in that order once the year is read.
     SortedRuns<Incidence, RowOrder> rows(RowOrder{pondrel});
@@ -97,7 +82,7 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
     bool open = false;
     // Also the message of a work file of the sort that fails, and of a lookup of people.
     failure = "Error reading risk_value; ";
-    cancer::for_each_sector_risks(
+    cancer::for_each_sector_annual_risks(
         metrics, positions, pondrel, year,
         [&](long long hsect, std::vector<cancer::PersonRisk>& risks,
             const cancer::SectorPersons& persons) {
@@ -127,22 +112,19 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
           static_cast<float>(static_cast<double>(population) * static_cast<double>(row.sum) /
                              static_cast<double>(row.persons));
       const float years = static_cast<float>(run.stat_incidence_nyrs) * annual;
-      const SourceGroup& g = dims.groups[row.group];
-      const std::string ids = std::to_string(g.study_area_id()) + ", " +
-                              std::to_string(g.facility_id()) + ", " +
-                              std::to_string(g.source_type_id()) + ", ";
-      const std::string rest = sql_quote(out.quoting, dims.genders[row.gender]) + ", " +
-                               std::to_string(dims.races[row.race]) + ", " +
-                               std::to_string(dims.chemicals[row.chemical].number()) + ", " +
-                               std::to_string(dims.chemicals[row.chemical].age()) + ", " +
-                               sql_real(annual) + ", " + sql_real(years) + ")";
-      const std::string sector = std::to_string(row.hsect) + ", ";
+      MetricRows& written = out.rows;
+      written.integer(year);
+      if (pondrel) written.integer(row.hsect);
+      cancer::add_group_ids(written, dims.groups[row.group]);
       if (pondrel) {
-        out.rows.add("(" + y + ", " + sector + ids + std::to_string(dims.sources[row.source]) +
-                     ", " + rest);
+        written.integer(dims.sources[row.source]);
       } else {
-        out.rows.add("(" + y + ", " + ids + sector + rest);
+        written.integer(row.hsect);
       }
+      cancer::add_demography(written, dims, row.gender, row.race, row.chemical);
+      written.real(annual);
+      written.real(years);
+      written.end_row();
       return 0;
     });
   };
@@ -151,56 +133,40 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
 }  // namespace
 
 int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& results) {
-  std::string description;
-  start(*this, description);
+  const cancer::CancerMetric metric = sci_metric(*this, false);
   mysqlpp::Connection population(true);
-  if (int status = open_population_database(*this, results, population); status != 0) {
-    return status;
-  }
-  if (cancer::create_output_table(metrics, kCreateOmbrel, kCreateFailure) != 0) return 1;
-  const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",
-                                         "Error reading list of sectors; ", "No sectors found.",
-                                         "Error saving Ombrel population to database."};
-  if (int status = cancer::ensure_sector_populations(*this, metrics, population, texts);
-      status != 0) {
-    return status;
-  }
-
-  const cancer::Dimensions dims = cancer::cancer_dimensions(*this, multi_aggregate_only);
-  mysqlpp::Query lookup = population.query();
-  // The people of the sector in the population database itself: a sector it does not know gets no
-  // row, a sector of 0 people rows of 0.
-  cancer::SectorPeople people(dims,
-                              [&](int hsect, const std::string& gender, int race, mysqlpp::Query&) {
-                                return sector_population(gender, race, hsect, lookup);
-                              });
-  const int status = cancer::write_by_year(
-      *this, metrics, "insert into sci (year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, "
-      "chemical_num, woe_id, sci_ann, sci_nyrs) values ",
-      kWriteFailure, incidence_rows(*this, metrics, dims, false, people, 0));
-  if (status != 0) return status;
-  write_cancer_metrics_row(metrics, 9, "sci", description,
-                           "Failure writing metadata for risk metric #9 to output database. ");
-  return 0;
+  cancer::CancerSteps steps;
+  steps.open = [&] { return open_population_database(*this, results, population); };
+  steps.fill = [&] {
+    const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",
+                                           "Error reading list of sectors; ", "No sectors found.",
+                                           "Error saving Ombrel population to database."};
+    return cancer::ensure_sector_populations(*this, metrics, population, texts);
+  };
+  steps.write = [&](const cancer::Dimensions& dims) {
+    mysqlpp::Query lookup = population.query();
+    // The people of the sector in the population database itself: a sector it does not know gets
+    // no row, a sector of 0 people rows of 0.
+    cancer::SectorPeopleLookup people(
+        dims, [&](int hsect, const std::string& gender, int race, mysqlpp::Query&) {
+          return sector_population(gender, race, hsect, lookup);
+        });
+    return cancer::write_by_year(*this, metrics, metric.table, kWriteFailure,
+                                 incidence_rows(*this, metrics, dims, false, people, 0));
+  };
+  return cancer::write_cancer_metric(*this, metrics, false, metric, steps);
 }
 
 int MetricsGenerator::sci_pondrel(mysqlpp::Connection& metrics) {
-  std::string description;
-  start(*this, description);
-  if (cancer::create_output_table(metrics, kCreatePondrel, kCreateFailure) != 0) return 1;
-  const cancer::Dimensions dims = cancer::cancer_dimensions(*this, false);
-  // A sector whose persons stand for no one (or for less than one person) gets no row.
-  cancer::SectorPeople people = cancer::pondrel_people(*this, dims);
-  const int status =
-      cancer::write_by_year(
-      *this, metrics, "insert into sci (year_num, hsect, state_id, county_id, "
-                            "urban_rural_id, SourceTypeID, gender, RaceID, chemical_num, woe_id, "
-                            "sci_ann, sci_nyrs) values ",
-                            kWriteFailure, incidence_rows(*this, metrics, dims, true, people, 1));
-  if (status != 0) return status;
-  write_cancer_metrics_row(metrics, 9, "sci", description,
-                           "Failure writing metadata for risk metric #9 to output database. ");
-  return 0;
+  const cancer::CancerMetric metric = sci_metric(*this, true);
+  cancer::CancerSteps steps;
+  steps.write = [&](const cancer::Dimensions& dims) {
+    // A sector whose persons stand for no one (or for less than one person) gets no row.
+    cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);
+    return cancer::write_by_year(*this, metrics, metric.table, kWriteFailure,
+                                 incidence_rows(*this, metrics, dims, true, people, 1));
+  };
+  return cancer::write_cancer_metric(*this, metrics, true, metric, steps);
 }
 
 }  // namespace quav

@@ -109,16 +109,16 @@ void summarise_sector(MetricsGenerator& run, bool pondrel, long long hsect,
 
 int for_each_sector_bins(MetricsGenerator& run, mysqlpp::Connection& metrics,
                          const Dimensions& dims, bool pondrel, const SectorBinsSink& sink) {
-  const DimensionPositions positions(dims);
+  const KeyPositions positions = dimension_positions(dims);
   // Handed on in loop order once the year is read.
   YearCombinations combinations(LoopOrder{pondrel});
   for (int year : run.year_list) {
     try {
-      for_each_sector_risks(metrics, positions, pondrel, year,
-                            [&](long long hsect, std::vector<PersonRisk>& risks,
-                                const SectorPersons&) {
-                              summarise_sector(run, pondrel, hsect, risks, combinations);
-                            });
+      for_each_sector_annual_risks(
+          metrics, positions, pondrel, year,
+          [&](long long hsect, std::vector<PersonRisk>& risks, const SectorPersons&) {
+            summarise_sector(run, pondrel, hsect, risks, combinations);
+          });
     } catch (const SortingFailure& e) {
       std::cerr << kSortFailure << year << "; " << e.what() << std::endl;
       return 1;
@@ -146,7 +146,7 @@ int for_each_sector_bins(MetricsGenerator& run, mysqlpp::Connection& metrics,
 }
 
 int write_sector_rows(MetricsGenerator& run, mysqlpp::Connection& metrics, const Dimensions& dims,
-                      bool pondrel, const std::string& head, const SectorRows& add) {
+                      bool pondrel, const MetricTable& table, const SectorRows& add) {
   mysqlpp::Connection writer(true);
   try {
     connect_alike(run, metrics, writer);
@@ -154,18 +154,18 @@ int write_sector_rows(MetricsGenerator& run, mysqlpp::Connection& metrics, const
     std::cerr << kWriteFailure << e.what() << std::endl;
     return 1;
   }
-  BatchInsert rows(writer, head);
-  mysqlpp::Query quoting = writer.query();
+  MetricRows rows(run, writer, table);
   const int status = for_each_sector_bins(
       run, metrics, dims, pondrel, [&](const SectorKey& key, const AgeBinSet& bins) -> int {
         try {
-          add(key, bins, quoting, rows);
-        } catch (const mysqlpp::Exception& e) {
+          add(key, bins, rows);
+        } catch (const std::exception& e) {
           std::cerr << kWriteFailure << e.what() << std::endl;
           return 1;
         }
         return 0;
       });
+  if (rows.failed()) return status;  // reported
   try {
     rows.flush();
   } catch (const mysqlpp::Exception& e) {

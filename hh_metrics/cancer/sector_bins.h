@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "batch_insert.h"
 #include "cancer_dimensions.h"
+#include "metric_rows.h"
 #include "metrics_generator.h"
 
 namespace quav::cancer {
@@ -37,16 +37,16 @@ using SectorBinsSink = std::function<int(const SectorKey&, const AgeBinSet&)>;
 int for_each_sector_bins(MetricsGenerator& run, mysqlpp::Connection& metrics,
                          const Dimensions& dims, bool pondrel, const SectorBinsSink& sink);
 
-// Adds the output rows of one sector's bins to `rows`, quoting texts with `quoting`; the wrapper's
-// exception when a row cannot be written.
-using SectorRows = std::function<void(const SectorKey&, const AgeBinSet&, mysqlpp::Query& quoting,
-                                      BatchInsert& rows)>;
+// Adds the output rows of one sector's bins to `rows`; the wrapper's exception when a row cannot
+// be written.
+using SectorRows = std::function<void(const SectorKey&, const AgeBinSet&, MetricRows& rows)>;
 
-// Walks the sectors as for_each_sector_bins does and writes the rows that `add` makes of them in
-// multi-row statements headed `head`, on a second connection while the risks stream on `metrics`.
-// Rows made before a failure are written all the same. Returns 0, the walk's status, or 1 after
-// "Error writing risk value to database. " and the server's text.
+// Walks the sectors as for_each_sector_bins does and writes the rows that `add` makes of them to
+// `table` through MetricRows (bulk execution on a connection of its own, or statements on a second
+// connection) while the risks stream on `metrics`. Rows made before a failure are written all the
+// same. Returns 0, the walk's status, or 1 after "Error writing risk value to database. " and the
+// server's text.
 int write_sector_rows(MetricsGenerator& run, mysqlpp::Connection& metrics, const Dimensions& dims,
-                      bool pondrel, const std::string& head, const SectorRows& add);
+                      bool pondrel, const MetricTable& table, const SectorRows& add);
 
 }  // namespace quav::cancer

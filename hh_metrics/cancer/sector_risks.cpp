@@ -23,8 +23,8 @@ std::string year_statement(bool pondrel, int year) {
 
 }  // namespace
 
-void for_each_sector_risks(mysqlpp::Connection& metrics, const DimensionPositions& positions,
-                           bool pondrel, int year, const SectorRisksSink& sink) {
+void for_each_sector_annual_risks(mysqlpp::Connection& metrics, const KeyPositions& positions,
+                                  bool pondrel, int year, const SectorAnnualRisksSink& sink) {
   RowStream rows(metrics, year_statement(pondrel, year));
   std::vector<PersonRisk> risks;
   SectorPersons persons;
@@ -43,7 +43,7 @@ void for_each_sector_risks(mysqlpp::Connection& metrics, const DimensionPosition
     sector = hsect;
     PersonRisk risk;
     risk.person = rows.integer(1, "person_num");
-    risk.gender = positions.gender(rows.text(2));
+    risk.gender = positions.gender_field(rows.text(2));
     risk.race = positions.race(rows.integer(3, "RaceID"));
     if (risk.gender < 0 || risk.race < 0) continue;  // a person of no dimension
     const bool has_risk = rows.text(9).has_value();  // chemical_num: a row of acr_risk
@@ -57,7 +57,7 @@ void for_each_sector_risks(mysqlpp::Connection& metrics, const DimensionPosition
         ++persons[{risk.group, risk.gender, risk.race}];
         person_row = row;
       }
-      if (has_risk) risk.source = positions.source(rows.integer(8, "SourceTypeID"));
+      if (has_risk) risk.source = positions.type(rows.integer(8, "SourceTypeID"));
     } else {
       if (std::get<0>(person_row) != risk.person) {
         ++persons[{-1, risk.gender, risk.race}];
@@ -69,7 +69,7 @@ void for_each_sector_risks(mysqlpp::Connection& metrics, const DimensionPosition
       }
     }
     if (!has_risk || risk.group < 0 || (pondrel && risk.source < 0)) continue;
-    risk.chemical = positions.chemical(rows.integer(9, "chemical_num"), rows.integer(10, "woe_id"));
+    risk.chemical = positions.pair(rows.integer(9, "chemical_num"), rows.integer(10, "woe_id"));
     if (risk.chemical < 0) continue;
     risk.age = rows.integer(4, "age");
     risk.value = static_cast<float>(rows.real(11, "risk_value"));

@@ -42,12 +42,12 @@ using SectorPersons = std::map<std::tuple<int, int, int>, long long>;
 // Called with each home sector that has a person of the dimensions, in ascending order: its risks
 // of the dimensions, in ascending order of the persons (the callee may reorder them), and its
 // persons, with a risk in the year or not.
-using SectorRisksSink =
+using SectorAnnualRisksSink =
     std::function<void(long long hsect, std::vector<PersonRisk>& risks, const SectorPersons&)>;
 
 // Streams the risks of `year` from `metrics`' acr and acr_risk. The wrapper's exception, or
 // FieldError (a NULL risk_value named), when the rows cannot be read.
-void for_each_sector_risks(mysqlpp::Connection& metrics, const DimensionPositions& positions,
-                           bool pondrel, int year, const SectorRisksSink& sink);
+void for_each_sector_annual_risks(mysqlpp::Connection& metrics, const KeyPositions& positions,
+                                  bool pondrel, int year, const SectorAnnualRisksSink& sink);
 
 }  // namespace quav::cancer

@@ -7,12 +7,12 @@
 
 namespace quav::cancer {
 
-int write_by_year(MetricsGenerator& run, mysqlpp::Connection& metrics, const std::string& head,
+int write_by_year(MetricsGenerator& run, mysqlpp::Connection& metrics, const MetricTable& table,
                   const std::string& write_failure, const YearStep& step) {
   mysqlpp::Connection writer(true);
   try {
     connect_alike(run, metrics, writer);
-    OutputRows rows(writer, head);
+    MetricRows rows(run, writer, table);
     mysqlpp::Query quoting = writer.query();
     mysqlpp::Query lookup = writer.query();
     YearOutput out{rows, quoting, lookup};

@@ -1,7 +1,6 @@
 // The writing frame of the cancer population metrics (rbf, rbf_lt, prd, prd_lt, sci): the metrics
-// connection streams each year's rows, and a second connection on the same database writes the
-// output rows meanwhile. A year of a study brings
-// 10^5 - 10^8 rows; no more than the output rows of a year are held.
+// connection streams each year's rows while MetricRows writes the output rows on connections of its
+// own. A year of a study brings 10^5 - 10^8 rows.
 #pragma once
 
 #include <mysql++/mysql++.h>
@@ -10,15 +9,15 @@
 #include <string>
 
 #include "cancer_dimensions.h"
+#include "metric_rows.h"
 #include "metrics_generator.h"
-#include "output_rows.h"
 
 namespace quav::cancer {
 
-// Where a year's step puts its rows: the output table, and two queries of the second connection,
-// one that quotes texts for the rows and one for lookups of the step's own.
+// Where a year's step puts its rows: the output table's writer, a query that quotes texts for the
+// statements the step reads with, and a query of the second connection for lookups of its own.
 struct YearOutput {
-  OutputRows& rows;
+  MetricRows& rows;
   mysqlpp::Query& quoting;
   mysqlpp::Query& lookup;
 };
@@ -27,11 +26,12 @@ struct YearOutput {
 // `failure`, and adds the output rows. The wrapper's exception, or FieldError, on failure.
 using YearStep = std::function<void(int year, YearOutput& out, std::string& failure)>;
 
-// Runs `step` for every year of the run, the output rows going to the table in multi-row
-// statements headed `head`. A read that fails part way sends the rows computed before it, then
-// reports the read; a failed write (also of the second connection) prints
-// `write_failure` and the server's text. Returns 0, or 1 after the message.
-int write_by_year(MetricsGenerator& run, mysqlpp::Connection& metrics, const std::string& head,
+// Runs `step` for every year of the run, the output rows going to `table` through MetricRows (by
+// bulk execution on a connection of its own, or statements on the second connection). A read that
+// fails part way sends the rows computed before it, then reports the read; a failed write (also
+// of the second connection) prints `write_failure` and the server's text. Returns 0, or 1 after
+// the message.
+int write_by_year(MetricsGenerator& run, mysqlpp::Connection& metrics, const MetricTable& table,
                   const std::string& write_failure, const YearStep& step);
 
 }  // namespace quav::cancer

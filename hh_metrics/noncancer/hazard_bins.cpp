@@ -16,34 +16,8 @@ namespace quav {
 
 namespace {
 
-using noncancer::MetricRows;
-
-const char* const kOmbrelGroupColumns =
-    "year_num smallint unsigned not null, StudyAreaID smallint unsigned not null, FacilityID "
-    "smallint unsigned not null, SourceTypeID smallint unsigned not null, ";
-const char* const kPondrelGroupColumns =
-    "year_num smallint unsigned not null, state_id tinyint not null, county_id mediumint not "
-    "null, urban_rural_id tinyint not null, SourceTypeID tinyint not null, ";
-const char* const kResidencyColumns =
-    "RP_percentile char(4) not null, agebin_num tinyint unsigned not null, ";
-const char* const kBinColumns =
-    "gender char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not null, "
-    "organ_num smallint unsigned not null, bin_num tinyint unsigned not null, num_people int "
-    "unsigned, ";
-
 // The people of a group per hazard bin (positions 0 to 6).
 using BinCounts = std::array<double, RiskBinSet::kBins>;
-
-// The key of an hbf table.
-const char* const kOmbrelKey =
-    "year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, chemical_num, organ_num, "
-    "bin_num";
-const char* const kPondrelKey =
-    "year_num, state_id, county_id, urban_rural_id, SourceTypeID, gender, RaceID, chemical_num, "
-    "organ_num, bin_num";
-const char* const kResidencyKey =
-    "RP_percentile, agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
-    "chemical_num, organ_num, bin_num";
 
 // Sets the texts of the metrics row and returns its description.
 std::string hazard_bin_texts(MetricsGenerator& run, bool less_than_lifetime) {
@@ -65,19 +39,8 @@ int write_hazard_bins(MetricsGenerator& run, const std::string& output, const st
                       const std::function<int()>& fill) {
   std::cerr << "Calculating " << output << std::endl;
   const std::string description = hazard_bin_texts(run, form.by_period);
-  const char* key = form.by_period ? kResidencyKey : (form.pondrel ? kPondrelKey : kOmbrelKey);
-  std::vector<MetricRows::Column> columns = noncancer::walk_key_columns(form);
-  columns.push_back({"bin_num", MetricRows::Kind::kInteger});
-  columns.push_back({"num_people", MetricRows::Kind::kInteger});
-  const std::string group_columns =
-      form.by_period ? std::string(kResidencyColumns) + kOmbrelGroupColumns
-                     : std::string(form.pondrel ? kPondrelGroupColumns : kOmbrelGroupColumns);
   const noncancer::SectorMetric written = {
-      output,
-      metric,
-      description,
-      "create table " + output + "(" + group_columns + kBinColumns + "primary key (" + key + "))",
-      columns,
+      hazard_bin_table(output, form), metric, description,
       "Error writing to " + output + " file in risk metrics database. "};
   BinCounts counts{};
   const noncancer::SectorVisit visit = {

@@ -95,4 +95,15 @@ const std::string* ReportedCells::gender_of(const CellKey& key) const {
   return &genders_[gender];
 }
 
+void add_cell_keys(MetricRows& rows, const CellKey& key, const std::string& gender, bool pondrel) {
+  rows.integer(key.year);
+  rows.integer(key.hsect);
+  for (int id : key.group) rows.integer(id);
+  if (pondrel) rows.integer(key.source_type);
+  rows.text(gender);
+  rows.integer(key.race);
+  rows.integer(key.chemical);
+  rows.integer(key.organ);
+}
+
 }  // namespace quav::noncancer

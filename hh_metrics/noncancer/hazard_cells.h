@@ -15,6 +15,7 @@
 
 #include "cell_statistics.h"
 #include "db_connect.h"
+#include "metric_rows.h"
 
 namespace quav {
 class MetricsGenerator;
@@ -58,5 +59,10 @@ class ReportedCells {
   std::set<std::array<int, 3>> groups_;
   std::set<std::pair<int, int>> pairs_;
 };
+
+// Adds the key values of a cell's row, from year to organ, in the order of the columns of the
+// tables of one value per cell (hazard_cell_table after the residency period); `gender` as the run
+// names it.
+void add_cell_keys(MetricRows& rows, const CellKey& key, const std::string& gender, bool pondrel);
 
 }  // namespace quav::noncancer

@@ -38,20 +38,4 @@ inline const char* const kCreatePondrelAhqRisk =
     "smallint unsigned not null, risk_value float, primary key (year_num, person_num, "
     "SourceTypeID, chemical_num, organ_num))";
 
-// The tables of one statistic per cell of the annual hazard (pahq, hq_l, max7hq_l): their columns
-// and key, after "create table <name> (".
-inline const char* const kOmbrelCellTable =
-    "year_num smallint unsigned not null, hsect int unsigned not null, StudyAreaID smallint "
-    "unsigned not null, FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not "
-    "null, gender char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not "
-    "null, organ_num smallint unsigned not null, risk_value float not null, primary key (year_num, "
-    "StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, chemical_num, organ_num))";
-inline const char* const kPondrelCellTable =
-    "year_num smallint unsigned not null, hsect int unsigned not null, state_id tinyint not null, "
-    "county_id mediumint not null, urban_rural_id tinyint not null, SourceTypeID tinyint not null, "
-    "gender char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not null, "
-    "organ_num smallint unsigned not null, risk_value float not null, primary key (year_num, "
-    "state_id, county_id, urban_rural_id, hsect, SourceTypeID, gender, RaceID, chemical_num, "
-    "organ_num))";
-
 }  // namespace quav::noncancer

@@ -7,8 +7,8 @@
 #include <iostream>
 
 #include "hazard_cells.h"
-#include "hazard_tables.h"
 #include "metric_rows.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "reported_statement.h"
@@ -16,35 +16,6 @@
 namespace quav {
 
 namespace {
-
-using noncancer::MetricRows;
-
-const char* const kResidencyColumns =
-    "RP_percentile char(4) not null, agebin_num tinyint unsigned not null, year_num smallint "
-    "unsigned not null, hsect int unsigned not null, StudyAreaID smallint unsigned not null, "
-    "FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not null, gender "
-    "char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not null, organ_num "
-    "smallint unsigned not null, risk_value float not null, primary key (RP_percentile, "
-    "agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, hsect, gender, RaceID, "
-    "chemical_num, organ_num))";
-// The columns of a cell's row: residency percentile and age bin (the less-than-lifetime tables),
-// the cell's keys (key_values), and the value.
-std::vector<MetricRows::Column> cell_columns(bool pondrel, bool by_period) {
-  using Kind = MetricRows::Kind;
-  std::vector<MetricRows::Column> columns;
-  if (by_period) columns = {{"RP_percentile", Kind::kText}, {"agebin_num", Kind::kInteger}};
-  const std::vector<const char*> keys =
-      pondrel ? std::vector<const char*>{"year_num", "hsect", "state_id", "county_id",
-                                         "urban_rural_id", "SourceTypeID"}
-              : std::vector<const char*>{"year_num", "hsect", "StudyAreaID", "FacilityID",
-                                         "SourceTypeID"};
-  for (const char* name : keys) columns.push_back({name, Kind::kInteger});
-  columns.push_back({"gender", Kind::kText});
-  for (const char* name : {"RaceID", "chemical_num", "organ_num"})
-    columns.push_back({name, Kind::kInteger});
-  columns.push_back({"risk_value", Kind::kReal});
-  return columns;
-}
 
 std::string units_over_age(const std::string& percentile, bool hq) {
   const std::string kind = hq ? "HQ" : "HI";
@@ -63,12 +34,11 @@ struct MetricPair {
   std::string max_description;
 };
 
-// Creates both tables; 0, or 1 after the message of the one that failed.
-int create_tables(mysqlpp::Connection& metrics, const MetricPair& pair,
-                  const std::string& definition) {
+// Creates both tables (of `form`); 0, or 1 after the message of the one that failed.
+int create_tables(mysqlpp::Connection& metrics, const MetricPair& pair, TableForm form) {
   for (const char* table : {pair.table, pair.max_table}) {
     if (run_reported(
-            metrics, std::string("create table ") + table + " (" + definition,
+            metrics, hazard_cell_table(table, form).create_statement(),
             std::string("Error creating ") + table + " table in risk metrics database. ") != 0) {
       return 1;
     }
@@ -125,19 +95,6 @@ int walk_profiles(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pond
   return 0;
 }
 
-// Adds the key values of a cell's row, from year to organ, in the order of cell_columns.
-void add_key_values(MetricRows& rows, const noncancer::CellKey& key, const std::string& gender,
-                    bool pondrel) {
-  rows.integer(key.year);
-  rows.integer(key.hsect);
-  for (int id : key.group) rows.integer(id);
-  if (pondrel) rows.integer(key.source_type);
-  rows.text(gender);
-  rows.integer(key.race);
-  rows.integer(key.chemical);
-  rows.integer(key.organ);
-}
-
 int write_hq_l(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel) {
   std::cerr << "Calculating HQ_l" << std::endl;
   const WindowsBelowAgeZero below_zero(run.age_bins_nc);
@@ -152,24 +109,21 @@ int write_hq_l(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
   const MetricPair pair = {"hq_l", "max7hq_l", 13, run.metric_description + tail,
                            "maximum 7-year rolling average of " + kind +
                                " estimates resulting from 70-year inhalation exposure" + tail};
-  if (create_tables(metrics, pair,
-                    pondrel ? noncancer::kPondrelCellTable : noncancer::kOmbrelCellTable) != 0) {
-    return 1;
-  }
+  const TableForm form{pondrel, false};
+  if (create_tables(metrics, pair, form) != 0) return 1;
 
-  const std::vector<MetricRows::Column> columns = cell_columns(pondrel, false);
-  MetricRows lifetime(run, metrics, "hq_l", columns);
-  MetricRows maxima(run, metrics, "max7hq_l", columns);
+  MetricRows lifetime(run, metrics, hazard_cell_table("hq_l", form));
+  MetricRows maxima(run, metrics, hazard_cell_table("max7hq_l", form));
   const int status = walk_profiles(run, metrics, pondrel, lifetime, maxima,
                                    [&](const noncancer::CellKey& key, const std::string& gender) {
                                      const float average = run.age_bins_nc.lifetime_average();
                                      if (average < 0.0f) return;
-                                     add_key_values(lifetime, key, gender, pondrel);
+                                     noncancer::add_cell_keys(lifetime, key, gender, pondrel);
                                      lifetime.real(average);
                                      lifetime.end_row();
                                      const float maximum = run.max_window_average(0, 70, 7);
                                      if (maximum > 0.0f) {
-                                       add_key_values(maxima, key, gender, pondrel);
+                                       noncancer::add_cell_keys(maxima, key, gender, pondrel);
                                        maxima.real(maximum);
                                        maxima.end_row();
                                      }
@@ -203,11 +157,11 @@ int MetricsGenerator::hq_lt_ombrel(mysqlpp::Connection& metrics) {
                            "maximum 7-year rolling average of " + kind +
                                " estimates resulting from less-than-lifetime residency period" +
                                tail};
-  if (create_tables(metrics, pair, kResidencyColumns) != 0) return 1;
+  const TableForm form{false, true};
+  if (create_tables(metrics, pair, form) != 0) return 1;
 
-  const std::vector<MetricRows::Column> columns = cell_columns(false, true);
-  MetricRows averages(*this, metrics, "hq_lt", columns);
-  MetricRows maxima(*this, metrics, "max7hq_lt", columns);
+  MetricRows averages(*this, metrics, hazard_cell_table("hq_lt", form));
+  MetricRows maxima(*this, metrics, hazard_cell_table("max7hq_lt", form));
   const int status = walk_profiles(
       *this, metrics, false, averages, maxima,
       [&](const noncancer::CellKey& key, const std::string& gender) {
@@ -218,7 +172,7 @@ int MetricsGenerator::hq_lt_ombrel(mysqlpp::Connection& metrics) {
           if (average < 0.0f) continue;
           averages.text(r.percentile());
           averages.integer(r.agebin_index);
-          add_key_values(averages, key, gender, false);
+          noncancer::add_cell_keys(averages, key, gender, false);
           averages.real(average);
           averages.end_row();
           // The 7-year windows lie within the period, whose start the average may have moved.
@@ -226,7 +180,7 @@ int MetricsGenerator::hq_lt_ombrel(mysqlpp::Connection& metrics) {
           if (maximum > 0.0f) {
             maxima.text(r.percentile());
             maxima.integer(r.agebin_index);
-            add_key_values(maxima, key, gender, false);
+            noncancer::add_cell_keys(maxima, key, gender, false);
             maxima.real(maximum);
             maxima.end_row();
           }

@@ -1,8 +1,10 @@
 // The rows of a metric table against the throwaway server: by bulk execution and by statements the
 // table receives the same rows, reals as the six significant digits the statements write; a row the
 // table refuses stops both alike, with the rows before it written; a value that is no number drops
-// its row.
+// its row; a value of another kind than its column's, or a row of more or fewer values than
+// columns, is refused before anything is sent.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -11,8 +13,6 @@
 
 namespace quav::noncancer_test {
 namespace {
-
-using noncancer::MetricRows;
 
 class MetricRowsDb : public NoncancerDb {
  protected:
@@ -27,10 +27,12 @@ class MetricRowsDb : public NoncancerDb {
   }
 
   MetricRows rows_of(const std::string& table) {
-    return MetricRows(run(), metrics_.conn(), table,
-                      {{"id", MetricRows::Kind::kInteger},
-                       {"code", MetricRows::Kind::kText},
-                       {"risk_value", MetricRows::Kind::kReal}},
+    return MetricRows(run(), metrics_.conn(),
+                      MetricTable(table,
+                                  {{"id", "int not null", ValueKind::kInteger},
+                                   {"code", "char(1) not null", ValueKind::kText},
+                                   {"risk_value", "float not null", ValueKind::kReal}},
+                                  {"id"}),
                       table == "by_bulk" ? MetricRows::Sending::kBulkWhereOffered
                                          : MetricRows::Sending::kStatements);
   }
@@ -114,6 +116,47 @@ TEST_F(MetricRowsDb, AValueThatIsNoNumberDropsItsRow) {
               (Rows{{"3", "F", "0.25"}}))
         << table;
   }
+}
+
+TEST_F(MetricRowsDb, AValueOfAnotherKindOrCountIsRefusedAsAFaultOfTheCaller) {
+  MetricRows written = rows_of("by_statements");
+  // Each case adds the values of a row up to the one refused; flush() drops the row.
+  const auto refusal = [&](const std::function<void()>& add) -> std::string {
+    try {
+      add();
+    } catch (const std::logic_error& e) {
+      written.flush();
+      return e.what();
+    }
+    written.flush();
+    return "";
+  };
+  EXPECT_NE(refusal([&] { written.text("1"); }).find("for id, which takes an integer"),
+            std::string::npos);
+  EXPECT_NE(refusal([&] {
+              written.integer(1);
+              written.real(2.0);
+            }).find("value 2 of a row of by_statements is a real for code, which takes a text"),
+            std::string::npos);
+  EXPECT_NE(refusal([&] {
+              written.integer(1);
+              written.text("M");
+              written.real(0.5);
+              written.integer(4);
+            }).find("value 4 of a row of by_statements, which has 3 columns"),
+            std::string::npos);
+  EXPECT_NE(refusal([&] {
+              written.integer(1);
+              written.text("M");
+              written.end_row();
+            }).find("with 2 values for 3 columns"),
+            std::string::npos);
+  written.integer(5);
+  written.text("F");
+  written.real(0.5);
+  written.end_row();
+  written.flush();
+  EXPECT_EQ(rows("select id, code, risk_value from by_statements"), (Rows{{"5", "F", "0.5"}}));
 }
 
 }  // namespace

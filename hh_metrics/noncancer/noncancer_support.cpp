@@ -31,11 +31,6 @@ std::vector<AggregationPair> aggregation_pairs(const std::vector<PersonValue>& g
   return pairs;
 }
 
-std::string stored_gender(std::string gender) {
-  while (!gender.empty() && gender.back() == ' ') gender.pop_back();
-  return gender;
-}
-
 bool same_gender(std::string a, std::string b) { return gender_key(a) == gender_key(b); }
 
 int gender_position(const std::vector<std::string>& genders, const std::string& stored) {

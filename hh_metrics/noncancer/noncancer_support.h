@@ -35,10 +35,6 @@ struct AggregationPair {
 // apart, so the pair is kept once.
 std::vector<AggregationPair> aggregation_pairs(const std::vector<PersonValue>& groups);
 
-// A gender code as a char(1) column gives it back: without trailing blanks, so the code " " of
-// summed genders comes back empty.
-std::string stored_gender(std::string gender);
-
 // Whether two gender texts are the same code as the server compares them: without regard to case
 // or trailing blanks (a char(1) column gives the code " " of summed genders back empty, and a
 // demographic group may spell "M" as "m").

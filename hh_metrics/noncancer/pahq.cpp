@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "hazard_cells.h"
-#include "hazard_tables.h"
 #include "metric_rows.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "reported_statement.h"
@@ -13,23 +13,6 @@
 namespace quav {
 
 namespace {
-
-using noncancer::MetricRows;
-
-std::vector<MetricRows::Column> pahq_columns(bool pondrel) {
-  using Kind = MetricRows::Kind;
-  std::vector<MetricRows::Column> columns = {{"year_num", Kind::kInteger}};
-  const std::vector<const char*> group =
-      pondrel ? std::vector<const char*>{"state_id", "county_id", "urban_rural_id", "SourceTypeID",
-                                         "hsect"}
-              : std::vector<const char*>{"hsect", "StudyAreaID", "FacilityID", "SourceTypeID"};
-  for (const char* name : group) columns.push_back({name, Kind::kInteger});
-  columns.push_back({"gender", Kind::kText});
-  for (const char* name : {"RaceID", "chemical_num", "organ_num"})
-    columns.push_back({name, Kind::kInteger});
-  columns.push_back({"risk_value", Kind::kReal});
-  return columns;
-}
 
 std::string pahq_units(const std::string& percentile, bool hq) {
   const std::string kind = hq ? "HQ" : "HI";
@@ -47,15 +30,14 @@ int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
   const std::string description = run.metric_description + "; " + run.statistic_label_nc + "; " +
                                   run.race_description + "; " + run.gender_description + "; " +
                                   run.chemical_description;
-  if (run_reported(metrics,
-                   std::string("create table pahq (") +
-                       (pondrel ? noncancer::kPondrelCellTable : noncancer::kOmbrelCellTable),
+  const MetricTable table = hazard_cell_table("pahq", {pondrel, false});
+  if (run_reported(metrics, table.create_statement(),
                    "Error creating pahq table in risk metrics database. ") != 0) {
     return 1;
   }
 
   const noncancer::ReportedCells reported(run, pondrel);
-  MetricRows rows(run, metrics, "pahq", pahq_columns(pondrel));
+  MetricRows rows(run, metrics, table);
   try {
     // No transaction: the cells are read on a connection of their own while the rows are sent, and
     // a transaction holding the table they fill could keep that reader waiting behind another
@@ -73,17 +55,7 @@ int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
             const float statistic =
                 noncancer::cell_statistic(values, run.percentile_nc, noncancer::WeightSum::kSingle);
             if (statistic < 0.0f) return;  // no person with a value
-            rows.integer(year);
-            if (!pondrel) rows.integer(key.hsect);
-            for (int id : key.group) rows.integer(id);
-            if (pondrel) {
-              rows.integer(key.source_type);
-              rows.integer(key.hsect);
-            }
-            rows.text(*gender);
-            rows.integer(key.race);
-            rows.integer(key.chemical);
-            rows.integer(key.organ);
+            noncancer::add_cell_keys(rows, key, *gender, pondrel);
             rows.real(statistic);
             rows.end_row();
           });

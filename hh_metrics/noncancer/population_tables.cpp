@@ -56,10 +56,10 @@ constexpr int kNoRow = INT_MIN;
 
 }  // namespace
 
-void StoredPopulations::load(mysqlpp::Connection& metrics, bool agebins, const WalkKeys& keys) {
+void StoredPopulations::load(mysqlpp::Connection& metrics, bool agebins, const KeyPositions& keys) {
   agebins_ = agebins;
-  genders_ = keys.genders();
-  races_ = keys.races();
+  genders_ = keys.gender_count();
+  races_ = keys.race_count();
   slots_.clear();
   counts_.clear();
   const std::size_t per_sector = static_cast<std::size_t>(kAgeBins) * genders_ * races_;

@@ -26,7 +26,7 @@ namespace quav::noncancer {
 class StoredPopulations {
  public:
   // Reads the whole table, streamed; the wrapper's exception propagates.
-  void load(mysqlpp::Connection& metrics, bool agebins, const WalkKeys& keys);
+  void load(mysqlpp::Connection& metrics, bool agebins, const KeyPositions& keys);
   // The position of a sector's counts, or -1 when the table has no row for it.
   int slot(int sector) const;
   // The stored population, or -1 when there is no row. Without a row `ombrel_pop_nc` says so, as

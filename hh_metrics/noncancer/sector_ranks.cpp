@@ -17,34 +17,6 @@ namespace quav {
 
 namespace {
 
-using noncancer::MetricRows;
-
-const char* const kOmbrelColumns =
-    "year_num smallint unsigned not null, StudyAreaID smallint unsigned not null, FacilityID "
-    "smallint unsigned not null, SourceTypeID smallint unsigned not null, gender char(1) not "
-    "null, RaceID tinyint not null, chemical_num smallint unsigned not null, organ_num smallint "
-    "unsigned not null, hsect int unsigned not null, num_people int unsigned, risk_value float "
-    "not null, percentage float not null, cum_percentile float not null, `rank` int not null, "
-    "primary key (year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, chemical_num, "
-    "organ_num, hsect))";
-const char* const kPondrelColumns =
-    "year_num smallint unsigned not null, state_id tinyint not null, county_id mediumint not "
-    "null, urban_rural_id tinyint not null, SourceTypeID tinyint not null, gender char(1) not "
-    "null, RaceID tinyint not null, chemical_num smallint unsigned not null, organ_num smallint "
-    "unsigned not null, hsect int unsigned not null, num_people int unsigned, risk_value float "
-    "not null, percentage float not null, cum_percentile float not null, hsect_cum_percentile "
-    "float not null, `rank` int not null, primary key (year_num, state_id, county_id, "
-    "urban_rural_id, SourceTypeID, gender, RaceID, chemical_num, organ_num, hsect))";
-const char* const kResidencyColumns =
-    "RP_percentile char(4) not null, agebin_num tinyint unsigned not null, year_num smallint "
-    "unsigned not null, StudyAreaID smallint unsigned not null, FacilityID smallint unsigned not "
-    "null, SourceTypeID smallint unsigned not null, gender char(1) not null, RaceID tinyint not "
-    "null, chemical_num smallint unsigned not null, organ_num smallint unsigned not null, hsect "
-    "int unsigned not null, num_people int unsigned, risk_value float not null, percentage float "
-    "not null, cum_percentile float not null, `rank` int not null, primary key (RP_percentile, "
-    "agebin_num, year_num, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, chemical_num, "
-    "organ_num, hsect))";
-
 // A home sector admitted to a group's ranking.
 struct RankedSector {
   float value;
@@ -119,39 +91,14 @@ std::string duplicate_note(const noncancer::WalkGroup& w, int hsect, bool pondre
                         " and chemical_num = " + std::to_string(w.pair.chemical));
 }
 
-// The columns of a ranked row after its group's keys, and its values in their order.
-std::vector<MetricRows::Column> ranked_columns(noncancer::WalkForm form) {
-  using Kind = MetricRows::Kind;
-  std::vector<MetricRows::Column> columns = noncancer::walk_key_columns(form);
-  const std::vector<MetricRows::Column> ranked =
-      form.pondrel ? std::vector<MetricRows::Column>{{"hsect", Kind::kInteger},
-                                                     {"num_people", Kind::kInteger},
-                                                     {"risk_value", Kind::kReal},
-                                                     {"percentage", Kind::kReal},
-                                                     {"cum_percentile", Kind::kReal},
-                                                     {"hsect_cum_percentile", Kind::kReal},
-                                                     {"`rank`", Kind::kInteger}}
-                   : std::vector<MetricRows::Column>{{"hsect", Kind::kInteger},
-                                                     {"risk_value", Kind::kReal},
-                                                     {"percentage", Kind::kReal},
-                                                     {"cum_percentile", Kind::kReal},
-                                                     {"num_people", Kind::kInteger},
-                                                     {"`rank`", Kind::kInteger}};
-  columns.insert(columns.end(), ranked.begin(), ranked.end());
-  return columns;
-}
-
+// The values of a ranked row after its group's keys, in the order of the table's columns.
 void add_ranked_values(MetricRows& rows, const RankedRow& r, bool pondrel) {
   rows.integer(r.sector->hsect);
-  if (pondrel) rows.integer(r.sector->people);
+  rows.integer(r.sector->people);
   rows.real(r.sector->value);
   rows.real(r.share);
   rows.real(r.running);
-  if (pondrel) {
-    rows.real(r.sector_running);
-  } else {
-    rows.integer(r.sector->people);
-  }
+  if (pondrel) rows.real(r.sector_running);
   rows.integer(r.rank);
 }
 
@@ -161,14 +108,8 @@ int write_ranked_sectors(MetricsGenerator& run, const std::string& output,
                          noncancer::WalkForm form, const std::function<int()>& fill) {
   std::cerr << "Calculating " << output << std::endl;
   const std::string description = ranking_texts(run);
-  const char* columns =
-      form.by_period ? kResidencyColumns : (form.pondrel ? kPondrelColumns : kOmbrelColumns);
   const noncancer::SectorMetric written = {
-      output,
-      metric,
-      description,
-      "create table " + output + " (" + columns,
-      ranked_columns(form),
+      ranked_hazard_table(output, form), metric, description,
       "Failure writing to " + output + " file in output database. "};
   Ranking ranking;
   const noncancer::SectorVisit visit = {

@@ -16,10 +16,10 @@ namespace {
 
 // The people a sector counts with in a group, or -1 when it does not count; the sectors are those
 // of the source group being walked, by position.
-class SectorPeople {
+class WalkPeople {
  public:
-  SectorPeople(MetricsGenerator& run, mysqlpp::Connection& metrics, WalkForm form,
-               const WalkKeys& keys)
+  WalkPeople(MetricsGenerator& run, mysqlpp::Connection& metrics, WalkForm form,
+             const KeyPositions& keys)
       : form_(form), keys_(keys), pondrel_(run, metrics) {}
 
   // Ombrel: reads the population table; the wrapper's exception propagates.
@@ -31,8 +31,9 @@ class SectorPeople {
     sectors_ = &sectors;
     if (form_.pondrel) {
       // Asked for when the walk first needs them, as the lookups would be.
-      known_.assign(static_cast<std::size_t>(keys_.genders()) * keys_.races() * sectors.size(),
-                    kUnknown);
+      known_.assign(
+          static_cast<std::size_t>(keys_.gender_count()) * keys_.race_count() * sectors.size(),
+          kUnknown);
       return;
     }
     slots_.resize(sectors.size());
@@ -45,7 +46,7 @@ class SectorPeople {
                const std::string& gender_code, int race_id) {
     if (form_.pondrel) {
       long long& people =
-          known_[(static_cast<std::size_t>(gender) * keys_.races() + race) * sectors_->size() +
+          known_[(static_cast<std::size_t>(gender) * keys_.race_count() + race) * sectors_->size() +
                  position];
       if (people == kUnknown) {
         const int n = pondrel_.population((*sectors_)[position], gender_code, race_id);
@@ -61,7 +62,7 @@ class SectorPeople {
   static constexpr long long kUnknown = -2;
 
   WalkForm form_;
-  const WalkKeys& keys_;
+  const KeyPositions& keys_;
   StoredPopulations stored_;
   PondrelPopulations pondrel_;
   const std::vector<int>* sectors_ = nullptr;
@@ -95,7 +96,7 @@ class GroupReader {
  public:
   // `periods` are those of a less-than-lifetime walk (`form.by_period`).
   GroupReader(mysqlpp::Query& quoting, const std::string& source, WalkForm form,
-              const std::vector<ResidencyPeriod>& periods, const WalkKeys& keys)
+              const std::vector<ResidencyPeriod>& periods, const KeyPositions& keys)
       : source_(source), form_(form), keys_(keys) {
     if (form.by_period) periods_ = period_condition(quoting, periods);
   }
@@ -149,11 +150,84 @@ class GroupReader {
  private:
   const std::string& source_;
   WalkForm form_;
-  const WalkKeys& keys_;
+  const KeyPositions& keys_;
   std::string periods_;
   std::vector<int> sectors_;
   GroupValues values_;
 };
+
+// One combination of the walk's dimensions, in the order the walk takes them within a source group
+// (source type, chemical pair, gender, race, residency period: the lists of the run, the last
+// turning fastest), with its number among the keys and the positions of its people.
+struct WalkCell {
+  int source_type;
+  AggregationPair pair;
+  const std::string* gender;
+  int race;
+  const ResidencyPeriod* period;  // the lifetime forms: the one period "" 0
+  long long combination;
+  int gender_key;
+  int race_key;
+};
+
+// Every cell of a walk, in its order: the combination numbers taken as digits of the lists'
+// sizes.
+std::vector<WalkCell> walk_cells(const std::vector<int>& types,
+                                 const std::vector<AggregationPair>& pairs,
+                                 const std::vector<std::string>& genders,
+                                 const std::vector<int>& races,
+                                 const std::vector<ResidencyPeriod>& periods,
+                                 const KeyPositions& keys) {
+  std::vector<WalkCell> cells;
+  const std::size_t count =
+      types.size() * pairs.size() * genders.size() * races.size() * periods.size();
+  for (std::size_t n = 0; n < count; ++n) {
+    std::size_t rest = n;
+    const auto digit = [&rest](std::size_t size) {
+      const std::size_t d = rest % size;
+      rest /= size;
+      return d;
+    };
+    const ResidencyPeriod& r = periods[digit(periods.size())];
+    const int race = races[digit(races.size())];
+    const std::string& gender = genders[digit(genders.size())];
+    const AggregationPair& pair = pairs[digit(pairs.size())];
+    const int type = types[digit(types.size())];
+    WalkCell cell{type, pair, &gender, race, &r, -1, keys.gender(gender), keys.race(race)};
+    cell.combination =
+        keys.combination(keys.period(r.percentile(), r.agebin_index), keys.type(type),
+                         keys.pair(pair.chemical, pair.organ), cell.gender_key, cell.race_key);
+    cells.push_back(cell);
+  }
+  return cells;
+}
+
+// Hands the sectors of a cell that have people and values to `visit`, in the order of the
+// sectors; `values` is scratch.
+void visit_cell(const WalkGroup& w, const WalkCell& cell, const GroupReader& reader,
+                WalkPeople& people, const SectorVisit& visit, std::vector<float>& values) {
+  const std::vector<int>& sectors = reader.sectors();
+  const auto [first, last] = reader.values().of(cell.combination);
+  const GroupValue* v = first;
+  for (std::size_t s = 0; s < sectors.size(); ++s) {
+    // Every residency period counts its people afresh.
+    const long long n = people.of(cell.period->agebin_index, cell.gender_key, cell.race_key, s,
+                                  *cell.gender, cell.race);
+    if (n < 0) continue;
+    const int position = static_cast<int>(s);
+    while (v != last && v->sector < position) ++v;
+    values.clear();
+    for (; v != last && v->sector == position; ++v) values.push_back(v->value);
+    if (!values.empty()) visit.sector(w, sectors[s], n, values);
+  }
+}
+
+// Whether the walk takes a source group: an Ombrel walk under "multi aggregate only" leaves out
+// the groups whose three ids are all non-zero.
+bool walked(const MetricsGenerator& run, WalkForm form, const SourceGroup& g) {
+  return form.pondrel || !run.multi_aggregate_only || g.study_area_id() == 0 ||
+         g.facility_id() == 0 || g.source_type_id() == 0;
+}
 
 // Walks the groups and sends `rows`. Returns 0, or 1 after the message of a failed read (the rows
 // computed before it sent) or write.
@@ -165,11 +239,13 @@ int walk_sectors(MetricsGenerator& run, mysqlpp::Connection& metrics, const std:
   const std::vector<int>& types = form.pondrel ? run.source_type_ids : no_source_type;
   const std::vector<ResidencyPeriod> lifetime(1);
   const std::vector<ResidencyPeriod>& periods = form.by_period ? run.res_periods_nc : lifetime;
-  const WalkKeys keys(periods, types, pairs, run.genders_nc, run.races_nc);
+  const KeyPositions keys = walk_positions(periods, types, pairs, run.genders_nc, run.races_nc);
+  const std::vector<WalkCell> cells =
+      walk_cells(types, pairs, run.genders_nc, run.races_nc, periods, keys);
 
   std::string failure;  // the message of the read under way
   mysqlpp::Query quoting = metrics.query();
-  SectorPeople people(run, metrics, form, keys);
+  WalkPeople people(run, metrics, form, keys);
   try {
     if (!form.pondrel) failure = "Error reading population data from stored temporary table. ";
     people.load(metrics);
@@ -179,50 +255,20 @@ int walk_sectors(MetricsGenerator& run, mysqlpp::Connection& metrics, const std:
     std::vector<float> values;
     for (int year : run.year_list) {
       for (const SourceGroup& g : run.source_groups) {
-        if (!form.pondrel && run.multi_aggregate_only && g.study_area_id() != 0 &&
-            g.facility_id() != 0 && g.source_type_id() != 0) {
-          continue;
-        }
-        if (!reader.read(metrics, year, g, failure)) continue;
-        const std::vector<int>& sectors = reader.sectors();
-        people.start_group(sectors);
+        if (!walked(run, form, g) || !reader.read(metrics, year, g, failure)) continue;
+        people.start_group(reader.sectors());
         WalkGroup w;
         w.year = year;
         w.group = &g;
         w.pondrel = form.pondrel;
-        for (int type : types) {
-          w.source_type = type;
-          for (const AggregationPair& pair : pairs) {
-            w.pair = pair;
-            for (const std::string& gender : run.genders_nc) {
-              w.gender = &gender;
-              const int gender_key = keys.gender(stored_gender(gender));
-              for (int race : run.races_nc) {
-                w.race = race;
-                const int race_key = keys.race(race);
-                for (const ResidencyPeriod& r : periods) {
-                  // Every residency period counts its people afresh.
-                  w.period = form.by_period ? &r : nullptr;
-                  const auto [first, last] = reader.values().of(
-                      keys.combination(keys.period(r.percentile(), r.agebin_index),
-                                       keys.type(type), keys.pair(pair.chemical, pair.organ),
-                                       gender_key, race_key));
-                  const GroupValue* v = first;
-                  for (std::size_t s = 0; s < sectors.size(); ++s) {
-                    const long long n =
-                        people.of(r.agebin_index, gender_key, race_key, s, gender, race);
-                    if (n < 0) continue;
-                    const int position = static_cast<int>(s);
-                    while (v != last && v->sector < position) ++v;
-                    values.clear();
-                    for (; v != last && v->sector == position; ++v) values.push_back(v->value);
-                    if (!values.empty()) visit.sector(w, sectors[s], n, values);
-                  }
-                  visit.group_end(w, rows);
-                }
-              }
-            }
-          }
+        for (const WalkCell& cell : cells) {
+          w.source_type = cell.source_type;
+          w.pair = cell.pair;
+          w.gender = cell.gender;
+          w.race = cell.race;
+          w.period = form.by_period ? cell.period : nullptr;
+          visit_cell(w, cell, reader, people, visit, values);
+          visit.group_end(w, rows);
         }
       }
     }
@@ -252,34 +298,19 @@ void WalkGroup::add_keys(MetricRows& rows) const {
   rows.integer(pair.organ);
 }
 
-std::vector<MetricRows::Column> walk_key_columns(WalkForm form) {
-  using Kind = MetricRows::Kind;
-  std::vector<MetricRows::Column> columns;
-  if (form.by_period) columns = {{"RP_percentile", Kind::kText}, {"agebin_num", Kind::kInteger}};
-  const std::vector<const char*> group =
-      form.pondrel ? std::vector<const char*>{"year_num", "state_id", "county_id", "urban_rural_id",
-                                              "SourceTypeID"}
-                   : std::vector<const char*>{"year_num", "StudyAreaID", "FacilityID",
-                                              "SourceTypeID"};
-  for (const char* name : group) columns.push_back({name, Kind::kInteger});
-  columns.push_back({"gender", Kind::kText});
-  for (const char* name : {"RaceID", "chemical_num", "organ_num"})
-    columns.push_back({name, Kind::kInteger});
-  return columns;
-}
-
 int write_sector_metric(MetricsGenerator& run, mysqlpp::Connection& metrics,
                         const std::string& source, WalkForm form, const SectorMetric& metric,
                         const std::function<int()>& fill, const SectorVisit& visit) {
-  if (run_reported(metrics, metric.create,
-                   "Error creating " + metric.output + " table in risk metrics database. ") != 0) {
+  const std::string& output = metric.table.name();
+  if (run_reported(metrics, metric.table.create_statement(),
+                   "Error creating " + output + " table in risk metrics database. ") != 0) {
     return 1;
   }
   if (int status = fill(); status != 0) return status;
-  MetricRows rows(run, metrics, metric.output, metric.columns);
+  MetricRows rows(run, metrics, metric.table);
   if (walk_sectors(run, metrics, source, form, rows, metric.write_failure, visit) != 0) return 1;
   write_metrics_row(metrics,
-                    {metric.metric, metric.output, run.metric_genders, run.metric_races,
+                    {metric.metric, output, run.metric_genders, run.metric_races,
                      run.metric_chemicals, run.metric_units, metric.description},
                     "Failure writing metadata for risk metric #" + std::to_string(metric.metric) +
                         " to output database. ");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "metric_rows.h"
+#include "metric_tables.h"
 #include "noncancer_support.h"
 #include "value_records.h"
 
@@ -25,10 +26,7 @@ namespace quav::noncancer {
 // Which walk: the Pondrel layout of the tables (source types, people behind the modelled persons)
 // or the Ombrel one (people of the temporary population tables); the residency periods of the
 // less-than-lifetime forms.
-struct WalkForm {
-  bool pondrel = false;
-  bool by_period = false;
-};
+using WalkForm = TableForm;
 
 // A group of the walk.
 struct WalkGroup {
@@ -42,13 +40,10 @@ struct WalkGroup {
   const ResidencyPeriod* period = nullptr;  // the less-than-lifetime forms
 
   // Adds the group's key values to the row being written, in the order of the output tables'
-  // columns (walk_key_columns): residency percentile and age bin (less-than-lifetime), year, the
-  // source group's three ids, source type (Pondrel), gender, race, chemical and organ.
+  // columns: residency percentile and age bin (less-than-lifetime), year, the source group's three
+  // ids, source type (Pondrel), gender, race, chemical and organ.
   void add_keys(MetricRows& rows) const;
 };
-
-// The key columns of the output tables of a walk, as WalkGroup::add_keys fills them.
-std::vector<MetricRows::Column> walk_key_columns(WalkForm form);
 
 // What a calculator does with the walk: `sector` is called for every sector of a group that has
 // people and one or more hazard values, in the order of the sectors' numbers; `group_end` once the
@@ -62,11 +57,9 @@ struct SectorVisit {
 
 // A metric written from the walk: its output table and `metrics` row.
 struct SectorMetric {
-  std::string output;
+  MetricTable table;
   int metric;
-  std::string description;  // of the `metrics` row
-  std::string create;       // the statement that creates `output`
-  std::vector<MetricRows::Column> columns;  // those the rows fill, in their order
+  std::string description;    // of the `metrics` row
   std::string write_failure;  // the message of a failed write; the server's text follows
 };
 

@@ -1,4 +1,4 @@
-// Rows of a noncancer metric table by bulk execution or in multi-row statements.
+// Rows of a metric table by bulk execution or in multi-row statements.
 #include "metric_rows.h"
 
 #include <charconv>
@@ -10,7 +10,23 @@
 #include "metrics_generator.h"
 #include "sql_text.h"
 
-namespace quav::noncancer {
+namespace quav {
+
+namespace {
+
+const char* kind_name(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::kInteger:
+      return "an integer";
+    case ValueKind::kReal:
+      return "a real";
+    case ValueKind::kText:
+      return "a text";
+  }
+  return "a value";
+}
+
+}  // namespace
 
 double as_written(double value) {
   if (!std::isfinite(value)) throw std::domain_error("a value that is not a finite number");
@@ -23,19 +39,17 @@ double as_written(double value) {
   return read;
 }
 
-MetricRows::MetricRows(MetricsGenerator& run, mysqlpp::Connection& metrics, std::string table,
-                       std::vector<Column> columns, Sending sending)
-    : run_(run),
-      metrics_(metrics),
-      table_(std::move(table)),
-      columns_(std::move(columns)),
-      sending_(sending) {}
+MetricRows::MetricRows(MetricsGenerator& run, mysqlpp::Connection& conn, MetricTable table,
+                       Sending sending)
+    : run_(run), metrics_(conn), table_(std::move(table)), sending_(sending) {}
 
 void MetricRows::open() {
   if (sending_ == Sending::kBulkWhereOffered) {
     try {
+      std::vector<BulkInsert::Column> columns;
+      for (const TableColumn& c : table_.columns()) columns.push_back({c.name, c.kind});
       auto bulk = std::make_unique<BulkInsert>(run_.credentials(), attached_database(metrics_),
-                                               table_, columns_);
+                                               table_.name(), std::move(columns));
       if (bulk->bulk_offered()) {
         bulk_ = std::move(bulk);
         return;
@@ -45,14 +59,29 @@ void MetricRows::open() {
       // connection write the rows, and report what stops them.
     }
   }
-  std::string head = "insert into " + table_ + " (";
-  for (std::size_t i = 0; i < columns_.size(); ++i) head += (i > 0 ? ", " : "") + columns_[i].name;
-  statements_ = std::make_unique<OutputRows>(metrics_, head + ") values ");
+  statements_ = std::make_unique<OutputRows>(
+      metrics_, "insert into " + table_.name() + " (" + table_.column_list() + ") values ");
 }
 
-void MetricRows::integer(long long value) { row_.push_back({value, 0.0, 0, 0}); }
+void MetricRows::check(ValueKind kind) {
+  const std::vector<TableColumn>& columns = table_.columns();
+  const std::size_t n = row_.size();
+  if (n < columns.size() && columns[n].kind == kind) return;
+  const std::string place = "value " + std::to_string(n + 1) + " of a row of " + table_.name();
+  if (n >= columns.size()) {
+    throw std::logic_error(place + ", which has " + std::to_string(columns.size()) + " columns");
+  }
+  throw std::logic_error(place + " is " + kind_name(kind) + " for " + columns[n].name +
+                         ", which takes " + kind_name(columns[n].kind));
+}
+
+void MetricRows::integer(long long value) {
+  check(ValueKind::kInteger);
+  row_.push_back({value, 0.0, 0, 0});
+}
 
 void MetricRows::real(double value) {
+  check(ValueKind::kReal);
   double written = 0.0;
   try {
     written = as_written(value);
@@ -65,28 +94,33 @@ void MetricRows::real(double value) {
 }
 
 void MetricRows::text(std::string_view value) {
+  check(ValueKind::kText);
   row_.push_back({0, 0.0, row_text_.size(), value.size()});
   row_text_.append(value);
 }
 
 void MetricRows::end_row() {
-  if (row_.size() != columns_.size()) {
-    throw std::logic_error("a row of " + table_ + " with " + std::to_string(row_.size()) +
-                           " values for " + std::to_string(columns_.size()) + " columns");
+  const std::vector<TableColumn>& columns = table_.columns();
+  if (row_.size() != columns.size()) {
+    const std::size_t values = row_.size();
+    row_.clear();
+    row_text_.clear();
+    throw std::logic_error("a row of " + table_.name() + " with " + std::to_string(values) +
+                           " values for " + std::to_string(columns.size()) + " columns");
   }
   if (!bulk_ && !statements_) open();
   const std::string_view texts = row_text_;
   if (bulk_) {
     for (std::size_t i = 0; i < row_.size(); ++i) {
       const Value& v = row_[i];
-      switch (columns_[i].kind) {
-        case Kind::kInteger:
+      switch (columns[i].kind) {
+        case ValueKind::kInteger:
           bulk_->add_integer(v.integer);
           break;
-        case Kind::kReal:
+        case ValueKind::kReal:
           bulk_->add_real(v.real);
           break;
-        case Kind::kText:
+        case ValueKind::kText:
           bulk_->add_text(texts.substr(v.text_start, v.text_size));
           break;
       }
@@ -104,15 +138,15 @@ void MetricRows::end_row() {
   for (std::size_t i = 0; i < row_.size(); ++i) {
     const Value& v = row_[i];
     if (i > 0) tuple_ += ", ";
-    switch (columns_[i].kind) {
-      case Kind::kInteger:
+    switch (columns[i].kind) {
+      case ValueKind::kInteger:
         append_integer(tuple_, v.integer);
         break;
-      case Kind::kReal:
+      case ValueKind::kReal:
         // Printing the six significant digits read back gives them again.
         tuple_ += sql_real(v.real);
         break;
-      case Kind::kText:
+      case ValueKind::kText:
         append_sql_quote(metrics_, tuple_, texts.substr(v.text_start, v.text_size));
         break;
     }
@@ -145,4 +179,4 @@ void MetricRows::fail(const std::exception& e) {
   throw mysqlpp::BadQuery(e.what());
 }
 
-}  // namespace quav::noncancer
+}  // namespace quav

@@ -1,5 +1,5 @@
-// The rows of a noncancer metric table, written while the calculator reads its source: by bulk
-// execution of one prepared insert where the server offers it, else in multi-row statements.
+// The rows of a metric table, written while the calculator reads its source: by bulk execution of
+// one prepared insert where the server offers it, else in multi-row statements.
 #pragma once
 
 #include <mysql++/mysql++.h>
@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "bulk_insert.h"
+#include "metric_table.h"
 #include "output_rows.h"
 
 namespace quav {
-class MetricsGenerator;
-}
 
-namespace quav::noncancer {
+class MetricsGenerator;
 
 // A real as the statements write it (six significant digits, "%g") and the server reads it back:
 // the number the stored value is rounded from. std::domain_error for NaN or infinity.
@@ -27,23 +26,24 @@ double as_written(double value);
 // parses no SQL text per row, and it stores one block while the calculator computes the next, so
 // that a table of 10^6 - 10^7 rows costs about what the server's own insert ... select of them
 // would. Otherwise (a MySQL server, or no second connection to be had) they go in multi-row
-// insert statements on the run's connection, as the tuples "(1, 2.5, 'M')". The table receives
+// insert statements on the connection given, as the tuples "(1, 2.5, 'M')". The table receives
 // the same rows either way: a real is stored from its six significant digits, as the statements
-// write it. A failed write is noted and raises the wrapper's exception (BadQuery with the
+// write it. The values of a row are those of the table's columns in the table's order, each of its
+// column's kind: a value of another kind, or a row of more or fewer values, raises
+// std::logic_error. A failed write is noted and raises the wrapper's exception (BadQuery with the
 // server's text, a statement that waited named); the rows before the refused one are written.
 // Memory: two blocks of rows (8192 each) on the bulk path, one statement's on the other.
 class MetricRows : public PendingRows {
  public:
-  using Kind = BulkInsert::Kind;
-  using Column = BulkInsert::Column;
   enum class Sending {
     kBulkWhereOffered,  // bulk execution where the server offers it, statements otherwise
     kStatements,        // multi-row insert statements on any server
   };
 
-  // `table` exists by the first row. Nothing is opened before it.
-  MetricRows(MetricsGenerator& run, mysqlpp::Connection& metrics, std::string table,
-             std::vector<Column> columns, Sending sending = Sending::kBulkWhereOffered);
+  // `table` exists by the first row. Nothing is opened before it. The statements go on `conn`
+  // (the bulk execution on a connection of its own to the same database).
+  MetricRows(MetricsGenerator& run, mysqlpp::Connection& conn, MetricTable table,
+             Sending sending = Sending::kBulkWhereOffered);
 
   // The values of one row in column order, then end_row(), which adds the row. A real that is
   // not a finite number raises std::domain_error; the values of a row not ended are dropped.
@@ -68,12 +68,13 @@ class MetricRows : public PendingRows {
   };
 
   void open();
+  // Before a value of `kind` is added.
+  void check(ValueKind kind);
   [[noreturn]] void fail(const std::exception& e);
 
   MetricsGenerator& run_;
   mysqlpp::Connection& metrics_;
-  std::string table_;
-  std::vector<Column> columns_;
+  MetricTable table_;
   Sending sending_;
   std::vector<Value> row_;
   std::string row_text_;
@@ -84,4 +85,4 @@ class MetricRows : public PendingRows {
   bool failed_ = false;
 };
 
-}  // namespace quav::noncancer
+}  // namespace quav
