@@ -27,7 +27,7 @@ insert into acr_risk select person_num, StudyAreaID, FacilityID, SourceTypeID, 0
 insert into acr_risk select r.person_num, r.StudyAreaID, r.FacilityID, r.SourceTypeID, 0, b.WOE_Inh, r.year_num,
     sum(r.risk_value)
   from $results_db.cancer_risk r join $results_db.chemicals c on c.chemical_num = r.chemical_num
-    join $chem_db.hhbenchmark b on b.CAS = c.CAS
+    join $chem_db.HHBenchmark b on b.CAS = c.CAS
   group by r.year_num, r.person_num, b.WOE_Inh, r.StudyAreaID, r.FacilityID, r.SourceTypeID;
 create temporary table pass1 like acr_risk;
 alter table pass1 drop index idx2;
@@ -42,8 +42,8 @@ ref_seconds=$SQL_SECONDS
 
 # The same rows (its sums may differ from the server's in the last digit of the float).
 compare_annual bench_acr bench_ref_acr acr acr_risk woe_id geo_xref
-printf 'hh_metrics set-up %.2f s, annual cancer risk %.2f s\n' "$setup_end" \
-  "$(echo "$cancer_end - $setup_end" | bc)"
+printf 'hh_metrics set-up %.2f s (peak %s kB), annual cancer risk %.2f s\n' "$setup_end" \
+  "$(hh_peak_between 0 "$setup_end")" "$(echo "$cancer_end - $setup_end" | bc)"
 report "annual cancer risk ($persons persons; hh_metrics from its start to the end of the cancer driver)" \
-  "$cancer_end" "$ref_seconds" "$HH_PEAK_KB"
+  "$cancer_end" "$ref_seconds" "$(hh_peak_kb ACR)" "$(hh_rise_kb ACR)"
 [ "$ROWS_AGREE" = yes ] || { echo "the rows differ" >&2; exit 1; }

@@ -43,5 +43,5 @@ ref_seconds=$SQL_SECONDS
 # The same rows (a stored sum may differ from the server's in the last digit of the float).
 compare_annual bench_ahq bench_ref_ahq ahq ahq_risk organ_num geo_xref_nc
 report "annual hazard ($persons persons; hh_metrics from the start of its noncancer driver to its end)" \
-  "$hazard_seconds" "$ref_seconds" "$HH_PEAK_KB"
+  "$hazard_seconds" "$ref_seconds" "$(hh_peak_kb AHQ)" "$(hh_rise_kb AHQ)"
 [ "$ROWS_AGREE" = yes ] || { echo "the rows differ" >&2; exit 1; }

@@ -75,5 +75,6 @@ cancer_compare lcr "year_num StudyAreaID FacilityID SourceTypeID hsect gender Ra
 cancer_compare lcr_lt "RP_percentile agebin_num year_num StudyAreaID FacilityID SourceTypeID hsect gender
   RaceID chemical_num woe_id" "" risk_value ""
 report "lifetime and less-than-lifetime cancer risk, lcr and lcr_lt ($persons persons)" \
-  "$hh_seconds" "$ref_seconds" "$HH_PEAK_KB"
+  "$hh_seconds" "$ref_seconds" "$(hh_peak_kb LCR LCR_lt)" \
+  "$(hh_rise_kb LCR LCR_lt)"
 [ "$ROWS_AGREE" = yes ] || { echo "the rows differ" >&2; exit 1; }

@@ -70,5 +70,6 @@ cancer_compare rbf "year_num StudyAreaID FacilityID SourceTypeID gender RaceID c
 cancer_compare rbf_lt "RP_percentile agebin_num year_num StudyAreaID FacilityID SourceTypeID gender RaceID
   chemical_num woe_id bin_num" num_people "" ""
 report "people per cancer risk bin, rbf and rbf_lt ($persons persons)" \
-  "$hh_seconds" "$ref_seconds" "$HH_PEAK_KB"
+  "$hh_seconds" "$ref_seconds" "$(hh_peak_kb RBF RBF_lt)" \
+  "$(hh_rise_kb RBF RBF_lt)"
 [ "$ROWS_AGREE" = yes ] || { echo "the rows differ" >&2; exit 1; }

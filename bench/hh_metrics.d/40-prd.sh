@@ -43,5 +43,6 @@ cancer_compare prd "year_num StudyAreaID FacilityID SourceTypeID gender RaceID c
 cancer_compare prd_lt "RP_percentile agebin_num year_num StudyAreaID FacilityID SourceTypeID gender RaceID
   chemical_num woe_id hsect" "num_people rank" "risk_value percentage" cum_percentile
 report "home sectors ranked by cancer risk, prd and prd_lt ($persons persons)" \
-  "$hh_seconds" "$ref_seconds" "$HH_PEAK_KB"
+  "$hh_seconds" "$ref_seconds" "$(hh_peak_kb PRD PRD_lt)" \
+  "$(hh_rise_kb PRD PRD_lt)"
 [ "$ROWS_AGREE" = yes ] || { echo "the rows differ" >&2; exit 1; }

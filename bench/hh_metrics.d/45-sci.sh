@@ -35,5 +35,6 @@ ref_seconds=$SQL_SECONDS
 ROWS_AGREE=yes
 cancer_compare sci "year_num StudyAreaID FacilityID SourceTypeID hsect gender RaceID chemical_num woe_id" "" \
   "sci_ann sci_nyrs" ""
-report "statistical cancer incidence, sci ($persons persons)" "$hh_seconds" "$ref_seconds" "$HH_PEAK_KB"
+report "statistical cancer incidence, sci ($persons persons)" "$hh_seconds" "$ref_seconds" \
+  "$(hh_peak_kb SCI)" "$(hh_rise_kb SCI)"
 [ "$ROWS_AGREE" = yes ] || { echo "the rows differ" >&2; exit 1; }

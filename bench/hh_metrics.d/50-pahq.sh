@@ -29,5 +29,6 @@ ref_pahq=$SQL_SECONDS
 ROWS_AGREE=yes
 compare_metric pahq "year_num StudyAreaID FacilityID SourceTypeID hsect gender RaceID chemical_num organ_num" "" \
   risk_value ""
-report "percentile annual hazard, pahq ($persons persons)" "$hh_pahq" "$ref_pahq" "$HH_PEAK_KB"
+report "percentile annual hazard, pahq ($persons persons)" "$hh_pahq" "$ref_pahq" \
+  "$(hh_peak_kb PAHQ)" "$(hh_rise_kb PAHQ)"
 [ "$ROWS_AGREE" = yes ] || { echo "the rows differ" >&2; exit 1; }

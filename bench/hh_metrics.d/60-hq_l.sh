@@ -30,5 +30,6 @@ ROWS_AGREE=yes
 keys="year_num StudyAreaID FacilityID SourceTypeID hsect gender RaceID chemical_num organ_num"
 compare_metric hq_l "$keys" "" risk_value ""
 compare_metric max7hq_l "$keys" "" risk_value ""
-report "70-year hazard, hq_l and max7hq_l ($persons persons)" "$hh_hq_l" "$ref_hq_l" "$HH_PEAK_KB"
+report "70-year hazard, hq_l and max7hq_l ($persons persons)" "$hh_hq_l" "$ref_hq_l" \
+  "$(hh_peak_kb HQ_l)" "$(hh_rise_kb HQ_l)"
 [ "$ROWS_AGREE" = yes ] || { echo "the rows differ" >&2; exit 1; }

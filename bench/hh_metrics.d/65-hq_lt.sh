@@ -32,5 +32,5 @@ keys="RP_percentile agebin_num year_num StudyAreaID FacilityID SourceTypeID hsec
 compare_metric hq_lt "$keys" "" risk_value ""
 compare_metric max7hq_lt "$keys" "" risk_value ""
 report "less-than-lifetime hazard, hq_lt and max7hq_lt ($persons persons)" "$hh_hq_lt" "$ref_hq_lt" \
-  "$HH_PEAK_KB"
+  "$(hh_peak_kb HQ_lt)" "$(hh_rise_kb HQ_lt)"
 [ "$ROWS_AGREE" = yes ] || { echo "the rows differ" >&2; exit 1; }
