@@ -34,10 +34,8 @@ int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
   const cancer::CancerMetric metric = prd_metric(*this, false);
   cancer::CancerSteps steps;
   steps.fill = [&] {
-    const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",
-                                           "Error reading list of sectors; ", "No sectors found.",
-                                           "Error saving Ombrel population to database."};
-    return cancer::ensure_sector_populations(*this, metrics, population, texts);
+    return cancer::ensure_sector_populations(*this, metrics, population,
+                                             kRankingPopulationTexts);
   };
   steps.write = [&](const cancer::Dimensions& dims) {
     const KeyPositions positions = cancer::dimension_positions(dims);

@@ -138,10 +138,8 @@ int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
   cancer::CancerSteps steps;
   steps.open = [&] { return open_population_database(*this, results, population); };
   steps.fill = [&] {
-    const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",
-                                           "Error reading list of sectors; ", "No sectors found.",
-                                           "Error saving Ombrel population to database."};
-    return cancer::ensure_sector_populations(*this, metrics, population, texts);
+    return cancer::ensure_sector_populations(*this, metrics, population,
+                                             kRankingPopulationTexts);
   };
   steps.write = [&](const cancer::Dimensions& dims) {
     mysqlpp::Query lookup = population.query();

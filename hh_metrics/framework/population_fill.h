@@ -27,6 +27,12 @@ struct PopulationTexts {
   const char* write_failure;    // after a failed row's own message; nullptr for none
 };
 
+// The texts of the ranking and incidence calculators (prd, sci, phd) when they fill the people
+// per home sector, gender and race.
+inline constexpr PopulationTexts kRankingPopulationTexts = {
+    "Error obtaining count of temporary population table. ", "Error reading list of sectors; ",
+    "No sectors found.", "Error saving Ombrel population to database."};
+
 // Whether the run's switches make a chain open the Ombrel population database: the risk-bin and
 // ranking metrics of a lifetime risk, the incidence, the hazard-bin and ranking metrics.
 bool population_database_needed(const MetricsGenerator& run);

@@ -19,9 +19,6 @@ const PopulationTexts kHazardBinTotals = {"Error retrieving number of records in
                                           "Error reading sectors from risk metrics database. ",
                                           "No sectors found in risk metrics database. ",
                                           "Error saving Ombrel population to database. "};
-const PopulationTexts kRankingTotals = {"Error obtaining count of temporary population table. ",
-                                        "Error reading list of sectors; ", "No sectors found.",
-                                        "Error saving Ombrel population to database."};
 const PopulationTexts kHazardBinAgebins = {
     "Error getting number of records from ombrel_pop_agebin_nc; ",
     "Error reading sectors from risk metrics database. ",
@@ -36,7 +33,7 @@ int MetricsGenerator::fill_ombrel_population_nc(mysqlpp::Connection& metrics,
                                                 mysqlpp::Connection& population, bool ranking) {
   return ensure_population_table(*this, metrics, population,
                                  {"_nc", "NC", genders_nc, races_nc, nullptr, true},
-                                 ranking ? kRankingTotals : kHazardBinTotals);
+                                 ranking ? kRankingPopulationTexts : kHazardBinTotals);
 }
 
 int MetricsGenerator::fill_ombrel_agebin_population_nc(mysqlpp::Connection& metrics,
