@@ -1,8 +1,9 @@
 // The age-bin values of every home sector, group, gender, race, (Pondrel: source type) and chemical
 // group of each analysis year: the annual risks of the sector's persons brought in one ordered
-// statement per year and summarised bin by bin, one sector at a time, so that memory holds one
-// sector's persons (10 - 10^4) whatever the size of the study; and the writing of the rows that
-// the lifetime metrics (lcr, lcr_lt) make of them.
+// statement per year and summarised bin by bin, one sector at a time (10 - 10^4 persons), and the
+// year's summaries brought into the order of the loops through a sort buffer of fixed size and
+// sorted runs on disk, so that memory does not grow with the study; and the writing of the rows
+// that the lifetime metrics (lcr, lcr_lt) make of them.
 #pragma once
 
 #include <mysql++/mysql++.h>
