@@ -112,31 +112,30 @@ class SortedRuns {
     ::unlink(path.c_str());
   }
 
-  void write_all(const Record* data, std::size_t bytes, std::size_t offset) {
-    const char* p = reinterpret_cast<const char*>(data);
+  // Moves `bytes` at `at` to or from the work file at `offset` with `io` (pread or pwrite), which
+  // may move fewer bytes than asked; a move of none is `short_error`.
+  template <typename Io, typename Bytes>
+  void move_all(Io io, Bytes* at, std::size_t bytes, std::size_t offset, const char* what,
+                int short_error) {
     while (bytes > 0) {
-      const ssize_t n = ::pwrite(fd_, p, bytes, static_cast<off_t>(offset));
+      const ssize_t n = io(fd_, at, bytes, static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) fail("cannot write the sorting work file", n < 0 ? errno : ENOSPC);
-      p += n;
+      if (n <= 0) fail(what, n < 0 ? errno : short_error);
+      at += n;
       bytes -= static_cast<std::size_t>(n);
       offset += static_cast<std::size_t>(n);
     }
   }
 
+  void write_all(const Record* data, std::size_t bytes, std::size_t offset) {
+    move_all(::pwrite, reinterpret_cast<const char*>(data), bytes, offset,
+             "cannot write the sorting work file", ENOSPC);
+  }
+
   void refill(Reader& r) {
     const std::size_t records = std::min(r.share_size, r.end - r.next);
-    std::size_t bytes = records * sizeof(Record);
-    char* p = reinterpret_cast<char*>(r.share);
-    std::size_t offset = r.next * sizeof(Record);
-    while (bytes > 0) {
-      const ssize_t n = ::pread(fd_, p, bytes, static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) fail("cannot read the sorting work file", n < 0 ? errno : EIO);
-      p += n;
-      bytes -= static_cast<std::size_t>(n);
-      offset += static_cast<std::size_t>(n);
-    }
+    move_all(::pread, reinterpret_cast<char*>(r.share), records * sizeof(Record),
+             r.next * sizeof(Record), "cannot read the sorting work file", EIO);
     r.next += records;
     r.at = 0;
     r.held = records;
