@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "benchmarks.h"
+#include "control_table.h"
 #include "copied_widths.h"
 #include "ctrl_file.h"
 #include "database_names.h"
@@ -96,6 +97,7 @@ class EcoRiskRun {
   bool LookUpModelTables();
   bool CheckInputs();
   bool CheckCompartments();
+  bool CheckControlLines();
   bool ReplaceOutputTables();
   void WarnOfNegativeConcentrations() const;
   bool AddOutputIndexes();
@@ -289,12 +291,31 @@ bool EcoRiskRun::CheckCompartments() {
   return true;
 }
 
+// Every line of the control file goes into the `control` table that the run makes afresh in the
+// output database, whose primary key takes each key once (as the database's collation compares
+// keys): a line it would refuse is refused before any table is dropped.
+bool EcoRiskRun::CheckControlLines() {
+  std::string refused;
+  try {
+    refused = quav::control_lines_refused(output_.Connection(), control_.lines,
+                                          {kControlKeyWidth, kControlValueWidth, true, {}});
+  } catch (const std::exception& e) {
+    refused = "The control file's lines cannot be checked against the control table. " +
+              std::string(e.what());
+  }
+  if (refused.empty()) return true;
+  std::cerr << "Error: " << refused << " The tables of the ER output database "
+            << control_.outputDatabase << " are not replaced." << std::endl;
+  return false;
+}
+
 // The output tables are dropped by one statement, which takes the locks of all of them before it
 // drops any: a table that another session holds (a user reading the last results in an open
 // transaction) ends the run with every previous table as it was, rather than with Results
 // emptied and the name tables not yet replaced. selectedtimes is among them: the "selected" time
 // steps replace its rows, not the table, during the run.
 bool EcoRiskRun::ReplaceOutputTables() {
+  if (!CheckControlLines()) return false;
   CTableDef* const nameTables[] = {&g_veNamesTable, &g_receptorNamesTable, &g_chemicalNamesTable,
                                    &g_bmNamesTable, &g_compNamesTable};
   std::vector<std::string> names = {g_timesTable.name, g_controlTable.name, g_resultsTable.name};
