@@ -139,15 +139,17 @@ TEST(RunLock, ARebuildWaitsAMomentForAReaderThatIsEnding) {
 TEST(RunLock, AsManyReadersAsThereAreReaderLocks) {
   const std::string db = qt::unique_db_name("Run_Many");
   std::vector<std::unique_ptr<mysqlpp::Connection>> readers;
+  std::vector<TableClaim> claims;
   for (int i = 0; i <= kTableReaderLocks; ++i) {
     readers.push_back(std::make_unique<mysqlpp::Connection>(true));
     connect_sessions({readers.back().get()});
-    EXPECT_EQ(claim_table_to_read(*readers.back(), db, "per_results").state,
+    claims.push_back(claim_table_to_read(*readers.back(), db, "per_results"));
+    EXPECT_EQ(claims.back().state,
               i < kTableReaderLocks ? TableClaimState::kHeld : TableClaimState::kTooManyReaders)
         << i;
   }
-  // The reader refused holds nothing: a reader that ends makes room.
-  readers.front()->disconnect();
+  // The reader refused holds nothing: a reader that has read for the last time makes room.
+  give_back_table_claim(*readers.front(), claims.front());
   EXPECT_EQ(claim_table_to_read(*readers.back(), db, "per_results").state, TableClaimState::kHeld);
 }
 
