@@ -132,7 +132,7 @@ int EcoRiskRun::Run(int argc, const char* const* argv) {
   // Every input is opened and checked before any output table is replaced, so that a run that
   // cannot read its inputs leaves the previous results as they were.
   if (output_.Connect(control_.outputDatabase) != 0 ||
-      !ClaimOutput(output_, control_.outputDatabase) ||
+      !ClaimOutput(output_, control_.outputDatabase) || !CheckControlLines() ||
       !LookUpInputTables(output_, control_.outputDatabase, kOutputInputTables,
                          g_inputTables.output)) {
     return 1;
@@ -293,7 +293,8 @@ bool EcoRiskRun::CheckCompartments() {
 
 // Every line of the control file goes into the `control` table that the run makes afresh in the
 // output database, whose primary key takes each key once (as the database's collation compares
-// keys): a line it would refuse is refused before any table is dropped.
+// keys): a line it would refuse is refused at the start, before any table is dropped or any index
+// added.
 bool EcoRiskRun::CheckControlLines() {
   std::string refused;
   try {
@@ -315,7 +316,6 @@ bool EcoRiskRun::CheckControlLines() {
 // emptied and the name tables not yet replaced. selectedtimes is among them: the "selected" time
 // steps replace its rows, not the table, during the run.
 bool EcoRiskRun::ReplaceOutputTables() {
-  if (!CheckControlLines()) return false;
   CTableDef* const nameTables[] = {&g_veNamesTable, &g_receptorNamesTable, &g_chemicalNamesTable,
                                    &g_bmNamesTable, &g_compNamesTable};
   std::vector<std::string> names = {g_timesTable.name, g_controlTable.name, g_resultsTable.name};
