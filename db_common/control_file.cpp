@@ -20,13 +20,9 @@ bool parse_control_line(const std::string& line, ControlEntry& entry) {
   return true;
 }
 
-int read_control_file(const std::string& path, std::vector<ControlEntry>& entries,
-                      std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "ERROR! Could not open control file.";
-    return 1;
-  }
+std::string line_text(const ControlEntry& entry) { return entry.key + "=" + entry.value; }
+
+bool read_control_lines(std::istream& in, std::vector<ControlEntry>& entries) {
   entries.clear();
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -34,8 +30,27 @@ int read_control_file(const std::string& path, std::vector<ControlEntry>& entrie
     if (number == 1) drop_byte_order_mark(line);
     ControlEntry entry;
     if (!parse_control_line(line, entry)) continue;
-    const std::string where = "ERROR! Control file line " + std::to_string(number) + " ";
-    if (line.size() > kMaxControlLine) {
+    entry.line = number;
+    entries.push_back(std::move(entry));
+  }
+  return !in.bad();
+}
+
+int read_control_file(const std::string& path, std::vector<ControlEntry>& entries,
+                      std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "ERROR! Could not open control file.";
+    return 1;
+  }
+  if (!read_control_lines(in, entries)) {
+    entries.clear();
+    error = "ERROR! Could not read control file.";
+    return 1;
+  }
+  for (const ControlEntry& entry : entries) {
+    const std::string where = "ERROR! Control file line " + std::to_string(entry.line) + " ";
+    if (line_text(entry).size() > kMaxControlLine) {
       error = where + "is longer than " + std::to_string(kMaxControlLine) + " characters.";
       return 1;
     }
@@ -47,11 +62,6 @@ int read_control_file(const std::string& path, std::vector<ControlEntry>& entrie
       error = where + "has a value longer than " + std::to_string(kMaxControlValue) + " characters.";
       return 1;
     }
-    entries.push_back(std::move(entry));
-  }
-  if (in.bad()) {
-    error = "ERROR! Could not read control file.";
-    return 1;
   }
   return 0;
 }

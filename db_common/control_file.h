@@ -1,6 +1,7 @@
 // Reading of the key=value control files that the database programs are driven by.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,21 @@ constexpr std::size_t kMaxControlValue = 190;
 struct ControlEntry {
   std::string key;
   std::string value;
+  int line = 0;  // its number in the file, from 1; 0 for an entry that no file gave
 };
+
+// The line of the file that gave `entry`, as the file holds it (without its line end).
+std::string line_text(const ControlEntry& entry);
 
 // Splits one line (without its line end) into key and value. Returns false for the lines the
 // programs skip: comments ("#..."), lines shorter than two characters and lines without "=".
 // Nothing is trimmed: blanks around the key or value are part of them.
 bool parse_control_line(const std::string& line, ControlEntry& entry);
+
+// Reads every taken line of `in` in file order, numbered, with no limit on their lengths. A
+// trailing CR (CR LF files) and a UTF-8 byte-order mark at the start are not data. Returns false
+// when the stream could not be read to its end.
+bool read_control_lines(std::istream& in, std::vector<ControlEntry>& entries);
 
 // Reads every taken line of a control file in file order. A trailing CR (CR LF files) and a UTF-8
 // byte-order mark at the start of the file are not data.

@@ -74,6 +74,11 @@ TEST_F(ControlFileTest, ReadsTakenLinesInOrderAndDropsTheCarriageReturn) {
   EXPECT_EQ(entries[1].value, "m1");
   EXPECT_EQ(entries[2].key, "last");
   EXPECT_EQ(entries[2].value, "no line end");
+  // Numbered as the file's lines, skipped ones counted, so that a message can name them.
+  EXPECT_EQ(entries[0].line, 2);
+  EXPECT_EQ(entries[1].line, 5);
+  EXPECT_EQ(entries[2].line, 6);
+  EXPECT_EQ(line_text(entries[1]), "micro database=m1");
 }
 
 TEST_F(ControlFileTest, ALeadingByteOrderMarkIsNotData) {

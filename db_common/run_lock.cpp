@@ -1,11 +1,15 @@
 // One run per output database: the server lock on the name of the database, or of a table, that a
-// run replaces.
+// run replaces, and the reader locks of a table that runs read while none rebuilds it.
 #include "run_lock.h"
 
 #include <mysql++/mysql++.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "database_names.h"
 #include "db_connect.h"
+#include "field_readers.h"
 #include "lock_wait.h"
 #include "sql_text.h"
 
@@ -24,6 +28,40 @@ bool claim(mysqlpp::Connection& conn, const std::string& prefix, const std::stri
   return !got.is_null() && std::string(got.data(), got.length()) == "1";
 }
 
+// The digest that names the locks of `table` of `database`: the database's digest has a fixed
+// length, so no other pair of names gives the same text.
+std::string table_digest_sql(mysqlpp::Connection& conn, const std::string& database,
+                             const std::string& table) {
+  const std::string folded = server_folded(conn, {database}).front();
+  return "md5(concat(md5(" + sql_quote(conn, folded) + "), " + sql_quote(conn, table) + "))";
+}
+
+const char* const kTableLock = "quav table ";
+
+// The name of reader lock `slot` (1 to kTableReaderLocks) of the table whose digest is `digest`.
+std::string reader_lock_sql(mysqlpp::Connection& conn, int slot, const std::string& digest) {
+  return "concat(" + sql_quote(conn, "quav reader " + std::to_string(slot) + " ") + ", " +
+         digest + ")";
+}
+
+// One value of a select that returns one row.
+std::string select_value(mysqlpp::Connection& conn, const std::string& expression) {
+  mysqlpp::Query query = conn.query();
+  const mysqlpp::StoreQueryResult result = store_statement(query, "select " + expression);
+  const FieldText field = field_text(result.at(0).at(0));
+  return field ? std::string(*field) : std::string();
+}
+
+// The connection id of the session that holds the lock `name_sql`, or 0 when none does now.
+long long lock_holder(mysqlpp::Connection& conn, const std::string& name_sql) {
+  const std::string holder = select_value(conn, "is_used_lock(" + name_sql + ")");
+  return parse_integer(holder).value_or(0);
+}
+
+void release(mysqlpp::Connection& conn, const std::string& name_sql) {
+  select_value(conn, "release_lock(" + name_sql + ")");
+}
+
 }  // namespace
 
 bool claim_output_database(mysqlpp::Connection& conn, const std::string& name) {
@@ -35,10 +73,61 @@ bool claim_output_database(mysqlpp::Connection& conn, const std::string& name) {
 bool claim_output_table(mysqlpp::Connection& conn, const std::string& database,
                         const std::string& table) {
   require_connected(conn);
-  // The database's digest has a fixed length, so no other pair of names gives the same text.
-  const std::string folded = server_folded(conn, {database}).front();
-  return claim(conn, "quav table ",
-               "md5(concat(md5(" + sql_quote(conn, folded) + "), " + sql_quote(conn, table) + "))");
+  return claim(conn, kTableLock, table_digest_sql(conn, database, table));
+}
+
+TableClaim claim_table_to_rebuild(mysqlpp::Connection& conn, const std::string& database,
+                                  const std::string& table) {
+  require_connected(conn);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLockWaitSeconds);
+  const std::string digest = table_digest_sql(conn, database, table);
+  const std::string table_lock = "concat(" + sql_quote(conn, kTableLock) + ", " + digest + ")";
+  if (!claim(conn, kTableLock, digest)) {
+    return {TableClaimState::kRebuilt, lock_holder(conn, table_lock), ""};
+  }
+  // No reader can take a reader lock from now on: each one takes the table's lock first.
+  for (int slot = 1; slot <= kTableReaderLocks; ++slot) {
+    const std::string reader = reader_lock_sql(conn, slot, digest);
+    if (lock_holder(conn, reader) == 0) continue;
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (select_value(conn, "get_lock(" + reader + ", " +
+                               std::to_string(std::max<long long>(left.count(), 0)) + ")") ==
+        "1") {
+      release(conn, reader);
+      continue;
+    }
+    const long long other = lock_holder(conn, reader);
+    release(conn, table_lock);
+    return {TableClaimState::kRead, other, ""};
+  }
+  return {};
+}
+
+TableClaim claim_table_to_read(mysqlpp::Connection& conn, const std::string& database,
+                               const std::string& table) {
+  require_connected(conn);
+  const std::string digest = table_digest_sql(conn, database, table);
+  const std::string table_lock = "concat(" + sql_quote(conn, kTableLock) + ", " + digest + ")";
+  if (!claim(conn, kTableLock, digest)) {
+    return {TableClaimState::kRebuilt, lock_holder(conn, table_lock), ""};
+  }
+  TableClaim claim_made{TableClaimState::kTooManyReaders, 0, ""};
+  for (int slot = 1; slot <= kTableReaderLocks; ++slot) {
+    const std::string reader = reader_lock_sql(conn, slot, digest);
+    if (select_value(conn, "get_lock(" + reader + ", 0)") == "1") {
+      claim_made = {TableClaimState::kHeld, 0, select_value(conn, reader)};
+      break;
+    }
+  }
+  release(conn, table_lock);
+  return claim_made;
+}
+
+void give_back_table_claim(mysqlpp::Connection& conn, TableClaim& held) {
+  if (held.state != TableClaimState::kHeld || held.reader_lock.empty()) return;
+  if (conn.connected()) release(conn, sql_quote(conn, held.reader_lock));
+  held.reader_lock.clear();
 }
 
 }  // namespace quav

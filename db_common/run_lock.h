@@ -1,7 +1,7 @@
 // One run per output database: the server lock that a run holds on the name of the database it
 // replaces, so that a second run on it is refused instead of dropping the tables the first one
 // writes or waiting behind its locks; and the same for a table that a run writes into a database
-// it otherwise only reads.
+// it otherwise only reads, which runs of other programs may read at the same time.
 #pragma once
 
 #include <string>
@@ -32,5 +32,48 @@ bool claim_output_database(mysqlpp::Connection& conn, const std::string& name);
 // hold several such locks beside its database's.
 bool claim_output_table(mysqlpp::Connection& conn, const std::string& database,
                         const std::string& table);
+
+// ---- a table that one run rebuilds and others read ----
+//
+// The server's named locks are exclusive, and a run cannot list the names another session holds,
+// so readers share a table through a fixed set of reader locks beside the table's own lock
+// (claim_output_table's): a reader takes the table's lock for a moment, takes the first free
+// reader lock, and gives the table's lock back; a rebuild takes the table's lock for its whole run
+// and then finds every reader lock free. Readers never wait for each other; a reader cannot start
+// while a rebuild holds the table, nor a rebuild while a reader does, whichever came first.
+
+// Reader locks per table: as many runs may read one table at once.
+constexpr int kTableReaderLocks = 32;
+
+enum class TableClaimState {
+  kHeld,            // the claim is the session's until it is given back or the session ends
+  kRebuilt,         // another session holds the table's own lock: a run that rebuilds it
+  kRead,            // another session holds a reader lock: a run that reads it
+  kTooManyReaders,  // every reader lock is taken
+};
+
+struct TableClaim {
+  TableClaimState state = TableClaimState::kHeld;
+  long long other = 0;      // the server's connection id of the session in the way, when known
+  std::string reader_lock;  // the reader lock held, empty for a rebuild's claim
+};
+
+// For a run that rebuilds `table` of `database`: the table's own lock, as claim_output_table
+// takes it, and then no reader. A reader lock still held is waited for within the claim's
+// kRunLockWaitSeconds, so that a reader whose run has just ended does not refuse the rebuild.
+// Raises the wrapper's exception when the server cannot say.
+TableClaim claim_table_to_rebuild(mysqlpp::Connection& conn, const std::string& database,
+                                  const std::string& table);
+
+// For a run that reads `table` of `database` and must not meet it half rebuilt: a reader lock,
+// taken while the table's own lock is held for a moment (waiting kRunLockWaitSeconds for it at
+// most). Raises the wrapper's exception when the server cannot say.
+TableClaim claim_table_to_read(mysqlpp::Connection& conn, const std::string& database,
+                               const std::string& table);
+
+// Gives a reader's claim back once the run has read the table for the last time, so that a
+// rebuild may start while the run goes on; nothing for any other claim. Raises the wrapper's
+// exception.
+void give_back_table_claim(mysqlpp::Connection& conn, TableClaim& held);
 
 }  // namespace quav

@@ -1,6 +1,6 @@
 // One run per output database: the lock on a database's name, as the server compares names, and a
-// claim that waits a moment for a run that is ending; the lock on a table of a database; a lock
-// that outlasts the server's idle time-out.
+// claim that waits a moment for a run that is ending; the lock on a table of a database; a table
+// that runs read together while none rebuilds it; a lock that outlasts the server's idle time-out.
 #include "run_lock.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 
 #include <cctype>
 #include <chrono>
+#include <initializer_list>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -71,6 +73,84 @@ TEST(RunLock, ATableOfADatabaseIsClaimedBesideTheDatabaseItself) {
   EXPECT_TRUE(claim_output_table(second, name, "other_results"));
   EXPECT_TRUE(claim_output_table(second, name + "_other", "per_results"));
   EXPECT_TRUE(claim_output_database(second, name));
+}
+
+// Connects each session as the programs connect theirs, to no database.
+void connect_sessions(std::initializer_list<mysqlpp::Connection*> sessions) {
+  DbCredentials credentials;
+  ASSERT_EQ(credentials_from_env(credentials), 0);
+  for (mysqlpp::Connection* session : sessions) connect_to(*session, credentials, "");
+}
+
+// The server's id of a session, as a claim in its way names it.
+long long connection_id(mysqlpp::Connection& conn) {
+  return std::stoll(qt::query_value(conn, "select connection_id()"));
+}
+
+TEST(RunLock, ReadersShareATableThatNoRebuildHolds) {
+  mysqlpp::Connection reader1(true), reader2(true), rebuild(true), other(true);
+  connect_sessions({&reader1, &reader2, &rebuild, &other});
+  const std::string db = qt::unique_db_name("Run_Readers");
+  const std::string same = same_to_the_server(db);
+
+  // Two readers at once, neither waiting for the other.
+  const auto started = std::chrono::steady_clock::now();
+  TableClaim first = claim_table_to_read(reader1, db, "per_results");
+  TableClaim second = claim_table_to_read(reader2, same, "per_results");
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(first.state, TableClaimState::kHeld);
+  EXPECT_EQ(second.state, TableClaimState::kHeld);
+  EXPECT_NE(first.reader_lock, second.reader_lock);
+  EXPECT_LT(took.count(), 1.0);
+
+  // A rebuild is refused while either reads, naming one of them; the other table is free.
+  const TableClaim refused = claim_table_to_rebuild(rebuild, same, "per_results");
+  EXPECT_EQ(refused.state, TableClaimState::kRead);
+  EXPECT_TRUE(refused.other == connection_id(reader1) || refused.other == connection_id(reader2))
+      << refused.other;
+  EXPECT_EQ(claim_table_to_rebuild(other, db, "other_results").state, TableClaimState::kHeld);
+
+  // Once every reader has given it back, the rebuild holds the table, and a reader is refused,
+  // naming it; a reader of the same table of another database is not.
+  give_back_table_claim(reader1, first);
+  give_back_table_claim(reader2, second);
+  EXPECT_TRUE(second.reader_lock.empty());
+  EXPECT_EQ(claim_table_to_rebuild(rebuild, db, "per_results").state, TableClaimState::kHeld);
+  const TableClaim late = claim_table_to_read(reader1, db, "per_results");
+  EXPECT_EQ(late.state, TableClaimState::kRebuilt);
+  EXPECT_EQ(late.other, connection_id(rebuild));
+  EXPECT_EQ(claim_table_to_read(reader2, db + "_other", "per_results").state,
+            TableClaimState::kHeld);
+}
+
+TEST(RunLock, ARebuildWaitsAMomentForAReaderThatIsEnding) {
+  mysqlpp::Connection reader(true), rebuild(true);
+  connect_sessions({&reader, &rebuild});
+  const std::string db = qt::unique_db_name("Run_Ending");
+  ASSERT_EQ(claim_table_to_read(reader, db, "per_results").state, TableClaimState::kHeld);
+  std::thread ending([&reader] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    reader.disconnect();
+  });
+  EXPECT_EQ(claim_table_to_rebuild(rebuild, db, "per_results").state, TableClaimState::kHeld);
+  ending.join();
+}
+
+TEST(RunLock, AsManyReadersAsThereAreReaderLocks) {
+  const std::string db = qt::unique_db_name("Run_Many");
+  std::vector<std::unique_ptr<mysqlpp::Connection>> readers;
+  std::vector<TableClaim> claims;
+  for (int i = 0; i <= kTableReaderLocks; ++i) {
+    readers.push_back(std::make_unique<mysqlpp::Connection>(true));
+    connect_sessions({readers.back().get()});
+    claims.push_back(claim_table_to_read(*readers.back(), db, "per_results"));
+    EXPECT_EQ(claims.back().state,
+              i < kTableReaderLocks ? TableClaimState::kHeld : TableClaimState::kTooManyReaders)
+        << i;
+  }
+  // The reader refused holds nothing: a reader that has read for the last time makes room.
+  give_back_table_claim(*readers.front(), claims.front());
+  EXPECT_EQ(claim_table_to_read(*readers.back(), db, "per_results").state, TableClaimState::kHeld);
 }
 
 TEST(RunLock, AnIdleSessionKeepsItsLockWhateverTheServersIdleTimeOut) {

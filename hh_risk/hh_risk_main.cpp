@@ -123,16 +123,20 @@ void report_kept(const std::vector<ClaimedDb>& claimed) {
   }
 }
 
-// Replaces every claimed results database, the tables of all of them dropped at once first, and
-// makes each anew in the order of its line.
-int replace_results_dbs(const std::vector<ClaimedDb>& claimed) {
+// Replaces every claimed results database, the tables of all of them dropped at once first, with
+// `per_results` of input inhalation database `per_results_db` (unless empty), which the run
+// rebuilds, and makes each anew in the order of its line.
+int replace_results_dbs(const std::vector<ClaimedDb>& claimed, const std::string& per_results_db) {
   if (claimed.empty()) return 0;
   std::vector<std::string> replaced;
   for (const ClaimedDb& db : claimed) {
     if (db.overwrite) replaced.push_back(db.name);
   }
   mysqlpp::Connection& conn = claimed.front().ingestion ? g_cohort_risk_conn : g_micro_risk_conn;
-  if (!replaced.empty() && drop_results_tables(conn, replaced) != 0) return 1;
+  if ((!replaced.empty() || !per_results_db.empty()) &&
+      drop_results_tables(conn, replaced, per_results_db) != 0) {
+    return 1;
+  }
   for (const ClaimedDb& db : claimed) {
     const int status = db.ingestion ? create_cohort_risk_db(db.name, db.overwrite)
                                     : create_micro_risk_db(db.name, db.overwrite);
@@ -140,6 +144,39 @@ int replace_results_dbs(const std::vector<ClaimedDb>& claimed) {
   }
   return 0;
 }
+
+// The switches a run ends the control file with.
+struct Switches {
+  bool ingestion;
+  bool inhalation;
+};
+
+// What the runs write beside their results databases and what those databases' `control` tables
+// are to take, checked once every line has acted and before any results database is replaced:
+// the per_results that an Ombrel run rebuilds in its input database (claimed, and then named in
+// `per_results_db`), the residency period database the ingestion run opens later, and the lines
+// of the control file. Returns 0, or 1 after its message.
+int check_before_replacing(const std::vector<ControlEntry>& entries,
+                           const std::vector<ClaimedDb>& claimed, Switches on,
+                           const std::string& micro_database, std::string& per_results_db) {
+  const bool micro_claimed = std::any_of(claimed.begin(), claimed.end(),
+                                         [](const ClaimedDb& db) { return !db.ingestion; });
+  bool rebuilt = false;
+  if (on.inhalation && micro_claimed && !micro_database.empty() &&
+      claim_per_results(entries, micro_database, rebuilt) != 0) {
+    return 1;
+  }
+  if (rebuilt) per_results_db = micro_database;
+  // A second spelling of the residency period table is refused before the databases are made.
+  if (on.ingestion && check_residency_period_tables(g_cohort_risk_conn, entries) != 0) return 1;
+  // A line the `control` tables would refuse (a key given twice) is refused now, not after the
+  // databases are replaced.
+  if (claimed.empty() || !(on.ingestion || on.inhalation)) return 0;
+  return check_control_lines(claimed.front().ingestion ? g_cohort_risk_conn : g_micro_risk_conn,
+                             entries, on.inhalation);
+}
+
+int run_switched_on(bool ingestion, bool inhalation);
 
 int run_program(int argc, char** argv) {
   std::cout << "Quav.Risk-HH module version " << g_version << std::endl;
@@ -213,25 +250,22 @@ int run_program(int argc, char** argv) {
       return status;
     }
   }
-  // The Ombrel run rebuilds per_results in its input database: an output too.
-  const bool micro_claimed = std::any_of(claimed.begin(), claimed.end(),
-                                         [](const ClaimedDb& db) { return !db.ingestion; });
-  if (inhalation && micro_claimed && !micro_database.empty() &&
-      claim_per_results(entries, micro_database) != 0) {
+  std::string per_results_db;
+  if (check_before_replacing(entries, claimed, {ingestion, inhalation}, micro_database,
+                             per_results_db) != 0) {
     report_kept(claimed);
     return 1;
   }
-  // The ingestion run opens its residency period database only after the results databases are
-  // made; a second spelling of its table is refused before.
-  if (ingestion && check_residency_period_tables(g_cohort_risk_conn, entries) != 0) {
-    report_kept(claimed);
-    return 1;
-  }
-  if (int status = replace_results_dbs(claimed); status != 0) return status;
+  if (int status = replace_results_dbs(claimed, per_results_db); status != 0) return status;
 
   if (int status = load_control_file(path, entries, ingestion, inhalation); status != 0) {
     return status;
   }
+  return run_switched_on(ingestion, inhalation);
+}
+
+// The runs switched on, the ingestion run first, each stamped when it is complete.
+int run_switched_on(bool ingestion, bool inhalation) {
   if (ingestion) {
     auto cohort_risk = std::make_unique<CohortRisk>(g_credentials);
     if (int status = cohort_risk->run(g_cohort_conn, g_cohort_risk_conn, g_chem_props_conn);

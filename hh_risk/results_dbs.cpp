@@ -238,7 +238,10 @@ int claim_cohort_risk_db(const std::string& name) { return claim_results_db(kCoh
 
 int claim_micro_risk_db(const std::string& name) { return claim_results_db(kMicroRiskDb, name); }
 
-int claim_per_results(const std::vector<ControlEntry>& lines, const std::string& input) {
+int claim_per_results(const std::vector<ControlEntry>& lines, const std::string& input,
+                      bool& rebuilt) {
+  rebuilt = false;
+  const std::string table = "Error opening inhalation database. The per_results table of " + input;
   try {
     require_connected(g_micro_risk_conn);
     // The model as the run reads it back from `control`: the key compared as the server compares
@@ -250,12 +253,36 @@ int claim_per_results(const std::vector<ControlEntry>& lines, const std::string&
     const auto line = std::find(model.begin(), model.end(), true);
     if (line == model.end()) return 0;
     if (lines[static_cast<std::size_t>(line - model.begin())].value != "ombrel") return 0;
-    if (claim_output_table(g_micro_risk_conn, input, "per_results")) return 0;
-    std::cerr << "Error opening inhalation database. The per_results table of " << input
-              << " is in use by another run; it is not replaced." << std::endl;
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error opening inhalation database. The per_results table of " << input
-              << " cannot be claimed for the run. " << e.what() << std::endl;
+    const TableClaim claim = claim_table_to_rebuild(g_micro_risk_conn, input, "per_results");
+    switch (claim.state) {
+      case TableClaimState::kHeld:
+        rebuilt = true;
+        return 0;
+      case TableClaimState::kRead:
+        std::cerr << table << " is being read by an hh_metrics run (server connection "
+                  << claim.other << "); it is not replaced." << std::endl;
+        return 1;
+      default:
+        std::cerr << table << " is in use by another run; it is not replaced." << std::endl;
+        return 1;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << table << " cannot be claimed for the run. " << e.what() << std::endl;
+  }
+  return 1;
+}
+
+int check_control_lines(mysqlpp::Connection& conn, const std::vector<ControlEntry>& lines,
+                        bool inhalation) {
+  ControlTableShape shape = created_control_table();
+  if (inhalation) shape.own_keys.push_back("model name");
+  try {
+    const std::string refused = control_lines_refused(conn, lines, shape);
+    if (refused.empty()) return 0;
+    std::cerr << "ERROR! " << refused << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "ERROR! The control file's lines cannot be checked against the control table. "
+              << e.what() << std::endl;
   }
   return 1;
 }
@@ -290,8 +317,11 @@ int check_residency_period_tables(mysqlpp::Connection& conn,
   return 0;
 }
 
-int drop_results_tables(mysqlpp::Connection& conn, const std::vector<std::string>& names) {
-  std::string tables;
+int drop_results_tables(mysqlpp::Connection& conn, const std::vector<std::string>& names,
+                        const std::string& per_results_db) {
+  // per_results first, so that a statement named by its start still names it.
+  std::string tables =
+      per_results_db.empty() ? "" : quote_identifier(per_results_db) + ".`per_results`";
   try {
     mysqlpp::Query query = conn.query();
     for (const std::string& name : names) {
@@ -312,8 +342,9 @@ int drop_results_tables(mysqlpp::Connection& conn, const std::vector<std::string
     }
     if (!tables.empty()) exec_statement(query, "drop table if exists " + tables);
   } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error replacing the results databases; none of them was dropped. " << e.what()
-              << std::endl;
+    std::cerr << "Error replacing the results databases"
+              << (per_results_db.empty() ? "" : " and the per_results table of " + per_results_db)
+              << "; none of them was dropped. " << e.what() << std::endl;
     return 1;
   }
   return 0;

@@ -28,9 +28,19 @@ int claim_micro_risk_db(const std::string& name);
 
 // Claims, on the inhalation results connection, the `per_results` table that an Ombrel run (by
 // the "micro model" of `lines`, as the run reads it back) rebuilds in input inhalation database
-// `input`: a second run from the same input would drop it while this one reads it. Returns 0 (also
-// for a Pondrel run, which leaves the table alone) or 1 after a message that names `input`.
-int claim_per_results(const std::vector<ControlEntry>& lines, const std::string& input);
+// `input`: a second run from the same input would drop it while this one reads it, and an
+// hh_metrics run that reads it would meet it half built. `rebuilt` tells whether the run claimed
+// it (false for a Pondrel run, which leaves the table alone). Returns 0, or 1 after a message that
+// names `input` and the run in the way.
+int claim_per_results(const std::vector<ControlEntry>& lines, const std::string& input,
+                      bool& rebuilt);
+
+// Refuses, with "ERROR! " and the reason, a control file whose lines the `control` table of a
+// results database would not all take (control_lines_refused), checked on `conn`, a connection
+// of the claimed results databases, before any of them is replaced; the inhalation database also
+// gets the row "model name" from the run. Returns 0 / 1.
+int check_control_lines(mysqlpp::Connection& conn, const std::vector<ControlEntry>& lines,
+                        bool inhalation);
 
 // Refuses, before any results database is replaced, a residency period database (the "ED
 // database" of `lines`, as the ingestion run reads it back from `control`) that holds `ED_data`
@@ -41,11 +51,13 @@ int claim_per_results(const std::vector<ControlEntry>& lines, const std::string&
 int check_residency_period_tables(mysqlpp::Connection& conn,
                                   const std::vector<ControlEntry>& lines);
 
-// Drops, on `conn`, every table of the results databases `names` (those that exist) in one
+// Drops, on `conn`, every table of the results databases `names` (those that exist), and
+// `per_results` of input inhalation database `per_results_db` unless it is empty, in one
 // statement, which takes the locks of all of them before it drops any: a table that another
-// session holds (a user reading the last results in an open transaction) ends the run with every
-// database as it was. Returns 0 / 1 after its message.
-int drop_results_tables(mysqlpp::Connection& conn, const std::vector<std::string>& names);
+// session holds (a user reading the last results, or per_results, in an open transaction) ends the
+// run with every one as it was. Returns 0 / 1 after its message.
+int drop_results_tables(mysqlpp::Connection& conn, const std::vector<std::string>& names,
+                        const std::string& per_results_db);
 
 // Create the claimed results database `name` with its fixed tables, dropping it first when
 // `overwrite` ("overwrite output database" was in force at its line), and leave its connection

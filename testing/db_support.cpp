@@ -113,6 +113,22 @@ bool database_exists(mysqlpp::Connection& conn, const std::string& name) {
              .num_rows() == 1;
 }
 
+std::vector<std::vector<std::string>> table_checksums(mysqlpp::Connection& conn,
+                                                      const std::string& db) {
+  mysqlpp::Query query = conn.query();
+  std::string escaped;
+  query.escape_string(&escaped, db.data(), db.size());
+  std::vector<std::vector<std::string>> tables;
+  for (const auto& row :
+       query_rows(conn, "select table_name from information_schema.tables where table_schema = '" +
+                            escaped + "' and table_type = 'BASE TABLE' order by table_name")) {
+    const std::string table = backquote(db) + "." + backquote(row[0]);
+    tables.push_back({row[0], query_value(conn, "select count(*) from " + table),
+                      query_rows(conn, "checksum table " + table).at(0).at(1)});
+  }
+  return tables;
+}
+
 EnvChanges lock_wait_env(const std::string& dir, int seconds) {
   const std::string wait = std::to_string(seconds);
   std::filesystem::create_directories(dir);

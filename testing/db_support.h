@@ -30,6 +30,11 @@ std::string query_value(mysqlpp::Connection& conn, const std::string& sql);
 
 bool database_exists(mysqlpp::Connection& conn, const std::string& name);
 
+// Every table of database `db` (views left out), in name order, as {name, row count, checksum of
+// its rows}: for a test that a refused run left every previous table as it was.
+std::vector<std::vector<std::string>> table_checksums(mysqlpp::Connection& conn,
+                                                      const std::string& db);
+
 // The environment of a program under test whose sessions wait at most `seconds` for a lock, so
 // that a test of a wait takes seconds: writes `dir`/my.cnf with the [client] section of the test
 // server's option file and an init-command, which runs after the programs' own (MYSQL_HOME=dir,

@@ -9,7 +9,6 @@
 #include <iostream>
 #include <vector>
 
-#include "control_file.h"
 #include "ctrl_keys.h"
 #include "trace.h"
 
@@ -71,12 +70,11 @@ bool CCtrlFile::Read(const std::string& fileName) {
     return false;
   }
   // Lines are read whole (no length limit), so a long value is never cut into another name.
-  std::string line;
-  for (bool first = true; std::getline(in, line); first = false) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (first) quav::drop_byte_order_mark(line);
-    quav::ControlEntry entry;
-    if (!quav::parse_control_line(line, entry)) continue;
+  if (!quav::read_control_lines(in, lines)) {
+    std::cerr << "CCtrlFile: ERROR! Could not read control file " << name << "." << std::endl;
+    return false;
+  }
+  for (const quav::ControlEntry& entry : lines) {
     if (quav::key_is(entry.key, keys::kOutputDatabase)) {
       outputDatabase = entry.value;
     } else if (quav::key_is(entry.key, keys::kScreening)) {
@@ -88,10 +86,6 @@ bool CCtrlFile::Read(const std::string& fileName) {
     } else if (quav::key_is(entry.key, keys::kSeed)) {
       seed = LeadingInteger(entry.value);
     }
-  }
-  if (in.bad()) {
-    std::cerr << "CCtrlFile: ERROR! Could not read control file " << name << "." << std::endl;
-    return false;
   }
   if (!probabilistic && !screening) {
     std::cerr << "Error: No analysis type was specified." << std::endl;

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "control_file.h"
 
 namespace verdance {
 
@@ -15,6 +18,7 @@ class CCtrlFile {
   bool screening = false;       // "Screening Analysis" was "true"
   int seed = 0;                 // "Randomization Seed"
   int realizations = 0;         // "Number of Realizations"
+  std::vector<quav::ControlEntry> lines;  // every taken line, numbered, as the `control` table gets them
 
   // Takes the words after the program name: an optional "-v" (any case) and an optional control
   // file name (default "control.txt"); sets g_verbose and reads the file. False after a message.

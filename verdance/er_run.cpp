@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "benchmarks.h"
+#include "control_table.h"
 #include "copied_widths.h"
 #include "ctrl_file.h"
 #include "database_names.h"
@@ -96,6 +97,7 @@ class EcoRiskRun {
   bool LookUpModelTables();
   bool CheckInputs();
   bool CheckCompartments();
+  bool CheckControlLines();
   bool ReplaceOutputTables();
   void WarnOfNegativeConcentrations() const;
   bool AddOutputIndexes();
@@ -130,7 +132,7 @@ int EcoRiskRun::Run(int argc, const char* const* argv) {
   // Every input is opened and checked before any output table is replaced, so that a run that
   // cannot read its inputs leaves the previous results as they were.
   if (output_.Connect(control_.outputDatabase) != 0 ||
-      !ClaimOutput(output_, control_.outputDatabase) ||
+      !ClaimOutput(output_, control_.outputDatabase) || !CheckControlLines() ||
       !LookUpInputTables(output_, control_.outputDatabase, kOutputInputTables,
                          g_inputTables.output)) {
     return 1;
@@ -287,6 +289,25 @@ bool EcoRiskRun::CheckCompartments() {
     return false;
   }
   return true;
+}
+
+// Every line of the control file goes into the `control` table that the run makes afresh in the
+// output database, whose primary key takes each key once (as the database's collation compares
+// keys): a line it would refuse is refused at the start, before any table is dropped or any index
+// added.
+bool EcoRiskRun::CheckControlLines() {
+  std::string refused;
+  try {
+    refused = quav::control_lines_refused(output_.Connection(), control_.lines,
+                                          {kControlKeyWidth, kControlValueWidth, true, {}});
+  } catch (const std::exception& e) {
+    refused = "The control file's lines cannot be checked against the control table. " +
+              std::string(e.what());
+  }
+  if (refused.empty()) return true;
+  std::cerr << "Error: " << refused << " The tables of the ER output database "
+            << control_.outputDatabase << " are not replaced." << std::endl;
+  return false;
 }
 
 // The output tables are dropped by one statement, which takes the locks of all of them before it

@@ -278,8 +278,10 @@ void DefineOutputTables() {
                {"endtime", "datetime "}});
   // A value longer than 20 characters (an output database name, say) must fit: the server runs
   // in strict mode and would refuse the row.
+  static const std::string key = "varchar(" + std::to_string(kControlKeyWidth) + ") not null";
+  static const std::string value = "varchar(" + std::to_string(kControlValueWidth) + ")";
   DefineTable(g_controlTable, "control", "control_info",
-              {{"control_info", "varchar(50) not null"}, {"control_value", "varchar(255)"}});
+              {{"control_info", key.c_str()}, {"control_value", value.c_str()}});
   DefineTable(g_selectedIterationsTable, "selectediterations", "", {{"RunID", "int(11)"}});
   DefineTable(g_selectedTimesTable, "selectedtimes", "", {{"Time", "datetime"}});
 }

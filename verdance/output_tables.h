@@ -97,6 +97,11 @@ class CTableDef {
   std::string FillNamesHead() const;
 };
 
+// The widths, in characters, of the columns of the `control` table (g_controlTable), which every
+// line of the control file must fit.
+inline constexpr std::size_t kControlKeyWidth = 50;
+inline constexpr std::size_t kControlValueWidth = 255;
+
 // The ten tables, defined by DefineOutputTables at the start of the run.
 extern CTableDef g_resultsTable;
 extern CTableDef g_controlTable;

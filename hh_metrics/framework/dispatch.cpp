@@ -12,6 +12,7 @@
 #include "lock_wait.h"
 #include "metrics_generator.h"
 #include "metrics_keys.h"
+#include "per_results_claim.h"
 #include "population_fill.h"
 #include "reported_statement.h"
 #include "result_fields.h"
@@ -167,6 +168,7 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
     if (calc_noncancer) {
       if (int status = ahq_ombrel(results, metrics, micro); status != 0) return status;
     }
+    give_back_per_results(metrics);  // read for the last time by the drivers above
     if (name_sectors(metrics, results, "sectors", "sectorName") != 0) return 1;
   } else if (model_pondrel) {
     const char* const create_failure = "Error creating temporary table in output database. ";

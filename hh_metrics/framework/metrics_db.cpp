@@ -5,6 +5,7 @@
 #include <mysql++/mysql++.h>
 #include <mysqld_error.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "control_table.h"
@@ -13,6 +14,7 @@
 #include "lock_wait.h"
 #include "metrics_keys.h"
 #include "metrics_state.h"
+#include "per_results_claim.h"
 #include "run_lock.h"
 #include "sql_text.h"
 
@@ -219,7 +221,21 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
       std::cerr << kOpenError << name << " is not replaced. " << reason << std::endl;
       return 1;
     }
-  } catch (const mysqlpp::Exception& e) {
+    // Every line must go into `control` (which a run that ends switched on loads), and
+    // per_results be the run's to read, before the drop.
+    const auto last_switch = std::find_if(entries.rbegin(), entries.rend(), [](const auto& e) {
+      return key_is(e.key, metrics_keys::kInhalation);
+    });
+    std::string reason =
+        last_switch != entries.rend() && value_is_true(last_switch->value)
+            ? control_lines_refused(g_metrics_conn, entries, created_control_table())
+            : "";
+    if (reason.empty()) reason = claim_per_results(g_metrics_conn, entries);
+    if (!reason.empty()) {
+      std::cerr << kOpenError << name << " is not replaced. " << reason << std::endl;
+      return 1;
+    }
+  } catch (const std::exception& e) {
     std::cerr << kOpenError << e.what() << std::endl;
     return 1;
   }

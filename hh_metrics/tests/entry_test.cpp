@@ -342,14 +342,43 @@ TEST_F(MetricsEntry, ControlFileIsCopiedWithTheSimDescFilePathRule) {
   }
 }
 
-TEST_F(MetricsEntry, DuplicateKeyEndsTheLoad) {
+TEST_F(MetricsEntry, ALineTheControlTableWouldRefuseLeavesThePreviousMetrics) {
+  // Every line goes into the `control` table of the new risk metrics database once, as the server
+  // compares keys there, beside the "Control File" row: a line it would refuse is refused before
+  // the previous database is dropped.
   const std::string out = metrics_name();
-  const auto r = run("inhalation=true\nrisk metrics database=" + out + "\nrbf=true\nRBF=false\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.err,
-                       "Loading control file into risk metrics database failed. Duplicate "
-                       "entry 'RBF' for key"))
-      << r.err;
+  qt::query_rows(admin_, "create database `" + out + "`");
+  qt::query_rows(admin_, "create table `" + out + "`.acr (person_num int, risk_value float)");
+  qt::query_rows(admin_, "insert into `" + out + "`.acr values (101, 2.5e-6), (102, 1e-5)");
+  mark(out);
+  const auto before = qt::table_checksums(admin_, out);
+  const std::string head = "inhalation=true\nrisk metrics database=" + out + "\n";
+  const std::string refused = "Error opening output risk metrics database: " + out +
+                              " is not replaced. Control file line ";
+  const std::string once = ": the control table holds each key once.\n";
+  const struct {
+    std::string lines;  // after the two of `head`
+    std::string message;
+  } cases[] = {
+      {"gender=each\ngender=each\n",
+       refused + "4 \"gender=each\" repeats the key of line 3 \"gender=each\"" + once},
+      {"rbf=true\n# x\nRBF =false\n",
+       refused + "5 \"RBF =false\" repeats the key of line 3 \"rbf=true\"" + once},
+      // The program's exception for "sim desc file" makes its second row no less lost.
+      {"sim desc file=/tmp/a.txt\nsim desc file=/tmp/b.txt\n",
+       refused + "4 \"sim desc file=/tmp/b.txt\" repeats the key of line 3 \"sim desc "
+                 "file=/tmp/a.txt\"" + once},
+      {"control file=x\n", refused + "3 \"control file=x\" has the key of the row \"Control "
+                                     "File\" that the program writes into the control table "
+                                     "itself.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const auto r = run(head + c.lines);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(qt::table_checksums(admin_, out), before);
+  }
 }
 
 TEST_F(MetricsEntry, FailingSetUpLeavesNoEndStamp) {

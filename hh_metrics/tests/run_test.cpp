@@ -10,6 +10,7 @@
 
 #include "control_table.h"
 #include "db_support.h"
+#include "text_checks.h"
 #include "run_lock.h"
 #include "wait_until.h"
 
@@ -20,6 +21,7 @@ namespace qt = quav::testing;
 
 const std::string kExe = HH_METRICS_EXE;
 const std::string kTestDriversExe = HH_METRICS_TEST_DRIVERS_EXE;
+const std::string kHhRiskExe = HH_RISK_EXE;
 const std::string kFixtures = HH_METRICS_FIXTURES;
 
 class MetricsRun : public ::testing::Test {
@@ -225,6 +227,87 @@ TEST_F(MetricsRun, ASecondRunOnTheSameMetricsDatabaseFailsAtOnceAndTheFirstGoesO
   EXPECT_EQ(value(out, "select group_concat(driver order by n) from driver_calls"),
             "acr_ombrel,ahq_ombrel");
   EXPECT_EQ(value(out, "select endtime >= begtime from times where recnum = 1"), "1");
+}
+
+TEST_F(MetricsRun, PerResultsIsClaimedFromTheStartToTheLastReadAndNeverBesideARebuild) {
+  // An Ombrel run reads per_results of the microenvironmental database, which hh_risk rebuilds.
+  qt::exec_script(micro_.conn(), "create table OutputUnits (Output varchar(15) not null primary "
+                                 "key, Units varchar(30) not null);\n"
+                                 "insert into OutputUnits values ('AvgExp', 'ug/m3');");
+  qt::ProgramRun r;
+  const std::string previous = run(kTestDriversExe, r);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto before = qt::table_checksums(admin_, previous);
+
+  // hh_risk holds it while it rebuilds it: the run is refused before it replaces anything.
+  {
+    mysqlpp::Connection rebuild(true);
+    qt::connect(rebuild);
+    ASSERT_EQ(claim_table_to_rebuild(rebuild, micro_.name(), "per_results").state,
+              TableClaimState::kHeld);
+    run(kTestDriversExe, r, {}, previous);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Connection to inhalation risk results database succeeded.\n"
+                     "Error opening output risk metrics database: " + previous +
+                         " is not replaced. The per_results table of " + micro_.name() +
+                         " is being rebuilt by an hh_risk run (server connection " +
+                         qt::query_value(rebuild, "select connection_id()") +
+                         "); run again once it has ended.\n");
+    EXPECT_EQ(qt::table_checksums(admin_, previous), before);
+  }
+
+  // Two runs held in their set-up by a lock on a results table both hold it, and hh_risk, which
+  // would rebuild it, is refused at its start, replacing nothing.
+  mysqlpp::Connection holder(true);
+  qt::connect(holder, results_.name());
+  qt::query_rows(holder, "lock tables noncancer_risk write, sectors write");
+  // Whether both runs' sessions on the results wait for a table lock in a statement that starts
+  // with `statement`.
+  const auto both_wait_in = [&](const std::string& statement) {
+    return qt::wait_until([&] {
+      return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
+                                     "db = '" + results_.name() + "' and state like 'Waiting for "
+                                     "table%lock' and info like '" + statement + "%'") == "2";
+    });
+  };
+  // Each run in a directory of its own, with a control file for a database of its own.
+  qt::ScratchDir first_dir, second_dir;
+  write_control();
+  std::filesystem::copy_file(dir_.work() / "control.txt", first_dir.work() / "control.txt");
+  const std::string second_out = write_control();
+  std::filesystem::copy_file(dir_.work() / "control.txt", second_dir.work() / "control.txt");
+  qt::BackgroundProgram first(kTestDriversExe, {"control.txt"}, first_dir.work().string());
+  qt::BackgroundProgram second(kTestDriversExe, {"control.txt"}, second_dir.work().string());
+  ASSERT_TRUE(both_wait_in(""));
+
+  const std::string risk_out = qt::unique_db_name("hhm_risk");
+  outputs_.push_back(risk_out);
+  qt::ScratchDir risk_dir;
+  risk_dir.write("control.txt", "overwrite output database=true\ninhalation=true\nmicro database=" +
+                                    micro_.name() + "\nrisk database micro=" + risk_out +
+                                    "\nmicro model=ombrel\n");
+  const auto risk = qt::run_program(kHhRiskExe, {"control.txt"}, risk_dir.work().string());
+  EXPECT_EQ(risk.status, 1);
+  EXPECT_TRUE(qt::contains(risk.err, "Error opening inhalation database. The per_results table "
+                                     "of " + micro_.name() + " is being read by an hh_metrics "
+                                     "run (server connection "))
+      << risk.err;
+  EXPECT_FALSE(qt::database_exists(admin_, risk_out));
+
+  // Past the drivers, the last readers of per_results, the runs have given it back: held now by
+  // the lock on the results' sectors, which they name next, they leave a rebuild free to start.
+  qt::query_rows(holder, "lock tables sectors write");
+  ASSERT_TRUE(both_wait_in("select hsect, sectorName from sectors"));
+  mysqlpp::Connection rebuild(true);
+  qt::connect(rebuild);
+  EXPECT_EQ(claim_table_to_rebuild(rebuild, micro_.name(), "per_results").state,
+            TableClaimState::kHeld);
+  rebuild.disconnect();
+  qt::query_rows(holder, "unlock tables");
+  EXPECT_EQ(first.wait().status, 0);
+  EXPECT_EQ(second.wait().status, 0);
+  EXPECT_EQ(value(second_out, "select group_concat(driver order by n) from driver_calls"),
+            "acr_ombrel,ahq_ombrel");
 }
 
 TEST_F(MetricsRun, ARerunRightAfterAKilledRunIsAccepted) {

@@ -185,8 +185,12 @@ int CohortRisk::load_cohorts(mysqlpp::Connection& in, mysqlpp::Connection& risk)
                 << std::endl;
       return 1;
     }
-    // Lifelong exposure is modelled only for cohorts followed from birth or from early childhood.
+    // Lifelong exposure is modelled only for cohorts followed from birth or from early childhood;
+    // the cohort is left out, which the user is told, since it is missing from every table.
     if (cohort.lifelong() && age_code > 0 && age_code != 4) {
+      std::cerr << "Warning: cohort " << n << " (" << desc << ") is left out: its ED_type "
+                << cohort.ED_type << " (lifetime) takes the age code 0 or 4, not " << age_code
+                << "." << std::endl;
       cohort.make_placeholder(n);
       continue;
     }

@@ -1,6 +1,7 @@
 // Set-up of the inhalation run: exposure model, chemicals and toxicity values, reference tables of
 // the risk inhalation database and, for the Ombrel model, `per_results` in the input database.
 #include <iostream>
+#include <mysqld_error.h>
 
 #include "control_table.h"
 #include "copied_text.h"
@@ -390,11 +391,26 @@ int MicroRisk::count_left_out_records(mysqlpp::Connection& input) {
 
 int MicroRisk::build_per_results(mysqlpp::Connection& input) {
   mysqlpp::Query query = input.query();
+  // The driver dropped per_results with the results databases; this drop finds it only when
+  // another session made it since.
   try {
     exec_statement(query, "drop table if exists per_results");
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error dropping per_results table in input database. " << e.what() << std::endl;
+    return 1;
+  }
+  try {
     exec_statement(query, "drop index idx_person on " + input_tables_("results"));
-  } catch (const mysqlpp::Exception&) {
-    // The index is absent on a database that no earlier run prepared.
+  } catch (const mysqlpp::BadQuery& e) {
+    // The index is absent on a database that no earlier run prepared. Any other failure leaves
+    // the index as it is, which serves the run as well as a new one.
+    if (e.errnum() != ER_CANT_DROP_FIELD_OR_KEY) {
+      std::cerr << "Error dropping index idx_person of results table in input database. "
+                << e.what() << std::endl;
+    }
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error dropping index idx_person of results table in input database. " << e.what()
+              << std::endl;
   }
   try {
     exec_statement(query, kCreatePerResults);

@@ -163,8 +163,9 @@ TEST_F(DriverTest, AnExistingResultsDatabaseIsKeptUnlessOverwriteIsAsked) {
       {existing.name(), "overwrite output database=yes\n", false},
       // The server takes names without regard to case: the upper-case name is the same database.
       {upper, "", false},
-      // A true line stays in force even when a later line says false.
-      {existing.name(), "overwrite output database=TRUE\noverwrite output database=false\n", true},
+      // Any letter case of "true". (A second line of the key, one saying false, is refused as a
+      // key given twice: ALineTheControlTableWouldRefuse... below.)
+      {existing.name(), "overwrite output database=TRUE\n", true},
   };
   for (const auto& c : cases) {
     const auto r = run(c.overwrite_lines + "inhalation=true\nrisk database micro=" + c.name + "\n");
@@ -430,17 +431,64 @@ TEST_F(DriverTest, DatabaseLinesCountOnlyAfterTheirRunIsSwitchedOn) {
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
-TEST_F(DriverTest, DuplicateKeyFailsTheCopyOfTheControlFile) {
-  qt::ScratchDb chem("hh_dup");
-  const std::string db = qt::unique_db_name("hh_dupout");
-  qt::DropOnExit drop({db});
-  const auto r = run("inhalation=true\nrisk database micro=" + db +
-                     "\nchemical properties database=" + chem.name() +
-                     "\nchemical properties database=" + chem.name() + "\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.err, "Loading control file into inhalation database failed. Duplicate "
-                              "entry"))
-      << r.err;
+TEST_F(DriverTest, ALineTheControlTableWouldRefuseLeavesEveryResultsDatabaseAsItWas) {
+  // Both results databases of an earlier run, with rows, replaced by a run with overwrite unless
+  // a line of its control file is refused: each key goes into `control` once, as the server
+  // compares keys there, beside the rows the run writes there itself.
+  qt::ScratchDb ingestion("hh_ring_dup");
+  qt::ScratchDb inhalation("hh_rinh_dup");
+  qt::exec_script(ingestion.conn(), "create table cancer_risk (recnum int not null primary key, "
+                                    "risk_value float);\ninsert into cancer_risk values (1, 0.5), "
+                                    "(2, 0.25);");
+  qt::exec_script(inhalation.conn(), "create table noncancer_risk (recnum int not null primary "
+                                     "key);\ninsert into noncancer_risk values (1), (2), (3);\n"
+                                     "create table sel_chemicals (chemical_num int);\n"
+                                     "insert into sel_chemicals values (7);");
+  const auto before_ingestion = qt::table_checksums(admin_, ingestion.name());
+  const auto before_inhalation = qt::table_checksums(admin_, inhalation.name());
+  const std::string both = "overwrite output database=true\ningestion=true\nrisk database cohort=" +
+                           ingestion.name() + "\ninhalation=true\nrisk database micro=" +
+                           inhalation.name() + "\n";
+  const std::string once = ": the control table holds each key once.\n";
+  const std::string own = "\" that the program writes into the control table itself.\n";
+  struct Case {
+    std::string lines;    // after the five of `both`
+    std::string refused;  // after "ERROR! "
+  };
+  const Case cases[] = {
+      {"micro model=ombrel\nmicro model=ombrel\n",
+       "Control file line 7 \"micro model=ombrel\" repeats the key of line 6 \"micro "
+       "model=ombrel\"" + once},
+      {"micro model=ombrel\nMicro Model =ombrel\n",
+       "Control file line 7 \"Micro Model =ombrel\" repeats the key of line 6 \"micro "
+       "model=ombrel\"" + once},
+      {"# a comment\nControl File=abc\n",
+       "Control file line 7 \"Control File=abc\" has the key of the row \"Control File" + own},
+      {"model name=ombrel\n",
+       "Control file line 6 \"model name=ombrel\" has the key of the row \"model name" + own},
+      {"overwrite output database=true\n",
+       "Control file line 6 \"overwrite output database=true\" repeats the key of line 1 "
+       "\"overwrite output database=true\"" + once},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const auto r = run(both + c.lines);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "ERROR! " + c.refused + "The risk ingestion database " +
+                                    ingestion.name() + " is left as it was.\nThe risk "
+                                    "inhalation database " + inhalation.name() +
+                                    " is left as it was.\n"))
+        << r.err;
+    EXPECT_EQ(qt::table_checksums(admin_, ingestion.name()), before_ingestion);
+    EXPECT_EQ(qt::table_checksums(admin_, inhalation.name()), before_inhalation);
+  }
+  // Without the inhalation run "model name" is a key like any other.
+  const auto r = run("overwrite output database=true\ningestion=true\nrisk database cohort=" +
+                     ingestion.name() + "\nmodel name=x\n");
+  EXPECT_FALSE(contains(r.err, "ERROR!")) << r.err;
+  EXPECT_EQ(qt::query_value(admin_, "select control_value from `" + ingestion.name() +
+                                        "`.control where control_info = 'model name'"),
+            "x");
 }
 
 TEST_F(DriverTest, MicroDatabaseMustStateExposuresInMicrogramsPerCubicMetre) {

@@ -842,6 +842,49 @@ TEST_F(VerdanceRun, AReaderOfTheLastResultsLeavesThemWhole) {
   }
 }
 
+TEST_F(VerdanceRun, AControlFileTheControlTableWouldRefuseLeavesThePreviousResults) {
+  // Every line of the file goes into the `control` table made afresh in the output database: a
+  // line that its primary key or its columns refuse is refused before any table is dropped.
+  ASSERT_EQ(Run().status, 0);
+  Exec("update times set begtime = '2000-01-01 00:00:00'");
+  const auto before = qt::table_checksums(output_.conn(), output_.name());
+  const std::string head = "# screening of the fixture\r\nEcological Risk Output Database=" +
+                           output_.name() + "\r\nScreening Analysis=true\r\n";
+  const std::string kept =
+      " The tables of the ER output database " + output_.name() + " are not replaced.\n";
+  struct Case {
+    std::string lines;  // after the three of `head`
+    std::string refused;
+  };
+  const Case cases[] = {
+      {"Screening Analysis=true\r\n",
+       "Control file line 4 \"Screening Analysis=true\" repeats the key of line 3 \"Screening "
+       "Analysis=true\": the control table holds each key once."},
+      {"Number of Realizations=1\r\nscreening analysis  =x\r\n",
+       "Control file line 5 \"screening analysis  =x\" repeats the key of line 3 \"Screening "
+       "Analysis=true\": the control table holds each key once."},
+      {std::string(51, 'k') + "=v\r\n",
+       "Control file line 4 \"" + std::string(51, 'k') + "=v\" has a key longer than the 50 "
+       "characters the control table holds."},
+      {"note=" + std::string(256, 'v') + "\r\n",
+       "Control file line 4 \"note=" + std::string(75, 'v') + " ...\" has a value longer than "
+       "the 255 characters the control table holds."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    dir_.write("control.txt", head + c.lines);
+    const auto r = Run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(qt::contains(r.err, "Error: " + c.refused + kept)) << r.err;
+    EXPECT_EQ(qt::table_checksums(output_.conn(), output_.name()), before);
+  }
+  // The longest key and value the table holds are taken.
+  dir_.write("control.txt", head + std::string(50, 'k') + "=" + std::string(255, 'v') + "\r\n");
+  const auto r = Run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Value("select count(*) from control"), "3");
+}
+
 TEST_F(VerdanceRun, AReaderOfTheSelectedTimesDuringARunDoesNotHoldItUp) {
   // The run replaces its output tables, then waits at the time step of the water benchmark for a
   // lock the test holds. Meanwhile a user reads selectedtimes, which the run has just replaced

@@ -18,6 +18,7 @@ using qt::contains;
 
 const std::string kExe = HH_RISK_EXE;
 const std::string kFixtures = HH_RISK_FIXTURES;
+const std::string kSampleDir = HH_RISK_SAMPLE_DIR;
 
 // 350 exposure days a year.
 constexpr double kYearFraction = 1.0 - 15.0 / 365.0;
@@ -491,6 +492,43 @@ TEST(CohortRun, AnInputLineBeforeTheSwitchLeavesTheRunWithoutItsInput) {
       << r.err;
 }
 
+
+TEST(CohortRun, TheSampleWithALifetimeCohortOfAnAdultAgeCodeWarnsOfIt) {
+  // The bundled sample study, with a lifetime cohort that begins as an adult (age code 1): a
+  // lifetime cohort takes the age code 0 or 4 only, so it is left out of every table, once, said.
+  const std::string sample = kSampleDir + "/ingestion";
+  qt::ScratchDb in("hh_sample_in"), props("hh_sample_props"), ed("hh_sample_ed");
+  qt::exec_script_file(in.conn(), sample + "/demo_cohort.sql");
+  qt::exec_script_file(props.conn(), sample + "/demo_chemprops_ing.sql");
+  qt::exec_script_file(ed.conn(), sample + "/demo_residency.sql");
+  qt::exec_script(in.conn(), "insert into cohort values (4, 1, 'Lifelong adult', 'R', 'lf');\n"
+                             "insert into cohortpath values (4, 2);");
+  const std::string out = qt::unique_db_name("hh_sample_out");
+  qt::DropOnExit drop({out});
+  qt::ScratchDir dir;
+  dir.write("control.txt", "chemical properties database=" + props.name() +
+                               "\ningestion=true\nrisk database cohort=" + out +
+                               "\ncohort database=" + in.name() + "\nED database=" + ed.name() +
+                               "\nsingle timestep=false\ndefault=false\n");
+  const auto r = qt::run_program(kExe, {"control.txt"}, dir.work().string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string warning =
+      "Warning: cohort 4 (Lifelong adult) is left out: its ED_type lf (lifetime) takes the age "
+      "code 0 or 4, not 1.\n";
+  EXPECT_EQ(qt::occurrences(r.err, warning), 1u) << r.err;
+  EXPECT_EQ(qt::occurrences(r.err, "Warning"), 1u) << r.err;
+  mysqlpp::Connection conn(true);
+  qt::connect(conn, out);
+  EXPECT_EQ(qt::query_value(conn, "select group_concat(cohort_num order by cohort_num) from "
+                                  "cohort"),
+            "0,1,2,3");
+  for (const char* table : {"cancer_risk", "noncancer_risk", "MOE", "cohortpath"}) {
+    EXPECT_EQ(qt::query_value(conn, std::string("select count(*) from ") + table +
+                                        " where cohort_num = 4"),
+              "0")
+        << table;
+  }
+}
 
 TEST(CohortRun, TextsAreCopiedWholeWhereTheInputHoldsLongerOnes) {
   // An ED_type of the 7 characters the data model allows, a 4-character cohort type, a cohort

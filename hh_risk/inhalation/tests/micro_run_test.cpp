@@ -646,6 +646,67 @@ TEST_F(MicroStudy, TwoOmbrelRunsFromOneInputNeverRebuildPerResultsUnderEachOther
             "7 1-7");
 }
 
+TEST_F(MicroStudy, PerResultsInUseLeavesThePreviousResultsAsTheyWere) {
+  // A complete run, and the user's selection tables for hh_metrics beside its results. A second
+  // run that would rebuild per_results while another session reads it (in an open transaction,
+  // or as an hh_metrics run that holds its claim) replaces nothing.
+  load("micro_ombrel.sql");
+  ASSERT_EQ(run("ombrel").status, 0);
+  qt::exec_script(risk_, "create table sel_chemicals (chemical_num int);\n"
+                         "insert into sel_chemicals values (1), (2);\n"
+                         "create table sel_SourceTypes (SourceTypeID int);\n"
+                         "insert into sel_SourceTypes values (1);\n"
+                         "create table sel_Facilities (FacilityID int);\n"
+                         "insert into sel_Facilities values (10), (11);\n"
+                         "create table sel_StudyAreas (StudyAreaID int);\n"
+                         "insert into sel_StudyAreas values (1);");
+  const auto results_before = qt::table_checksums(admin_, risk_name_);
+  const auto input_before = qt::table_checksums(admin_, micro_.name());
+  ASSERT_EQ(results_before.size(), 16u);  // the twelve tables of an Ombrel run and four sel_
+  const std::string kept = "The risk inhalation database " + risk_name_ + " is left as it was.\n";
+  const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
+
+  mysqlpp::Connection reader(true);
+  qt::connect(reader, micro_.name());
+  qt::query_rows(reader, "start transaction");
+  qt::query_rows(reader, "select count(*) from per_results");
+  auto r = run("ombrel", env);
+  qt::query_rows(reader, "commit");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "\nError replacing the results databases and the per_results table "
+                              "of " + micro_.name() + "; none of them was dropped. Lock wait "
+                              "timeout exceeded; try restarting transaction (the statement that "
+                              "waited: drop table if exists `" + micro_.name() +
+                                  "`.`per_results`, `" + risk_name_ + "`."))
+      << r.err;
+  EXPECT_EQ(qt::table_checksums(admin_, risk_name_), results_before);
+  EXPECT_EQ(qt::table_checksums(admin_, micro_.name()), input_before);
+
+  // hh_metrics' claim, as its run holds it from its start to its last read of per_results.
+  mysqlpp::Connection metrics_run(true);
+  qt::connect(metrics_run);
+  TableClaim claim = claim_table_to_read(metrics_run, micro_.name(), "per_results");
+  ASSERT_EQ(claim.state, TableClaimState::kHeld);
+  r = run("ombrel", env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "\nError opening inhalation database. The per_results table of " +
+                                  micro_.name() + " is being read by an hh_metrics run (server "
+                                  "connection " +
+                                  qt::query_value(metrics_run, "select connection_id()") +
+                                  "); it is not replaced.\n" + kept))
+      << r.err;
+  EXPECT_EQ(qt::table_checksums(admin_, risk_name_), results_before);
+  EXPECT_EQ(qt::table_checksums(admin_, micro_.name()), input_before);
+
+  // Once the claim is given back the run rebuilds per_results and replaces the results.
+  give_back_table_claim(metrics_run, claim);
+  r = run("ombrel", env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema = database() "
+                  "and table_name like 'sel%'"),
+            "0");
+}
+
 TEST_F(MicroStudy, ARunKeepsItsLockLongerThanTheServersIdleTimeOut) {
   // Every session of the run starts with an idle time-out of two seconds, as on a server whose
   // wait_timeout is two seconds. The run is held at its first record for longer than that, its

@@ -1,0 +1,94 @@
+// The claim an hh_metrics run holds on the per_results table it reads, so that hh_risk never
+// rebuilds the table under the run, nor the run reads it half rebuilt.
+#include "per_results_claim.h"
+
+#include <mysql++/mysql++.h>
+#include <mysqld_error.h>
+
+#include <algorithm>
+
+#include "database_names.h"
+#include "lock_wait.h"
+#include "metrics_keys.h"
+#include "run_lock.h"
+#include "sql_text.h"
+
+namespace quav {
+
+namespace {
+
+// The claims held by the run; one for each microenvironmental database its results name (one).
+std::vector<TableClaim> g_claims;
+
+// The risk results database the run opens: that of the last "micro database" line read while the
+// run is switched on, as the entry acts on the lines; empty when there is none.
+std::string results_database(const std::vector<ControlEntry>& entries) {
+  bool inhalation = false;
+  std::string results;
+  for (const ControlEntry& e : entries) {
+    if (key_is(e.key, metrics_keys::kInhalation)) {
+      inhalation = value_is_true(e.value);
+    } else if (key_is(e.key, metrics_keys::kMicroDatabase) && inhalation) {
+      results = e.value;
+    }
+  }
+  return results;
+}
+
+// Whether the run reads per_results: its "micro model", as the set-up reads it back from the
+// `control` table (the key as the server compares it there), is Ombrel in any letter case.
+bool ombrel_run(mysqlpp::Connection& metrics, const std::vector<ControlEntry>& entries) {
+  std::vector<std::string> keys;
+  for (const ControlEntry& e : entries) keys.push_back(e.key);
+  const std::vector<bool> model =
+      new_control_keys_among(metrics, keys, {{metrics_keys::kMicroModel}, ""});
+  const auto line = std::find(model.begin(), model.end(), true);
+  return line != model.end() &&
+         key_is(entries[static_cast<std::size_t>(line - model.begin())].value, "ombrel");
+}
+
+}  // namespace
+
+std::string claim_per_results(mysqlpp::Connection& metrics,
+                              const std::vector<ControlEntry>& entries) {
+  const std::string results = results_database(entries);
+  if (results.empty() || !ombrel_run(metrics, entries)) return "";
+  mysqlpp::StoreQueryResult named;
+  try {
+    named = store_statement(metrics, "select control_value from " + quote_identifier(results) +
+                                         ".control where control_info = " +
+                                         sql_quote(metrics, metrics_keys::kResultsMicroDatabase));
+  } catch (const mysqlpp::BadQuery& e) {
+    if (e.errnum() == ER_BAD_DB_ERROR || e.errnum() == ER_NO_SUCH_TABLE) return "";
+    return "The per_results table it reads cannot be claimed, since the control table of the risk "
+           "results database " + results + " cannot be read: " + e.what();
+  }
+  for (const mysqlpp::Row& row : named) {
+    if (row[0].is_null()) continue;
+    const std::string micro(row[0].data(), row[0].length());
+    TableClaim claim = claim_table_to_read(metrics, micro, "per_results");
+    switch (claim.state) {
+      case TableClaimState::kHeld:
+        g_claims.push_back(std::move(claim));
+        break;
+      case TableClaimState::kTooManyReaders:
+        return "The per_results table of " + micro + " is read by " +
+               std::to_string(kTableReaderLocks) + " runs already; run again once one has ended.";
+      default:
+        return "The per_results table of " + micro + " is being rebuilt by an hh_risk run (server "
+               "connection " + std::to_string(claim.other) + "); run again once it has ended.";
+    }
+  }
+  return "";
+}
+
+void give_back_per_results(mysqlpp::Connection& metrics) {
+  try {
+    for (TableClaim& claim : g_claims) give_back_table_claim(metrics, claim);
+  } catch (const mysqlpp::Exception&) {
+    // The session keeps the claim until the run ends, as it would without this early return.
+  }
+  g_claims.clear();
+}
+
+}  // namespace quav
