@@ -30,9 +30,15 @@ const Options kSorted = {{"individual res_percentile_lifetime", "true"},
                          {"gender", "each"},
                          {"race", "each"}};
 
-// A buffer of 256 bytes holds four rows of 40 bytes a run, beside the sort's scratch space.
+// A buffer of 256 bytes holds four rows of 40 bytes a run beside the sort's scratch space, so that a
+// year of dozens of rows makes more runs than the buffer holds rows and the merge reads one row of
+// each at a time; one of 2 KiB holds 34 rows a run, sorted by merging in the scratch space, and the
+// merge reads 17 of each run at a time.
+const struct {
+  const char* setting;
+  int rows_a_run;
+} kSmallBuffers[] = {{"256", 4}, {"2K", 34}};
 const char* const kSmallBuffer = "256";
-constexpr int kRowsARun = 4;
 
 Rows sorted_rows(CancerRun& r, const std::string& table) {
   Rows rows = r.rows("select * from " + table);
@@ -48,26 +54,30 @@ TEST(SortToDisk, LcrLcrLtAndSciWriteTheRowsOfTheSortHeldInMemory) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("hhc-sort-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  std::optional<CancerRun> on_disk;
-  {
-    ScopedEnv tmpdir("TMPDIR", dir.string());
-    ScopedEnv buffer(kSortBufferVariable, kSmallBuffer);
-    on_disk = study.run(kSorted);
+  for (const auto& buffer : kSmallBuffers) {
+    SCOPED_TRACE(buffer.setting);
+    std::optional<CancerRun> on_disk;
+    {
+      ScopedEnv tmpdir("TMPDIR", dir.string());
+      ScopedEnv setting(kSortBufferVariable, buffer.setting);
+      on_disk = study.run(kSorted);
+    }
+    ASSERT_EQ(on_disk->status, 0) << on_disk->err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "a work file was left behind";
+    for (const char* table : {"lcr", "lcr_lt", "sci"}) {
+      SCOPED_TRACE(table);
+      // At least two runs of a year, so that the merge takes them from the disk (one entry of
+      // the sort gives a combination's rows of every residency period of lcr_lt).
+      const int largest_year = std::stoi(in_memory.value(
+          std::string("select max(n) from (select count(distinct year_num, StudyAreaID, "
+                      "FacilityID, SourceTypeID, hsect, gender, RaceID, chemical_num, woe_id) n "
+                      "from ") +
+          table + " group by year_num) years"));
+      EXPECT_GT(largest_year, buffer.rows_a_run);
+      EXPECT_EQ(sorted_rows(*on_disk, table), sorted_rows(in_memory, table));
+    }
   }
-  ASSERT_EQ(on_disk->status, 0) << on_disk->err;
-  EXPECT_TRUE(std::filesystem::is_empty(dir)) << "a work file was left behind";
   std::filesystem::remove(dir);
-
-  for (const char* table : {"lcr", "lcr_lt", "sci"}) {
-    SCOPED_TRACE(table);
-    // Several runs of a year, so that the merge takes them from the disk.
-    const int largest_year = std::stoi(in_memory.value(
-        std::string("select max(n) from (select count(*) n from ") + table +
-        " group by year_num) years"));
-    EXPECT_GT(largest_year, 2 * kRowsARun);
-    const Rows expected = sorted_rows(in_memory, table);
-    EXPECT_EQ(sorted_rows(*on_disk, table), expected);
-  }
 }
 
 TEST(SortToDisk, AWorkFileThatCannotBeMadeEndsTheMetricNamingTheSortTheDirectoryAndTheReason) {
