@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 
+#include "db_connect.h"
 #include "input_tables.h"
 #include "lock_wait.h"
 #include "metrics_generator.h"
@@ -20,6 +21,10 @@ namespace {
 
 // Rows named in a message, at most; one more is read to tell that there are others.
 constexpr std::size_t kRowsNamed = 10;
+
+// The heads of the refusals, those of the steps that open the databases.
+const char* const kPopulationHead = "Failure to open Ombrel population database. ";
+const char* const kMicroHead = "Error opening microenvironmental database. ";
 
 // The value of `key` in the `control` table of the database `db`, compared as the server compares
 // keys there; nullopt when there is none.
@@ -83,8 +88,7 @@ int ombrel_negatives(mysqlpp::Connection& server, const MetricsGenerator& run,
                                    " where PopCnt < 0 order by HSectID, Gender, RaceID",
                                {"HSectID", "Gender", "RaceID"});
     if (!listed.empty()) {
-      return refuse("Failure to open Ombrel population database. ", tables(use.table), *db,
-                    "PopCnt", listed);
+      return refuse(kPopulationHead, tables(use.table), *db, "PopCnt", listed);
     }
   }
   return 0;
@@ -106,8 +110,7 @@ int pondrel_negatives(mysqlpp::Connection& server, const std::string& results_db
       "(select demo_grp from " + groups + ") order by hsect, person",
       {"hsect", "person"});
   if (listed.empty()) return 0;
-  return refuse("Error opening microenvironmental database. ", tables("persons"), *db,
-                "pop_factor", listed);
+  return refuse(kMicroHead, tables("persons"), *db, "pop_factor", listed);
 }
 
 }  // namespace
@@ -118,9 +121,19 @@ int refuse_negative_populations(mysqlpp::Connection& server, const MetricsGenera
   try {
     return run.model_pondrel ? pondrel_negatives(server, results_db)
                              : ombrel_negatives(server, run, results_db);
+  } catch (const mysqlpp::BadQuery& e) {
+    // Counts the run could not read now (another session held them, the connection went) are not
+    // taken as none; a database, table or column that is missing or cannot be read is refused by
+    // the steps that read it, with their own messages.
+    if (!lock_wait_timed_out(e.errnum()) && !deadlock_victim(e.errnum()) &&
+        !connection_lost(e.errnum())) {
+      return 0;
+    }
+    std::cerr << (run.model_pondrel ? kMicroHead : kPopulationHead)
+              << "The counts of people cannot be checked; " << e.what() << std::endl;
+    return 1;
   } catch (const std::exception&) {
-    // A database, table or column that cannot be read here is refused by the step that opens it.
-    return 0;
+    return 0;  // a field the steps that read it name
   }
 }
 

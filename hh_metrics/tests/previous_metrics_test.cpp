@@ -222,7 +222,7 @@ TEST_F(PreviousMetrics, AnExportFileThatExistsIsRefusedBeforeTheDatabaseIsReplac
 }
 
 TEST_F(PreviousMetrics, ACountOfPeopleBelowZeroIsRefusedBeforeTheDatabaseIsReplaced) {
-  // The recipe: a sector's TotPop row at -50, which the incidence reads.
+  // A sector's TotPop row at -50, which the incidence reads.
   qt::exec_script(pop_.conn(), "update TotPop set PopCnt = -50 where HSectID = 4002;");
   // A run of no population metric does not read it.
   const auto previous = first_run(control({}));
@@ -248,6 +248,20 @@ TEST_F(PreviousMetrics, ACountOfPeopleBelowZeroIsRefusedBeforeTheDatabaseIsRepla
                      "(AgeBin 3, Gender M, RaceID 1) -1. Correct them; the risk metrics database "
                      "is not replaced.",
                  previous);
+
+  // Counts that cannot be read (another session holds TotPop longer than the run's lock wait) are
+  // not taken as none.
+  mysqlpp::Connection holder(true);
+  qt::connect(holder, pop_.name());
+  qt::query_rows(holder, "lock tables TotPop write");
+  const auto r = run(control({{"sci", "true"}, {"stat_incidence_nyrs", "1"}}),
+                     qt::lock_wait_env((dir_.work() / "short_wait").string(), 1));
+  qt::query_rows(holder, "unlock tables");
+  EXPECT_EQ(r.status, 1);
+  const std::string head = "Failure to open Ombrel population database. The counts of people "
+                           "cannot be checked; Lock wait timeout exceeded";
+  EXPECT_NE(r.err.find(head), std::string::npos) << r.err;
+  EXPECT_EQ(tables(), previous);
 }
 
 TEST_F(PreviousMetrics, APondrelPopulationWeightBelowZeroIsRefusedBeforeTheDatabaseIsReplaced) {
