@@ -24,6 +24,20 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
                        const std::string& cwd = "", const std::string& input = "",
                        const EnvChanges& env = {});
 
+// Sets (or, for nullopt, unsets) an environment variable of the test process itself, for code under
+// test that reads it in the same process, and puts back the value it had when it goes out of scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::optional<std::string>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
+
 // A program started in the background, for a test that acts on the databases or files the program
 // uses while it runs. The program is killed if the test ends without waiting for it.
 class BackgroundProgram {

@@ -65,6 +65,18 @@ struct RowOrder {
   }
 };
 
+// `step` with a failure of the sort's work file (made, written or read) named as the sort's.
+cancer::YearStep naming_sort_failures(cancer::YearStep step) {
+  return [step](int year, cancer::YearOutput& out, std::string& failure) {
+    try {
+      step(year, out, failure);
+    } catch (const SortingFailure&) {
+      failure = "Error sorting the incidence rows of year " + std::to_string(year) + "; ";
+      throw;
+    }
+  };
+}
+
 // The year's step: reads the annual risks sector by sector and writes, in the order of the rows
 // of `sci`, a row for every sector, gender, race (and source type) and chemical group of which a
 // person has a risk; `people` gives the sector's population, or below `minimum` for a sector that
@@ -72,15 +84,15 @@ struct RowOrder {
 cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metrics,
                                 const cancer::Dimensions& dims, bool pondrel,
                                 cancer::SectorPeopleLookup& people, int minimum) {
-  return [&run, &metrics, &dims, pondrel, &people, minimum](int year, cancer::YearOutput& out,
-                                                            std::string& failure) {
+  return naming_sort_failures([&run, &metrics, &dims, pondrel, &people, minimum](
+                                  int year, cancer::YearOutput& out, std::string& failure) {
     const KeyPositions positions = cancer::dimension_positions(dims);
     // One entry per row of `sci` of the year (10^5 - 10^7), brought into row order in a buffer of
     // fixed size and the disk, and written in that order once the year is read.
     SortedRuns<Incidence, RowOrder> rows(RowOrder{pondrel});
     Incidence row;
     bool open = false;
-    // Also the message of a work file of the sort that fails, and of a lookup of people.
+    // Also the message of a lookup of people.
     failure = "Error reading risk_value; ";
     cancer::for_each_sector_annual_risks(
         metrics, positions, pondrel, year,
@@ -127,7 +139,7 @@ cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metr
       written.end_row();
       return 0;
     });
-  };
+  });
 }
 
 }  // namespace

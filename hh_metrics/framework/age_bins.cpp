@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "control_readers.h"
-#include "lock_wait.h"
+#include "control_values.h"
 #include "metrics_keys.h"
 #include "reported_statement.h"
 #include "sql_text.h"
@@ -36,21 +36,18 @@ int AgeBin::write(mysqlpp::Query& query, const std::string& rtype) const {
                       "Failure to write age bin#" + std::to_string(agebin_num_) + " to database; ");
 }
 
-int AgeBinSet::read_max_ages(mysqlpp::Connection& metrics, const std::string& suffix) {
+int AgeBinSet::read_max_ages(ControlValues& control, const std::string& suffix) {
   int previous_max = -1;
   for (int n = 1; n <= kBins; ++n) {
     const std::string key = metrics_keys::kMaxAgePrefix + std::to_string(n) + suffix;
     std::string text;
     try {
-      mysqlpp::Query query = metrics.query();
-      mysqlpp::StoreQueryResult result = store_statement(
-          query,
-          "Select control_value from control where control_info = " + sql_quote(query, key) + " ");
-      if (!result || result.num_rows() == 0) {
+      const std::optional<std::string> found = control.find(key);
+      if (!found) {
         std::cerr << "Failed to find max age for bin #" << n << " in control file." << std::endl;
         return 1;
       }
-      text.assign(result[0][0].data(), result[0][0].length());
+      text = *found;
     } catch (const mysqlpp::Exception&) {
       std::cerr << "Error retrieving ages for bins from control file." << std::endl;
       return 1;

@@ -13,6 +13,8 @@ class Query;
 
 namespace quav {
 
+class ControlValues;
+
 class AgeBin {
  public:
   AgeBin() = default;
@@ -54,9 +56,9 @@ class AgeBinSet {
   AgeBinSet(const AgeBinSet&) = default;
   AgeBinSet& operator=(const AgeBinSet&) = default;
 
-  // Reads "max age 1" .. "max age 5" (each followed by `suffix`) from the `control` table of the
-  // risk metrics database; the last bin always ends at 69. Returns 0, or 1 after its message.
-  int read_max_ages(mysqlpp::Connection& metrics, const std::string& suffix);
+  // Reads "max age 1" .. "max age 5" (each followed by `suffix`) from the risk metrics database's
+  // `control` values; the last bin always ends at 69. Returns 0, or 1 after its message.
+  int read_max_ages(ControlValues& control, const std::string& suffix);
   // Writes the five `agebins` rows in order; stops at the first failure.
   int write(mysqlpp::Query& query, const std::string& rtype) const;
 

@@ -3,6 +3,7 @@
 
 #include "age_bins.h"
 #include "control_table.h"
+#include "control_values.h"
 #include "db_support.h"
 #include "metrics_db.h"
 #include "risk_bins.h"
@@ -22,6 +23,8 @@ class MetricsBins : public ::testing::Test {
   }
 
   qt::ScratchDb db_{"hhm_bins"};
+  mysqlpp::Query query_ = db_.conn().query();
+  ControlTable table_{query_};
 };
 
 TEST_F(MetricsBins, AgeBinsFromTheirMaximumAgesWithTheLastResetTo69) {
@@ -29,7 +32,7 @@ TEST_F(MetricsBins, AgeBinsFromTheirMaximumAgesWithTheLastResetTo69) {
   for (int n = 1; n <= 5; ++n) control("max age " + std::to_string(n), ages[n - 1]);
   AgeBinSet set;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(set.read_max_ages(db_.conn(), ""), 0);
+  EXPECT_EQ(set.read_max_ages(table_, ""), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Resetting maximum age for last age bin to 69 years.\n");
   EXPECT_EQ(set.bin(4).max_age(), 69);
@@ -56,7 +59,7 @@ TEST_F(MetricsBins, MaxAge69ForTheLastBinPrintsNothing) {
   for (int n = 1; n <= 5; ++n) control("max age " + std::to_string(n), ages[n - 1]);
   AgeBinSet set;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(set.read_max_ages(db_.conn(), ""), 0);
+  EXPECT_EQ(set.read_max_ages(table_, ""), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(set.bin(2).min_age(), 18);
 }
@@ -66,7 +69,7 @@ TEST_F(MetricsBins, AgeBinReadStopsAtAMissingOrUnusableMaximum) {
   control("max age 2", "17");
   AgeBinSet set;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(set.read_max_ages(db_.conn(), ""), 1);
+  EXPECT_EQ(set.read_max_ages(table_, ""), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Failed to find max age for bin #3 in control file.\n");
   EXPECT_EQ(set.bin(0).max_age(), 4);  // bins read before stay set
@@ -74,7 +77,7 @@ TEST_F(MetricsBins, AgeBinReadStopsAtAMissingOrUnusableMaximum) {
 
   control("max age 3", "ten");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(set.read_max_ages(db_.conn(), ""), 1);
+  EXPECT_EQ(set.read_max_ages(table_, ""), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Maximum age for bin #3 in control file is not a whole number: ten\n");
 }
@@ -85,7 +88,7 @@ TEST_F(MetricsBins, AgeBinsMustAscend) {
   for (int n = 1; n <= 5; ++n) control("max age " + std::to_string(n), ages[n - 1]);
   AgeBinSet set;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(set.read_max_ages(db_.conn(), ""), 1);
+  EXPECT_EQ(set.read_max_ages(table_, ""), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Maximum age for bin #5 (69) must not be below the one before it (70): the age bins "
             "must ascend from age 0 to 69.\n");
@@ -97,7 +100,7 @@ TEST_F(MetricsBins, AnAgeBinOfNoYearsWeighsNothing) {
   for (int n = 1; n <= 5; ++n) control("max age " + std::to_string(n), ages[n - 1]);
   AgeBinSet set;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(set.read_max_ages(db_.conn(), ""), 0);
+  EXPECT_EQ(set.read_max_ages(table_, ""), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(set.bin(3).duration(), 30);
   EXPECT_EQ(set.bin(4).duration(), 0);
@@ -114,7 +117,7 @@ TEST_F(MetricsBins, RiskBinsReadAndWrittenWithSixSignificantDigits) {
   const char* limits[] = {"0.000001", "1e-5", "0.0001", "0.001", "0.01", "0.1234567", "1"};
   for (int n = 1; n <= 7; ++n) control("noncancer bin " + std::to_string(n), limits[n - 1]);
   RiskBinSet set;
-  EXPECT_EQ(set.read_maxima(db_.conn(), false), 0);
+  EXPECT_EQ(set.read_maxima(table_, false), 0);
   EXPECT_EQ(set.find_bin(1e-6f), 1);
   mysqlpp::Query query = db_.conn().query();
   EXPECT_EQ(set.write(query, "NC"), 0);
@@ -132,9 +135,9 @@ TEST_F(MetricsBins, RiskBinsReadAndWrittenWithSixSignificantDigits) {
 
   RiskBinSet cancer;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(cancer.read_maxima(db_.conn(), true), 1);
+  EXPECT_EQ(cancer.read_maxima(table_, true), 1);
   control("cancer bin 1", "small");
-  EXPECT_EQ(cancer.read_maxima(db_.conn(), true), 1);
+  EXPECT_EQ(cancer.read_maxima(table_, true), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Failed to find max value for bin #1\n"
             "Maximum value for bin #1 in control file is not a number: small\n");

@@ -12,6 +12,7 @@
 #include "connection_facts.h"
 #include "control_file.h"
 #include "control_table.h"
+#include "control_values.h"
 
 namespace quav {
 
@@ -51,9 +52,9 @@ std::optional<double> parse_control_real(const std::string& text) {
   return value;
 }
 
-int read_control_int(mysqlpp::Query& query, const std::string& key, int& value) {
+int read_control_int(ControlValues& control, const std::string& key, int& value) {
   std::string text;
-  if (read_control_string(query, key, text) != 0) return 1;
+  if (control.read(key, text) != 0) return 1;
   const auto number = parse_whole_number(text);
   if (!number) {
     std::cerr << "Value for " << key << " in control file is not a whole number: " << text
@@ -64,15 +65,30 @@ int read_control_int(mysqlpp::Query& query, const std::string& key, int& value) 
   return 0;
 }
 
+int read_control_chars(ControlValues& control, const std::string& key, std::string& text) {
+  return control.read(key, text);
+}
+
+int read_control_bool(ControlValues& control, const std::string& key, bool& flag) {
+  std::string text;
+  if (control.read(key, text) != 0) return 1;
+  flag = value_is_true(text);
+  return 0;
+}
+
+int read_control_int(mysqlpp::Query& query, const std::string& key, int& value) {
+  ControlTable control(query);
+  return read_control_int(control, key, value);
+}
+
 int read_control_chars(mysqlpp::Query& query, const std::string& key, std::string& text) {
-  return read_control_string(query, key, text);
+  ControlTable control(query);
+  return read_control_chars(control, key, text);
 }
 
 int read_control_bool(mysqlpp::Query& query, const std::string& key, bool& flag) {
-  std::string text;
-  if (read_control_string(query, key, text) != 0) return 1;
-  flag = value_is_true(text);
-  return 0;
+  ControlTable control(query);
+  return read_control_bool(control, key, flag);
 }
 
 int read_results_control_chars(mysqlpp::Connection& results, const std::string& key,

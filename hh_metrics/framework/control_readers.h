@@ -11,6 +11,8 @@ class Query;
 
 namespace quav {
 
+class ControlValues;
+
 // A control value as a whole number: every blank removed, then an optionally signed decimal
 // integer, which may end in "." followed only by zeros ("12.00", " 1 2"). nullopt for anything
 // else, also for a number outside the range of int.
@@ -19,11 +21,16 @@ std::optional<int> parse_whole_number(const std::string& text);
 // A control value as a finite real number, blanks around it allowed; nullopt for anything else.
 std::optional<double> parse_control_real(const std::string& text);
 
-// Each reads the value of `key` from the `control` table of the database that `query`'s connection
-// is attached to, and returns 0, or 1 after its message (the output left as it was).
+// Each reads the value of `key` from `control`, and returns 0, or 1 after its message (the output
+// left as it was).
+int read_control_int(ControlValues& control, const std::string& key, int& value);
+int read_control_chars(ControlValues& control, const std::string& key, std::string& text);
+// true only for "true" in any letter case.
+int read_control_bool(ControlValues& control, const std::string& key, bool& flag);
+
+// The same on the `control` table of the database that `query`'s connection is attached to.
 int read_control_int(mysqlpp::Query& query, const std::string& key, int& value);
 int read_control_chars(mysqlpp::Query& query, const std::string& key, std::string& text);
-// true only for "true" in any letter case.
 int read_control_bool(mysqlpp::Query& query, const std::string& key, bool& flag);
 
 // read_control_chars on the `control` table of the risk results database on `results`, which

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "control_table.h"
+#include "control_values.h"
 #include "database_names.h"
 #include "input_tables.h"
 #include "lock_wait.h"
@@ -194,7 +195,8 @@ int open_results_db(const std::string& name) {
                              metrics_inputs::kSelections);
 }
 
-int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& entries) {
+int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& entries,
+                      const std::function<int(mysqlpp::Connection&)>& before_replacing) {
   try {
     connect_to(g_metrics_conn, g_credentials, "");
   } catch (const mysqlpp::Exception& e) {
@@ -239,6 +241,9 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
     std::cerr << kOpenError << e.what() << std::endl;
     return 1;
   }
+  if (before_replacing) {
+    if (int status = before_replacing(g_metrics_conn); status != 0) return status;
+  }
   const std::string id = quote_identifier(name);
   try {
     mysqlpp::Query query = g_metrics_conn.query();
@@ -267,7 +272,7 @@ int load_control_file(const std::string& path, const std::vector<ControlEntry>& 
   for (const ControlEntry& entry : entries) {
     if (entry.key == metrics_keys::kSimDescFile) {
       try {
-        insert_control_row(g_metrics_conn, entry.key, control_file_row_path(entry.value));
+        insert_control_row(g_metrics_conn, entry.key, control_row_value(entry));
       } catch (const mysqlpp::Exception&) {
         std::cerr << "Error saving sim desc file to control file; " << std::endl;
       }

@@ -2,6 +2,7 @@
 // created afresh with its fixed tables, the control file copied into it, the connections closed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,11 @@ int open_results_db(const std::string& name);
 // Creates the risk metrics database `name` on g_metrics_conn (an existing database of that name is
 // dropped first) with its fixed tables, and leaves the connection attached to it. `entries` is the
 // whole control file: a name that the run also reads, or a system database, is refused before
-// anything is dropped. Returns 0 / 1 after its message.
-int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& entries);
+// anything is dropped. `before_replacing`, when given, checks the run on g_metrics_conn (attached
+// to no database) once the name is checked and claimed, just before the drop; its status other
+// than 0 ends the step there. Returns 0 / 1 after its message.
+int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& entries,
+                      const std::function<int(mysqlpp::Connection&)>& before_replacing = {});
 
 // Copies the control file's path and lines into the `control` table of the risk metrics database.
 // Returns 0 / 1 after its message.

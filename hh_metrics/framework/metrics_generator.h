@@ -20,6 +20,8 @@
 
 namespace quav {
 
+class ControlValues;
+
 class MetricsGenerator {
  public:
   explicit MetricsGenerator(const DbCredentials& credentials);
@@ -40,6 +42,12 @@ class MetricsGenerator {
   const DbCredentials& credentials() const { return credentials_; }
 
   // ---- set-up steps ---------------------------------------------------------------------------
+  // Reads every run option that set-up reads from the risk metrics database's `control` table
+  // from `control`, checks each value as set-up does, and sets the option members (not the
+  // reference rows, residency periods, races or the years of "analysis year=each", which set-up
+  // finds in the databases). Once read, they are not read again: set-up reads them from the
+  // `control` table unless they were read before. Returns 0, or 1 after set-up's message.
+  int read_options(ControlValues& control);
   // `residency` is open on the residency percentile database. Returns 0 / 1 after its message.
   int residency_periods_cancer(mysqlpp::Connection& residency, const std::string& percentile,
                                bool start_at_minimum);
@@ -170,10 +178,14 @@ class MetricsGenerator {
                       mysqlpp::Connection& chem_props);
   int setup_geography(mysqlpp::Connection& results, mysqlpp::Connection& metrics);
   int setup_source_types(mysqlpp::Connection& results, mysqlpp::Connection& metrics);
-  int setup_races(mysqlpp::Connection& results, mysqlpp::Query& writes, mysqlpp::Query& control);
+  int setup_races(mysqlpp::Connection& results, mysqlpp::Query& writes);
   int setup_ombrel_geography(mysqlpp::Connection& results, mysqlpp::Connection& metrics);
   int setup_pondrel_geography(mysqlpp::Connection& results, mysqlpp::Connection& metrics);
   int setup_demographic_groups(mysqlpp::Connection& results);
+  // The residency periods of the less-than-lifetime cancer (or hazard) metrics, from the residency
+  // percentile database of their "ed database". 0 / 1 after its message.
+  int setup_residency_periods(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
+                              bool hazard);
   // Connects `residency` to the residency percentile database `name` and looks its tables up
   // (input_tables.residency). 0 / 1 after its message.
   int open_residency_database(mysqlpp::Connection& residency, const std::string& name);
@@ -185,7 +197,15 @@ class MetricsGenerator {
                         bool periods_of_no_years, std::vector<ResidencyPeriod>& periods,
                         std::string& label);
 
+  // The message of a residency percentile database that is not named.
+  static const char* const kNoResidencyDatabase;
+
   DbCredentials credentials_;
+  // What read_options found that only set-up uses.
+  bool options_read_ = false;
+  std::vector<std::string> residency_percentiles_;  // selected: "mean", "50", "75", ..., in order
+  std::string cancer_ed_database_;                  // "ed database" of the metrics' control
+  std::string analysis_year_;                       // "analysis year" as written
 };
 
 }  // namespace quav

@@ -1,11 +1,13 @@
 // Entry of hh_metrics: reads the control file, opens the databases, creates the risk metrics
 // database and runs the metrics of the inhalation risk results.
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
 
 #include "control_file.h"
 #include "control_table.h"
+#include "early_checks.h"
 #include "input_tables.h"
 #include "metrics_db.h"
 #include "metrics_generator.h"
@@ -46,6 +48,16 @@ int run_program(int argc, char** argv) {
     return 1;
   }
 
+  // A run that goes on to its set-up reads its options, and checks what would fail it later,
+  // before the risk metrics database is replaced; it uses the options as read there.
+  auto generator = std::make_unique<MetricsGenerator>(g_credentials);
+  std::function<int(mysqlpp::Connection&)> before_replacing;
+  if (switched_on) {
+    before_replacing = [&](mysqlpp::Connection& server) {
+      return check_before_replacing(server, entries, *generator);
+    };
+  }
+
   bool inhalation = false;
   for (const ControlEntry& entry : entries) {
     const std::string& key = entry.key;
@@ -55,7 +67,7 @@ int run_program(int argc, char** argv) {
     } else if (key_is(key, metrics_keys::kMicroDatabase)) {
       if (inhalation) status = open_results_db(entry.value);
     } else if (key_is(key, metrics_keys::kRiskMetricsDatabase)) {
-      status = create_metrics_db(entry.value, entries);
+      status = create_metrics_db(entry.value, entries, before_replacing);
     } else if (key_is(key, metrics_keys::kChemicalProperties)) {
       status = open_chemical_properties_db(g_chem_props_conn, g_credentials, entry.value,
                                            metrics_inputs::kChemicalProperties);
@@ -68,7 +80,6 @@ int run_program(int argc, char** argv) {
   }
   if (int status = load_control_file(path, entries, inhalation); status != 0) return status;
 
-  auto generator = std::make_unique<MetricsGenerator>(g_credentials);
   if (int status = generator->run(g_results_conn, g_metrics_conn, g_chem_props_conn); status != 0) {
     return status;
   }

@@ -66,18 +66,12 @@ int prepare(mysqlpp::Connection& metrics, const std::string& name, const Populat
   return 0;
 }
 
-// A population table that a run's metrics read, with the columns they read.
-struct PopulationTableUse {
-  const char* table;
-  const char* columns;
-  bool by_sector;  // it holds the people of each home sector (HSectID)
-};
-
 const PopulationTableUse kTotals = {"TotPop", "HSectID, Gender, RaceID, PopCnt", true};
 const PopulationTableUse kAges = {"Ages", "AgeBin, MinAge, MaxAge", false};
 const PopulationTableUse kAgeBins = {"AgePop", "HSectID, AgeBin, Gender, RaceID, PopCnt", true};
 
-// The population tables the run's switches make the metrics read.
+}  // namespace
+
 std::vector<PopulationTableUse> population_tables_read(const MetricsGenerator& run) {
   const bool cancer_counts = run.calc_rbf || run.calc_prd;
   const bool hazard_counts = run.calc_hbf || run.calc_phd;
@@ -92,6 +86,8 @@ std::vector<PopulationTableUse> population_tables_read(const MetricsGenerator& r
   }
   return tables;
 }
+
+namespace {
 
 // The home sectors of the study: those of the persons in the risk tables, ascending. One pass
 // over each table (10^6 - 10^8 rows, 10^3 - 10^5 sectors).

@@ -37,6 +37,17 @@ inline constexpr PopulationTexts kRankingPopulationTexts = {
 // ranking metrics of a lifetime risk, the incidence, the hazard-bin and ranking metrics.
 bool population_database_needed(const MetricsGenerator& run);
 
+// A population table that a run's metrics read, with the columns they read.
+struct PopulationTableUse {
+  const char* table;
+  const char* columns;
+  bool by_sector;  // it holds the people of each home sector (HSectID)
+};
+
+// The population tables the run's switches make the metrics read (TotPop; Ages and AgePop for the
+// less-than-lifetime forms); the Pondrel model reads its people where the first would be read.
+std::vector<PopulationTableUse> population_tables_read(const MetricsGenerator& run);
+
 // Connects `population` to the Ombrel population database that the results database names in its
 // `control` table, looks its tables up (run.input_tables.population), and checks that it holds
 // the tables and columns the run's metrics read (`TotPop`; `Ages` and `AgePop` for the

@@ -5,9 +5,10 @@
 
 #include <cmath>
 #include <iostream>
+#include <optional>
 
 #include "control_readers.h"
-#include "lock_wait.h"
+#include "control_values.h"
 #include "metrics_keys.h"
 #include "reported_statement.h"
 #include "sql_text.h"
@@ -32,22 +33,19 @@ RiskBinSet::RiskBinSet() {
   for (int position = 0; position < kBins; ++position) bins_[position].set(position + 1, 0.0f);
 }
 
-int RiskBinSet::read_maxima(mysqlpp::Connection& metrics, bool cancer) {
+int RiskBinSet::read_maxima(ControlValues& control, bool cancer) {
   for (int n = 1; n <= kBins; ++n) {
     const std::string key =
         (cancer ? metrics_keys::kCancerBinPrefix : metrics_keys::kNoncancerBinPrefix) +
         std::to_string(n);
     std::string text;
     try {
-      mysqlpp::Query query = metrics.query();
-      mysqlpp::StoreQueryResult result = store_statement(
-          query,
-          "Select control_value from control where control_info = " + sql_quote(query, key) + " ");
-      if (!result || result.num_rows() == 0) {
+      const std::optional<std::string> found = control.find(key);
+      if (!found) {
         std::cerr << "Failed to find max value for bin #" << n << std::endl;
         return 1;
       }
-      text.assign(result[0][0].data(), result[0][0].length());
+      text = *found;
     } catch (const mysqlpp::Exception&) {
       std::cerr << "Error retrieving values for bins from control file." << std::endl;
       return 1;

@@ -11,6 +11,8 @@ class Query;
 
 namespace quav {
 
+class ControlValues;
+
 class RiskBin {
  public:
   RiskBin() = default;
@@ -45,9 +47,9 @@ class RiskBinSet {
   RiskBinSet(const RiskBinSet&) = default;
   RiskBinSet& operator=(const RiskBinSet&) = default;
 
-  // Reads "cancer bin 1" .. "cancer bin 7" (or "noncancer bin N") from the `control` table of the
-  // risk metrics database. Returns 0, or 1 after its message.
-  int read_maxima(mysqlpp::Connection& metrics, bool cancer);
+  // Reads "cancer bin 1" .. "cancer bin 7" (or "noncancer bin N") from the risk metrics
+  // database's `control` values. Returns 0, or 1 after its message.
+  int read_maxima(ControlValues& control, bool cancer);
   // Writes bins 1 to 7 in order; stops at the first failure.
   int write(mysqlpp::Query& query, const std::string& rtype) const;
 

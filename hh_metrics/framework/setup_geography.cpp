@@ -5,11 +5,9 @@
 #include <set>
 #include <tuple>
 
-#include "control_readers.h"
 #include "copied_texts.h"
 #include "lock_wait.h"
 #include "metrics_generator.h"
-#include "metrics_keys.h"
 #include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
@@ -249,9 +247,7 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
     }
     source_groups.push_back(source_group(0, 0, t));
   }
-
-  mysqlpp::Query control = metrics.query();
-  return read_control_bool(control, metrics_keys::kMultiAggregateOnly, multi_aggregate_only);
+  return 0;  // "multi aggregate only" is read with the other options
 }
 
 int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,

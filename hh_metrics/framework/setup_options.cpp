@@ -1,15 +1,12 @@
-// Set-up of the run, first phase: the run options read one key at a time from the `control`
-// tables, with the bins, genders, races, residency periods and analysis years that follow from
-// them; then the chemical and geography phases.
+// Set-up of the run, first phase: the reference rows, residency periods, races and analysis years
+// that follow from the run options (run_options.cpp); then the chemical and geography phases.
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <iostream>
-#include <iterator>
 
 #include "connection_facts.h"
 #include "control_file.h"
 #include "control_readers.h"
+#include "control_values.h"
 #include "copied_texts.h"
 #include "database_names.h"
 #include "lock_wait.h"
@@ -22,46 +19,6 @@
 namespace quav {
 
 namespace {
-
-// The residency percentile flags in the order they are read, with the percentile each selects.
-const struct {
-  const char* key;
-  const char* percentile;
-} kResidencyFlags[] = {
-    {metrics_keys::kResidencyMean, "mean"}, {metrics_keys::kResidencyMedian, "50"},
-    {metrics_keys::kResidency75, "75"},     {metrics_keys::kResidency90, "90"},
-    {metrics_keys::kResidency95, "95"},     {metrics_keys::kResidency99, "99"},
-};
-constexpr int kResidencyFlagCount = static_cast<int>(std::size(kResidencyFlags));
-
-// The statistics of a percentile option, compared exactly.
-bool is_statistic(const std::string& text) {
-  for (const char* s : {"mean", "50", "90", "95", "99", "max"}) {
-    if (text == s) return true;
-  }
-  return false;
-}
-
-std::string averaging_label(const std::string& percentile) {
-  const bool plain = percentile == "mean" || percentile == "max";
-  return percentile + (plain ? "" : "th%") + " age group averaging";
-}
-
-std::string max_ages_label(const char* head, const AgeBinSet& bins) {
-  std::string label = head;
-  for (int i = 0; i < AgeBinSet::kBins; ++i) {
-    if (i > 0) label += ",";
-    label += std::to_string(bins.bin(i).max_age());
-  }
-  return label + " yrs)";
-}
-
-// The leading whole number of a text: decimal digits after optional blanks and a sign; 0 when
-// there are none.
-int leading_whole_number(const std::string& text) {
-  const long value = std::strtol(text.c_str(), nullptr, 10);
-  return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
-}
 
 // The cancer residency periods come from the "ed database" of hh_metrics' control file, the
 // hazard periods from the one hh_risk's control file gave the risk results: two databases would
@@ -86,6 +43,39 @@ int same_ed_database(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                "same database in both."
             << std::endl;
   return 1;
+}
+
+// Every year of the risk results ("analysis year=each"), ascending, appended to `years`. A list
+// that cannot be read is reported and passed over. Returns 0, or 1 after its message when there
+// is no year.
+int every_year(mysqlpp::Connection& results, std::vector<int>& years) {
+  const struct {
+    const char* select;
+    const char* failure;
+  } lists[] = {
+      {"select distinct year_num from cancer_risk",
+       "Error reading list of years from cancer_risk table; "},
+      {"select distinct year_num from noncancer_risk",
+       "Error reading list of years from noncancer_risk table; "},
+  };
+  for (const auto& list : lists) {
+    try {
+      mysqlpp::Query query = results.query();
+      const mysqlpp::StoreQueryResult rows = store_statement(query, list.select);
+      for (std::size_t i = 0; i < rows.num_rows(); ++i) {
+        years.push_back(int_of(rows[i][0], "year_num"));
+      }
+    } catch (const mysqlpp::Exception& e) {
+      std::cerr << list.failure << e.what() << std::endl;  // set-up goes on with what it has
+    }
+  }
+  if (years.empty()) {
+    std::cerr << "No years in database. " << std::endl;
+    return 1;
+  }
+  std::sort(years.begin(), years.end());
+  years.erase(std::unique(years.begin(), years.end()), years.end());
+  return 0;
 }
 
 }  // namespace
@@ -113,247 +103,65 @@ int MetricsGenerator::setup(mysqlpp::Connection& results, mysqlpp::Connection& m
 }
 
 int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Connection& metrics) {
-  mysqlpp::Query control = metrics.query();
+  if (!options_read_) {
+    mysqlpp::Query query = metrics.query();
+    ControlTable control(query);
+    if (int status = read_options(control); status != 0) return status;
+  }
   mysqlpp::Query writes = metrics.query();
 
-  // 1. The exposure model.
-  if (read_control_chars(control, metrics_keys::kMicroModel, micro_model) != 0) return 1;
-  if (key_is(micro_model, "ombrel")) {
-    model_ombrel = true;
-  } else if (key_is(micro_model, "pondrel")) {
-    model_pondrel = true;
-  } else {
-    std::cerr << "Micro model must be either ombrel or pondrel." << std::endl;
-    return 1;
-  }
-  if (model_pondrel &&
-      read_control_bool(control, metrics_keys::kUrbanRuralSum, urban_rural_sum) != 0) {
-    return 1;
-  }
-
-  // 2. Cancer age bins and risk bins.
-  calc_cancer = true;
-  if (int status = age_bins_c.read_max_ages(metrics, ""); status != 0) return status;
-  age_bins_c.write(writes, "C");  // a failure has printed its message; set-up goes on
-  agebin_label_c = max_ages_label("cancer age group bin breakpoints (", age_bins_c);
-  if (int status = risk_bins_c.read_maxima(metrics, true); status != 0) return status;
+  // Cancer age bins and risk bins; a failure of the age bins has printed its message and set-up
+  // goes on.
+  age_bins_c.write(writes, "C");
   if (int status = risk_bins_c.write(writes, "C"); status != 0) return status;
-
-  // 3. The statistic of the age groups.
-  if (read_control_chars(control, metrics_keys::kIndividualPercentile, percentile_c) != 0) return 1;
-  if (!is_statistic(percentile_c)) {
-    std::cerr << "Invalid selection for individual percentile, " << percentile_c << std::endl;
-    return 1;
-  }
-  percentile_l = percentile_c;
-  percentile_label_c = averaging_label(percentile_c);
-
-  // 4. Ombrel: residency periods of the less-than-lifetime cancer metrics.
-  bool residency_flags[kResidencyFlagCount] = {};
-  std::string cancer_ed_database;
-  if (model_ombrel) {
-    for (int i = 0; i < kResidencyFlagCount; ++i) {
-      if (read_control_bool(control, kResidencyFlags[i].key, residency_flags[i]) != 0) return 1;
-      calc_lcr_lt = calc_lcr_lt || residency_flags[i];
-    }
-  }
   if (calc_lcr_lt) {
-    std::string start;
-    if (read_control_chars(control, metrics_keys::kStartingAge, start) != 0) return 1;
-    if (start == "min") {
-      start_min_c = true;
-    } else if (start == "median") {
-      start_median_c = true;
-    } else {
-      std::cerr << "Need to select to start aging at either minimum or median of age group. "
-                << std::endl;
-      return 1;
-    }
-    if (read_control_chars(control, metrics_keys::kEdDatabase, cancer_ed_database) != 0) return 1;
-    mysqlpp::Connection residency(true);
-    if (int status = open_residency_database(residency, cancer_ed_database); status != 0) {
-      return status;
-    }
-    res_percentile_label_c.clear();
-    for (int i = 0; i < kResidencyFlagCount; ++i) {
-      if (!residency_flags[i]) continue;
-      if (int status =
-              residency_periods_cancer(residency, kResidencyFlags[i].percentile, start_min_c);
-          status != 0) {
-        return status;
-      }
-    }
-    residency.disconnect();
+    if (int status = setup_residency_periods(results, metrics, false); status != 0) return status;
   }
 
-  // 5. Chemical aggregation.
-  if (read_control_bool(control, metrics_keys::kAggregateNone, aggregate_none) != 0 ||
-      read_control_bool(control, metrics_keys::kAggregateOrgan, aggregate_organ) != 0 ||
-      read_control_bool(control, metrics_keys::kAggregateWoe, aggregate_woe) != 0 ||
-      read_control_bool(control, metrics_keys::kAggregateAll, aggregate_all) != 0) {
-    return 1;
+  // Genders and races; the status of the reference rows is not looked at.
+  for (const std::string& gender : genders_c) {
+    write_gender(writes, "C", gender);
+    write_gender(writes, "NC", gender);
   }
-
-  // 6. Genders and races; the status of the reference rows is not looked at.
-  if (read_control_chars(control, metrics_keys::kGender, gender_choice) != 0) return 1;
-  if (key_is(gender_choice, "all")) {
-    sum_genders_c = sum_genders_nc = true;
-    genders_c.push_back(" ");
-    genders_nc.push_back(" ");
-    write_gender(writes, "C", " ");
-    write_gender(writes, "NC", " ");
-  }
-  for (const char* id : {"M", "F"}) {
-    const char* single = id[0] == 'M' ? "m" : "f";
-    if (!key_is(gender_choice, single) && !key_is(gender_choice, "each")) continue;
-    genders_c.push_back(id);
-    genders_nc.push_back(id);
-    write_gender(writes, "C", id);
-    write_gender(writes, "NC", id);
-  }
-  if (genders_c.empty()) {
-    std::cerr << "Invalid selection for gender, " << gender_choice << std::endl;
-    return 1;
-  }
-  gender_choice_nc = gender_choice;
   if (fit_copied_texts(metrics, results,
                        {{"races", "RaceDesc", "Races", "RaceDesc"},
                         {"races", "ShortDesc", "Races", "ShortDesc"}}) != 0) {
     return 1;
   }
-  if (int status = setup_races(results, writes, control); status != 0) return status;
+  if (int status = setup_races(results, writes); status != 0) return status;
 
-  // 7. The cancer switches.
-  if (read_control_bool(control, metrics_keys::kLifetime, calc_lcr) != 0 ||
-      read_control_bool(control, metrics_keys::kRbf, calc_rbf) != 0 ||
-      read_control_bool(control, metrics_keys::kPrd, calc_prd) != 0 ||
-      read_control_bool(control, metrics_keys::kSci, calc_sci) != 0) {
-    return 1;
-  }
-  if (calc_sci) {
-    if (read_control_int(control, metrics_keys::kIncidenceYears, stat_incidence_nyrs) != 0) {
-      return 1;
-    }
-    if (stat_incidence_nyrs < 1) {
-      // No exposure years give no cases; fewer would make them negative.
-      std::cerr << "Invalid selection for stat_incidence_nyrs, " << stat_incidence_nyrs
-                << ": the cancer incidence needs at least 1 exposure year." << std::endl;
-      return 1;
-    }
-    exposure_years_label = std::to_string(stat_incidence_nyrs) + " exposure year" +
-                           (stat_incidence_nyrs > 1 ? "s" : "");
-  }
-
-  // 8. Hazard age bins and hazard bins, read from the same keys.
-  calc_noncancer = true;
-  if (int status = age_bins_nc.read_max_ages(metrics, ""); status != 0) return status;
+  // Hazard age bins and hazard bins.
   age_bins_nc.write(writes, "NC");
-  agebin_label_nc = max_ages_label("hazard age group bin breakpoints (", age_bins_nc);
-  if (int status = risk_bins_nc.read_maxima(metrics, false); status != 0) return status;
   if (int status = risk_bins_nc.write(writes, "NC"); status != 0) return status;
-  percentile_label_nc = averaging_label(percentile_l);
-
-  // 9. The percentile hazard estimates.
-  if (read_control_bool(control, metrics_keys::kLifetime, calc_pahq) != 0) return 1;
-  if (calc_pahq) {
-    if (read_control_chars(control, metrics_keys::kIndividualPercentile, percentile_nc) != 0) {
-      return 1;
-    }
-    if (!is_statistic(percentile_nc)) {
-      std::cerr << "Invalid selection for noncancer percentile, " << percentile_nc << std::endl;
-      return 1;
-    }
-  }
-
-  // 10. Ombrel: residency periods of the less-than-lifetime hazard metrics; the residency
-  // percentile database is the one the risk results were made with.
-  if (model_ombrel) {
-    for (int i = 0; i < kResidencyFlagCount; ++i) {
-      if (read_control_bool(control, kResidencyFlags[i].key, residency_flags[i]) != 0) return 1;
-      calc_hq_lt = calc_hq_lt || residency_flags[i];
-    }
-  }
   if (calc_hq_lt) {
-    std::string start;
-    if (read_control_chars(control, metrics_keys::kStartingAge, start) != 0) return 1;
-    if (start == "min") {
-      start_min_nc = true;
-    } else if (start == "median") {
-      start_median_nc = true;
-    } else {
-      std::cerr << "Need to select either to start aging at minimum or median of age group. "
-                << std::endl;
-      return 1;
-    }
-    std::string ed_database;
-    if (read_results_control_chars(results, metrics_keys::kResultsEdDatabase, ed_database) != 0) {
-      return 1;
-    }
-    if (calc_lcr_lt && same_ed_database(results, metrics, cancer_ed_database, ed_database) != 0) {
-      return 1;
-    }
-    mysqlpp::Connection residency(true);
-    if (int status = open_residency_database(residency, ed_database); status != 0) return status;
-    res_percentile_label_nc.clear();
-    for (int i = 0; i < kResidencyFlagCount; ++i) {
-      if (!residency_flags[i]) continue;
-      if (int status =
-              residency_periods_hazard(residency, kResidencyFlags[i].percentile, start_min_nc);
-          status != 0) {
-        return status;
-      }
-    }
-    residency.disconnect();
+    if (int status = setup_residency_periods(results, metrics, true); status != 0) return status;
   }
 
-  // 11. The noncancer switches.
-  if (read_control_bool(control, metrics_keys::kHbf, calc_hbf) != 0 ||
-      read_control_bool(control, metrics_keys::kPhd, calc_phd) != 0 ||
-      read_control_bool(control, metrics_keys::kLifetime, calc_hq_l) != 0) {
-    return 1;
-  }
-
-  // 12. Analysis years.
-  std::string analysis_year;
-  if (read_control_chars(control, metrics_keys::kAnalysisYear, analysis_year) != 0) return 1;
-  if (analysis_year == "each") {
-    const struct {
-      const char* select;
-      const char* failure;
-    } lists[] = {
-        {"select distinct year_num from cancer_risk",
-         "Error reading list of years from cancer_risk table; "},
-        {"select distinct year_num from noncancer_risk",
-         "Error reading list of years from noncancer_risk table; "},
-    };
-    for (const auto& list : lists) {
-      try {
-        mysqlpp::Query query = results.query();
-        const mysqlpp::StoreQueryResult rows = store_statement(query, list.select);
-        for (std::size_t i = 0; i < rows.num_rows(); ++i) {
-          year_list.push_back(int_of(rows[i][0], "year_num"));
-        }
-      } catch (const mysqlpp::Exception& e) {
-        std::cerr << list.failure << e.what() << std::endl;  // set-up goes on with what it has
-      }
-    }
-    if (year_list.empty()) {
-      std::cerr << "No years in database. " << std::endl;
-      return 1;
-    }
-    std::sort(year_list.begin(), year_list.end());
-    year_list.erase(std::unique(year_list.begin(), year_list.end()), year_list.end());
-  } else {
-    year_list.push_back(leading_whole_number(analysis_year));
-  }
+  if (analysis_year_ == "each" && every_year(results, year_list) != 0) return 1;
   return write_years(writes);
 }
 
-int MetricsGenerator::setup_races(mysqlpp::Connection& results, mysqlpp::Query& writes,
-                                  mysqlpp::Query& control) {
-  if (read_control_chars(control, metrics_keys::kRace, race_choice) != 0) return 1;
-  race_choice_nc = race_choice;
+int MetricsGenerator::setup_residency_periods(mysqlpp::Connection& results,
+                                              mysqlpp::Connection& metrics, bool hazard) {
+  // The hazard metrics' residency percentile database is the one the risk results were made with.
+  std::string name = cancer_ed_database_;
+  if (hazard) {
+    if (read_results_control_chars(results, metrics_keys::kResultsEdDatabase, name) != 0) return 1;
+    if (calc_lcr_lt && same_ed_database(results, metrics, cancer_ed_database_, name) != 0) return 1;
+  }
+  mysqlpp::Connection residency(true);
+  if (int status = open_residency_database(residency, name); status != 0) return status;
+  (hazard ? res_percentile_label_nc : res_percentile_label_c).clear();
+  for (const std::string& percentile : residency_percentiles_) {
+    const int status = hazard ? residency_periods_hazard(residency, percentile, start_min_nc)
+                              : residency_periods_cancer(residency, percentile, start_min_c);
+    if (status != 0) return status;
+  }
+  residency.disconnect();
+  return 0;
+}
 
+int MetricsGenerator::setup_races(mysqlpp::Connection& results, mysqlpp::Query& writes) {
   auto add_race = [&](int id, const std::string& description, const std::string& short_name) {
     races_c.push_back(id);
     races_nc.push_back(id);
@@ -417,7 +225,7 @@ int MetricsGenerator::setup_races(mysqlpp::Connection& results, mysqlpp::Query& 
 int MetricsGenerator::open_residency_database(mysqlpp::Connection& residency,
                                               const std::string& name) {
   if (name.empty()) {
-    std::cerr << "No file name specified for residency percentile database. " << std::endl;
+    std::cerr << kNoResidencyDatabase << std::endl;
     return 1;
   }
   std::string ambiguous;

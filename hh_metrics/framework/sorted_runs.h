@@ -1,8 +1,9 @@
 // Records of fixed size brought into an order in bounded memory: they gather in a buffer of fixed
 // size; a full buffer is sorted and written to a work file as one run, and the runs are merged at
 // the end, each read through its share of the buffer. Records that fit the buffer never touch the
-// disk. Memory: the buffer, whatever the number of records; disk: the records, in a work file of
-// $TMPDIR (/tmp when unset) that has no name from the moment it is made and is gone with the object.
+// disk. Memory: the buffer (records and the sort's scratch space together), whatever the number of
+// records; disk: the records, in a work file of $TMPDIR (/tmp when unset) that has no name from
+// the moment it is made and is gone with the object.
 #pragma once
 
 #include <fcntl.h>
@@ -10,68 +11,70 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <stdexcept>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
-namespace quav {
+#include "sort_settings.h"
 
-// The work file of a sort could not be made, written or read; what() says which, and why.
-class SortingFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace quav {
 
 template <typename Record, typename Less>
 class SortedRuns {
   static_assert(std::is_trivially_copyable_v<Record>, "records go to disk as their bytes");
 
  public:
-  static constexpr std::size_t kDefaultBufferBytes = std::size_t{8} << 20;
-
-  explicit SortedRuns(Less less, std::size_t buffer_bytes = kDefaultBufferBytes)
+  // `buffer_bytes` holds the records of a run and the sort's scratch space, half as large; at
+  // least three records are held whatever it says. SortingFailure when the setting of the buffer's
+  // size (sort_buffer_bytes) is not a size.
+  explicit SortedRuns(Less less, std::size_t buffer_bytes = sort_buffer_bytes())
       : less_(std::move(less)),
-        capacity_(std::max<std::size_t>(buffer_bytes / sizeof(Record), 2)) {}
+        capacity_(std::max<std::size_t>(buffer_bytes / sizeof(Record) * 2 / 3, 2)),
+        scratch_size_((capacity_ + 1) / 2),
+        buffer_bytes_(buffer_bytes) {}
   SortedRuns(const SortedRuns&) = delete;
   SortedRuns& operator=(const SortedRuns&) = delete;
   ~SortedRuns() {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  // SortingFailure when the work file cannot be made or written.
+  // SortingFailure when the buffer cannot be had or the work file cannot be made or written; the
+  // object then holds no records.
   void add(const Record& record) {
+    Emptied on_failure(*this);
+    if (buffer_.capacity() < capacity_) hold(buffer_, capacity_);
     if (buffer_.size() == capacity_) spill();
-    if (buffer_.capacity() < capacity_) buffer_.reserve(capacity_);
     buffer_.push_back(record);
+    on_failure.keep();
   }
 
   std::size_t size() const { return written_ + buffer_.size(); }
 
   // Calls `visit(const Record&)` for every record in order, records that compare equal in the order
   // they were added, until `visit` returns other than 0; returns that, or 0. Afterwards the object
-  // holds no records. SortingFailure when the work file cannot be read.
+  // holds no records, also when `visit` or the sort threw. SortingFailure when the work file cannot
+  // be written or read.
   template <typename Visit>
   int for_each(Visit visit) {
-    std::stable_sort(buffer_.begin(), buffer_.end(), less_);
+    Emptied afterwards(*this);
+    sort(buffer_.data(), buffer_.size());
     if (runs_.empty()) {
-      int status = 0;
       for (const Record& r : buffer_) {
-        if ((status = visit(r)) != 0) break;
+        if (int status = visit(r); status != 0) return status;
       }
-      clear();
-      return status;
+      return 0;
     }
-    if (!buffer_.empty()) spill_sorted();
-    const int status = merge(visit);
-    clear();
-    return status;
+    if (!buffer_.empty()) write_run();
+    return merge(visit);
   }
 
  private:
+  // Records that compare equal stay in the order they came, with an insertion sort below this.
+  static constexpr std::size_t kInsertionSortBelow = 16;
+
   // A sorted run in the work file: its first record's place and its number of records.
   struct Run {
     std::size_t first;
@@ -87,29 +90,79 @@ class SortedRuns {
     std::size_t share_size = 0;
   };
 
-  void spill() {
-    std::stable_sort(buffer_.begin(), buffer_.end(), less_);
-    spill_sorted();
+  // Empties the object when the scope it guards is left, unless keep() was called: by a failure,
+  // or at the end of a walk.
+  class Emptied {
+   public:
+    explicit Emptied(SortedRuns& runs) : runs_(runs) {}
+    Emptied(const Emptied&) = delete;
+    Emptied& operator=(const Emptied&) = delete;
+    ~Emptied() {
+      if (!kept_) runs_.clear();
+    }
+    void keep() { kept_ = true; }
+
+   private:
+    SortedRuns& runs_;
+    bool kept_ = false;
+  };
+
+  // Reserves room for `records` at once, so that no reallocation ever holds two copies.
+  void hold(std::vector<Record>& area, std::size_t records) {
+    try {
+      area.reserve(records);
+    } catch (const std::bad_alloc&) {
+      throw SortingFailure("cannot hold a sort buffer of " + std::to_string(buffer_bytes_) +
+                           " bytes in memory (" + kSortBufferVariable + ")");
+    }
   }
 
-  void spill_sorted() {
-    if (fd_ < 0) open_work_file();
+  // A stable merge sort in the scratch space (half the records): std::stable_sort would take
+  // memory of its own beside the buffer.
+  void sort(Record* first, std::size_t n) {
+    if (n < kInsertionSortBelow) {
+      insertion_sort(first, n);
+      return;
+    }
+    if (scratch_.capacity() < scratch_size_) hold(scratch_, scratch_size_);
+    const std::size_t half = (n + 1) / 2;
+    sort(first, half);
+    sort(first + half, n - half);
+    if (!less_(first[half], first[half - 1])) return;
+    scratch_.assign(first, first + half);
+    // The left half from the scratch space, the right half in place; of equal records the left's
+    // first. The place written never passes the right half's next record.
+    std::size_t left = 0, right = half, out = 0;
+    while (left < half && right < n) {
+      if (less_(first[right], scratch_[left])) {
+        first[out++] = first[right++];
+      } else {
+        first[out++] = scratch_[left++];
+      }
+    }
+    while (left < half) first[out++] = scratch_[left++];
+  }
+
+  void insertion_sort(Record* first, std::size_t n) {
+    for (std::size_t i = 1; i < n; ++i) {
+      const Record r = first[i];
+      std::size_t j = i;
+      for (; j > 0 && less_(r, first[j - 1]); --j) first[j] = first[j - 1];
+      first[j] = r;
+    }
+  }
+
+  void spill() {
+    sort(buffer_.data(), buffer_.size());
+    write_run();
+  }
+
+  void write_run() {
+    if (fd_ < 0) fd_ = open_sort_work_file(directory_);
     write_all(buffer_.data(), buffer_.size() * sizeof(Record), written_ * sizeof(Record));
     runs_.push_back({written_, buffer_.size()});
     written_ += buffer_.size();
     buffer_.clear();
-  }
-
-  void open_work_file() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
-                       "/quav-sort.XXXXXX";
-    fd_ = ::mkstemp(path.data());
-    if (fd_ < 0) {
-      const int error = errno;
-      fail("cannot make a sorting work file in " + path.substr(0, path.rfind('/')), error);
-    }
-    ::unlink(path.c_str());
   }
 
   // Moves `bytes` at `at` to or from the work file at `offset` with `io` (pread or pwrite), which
@@ -120,7 +173,11 @@ class SortedRuns {
     while (bytes > 0) {
       const ssize_t n = io(fd_, at, bytes, static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) fail(what, n < 0 ? errno : short_error);
+      if (n <= 0) {
+        const int error = n < 0 ? errno : short_error;
+        throw SortingFailure(std::string(what) + " in " + directory_ + ": " +
+                             std::strerror(error));
+      }
       at += n;
       bytes -= static_cast<std::size_t>(n);
       offset += static_cast<std::size_t>(n);
@@ -196,13 +253,13 @@ class SortedRuns {
     if (fd_ >= 0) static_cast<void>(::ftruncate(fd_, 0));
   }
 
-  [[noreturn]] static void fail(const std::string& what, int error) {
-    throw SortingFailure(what + ": " + std::strerror(error));
-  }
-
   Less less_;
-  std::size_t capacity_;
+  std::size_t capacity_;      // records of a run
+  std::size_t scratch_size_;  // records of the sort's scratch space
+  std::size_t buffer_bytes_;
+  std::string directory_ = sort_work_directory();
   std::vector<Record> buffer_;
+  std::vector<Record> scratch_;
   std::vector<Run> runs_;
   std::size_t written_ = 0;  // records in the work file
   int fd_ = -1;

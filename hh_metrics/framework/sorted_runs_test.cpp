@@ -1,15 +1,24 @@
+// The sort of records in bounded memory: its order, its work file and the setting of its buffer.
 #include "sorted_runs.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "program_runner.h"
+
 namespace quav {
 namespace {
+
+using quav::testing::ScopedEnv;
 
 struct Entry {
   int key;
@@ -82,24 +91,100 @@ TEST(SortedRuns, StopsAtTheFirstStatusOtherThanZero) {
   }
 }
 
-TEST(SortedRuns, AWorkFileThatCannotBeMadeIsASortingFailure) {
-  const char* old = std::getenv("TMPDIR");
-  const std::string saved = old != nullptr ? old : "";
-  setenv("TMPDIR", "/nonexistent/quav-sort-test", 1);
-  SortedRuns<Entry, ByKey> runs(ByKey{}, 2 * sizeof(Entry));
+TEST(SortedRuns, AWorkFileThatCannotBeMadeIsASortingFailureNamingTheDirectoryAndTheReason) {
+  ScopedEnv tmpdir("TMPDIR", "/nonexistent/quav-sort-test");
+  SortedRuns<Entry, ByKey> runs(ByKey{}, 4 * sizeof(Entry));  // two records a run
   runs.add({1, 0});
   runs.add({2, 1});
   try {
     runs.add({3, 2});
     ADD_FAILURE() << "no failure";
   } catch (const SortingFailure& e) {
-    EXPECT_NE(std::string(e.what()).find("/nonexistent/quav-sort-test"), std::string::npos)
-        << e.what();
+    EXPECT_EQ(std::string(e.what()),
+              "cannot make a sorting work file in /nonexistent/quav-sort-test: No such file or "
+              "directory");
   }
-  if (old != nullptr) {
-    setenv("TMPDIR", saved.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
+  // The records before the failure are gone with it.
+  EXPECT_EQ(runs.size(), 0u);
+}
+
+// Walks `runs` with a visitor that throws at the record of key 3; whether the walk threw.
+bool walk_throws(SortedRuns<Entry, ByKey>& runs) {
+  try {
+    runs.for_each([](const Entry& e) -> int {
+      if (e.key == 3) throw std::runtime_error("visitor fails");
+      return 0;
+    });
+  } catch (const std::runtime_error&) {
+    return true;
+  }
+  return false;
+}
+
+// After a visitor threw, the next walk sees only what was added since (it once saw an old record).
+TEST(SortedRuns, AWalkWhoseVisitorThrewLeavesNoRecords) {
+  for (std::size_t buffer : {std::size_t{4096}, 3 * sizeof(Entry)}) {
+    SortedRuns<Entry, ByKey> runs(ByKey{}, buffer);
+    for (int i = 20; i > 0; --i) runs.add({i, 20 - i});
+    EXPECT_TRUE(walk_throws(runs));
+    EXPECT_EQ(runs.size(), 0u);
+    runs.add({99, 0});
+    const std::vector<Entry> out = visited(runs);
+    EXPECT_TRUE(out.size() == 1 && out[0].key == 99) << out.size() << " records, buffer " << buffer;
+  }
+}
+
+TEST(SortedRuns, TheWorkFileHasNoNameInItsDirectory) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("quav-sort-dir-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    ScopedEnv tmpdir("TMPDIR", dir.string());
+    SortedRuns<Entry, ByKey> runs(ByKey{}, 3 * sizeof(Entry));
+    const std::vector<Entry> in = entries(50, 7, 3);
+    for (const Entry& e : in) runs.add(e);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));  // written, but under no name
+    expect_stably_sorted(in, visited(runs));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove(dir);
+}
+
+// The sort buffer's size under a setting of HH_METRICS_SORT_BUFFER, or the refusal's text.
+std::string buffer_under(const std::optional<std::string>& setting) {
+  ScopedEnv env(kSortBufferVariable, setting);
+  try {
+    return std::to_string(sort_buffer_bytes());
+  } catch (const SortingFailure& e) {
+    return e.what();
+  }
+}
+
+TEST(SortBuffer, SetByHhMetricsSortBufferInBytesOrWithAUnit) {
+  const struct {
+    std::optional<std::string> setting;
+    std::size_t bytes;
+  } accepted[] = {
+      {std::nullopt, std::size_t{8} << 20},  // the default, 8 MiB
+      {"", std::size_t{8} << 20},
+      {"300", 300},
+      {"1", 1},
+      {"64K", 64 * 1024},
+      {"64k", 64 * 1024},
+      {"512M", std::size_t{512} << 20},
+      {"2G", std::size_t{2} << 30},
+  };
+  for (const auto& c : accepted) {
+    EXPECT_EQ(buffer_under(c.setting), std::to_string(c.bytes)) << c.setting.value_or("unset");
+  }
+  // None, text, a sign, a blank, a fraction, a unit of two letters or an unknown one, and more
+  // bytes than a size holds.
+  for (const char* setting : {"0", "abc", "-5", " 300", "1.5M", "12KB", "64T",
+                              "99999999999999999999", "99999999999G"}) {
+    EXPECT_EQ(buffer_under(setting),
+              "HH_METRICS_SORT_BUFFER=" + std::string(setting) +
+                  " is not a size of the sort buffer: give a whole number of bytes from 1, or of "
+                  "kibibytes, mebibytes or gibibytes with K, M or G after it (for example 64M)");
   }
 }
 

@@ -24,6 +24,36 @@ class MetricsEntry : public ::testing::Test {
     return dir_.run(kExe, "", {"control.txt"});
   }
 
+  // The run options of a valid control file (those set-up reads), every metric beyond the annual
+  // ones off, without the line of `leave_out`: a run that gets past them goes on to its set-up.
+  static std::string options(const std::string& leave_out = "") {
+    std::string text =
+        "micro model=ombrel\nindividual percentile=mean\nchemical aggregation_none=true\n"
+        "chemical aggregation_organ=false\nchemical aggregation_woe=false\n"
+        "chemical aggregation_all=false\ngender=all\nrace=all\n"
+        "individual res_percentile_lifetime=false\nrbf=false\nprd=false\nsci=false\n"
+        "hbf=false\nphd=false\nanalysis year=each\nmulti aggregate only=false\n";
+    for (int n = 1; n <= 5; ++n) {
+      text += "max age " + std::to_string(n) + "=" + std::to_string(n * 14 - 1) + "\n";
+    }
+    for (int n = 1; n <= 7; ++n) {
+      text += "cancer bin " + std::to_string(n) + "=1e-0" + std::to_string(8 - n) + "\n";
+      text += "noncancer bin " + std::to_string(n) + "=" + std::to_string(n) + "\n";
+    }
+    for (const char* p : {"mean", "median", "75", "90", "95", "99"}) {
+      text += std::string("individual res_percentile_") + p + "=false\n";
+    }
+    std::string kept;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t end = text.find('\n', at) + 1;
+      const std::string line = text.substr(at, end - at);
+      if (leave_out.empty() || line.rfind(leave_out + "=", 0) != 0) kept += line;
+      at = end;
+    }
+    return kept;
+  }
+
   // A metrics database name this test owns, dropped when the test ends.
   std::string metrics_name(const std::string& prefix = "hhm_out") {
     names_.push_back(qt::unique_db_name(prefix));
@@ -106,7 +136,7 @@ TEST_F(MetricsEntry, MicroDatabaseCountsOnlyAfterTheSwitch) {
   const std::string out = metrics_name();
   auto r =
       run("micro database=" + results_.name() + "\nInhalation=TRUE\nrisk metrics database=" + out +
-          "\nchemical properties database=" + chem_.name() + "\n");
+          "\nchemical properties database=" + chem_.name() + "\n" + options());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "Connection to chemical properties database succeeded.\n"
@@ -114,7 +144,7 @@ TEST_F(MetricsEntry, MicroDatabaseCountsOnlyAfterTheSwitch) {
             "database\" line after \"inhalation=true\".\n");
 
   r = run("Inhalation=TRUE\nmicro database=" + results_.name() + "\nrisk metrics database=" + out +
-          "\n");
+          "\n" + options());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "Connection to inhalation risk results database succeeded.\n"
@@ -134,7 +164,7 @@ TEST_F(MetricsEntry, RiskMetricsDatabaseIsMadeAfreshWithItsFixedTables) {
 
   const auto r =
       run("inhalation=true\nmicro database=" + results_.name() + "\nrisk metrics database=" + out +
-          "\nchemical properties database=" + chem_.name() + "\n");
+          "\nchemical properties database=" + chem_.name() + "\n" + options());
   EXPECT_EQ(r.status, 1);  // the run itself fails: the results database here is empty
   EXPECT_EQ(qt::query_rows(admin_,
                            "select table_name from information_schema.tables where "
@@ -328,11 +358,14 @@ TEST_F(MetricsEntry, ControlFileIsCopiedWithTheSimDescFilePathRule) {
   };
   for (const auto& c : cases) {
     const std::string out = metrics_name();
-    dir_.write("sub\\control.txt", head + "risk metrics database=" + out + "\n" + c.line + "\n");
+    dir_.write("sub\\control.txt",
+               head + "risk metrics database=" + out + "\n" + c.line + "\n" + options());
     const auto r = dir_.run(kExe, "", {"sub\\control.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(qt::query_rows(admin_, "select control_info, control_value from `" + out +
-                                         "`.control order by control_info"),
+                                         "`.control where control_info in ('Control File', "
+                                         "'inhalation', 'micro database', 'note', 'risk metrics "
+                                         "database', 'sim desc file') order by control_info"),
               (Rows{{"Control File", "sub/control.txt"},
                     {"inhalation", "true"},
                     {"micro database", results_.name()},
@@ -382,12 +415,13 @@ TEST_F(MetricsEntry, ALineTheControlTableWouldRefuseLeavesThePreviousMetrics) {
 }
 
 TEST_F(MetricsEntry, FailingSetUpLeavesNoEndStamp) {
+  // The results database here holds no table, so no year of "analysis year=each".
   const std::string out = metrics_name();
   const auto r =
       run("inhalation=true\nmicro database=" + results_.name() + "\nrisk metrics database=" + out +
-          "\nchemical properties database=" + chem_.name() + "\n");
+          "\nchemical properties database=" + chem_.name() + "\n" + options());
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.err, "\nFailed to find value in control file for micro model\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "\nNo years in database. \n")) << r.err;
   EXPECT_EQ(qt::query_value(admin_, "select endtime is null from `" + out + "`.times"), "1");
 }
 

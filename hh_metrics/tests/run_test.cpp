@@ -376,17 +376,18 @@ TEST_F(MetricsRun, AStatementOfTheSetUpThatWaitsTooLongForALockIsNamed) {
 }
 
 TEST_F(MetricsRun, AFailedExportEndsTheRunWithStatus1) {
-  // The server refuses to overwrite a file; the run's export names one that exists.
+  // The server writes over nothing at the export's path. A file it can read there is refused
+  // before the run begins (previous_metrics_test.cpp); a directory it cannot tell beforehand.
   qt::ProgramRun r;
   const std::string out = qt::unique_db_name("hhm_run");
-  qt::write_file(export_file(out), "an earlier export\n");
+  std::filesystem::create_directory(export_file(out));
   ASSERT_EQ(run(kTestDriversExe, r, {}, out), out);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1),
             "Error writing metrics text file. File '" + export_file(out) + "' already exists\n");
   EXPECT_EQ(value(out, "select count(*) from metrics"), "3");
   EXPECT_EQ(value(out, "select endtime is null from times"), "1");
-  EXPECT_EQ(qt::read_file(export_file(out)), "an earlier export\n");
+  EXPECT_TRUE(std::filesystem::is_directory(export_file(out)));
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+// Counts of people below zero in the population the run's metrics read.
+#include "negative_populations.h"
+
+#include <mysql++/mysql++.h>
+
+#include <iostream>
+#include <optional>
+
+#include "db_connect.h"
+#include "input_tables.h"
+#include "lock_wait.h"
+#include "metrics_generator.h"
+#include "metrics_keys.h"
+#include "population_fill.h"
+#include "result_fields.h"
+#include "sql_text.h"
+
+namespace quav {
+
+namespace {
+
+// Rows named in a message, at most; one more is read to tell that there are others.
+constexpr std::size_t kRowsNamed = 10;
+
+// The heads of the refusals, those of the steps that open the databases.
+const char* const kPopulationHead = "Failure to open Ombrel population database. ";
+const char* const kMicroHead = "Error opening microenvironmental database. ";
+
+// The value of `key` in the `control` table of the database `db`, compared as the server compares
+// keys there; nullopt when there is none.
+std::optional<std::string> control_of(mysqlpp::Connection& server, const std::string& db,
+                                      const std::string& key) {
+  mysqlpp::Query query = server.query();
+  const mysqlpp::StoreQueryResult rows =
+      store_statement(query, "select control_value from " + quote_identifier(db) +
+                                 ".control where control_info = " + sql_quote(server, key));
+  if (rows.num_rows() == 0 || rows[0][0].is_null()) return std::nullopt;
+  return text_of(rows[0][0]);
+}
+
+// Reads the rows of `select` (its last column the count, the others what names the row, each
+// headed by `names`) into "home sector 4003 (Gender F, RaceID 1) -50; ...". Empty when there are
+// none.
+std::string negative_rows(mysqlpp::Connection& server, const std::string& select,
+                          const std::vector<const char*>& names) {
+  mysqlpp::Query query = server.query();
+  const mysqlpp::StoreQueryResult rows =
+      store_statement(query, select + " limit " + std::to_string(kRowsNamed + 1));
+  std::string listed;
+  for (std::size_t i = 0; i < rows.num_rows() && i < kRowsNamed; ++i) {
+    listed += (i > 0 ? "; " : "") + std::string("home sector ") + text_of(rows[i][0]) + " (";
+    for (std::size_t c = 1; c < names.size(); ++c) {
+      listed += (c > 1 ? ", " : "") + std::string(names[c]) + " " + text_of(rows[i][c]);
+    }
+    listed += ") " + text_of(rows[i][names.size()]);
+  }
+  if (rows.num_rows() > kRowsNamed) listed += "; ...";
+  return listed;
+}
+
+// The refusal of `table` of `db`, whose `column` holds the counts `listed`.
+int refuse(const char* head, const std::string& table, const std::string& db, const char* column,
+           const std::string& listed) {
+  std::cerr << head << table << " of " << db << " holds counts of people below zero (" << column
+            << "), which would make every population metric wrong: " << listed
+            << ". Correct them; the risk metrics database is not replaced." << std::endl;
+  return 1;
+}
+
+int ombrel_negatives(mysqlpp::Connection& server, const MetricsGenerator& run,
+                     const std::string& results_db) {
+  const std::optional<std::string> db =
+      control_of(server, results_db, metrics_keys::kPopulationDatabase);
+  if (!db || db->empty()) return 0;
+  const TableNames tables(server, metrics_inputs::kPopulation, *db);
+  if (!tables.ambiguous().empty()) return 0;
+  for (const PopulationTableUse& use : population_tables_read(run)) {
+    if (!use.by_sector) continue;
+    const bool by_age = std::string(use.table) == "AgePop";
+    const std::string from = quote_identifier(*db) + "." + quote_identifier(tables(use.table));
+    const std::string listed =
+        by_age ? negative_rows(server,
+                               "select HSectID, AgeBin, Gender, RaceID, PopCnt from " + from +
+                                   " where PopCnt < 0 order by HSectID, AgeBin, Gender, RaceID",
+                               {"HSectID", "AgeBin", "Gender", "RaceID"})
+               : negative_rows(server,
+                               "select HSectID, Gender, RaceID, PopCnt from " + from +
+                                   " where PopCnt < 0 order by HSectID, Gender, RaceID",
+                               {"HSectID", "Gender", "RaceID"});
+    if (!listed.empty()) {
+      return refuse(kPopulationHead, tables(use.table), *db, "PopCnt", listed);
+    }
+  }
+  return 0;
+}
+
+int pondrel_negatives(mysqlpp::Connection& server, const std::string& results_db) {
+  const std::optional<std::string> db =
+      control_of(server, results_db, metrics_keys::kResultsMicroDatabase);
+  if (!db || db->empty()) return 0;
+  const TableNames tables(server, metrics_inputs::kPondrelExposure, *db);
+  if (!tables.ambiguous().empty()) return 0;
+  // The persons that pondrel_people takes: those of a demographic group.
+  const std::string m = quote_identifier(*db) + ".";
+  const std::string persons = m + quote_identifier(tables("persons"));
+  const std::string groups = m + quote_identifier(tables("demo_grp"));
+  const std::string listed = negative_rows(
+      server,
+      "select hsect, person, pop_factor from " + persons + " where pop_factor < 0 and demo_grp in "
+      "(select demo_grp from " + groups + ") order by hsect, person",
+      {"hsect", "person"});
+  if (listed.empty()) return 0;
+  return refuse(kMicroHead, tables("persons"), *db, "pop_factor", listed);
+}
+
+}  // namespace
+
+int refuse_negative_populations(mysqlpp::Connection& server, const MetricsGenerator& run,
+                                const std::string& results_db) {
+  if (population_tables_read(run).empty() || results_db.empty()) return 0;
+  try {
+    return run.model_pondrel ? pondrel_negatives(server, results_db)
+                             : ombrel_negatives(server, run, results_db);
+  } catch (const mysqlpp::BadQuery& e) {
+    // Counts the run could not read now (another session held them, the connection went) are not
+    // taken as none; a database, table or column that is missing or cannot be read is refused by
+    // the steps that read it, with their own messages.
+    if (!lock_wait_timed_out(e.errnum()) && !deadlock_victim(e.errnum()) &&
+        !connection_lost(e.errnum())) {
+      return 0;
+    }
+    std::cerr << (run.model_pondrel ? kMicroHead : kPopulationHead)
+              << "The counts of people cannot be checked; " << e.what() << std::endl;
+    return 1;
+  } catch (const std::exception&) {
+    return 0;  // a field the steps that read it name
+  }
+}
+
+}  // namespace quav

@@ -1,0 +1,28 @@
+// Counts of people below zero in the population the run's metrics read: the Ombrel population
+// database's `TotPop` and `AgePop` (`PopCnt`), and the Pondrel microenvironmental database's
+// `persons` (`pop_factor`). A negative count makes every population metric wrong (a sector's
+// people fewer, or the sector gone from the risk bins, rankings and incidence), so the run is
+// refused before the risk metrics database is replaced.
+#pragma once
+
+#include <string>
+
+namespace mysqlpp {
+class Connection;
+}
+
+namespace quav {
+
+class MetricsGenerator;
+
+// Looks, on a connection `server` to the server, for negative counts in the tables the run's
+// options make its metrics read (population_tables_read), in the databases that the `control` table
+// of the risk results database `results_db` names ("ombrel pop database"; Pondrel: "micro
+// database"). Returns 0 when there are none, or when a database, table or column is missing or
+// cannot be read (the steps that read it refuse it with their own messages); else 1 after a
+// message that names the table, its database and the first home sectors with their counts, or
+// why the counts cannot be checked now (a lock wait, a deadlock, a lost connection).
+int refuse_negative_populations(mysqlpp::Connection& server, const MetricsGenerator& run,
+                                const std::string& results_db);
+
+}  // namespace quav

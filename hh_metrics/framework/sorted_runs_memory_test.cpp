@@ -1,0 +1,130 @@
+// The memory a sort takes: every allocation of this program is counted (operator new is replaced
+// here, so these tests have a program of their own), and a sort of many records, most of them
+// through the work file, may hold no more than its buffer beside the little that tracks its runs.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+#include <random>
+#include <tuple>
+
+#include "sorted_runs.h"
+
+namespace {
+
+// Live and highest bytes held through operator new since the last reset.
+std::size_t g_live = 0;
+std::size_t g_peak = 0;
+
+// Each block carries its size in front of it, kept at the alignment of any type.
+constexpr std::size_t kHead = alignof(std::max_align_t);
+
+void* take(std::size_t bytes) {
+  void* block = std::malloc(bytes + kHead);
+  if (block == nullptr) throw std::bad_alloc();
+  *static_cast<std::size_t*>(block) = bytes;
+  g_live += bytes;
+  g_peak = std::max(g_peak, g_live);
+  return static_cast<char*>(block) + kHead;
+}
+
+void give(void* at) noexcept {
+  if (at == nullptr) return;
+  void* block = static_cast<char*>(at) - kHead;
+  g_live -= *static_cast<std::size_t*>(block);
+  std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t bytes) { return take(bytes); }
+void* operator new[](std::size_t bytes) { return take(bytes); }
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+  try {
+    return take(bytes);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept {
+  return operator new(bytes, tag);
+}
+void operator delete(void* at) noexcept { give(at); }
+void operator delete[](void* at) noexcept { give(at); }
+void operator delete(void* at, std::size_t) noexcept { give(at); }
+void operator delete[](void* at, std::size_t) noexcept { give(at); }
+
+namespace quav {
+namespace {
+
+// A record as large as the lifetime metrics' (40 bytes): a home sector, positions and five values.
+struct Row {
+  std::uint32_t hsect;
+  std::int32_t group, source, chemical;
+  std::int16_t gender, race;
+  std::array<float, 5> values;
+};
+static_assert(sizeof(Row) == 40);
+
+struct ByKey {
+  bool operator()(const Row& a, const Row& b) const {
+    return std::tie(a.group, a.hsect, a.chemical) < std::tie(b.group, b.hsect, b.chemical);
+  }
+};
+
+// The highest bytes held while `count` records are sorted through a buffer of `buffer` bytes,
+// beyond those held before.
+std::size_t peak_of_sort(std::size_t buffer, std::size_t count) {
+  std::mt19937 random(11);
+  const std::size_t before = g_live;
+  g_peak = g_live;
+  {
+    SortedRuns<Row, ByKey> runs(ByKey{}, buffer);
+    for (std::size_t i = 0; i < count; ++i) {
+      Row r{};
+      r.group = static_cast<std::int32_t>(random() % 50);
+      r.hsect = static_cast<std::uint32_t>(random() % 20000);
+      r.chemical = static_cast<std::int32_t>(random() % 8);
+      runs.add(r);
+    }
+    Row last{};
+    std::size_t seen = 0;
+    bool ordered = true;
+    EXPECT_EQ(runs.for_each([&](const Row& r) {
+      ordered = ordered && (seen == 0 || !ByKey{}(r, last));
+      last = r;
+      ++seen;
+      return 0;
+    }),
+              0);
+    EXPECT_EQ(seen, count);
+    EXPECT_TRUE(ordered);
+  }
+  return g_peak - before;
+}
+
+TEST(SortedRunsMemory, ASortHoldsNoMoreThanItsBuffer) {
+  const struct {
+    std::size_t buffer;
+    std::size_t count;
+  } cases[] = {
+      {kDefaultSortBufferBytes, 1000000},  // 40 MB of records, 8 runs
+      {kDefaultSortBufferBytes, 100000},   // in memory
+      {std::size_t{64} << 10, 200000},     // 125 runs
+  };
+  for (const auto& c : cases) {
+    const std::size_t peak = peak_of_sort(c.buffer, c.count);
+    std::cout << c.count << " records, buffer of " << c.buffer << " bytes: peak " << peak
+              << " bytes\n";
+    // Beside the buffer: the list of runs, their readers and the merge's heap, about a hundred
+    // bytes a run (a run is 2/3 of the buffer).
+    const std::size_t runs = c.count * sizeof(Row) * 3 / 2 / c.buffer + 1;
+    EXPECT_LE(peak, c.buffer + 160 * runs + 1024) << c.count;
+  }
+}
+
+}  // namespace
+}  // namespace quav
