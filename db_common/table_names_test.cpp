@@ -16,15 +16,17 @@ namespace qt = quav::testing;
 class TableNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folds_ = qt::query_value(db_.conn(), "select @@lower_case_table_names") != "0";
+    // The branch is the one the registration asked for: a server of the other setting fails the
+    // test instead of turning it into the other test.
+    ASSERT_EQ(qt::query_value(db_.conn(), "select @@lower_case_table_names"), folds_ ? "1" : "0");
     qt::exec_script(db_.conn(),
                     "create table Mixed_Case (n int);\n"
                     "create table lower_only (n int);\n"
                     "create view A_View as select n from lower_only;\n");
   }
 
+  const bool folds_ = !qt::registered_for_case_sensitive_names();
   qt::ScratchDb db_{"tbl_names"};
-  bool folds_ = false;
 };
 
 TEST_F(TableNamesTest, FoundInAnyLetterCaseWhereTheServerTellsNamesApart) {
