@@ -44,6 +44,7 @@ TEST_F(TableNamesTest, FoundInAnyLetterCaseWhereTheServerTellsNamesApart) {
     EXPECT_EQ(by_name(readme[i]), found[i]);
   }
   EXPECT_EQ(here.ambiguous(), "");
+  EXPECT_EQ(here.refusal(db_.name()), "");
   // Every name a statement uses is looked up, and so checked for a second spelling, first.
   EXPECT_THROW(here("mixed_CASE"), std::logic_error);
 }
@@ -53,7 +54,7 @@ TEST_F(TableNamesTest, TwoSpellingsOfOneTableAreNamedTogether) {
   qt::exec_script(db_.conn(), "create table twice (n int);\ncreate table Twice (n int);\n");
   const TableNames names(db_.conn(), {"TWICE", "lower_only"});
   EXPECT_EQ(names.ambiguous(), "Twice and twice");
-  EXPECT_EQ(ambiguous_tables_reason(db_.name(), names.ambiguous()),
+  EXPECT_EQ(names.refusal(db_.name()),
             "The database " + db_.name() +
                 " holds the tables Twice and twice, whose names differ only in letter case: the "
                 "run reads each of them under one name and cannot tell which is meant. Drop or "

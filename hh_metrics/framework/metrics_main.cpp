@@ -47,18 +47,21 @@ int run_program(int argc, char** argv) {
   }
 
   bool inhalation = false;
+  // The tables of the databases opened here, as their openers looked them up.
+  InputTableNames input_tables;
   for (const ControlEntry& entry : entries) {
     const std::string& key = entry.key;
     int status = 0;
     if (key_is(key, metrics_keys::kInhalation)) {
       inhalation = value_is_true(entry.value);
     } else if (key_is(key, metrics_keys::kMicroDatabase)) {
-      if (inhalation) status = open_results_db(entry.value);
+      if (inhalation) status = open_results_db(entry.value, input_tables.results);
     } else if (key_is(key, metrics_keys::kRiskMetricsDatabase)) {
       status = create_metrics_db(entry.value, entries);
     } else if (key_is(key, metrics_keys::kChemicalProperties)) {
       status = open_chemical_properties_db(g_chem_props_conn, g_credentials, entry.value,
-                                           metrics_inputs::kChemicalProperties);
+                                           metrics_inputs::kChemicalProperties.tables,
+                                           input_tables.chem_props);
     }
     if (status != 0) return status;
   }
@@ -69,6 +72,7 @@ int run_program(int argc, char** argv) {
   if (int status = load_control_file(path, entries, inhalation); status != 0) return status;
 
   auto generator = std::make_unique<MetricsGenerator>(g_credentials);
+  generator->input_tables = input_tables;
   if (int status = generator->run(g_results_conn, g_metrics_conn, g_chem_props_conn); status != 0) {
     return status;
   }

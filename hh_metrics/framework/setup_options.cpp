@@ -93,14 +93,6 @@ int same_ed_database(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
 int MetricsGenerator::setup(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                             mysqlpp::Connection& chem_props) {
   try {
-    // Both databases were refused as they were opened if they held a table under two spellings.
-    input_tables.results = TableNames(results, metrics_inputs::kSelections);
-    input_tables.chem_props = TableNames(chem_props, metrics_inputs::kChemicalProperties);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error setting up the risk metrics run: " << e.what() << std::endl;
-    return 1;
-  }
-  try {
     if (int status = setup_options(results, metrics); status != 0) return status;
     if (int status = setup_chemicals(results, metrics, chem_props); status != 0) return status;
     return setup_geography(results, metrics);
@@ -171,7 +163,9 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
     }
     if (read_control_chars(control, metrics_keys::kEdDatabase, cancer_ed_database) != 0) return 1;
     mysqlpp::Connection residency(true);
-    if (int status = open_residency_database(residency, cancer_ed_database); status != 0) {
+    if (int status = open_residency_database(residency, cancer_ed_database,
+                                             metrics_inputs::kCancerResidency);
+        status != 0) {
       return status;
     }
     res_percentile_label_c.clear();
@@ -217,8 +211,8 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
   }
   gender_choice_nc = gender_choice;
   if (fit_copied_texts(metrics, results,
-                       {{"races", "RaceDesc", "Races", "RaceDesc"},
-                        {"races", "ShortDesc", "Races", "ShortDesc"}}) != 0) {
+                       {{"races", "RaceDesc", input_tables.results("Races"), "RaceDesc"},
+                        {"races", "ShortDesc", input_tables.results("Races"), "ShortDesc"}}) != 0) {
     return 1;
   }
   if (int status = setup_races(results, writes, control); status != 0) return status;
@@ -286,14 +280,19 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
       return 1;
     }
     std::string ed_database;
-    if (read_results_control_chars(results, metrics_keys::kResultsEdDatabase, ed_database) != 0) {
+    if (read_results_control_chars(results, input_tables.results("control"),
+                                   metrics_keys::kResultsEdDatabase, ed_database) != 0) {
       return 1;
     }
     if (calc_lcr_lt && same_ed_database(results, metrics, cancer_ed_database, ed_database) != 0) {
       return 1;
     }
     mysqlpp::Connection residency(true);
-    if (int status = open_residency_database(residency, ed_database); status != 0) return status;
+    if (int status =
+            open_residency_database(residency, ed_database, metrics_inputs::kHazardResidency);
+        status != 0) {
+      return status;
+    }
     res_percentile_label_nc.clear();
     for (int i = 0; i < kResidencyFlagCount; ++i) {
       if (!residency_flags[i]) continue;
@@ -318,12 +317,12 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
   if (read_control_chars(control, metrics_keys::kAnalysisYear, analysis_year) != 0) return 1;
   if (analysis_year == "each") {
     const struct {
-      const char* select;
+      std::string select;
       const char* failure;
     } lists[] = {
-        {"select distinct year_num from cancer_risk",
+        {"select distinct year_num from " + input_tables.results("cancer_risk"),
          "Error reading list of years from cancer_risk table; "},
-        {"select distinct year_num from noncancer_risk",
+        {"select distinct year_num from " + input_tables.results("noncancer_risk"),
          "Error reading list of years from noncancer_risk table; "},
     };
     for (const auto& list : lists) {
@@ -373,8 +372,8 @@ int MetricsGenerator::setup_races(mysqlpp::Connection& results, mysqlpp::Query& 
     mysqlpp::StoreQueryResult rows;
     try {
       mysqlpp::Query query = results.query();
-      rows =
-          store_statement(query, "select RaceID, RaceDesc, ShortDesc from Races order by RaceID");
+      rows = store_statement(query, "select RaceID, RaceDesc, ShortDesc from " +
+                                        input_tables.results("Races") + " order by RaceID");
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error reading races from input database. " << e.what() << std::endl;
       return 1;
@@ -399,8 +398,9 @@ int MetricsGenerator::setup_races(mysqlpp::Connection& results, mysqlpp::Query& 
   mysqlpp::StoreQueryResult rows;
   try {
     mysqlpp::Query query = results.query();
-    rows = store_statement(query, "select RaceID, RaceDesc, ShortDesc from Races where RaceID = " +
-                                      std::to_string(*race_id));
+    rows = store_statement(query, "select RaceID, RaceDesc, ShortDesc from " +
+                                      input_tables.results("Races") +
+                                      " where RaceID = " + std::to_string(*race_id));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error reading RaceID " << race_choice << " from input database. " << e.what()
               << std::endl;
@@ -415,26 +415,22 @@ int MetricsGenerator::setup_races(mysqlpp::Connection& results, mysqlpp::Query& 
 }
 
 int MetricsGenerator::open_residency_database(mysqlpp::Connection& residency,
-                                              const std::string& name) {
+                                              const std::string& name, const InputDatabase& input) {
   if (name.empty()) {
     std::cerr << "No file name specified for residency percentile database. " << std::endl;
     return 1;
   }
-  std::string ambiguous;
+  std::string refusal;
   try {
     connect_to(residency, credentials_, name);
-    input_tables.residency = TableNames(residency, metrics_inputs::kResidency);
-    ambiguous = input_tables.residency.ambiguous();
+    input_tables.residency = TableNames(residency, input.tables);
+    refusal = input_tables.residency.refusal(name);
   } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Connection to residency percentile database failed. " << e.what() << std::endl;
-    return 1;
+    refusal = e.what();
   }
-  if (!ambiguous.empty()) {
-    std::cerr << "Connection to residency percentile database failed. "
-              << ambiguous_tables_reason(name, ambiguous) << std::endl;
-    return 1;
-  }
-  return 0;
+  if (refusal.empty()) return 0;
+  std::cerr << "Connection to residency percentile database failed. " << refusal << std::endl;
+  return 1;
 }
 
 // ---- reference rows -----------------------------------------------------------------------------
