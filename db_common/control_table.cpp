@@ -52,19 +52,21 @@ void insert_control_row(mysqlpp::Connection& conn, const std::string& key, const
                             sql_quote(conn, value) + ")");
 }
 
-std::optional<std::string> control_value(mysqlpp::Query& query, const std::string& key) {
+std::optional<std::string> control_value(mysqlpp::Query& query, const std::string& key,
+                                         const std::string& table) {
   query.reset();
   std::string escaped;
   query.escape_string(&escaped, key.data(), key.size());
   mysqlpp::StoreQueryResult result = store_statement(
-      query, "Select control_value from control where control_info = '" + escaped + "' ");
+      query, "Select control_value from " + table + " where control_info = '" + escaped + "' ");
   if (!result || result.num_rows() == 0) return std::nullopt;
   return std::string(result[0][0].data(), result[0][0].length());
 }
 
-int read_control_string(mysqlpp::Query& query, const std::string& key, std::string& value) {
+int read_control_string(mysqlpp::Query& query, const std::string& key, std::string& value,
+                        const std::string& table) {
   try {
-    if (const std::optional<std::string> found = control_value(query, key)) {
+    if (const std::optional<std::string> found = control_value(query, key, table)) {
       value = *found;
       return 0;
     }

@@ -26,13 +26,17 @@ std::string control_file_row_path(const std::string& path);
 void insert_control_row(mysqlpp::Connection& conn, const std::string& key, const std::string& value);
 
 // The value stored under `key` in the `control` table that `query`'s connection is attached to,
-// or none when no row holds the key; the wrapper's exception propagates.
-std::optional<std::string> control_value(mysqlpp::Query& query, const std::string& key);
+// or none when no row holds the key; the wrapper's exception propagates. `table` is the name of
+// that table as its database spells it: another program's `control` may be found under another
+// letter case (table_names.h).
+std::optional<std::string> control_value(mysqlpp::Query& query, const std::string& key,
+                                         const std::string& table = "control");
 
-// Reads the value stored under `key` in the `control` table that `query`'s connection is attached
-// to (made on a connection that is connected). Returns 0, or 1 after its message (value left as
-// it was).
-int read_control_string(mysqlpp::Query& query, const std::string& key, std::string& value);
+// Reads the value stored under `key` in the `control` table (`table`, as for control_value) that
+// `query`'s connection is attached to (made on a connection that is connected). Returns 0, or 1
+// after its message (value left as it was).
+int read_control_string(mysqlpp::Query& query, const std::string& key, std::string& value,
+                        const std::string& table = "control");
 
 // Writes the end time into row 1 of `times`. Returns 0, or 1 after its message.
 int stamp_end_time(mysqlpp::Connection& conn);

@@ -72,8 +72,7 @@ bool connection_lost(int errnum) {
 }
 
 int open_input_database(mysqlpp::Connection& conn, const DbCredentials& credentials,
-                        const std::string& name, const char* success, const char* error,
-                        const std::vector<std::string>& tables) {
+                        const std::string& name, const char* success, const char* error) {
   try {
     connect_to(conn, credentials, name);
   } catch (const mysqlpp::Exception& e) {
@@ -81,24 +80,31 @@ int open_input_database(mysqlpp::Connection& conn, const DbCredentials& credenti
     return 1;
   }
   std::cerr << success << std::endl;
-  if (tables.empty()) return 0;
-  try {
-    if (const std::string ambiguous = TableNames(conn, tables).ambiguous(); !ambiguous.empty()) {
-      std::cerr << error << ambiguous_tables_reason(name, ambiguous) << std::endl;
-      return 1;
-    }
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << error << e.what() << std::endl;
-    return 1;
-  }
   return 0;
 }
 
+int open_input_database(mysqlpp::Connection& conn, const DbCredentials& credentials,
+                        const std::string& name, const char* success, const char* error,
+                        const std::vector<std::string>& tables, TableNames& found) {
+  if (open_input_database(conn, credentials, name, success, error) != 0) return 1;
+  std::string refusal;
+  try {
+    found = TableNames(conn, tables);
+    refusal = found.refusal(name);
+  } catch (const mysqlpp::Exception& e) {
+    refusal = e.what();
+  }
+  if (refusal.empty()) return 0;
+  std::cerr << error << refusal << std::endl;
+  return 1;
+}
+
 int open_chemical_properties_db(mysqlpp::Connection& conn, const DbCredentials& credentials,
-                                const std::string& name, const std::vector<std::string>& tables) {
+                                const std::string& name, const std::vector<std::string>& tables,
+                                TableNames& found) {
   return open_input_database(conn, credentials, name,
                              "Connection to chemical properties database succeeded.",
-                             "Error opening chemical properties database. ", tables);
+                             "Error opening chemical properties database. ", tables, found);
 }
 
 }  // namespace quav

@@ -9,6 +9,8 @@ typedef struct st_mysql MYSQL;
 
 namespace quav {
 
+class TableNames;
+
 struct DbCredentials {
   std::string user;
   std::string password;
@@ -62,15 +64,21 @@ void require_connected(mysqlpp::Connection& conn);
 bool connection_lost(int errnum);
 
 // Attaches `conn` to the input database `name` and prints `success`, or `error` followed by the
-// server's text. Then refuses the database, with `error` and the reason, when it holds one of
-// `tables` (the run's input tables there) under two spellings (table_names.h). Returns 0 / 1.
+// server's text. Returns 0 / 1.
+int open_input_database(mysqlpp::Connection& conn, const DbCredentials& credentials,
+                        const std::string& name, const char* success, const char* error);
+
+// The same, then looks `tables` (the run's input tables there) up into `found`, the lookup the
+// rest of the run names them by, and refuses the database, with `error` and the reason, when it
+// holds one of them under two spellings (table_names.h). Returns 0 / 1.
 int open_input_database(mysqlpp::Connection& conn, const DbCredentials& credentials,
                         const std::string& name, const char* success, const char* error,
-                        const std::vector<std::string>& tables = {});
+                        const std::vector<std::string>& tables, TableNames& found);
 
 // Attaches `conn` to the chemical properties database `name`, whose tables `tables` the program
-// reads; prints the outcome on standard error. Returns 0 / 1.
+// reads, looked up into `found`; prints the outcome on standard error. Returns 0 / 1.
 int open_chemical_properties_db(mysqlpp::Connection& conn, const DbCredentials& credentials,
-                                const std::string& name, const std::vector<std::string>& tables);
+                                const std::string& name, const std::vector<std::string>& tables,
+                                TableNames& found);
 
 }  // namespace quav

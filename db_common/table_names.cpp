@@ -47,7 +47,7 @@ TableNames::TableNames(mysqlpp::Connection& conn, const std::vector<std::string>
   }
 }
 
-const std::string& TableNames::operator()(const std::string& table) const {
+std::string TableNames::operator()(const std::string& table) const {
   if (!looked_up_) return table;
   const auto entry = spellings_.find(table);
   if (entry == spellings_.end()) {
@@ -71,6 +71,11 @@ std::string TableNames::ambiguous() const {
     }
   }
   return text;
+}
+
+std::string TableNames::refusal(const std::string& database) const {
+  const std::string tables = ambiguous();
+  return tables.empty() ? tables : ambiguous_tables_reason(database, tables);
 }
 
 std::string ambiguous_tables_reason(const std::string& database, const std::string& tables) {

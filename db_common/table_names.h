@@ -1,8 +1,10 @@
 // Input tables found whatever letter case their database gives their names. A server that tells
 // table names apart by case (lower_case_table_names=0, the default on Linux, and one a server
 // cannot be switched from once made) finds a table only under the spelling it was made with, which
-// is the user's or the exposure model's; the programs name every table one way, as their READMEs
-// do, and look the input tables up here.
+// is the user's, the exposure model's, or that of the server a study was dumped from (one that
+// folds names stores them all in lower case, those another program made included); the programs
+// name every table one way, as their READMEs do, and look up here every table they read that they
+// did not make in the same run.
 #pragma once
 
 #include <map>
@@ -12,6 +14,14 @@
 namespace mysqlpp { class Connection; }
 
 namespace quav {
+
+// One input database of a program: the key under which the program finds its name (a control key;
+// for Verdance's model databases their `db_type` in `input_databases`), and the tables the program
+// reads there, named as its README names them.
+struct InputDatabase {
+  const char* key;
+  std::vector<std::string> tables;
+};
 
 // The input tables of one database that a run reads, each as the database spells its name.
 class TableNames {
@@ -32,13 +42,18 @@ class TableNames {
   // `table` as the database spells it; `table` itself when the database holds no table of that
   // name in any letter case, so that a statement on it fails with the server's own "doesn't
   // exist". Throws std::logic_error for a table that was not among those looked up: every table a
-  // statement names is checked by ambiguous() before the run replaces anything.
-  const std::string& operator()(const std::string& table) const;
+  // statement names is checked by ambiguous() before the run replaces anything. A copy, so that
+  // a name kept by reference outlives a `table` made for the call.
+  std::string operator()(const std::string& table) const;
 
   // The looked-up tables that the database holds under two spellings or more (only a server that
   // tells names apart by case can), each as "X and x" in the server's binary order, joined by
   // "; "; empty when there is none.
   std::string ambiguous() const;
+
+  // Why a run refuses the database `database` whose tables these are (ambiguous_tables_reason),
+  // or an empty text when it holds none of them under two spellings.
+  std::string refusal(const std::string& database) const;
 
  private:
   bool looked_up_ = false;

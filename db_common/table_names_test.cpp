@@ -16,15 +16,17 @@ namespace qt = quav::testing;
 class TableNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folds_ = qt::query_value(db_.conn(), "select @@lower_case_table_names") != "0";
+    // The branch is the one the registration asked for: a server of the other setting fails the
+    // test instead of turning it into the other test.
+    ASSERT_EQ(qt::query_value(db_.conn(), "select @@lower_case_table_names"), folds_ ? "1" : "0");
     qt::exec_script(db_.conn(),
                     "create table Mixed_Case (n int);\n"
                     "create table lower_only (n int);\n"
                     "create view A_View as select n from lower_only;\n");
   }
 
+  const bool folds_ = !qt::registered_for_case_sensitive_names();
   qt::ScratchDb db_{"tbl_names"};
-  bool folds_ = false;
 };
 
 TEST_F(TableNamesTest, FoundInAnyLetterCaseWhereTheServerTellsNamesApart) {
@@ -42,6 +44,7 @@ TEST_F(TableNamesTest, FoundInAnyLetterCaseWhereTheServerTellsNamesApart) {
     EXPECT_EQ(by_name(readme[i]), found[i]);
   }
   EXPECT_EQ(here.ambiguous(), "");
+  EXPECT_EQ(here.refusal(db_.name()), "");
   // Every name a statement uses is looked up, and so checked for a second spelling, first.
   EXPECT_THROW(here("mixed_CASE"), std::logic_error);
 }
@@ -51,7 +54,7 @@ TEST_F(TableNamesTest, TwoSpellingsOfOneTableAreNamedTogether) {
   qt::exec_script(db_.conn(), "create table twice (n int);\ncreate table Twice (n int);\n");
   const TableNames names(db_.conn(), {"TWICE", "lower_only"});
   EXPECT_EQ(names.ambiguous(), "Twice and twice");
-  EXPECT_EQ(ambiguous_tables_reason(db_.name(), names.ambiguous()),
+  EXPECT_EQ(names.refusal(db_.name()),
             "The database " + db_.name() +
                 " holds the tables Twice and twice, whose names differ only in letter case: the "
                 "run reads each of them under one name and cannot tell which is meant. Drop or "

@@ -243,7 +243,8 @@ int run_program(int argc, char** argv) {
       if (inhalation) status = claim(false, value);
     } else if (key_is(key, risk_keys::kChemicalProperties)) {
       status = open_chemical_properties_db(g_chem_props_conn, g_credentials, value,
-                                           input_tables::kChemicalProperties);
+                                           input_tables::kChemicalProperties.tables,
+                                           g_input_tables.chem_props);
     }
     if (status != 0) {
       report_kept(claimed);
@@ -267,7 +268,8 @@ int run_program(int argc, char** argv) {
 // The runs switched on, the ingestion run first, each stamped when it is complete.
 int run_switched_on(bool ingestion, bool inhalation) {
   if (ingestion) {
-    auto cohort_risk = std::make_unique<CohortRisk>(g_credentials);
+    auto cohort_risk = std::make_unique<CohortRisk>(g_credentials, g_input_tables.ingestion,
+                                                    g_input_tables.chem_props);
     if (int status = cohort_risk->run(g_cohort_conn, g_cohort_risk_conn, g_chem_props_conn);
         status != 0) {
       return status;
@@ -275,7 +277,8 @@ int run_switched_on(bool ingestion, bool inhalation) {
     if (int status = stamp_end_time(g_cohort_risk_conn); status != 0) return status;
   }
   if (inhalation) {
-    auto micro_risk = std::make_unique<MicroRisk>(g_credentials);
+    auto micro_risk = std::make_unique<MicroRisk>(g_credentials, g_input_tables.inhalation,
+                                                  g_input_tables.chem_props);
     if (int status = micro_risk->run(g_micro_conn, g_micro_risk_conn, g_chem_props_conn);
         status != 0) {
       return status;

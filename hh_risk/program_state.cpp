@@ -8,6 +8,7 @@ mysqlpp::Connection g_cohort_conn(true);
 mysqlpp::Connection g_micro_conn(true);
 mysqlpp::Connection g_cohort_risk_conn(true);
 mysqlpp::Connection g_micro_risk_conn(true);
+InputTableNames g_input_tables;
 
 DbCredentials g_credentials;
 bool g_overwrite_output = false;

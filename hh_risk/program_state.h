@@ -7,6 +7,7 @@
 
 #include "control_file.h"
 #include "db_connect.h"
+#include "input_tables.h"
 
 namespace quav {
 
@@ -17,6 +18,8 @@ extern mysqlpp::Connection g_cohort_conn;
 extern mysqlpp::Connection g_micro_conn;
 extern mysqlpp::Connection g_cohort_risk_conn;
 extern mysqlpp::Connection g_micro_risk_conn;
+// The input tables of the three input connections, looked up as each was opened.
+extern InputTableNames g_input_tables;
 
 extern DbCredentials g_credentials;
 extern bool g_overwrite_output;

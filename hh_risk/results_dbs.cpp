@@ -180,21 +180,23 @@ const ResultsDb kMicroRiskDb = {g_micro_risk_conn,
 int open_cohort_db(const std::string& name) {
   return open_input_database(g_cohort_conn, g_credentials, name,
                              "Connection to input ingestion database succeeded.",
-                             "Error opening ingestion database. ", input_tables::kIngestion);
+                             "Error opening ingestion database. ", input_tables::kIngestion.tables,
+                             g_input_tables.ingestion);
 }
 
 int open_micro_db(const std::string& name) {
   if (open_input_database(g_micro_conn, g_credentials, name,
                           "Connection to input inhalation database succeeded.",
-                          "Error opening inhalation database. ", input_tables::kInhalation) != 0) {
+                          "Error opening inhalation database. ", input_tables::kInhalation.tables,
+                          g_input_tables.inhalation) != 0) {
     return 1;
   }
   std::string units;
   try {
-    const TableNames tables(g_micro_conn, {"OutputUnits"});
     mysqlpp::Query query = g_micro_conn.query();
-    mysqlpp::StoreQueryResult result = store_statement(
-        query, "select units from " + tables("OutputUnits") + " where output = 'AvgExp'");
+    mysqlpp::StoreQueryResult result =
+        store_statement(query, "select units from " + g_input_tables.inhalation("OutputUnits") +
+                                   " where output = 'AvgExp'");
     if (!result || result.num_rows() != 1) {
       std::cerr << "AvgExp units not found in OutputUnits table. Module failed." << std::endl;
       return 1;
@@ -304,7 +306,7 @@ int check_residency_period_tables(mysqlpp::Connection& conn,
     const std::string& name = lines[i].value;
     std::string ambiguous;
     try {
-      ambiguous = TableNames(conn, input_tables::kResidencyPeriods, name).ambiguous();
+      ambiguous = TableNames(conn, input_tables::kResidencyPeriods.tables, name).ambiguous();
     } catch (const mysqlpp::Exception&) {
       continue;  // refused, with the server's reason, when the run opens it
     }

@@ -129,6 +129,11 @@ std::vector<std::vector<std::string>> table_checksums(mysqlpp::Connection& conn,
   return tables;
 }
 
+bool registered_for_case_sensitive_names() {
+  const char* home = std::getenv("MYSQL_HOME");
+  return home != nullptr && std::string(home) == QUAV_TEST_DB_CASE_SENSITIVE_DIR;
+}
+
 EnvChanges lock_wait_env(const std::string& dir, int seconds) {
   const std::string wait = std::to_string(seconds);
   std::filesystem::create_directories(dir);

@@ -35,6 +35,12 @@ bool database_exists(mysqlpp::Connection& conn, const std::string& name);
 std::vector<std::vector<std::string>> table_checksums(mysqlpp::Connection& conn,
                                                       const std::string& db);
 
+// Whether the test's registration put it on the server that tells table names apart by case
+// (quav_add_db_test ... CASE_SENSITIVE_NAMES, which points MYSQL_HOME at that server), rather than
+// on the usual one, which folds them: a test that checks the two settings takes its branch from
+// here, not from the server it meets, so that a server of the wrong setting fails it.
+bool registered_for_case_sensitive_names();
+
 // The environment of a program under test whose sessions wait at most `seconds` for a lock, so
 // that a test of a wait takes seconds: writes `dir`/my.cnf with the [client] section of the test
 // server's option file and an init-command, which runs after the programs' own (MYSQL_HOME=dir,

@@ -133,7 +133,7 @@ int EcoRiskRun::Run(int argc, const char* const* argv) {
   // cannot read its inputs leaves the previous results as they were.
   if (output_.Connect(control_.outputDatabase) != 0 ||
       !ClaimOutput(output_, control_.outputDatabase) || !CheckControlLines() ||
-      !LookUpInputTables(output_, control_.outputDatabase, kOutputInputTables,
+      !LookUpInputTables(output_, control_.outputDatabase, kErOutput,
                          g_inputTables.output)) {
     return 1;
   }
@@ -219,9 +219,8 @@ bool EcoRiskRun::FindInputDatabases() {
 // The tables of the Cudral results and effects databases as they spell them, and the sources of
 // the name tables so named.
 bool EcoRiskRun::LookUpModelTables() {
-  if (!LookUpInputTables(cudral_, control_.cudralDatabase, kCudralTables, g_inputTables.cudral) ||
-      !LookUpInputTables(output_, control_.effectsDatabase, kEffectsTables,
-                         g_inputTables.effects)) {
+  if (!LookUpInputTables(cudral_, control_.cudralDatabase, kCudral, g_inputTables.cudral) ||
+      !LookUpInputTables(output_, control_.effectsDatabase, kEffects, g_inputTables.effects)) {
     return false;
   }
   g_veNamesTable.sourceTable = g_inputTables.output("tblER_VE");

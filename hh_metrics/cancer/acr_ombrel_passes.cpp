@@ -145,12 +145,14 @@ int Pass1::read_persons(const Group& g, bool& any) {
                    "insert into acr_person_work (person_num, has_pr, age, gender, RaceID, hsect) "
                    "select c.person_num, pr.recnum is not null, pr.age, pr.gender, pr.RaceID, "
                    "pr.hsect from (select distinct person_num from " +
-                       sources_.results_db + ".cancer_risk where year_num = " +
+                       sources_.results_db + "." + run_.input_tables.results("cancer_risk") +
+                       " where year_num = " +
                        std::to_string(g.year) + " and StudyAreaID = " + a +
                        " and FacilityID = " + f + " and SourceTypeID = " + s + ") c left join " +
-                       sources_.micro_db +
-                       ".per_results pr on pr.recnum = (select min(q.recnum) from " +
-                       sources_.micro_db + ".per_results q where q.StudyAreaID = " + a +
+                       sources_.micro_db + "." + run_.input_tables.micro("per_results") +
+                       " pr on pr.recnum = (select min(q.recnum) from " +
+                       sources_.micro_db + "." + run_.input_tables.micro("per_results") +
+                       " q where q.StudyAreaID = " + a +
                        " and q.FacilityID = " + f + " and q.SourceTypeID = " + s +
                        " and q.person = c.person_num)") > 0;
   } catch (const mysqlpp::Exception& e) {
@@ -262,8 +264,8 @@ int Pass1::read_values(const Group& g) {
   if (cancer_chemicals_.empty()) return 0;
   const std::string failure = "Error reading values for the persons of " + g.text() + "; ";
   const std::string records =
-      " from " + sources_.results_db +
-      ".cancer_risk c join acr_person_work w on w.person_num = c.person_num where w.eligible and "
+      " from " + sources_.results_db + "." + run_.input_tables.results("cancer_risk") +
+      " c join acr_person_work w on w.person_num = c.person_num where w.eligible and "
       "c.year_num = " +
       std::to_string(g.year) + " and c.StudyAreaID = " + std::to_string(g.area) +
       " and c.FacilityID = " + std::to_string(g.facility) +

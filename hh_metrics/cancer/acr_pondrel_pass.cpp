@@ -91,8 +91,10 @@ int Pass::one_group(int year, int state, int county, const DemoGroup& demo) {
         query,
         "insert into pondrel_person_work (person_num, hsect, urban_rural_id) select c.person_num, "
         "c.hsect, c.urban_rural_id from " +
-            results_db_ + ".cancer_risk c join (select min(recnum) as recnum from " + results_db_ +
-            ".cancer_risk where year_num = " + std::to_string(year) + " and state_id = " +
+            results_db_ + "." + run_.input_tables.results("cancer_risk") +
+            " c join (select min(recnum) as recnum from " + results_db_ + "." +
+            run_.input_tables.results("cancer_risk") + " where year_num = " +
+            std::to_string(year) + " and state_id = " +
             std::to_string(state) + " and county_id = " + std::to_string(county) +
             " and demo_grp = " + std::to_string(demo.demo_grp()) +
             " group by person_num) f on f.recnum = c.recnum");
@@ -155,8 +157,9 @@ int Pass::write_person_rows(int state, int county, const DemoGroup& demo) {
 int Pass::write_risk_rows(int year) {
   if (source_types_.empty()) return 0;
   const std::string y = std::to_string(year);
-  const std::string rows_of_group = " from " + results_db_ +
-                                    ".cancer_risk c join pondrel_person_work w on w.person_num = "
+  const std::string rows_of_group = " from " + results_db_ + "." +
+                                    run_.input_tables.results("cancer_risk") +
+                                    " c join pondrel_person_work w on w.person_num = "
                                     "c.person_num where c.year_num = " +
                                     y + " and c.SourceTypeID in (" + source_types_ + ")";
   if (!chemicals_.empty() &&

@@ -81,8 +81,9 @@ int read_control_int(mysqlpp::Query& query, const std::string& key, int& value) 
   return read_control_int(control, key, value);
 }
 
-int read_control_chars(mysqlpp::Query& query, const std::string& key, std::string& text) {
-  ControlTable control(query);
+int read_control_chars(mysqlpp::Query& query, const std::string& key, std::string& text,
+                       const std::string& table) {
+  ControlTable control(query, table);
   return read_control_chars(control, key, text);
 }
 
@@ -91,15 +92,15 @@ int read_control_bool(mysqlpp::Query& query, const std::string& key, bool& flag)
   return read_control_bool(control, key, flag);
 }
 
-int read_results_control_chars(mysqlpp::Connection& results, const std::string& key,
-                               std::string& text) {
+int read_results_control_chars(mysqlpp::Connection& results, const std::string& control_table,
+                               const std::string& key, std::string& text) {
   // The message names the table, not "control file": a user who gave the key to hh_metrics' own
   // file would not see why it is missing.
   const std::string where =
       "the control table of the risk results database" + naming_attached_database(results, " ");
   try {
     mysqlpp::Query query = results.query();
-    if (const std::optional<std::string> found = control_value(query, key)) {
+    if (const std::optional<std::string> found = control_value(query, key, control_table)) {
       text = *found;
       return 0;
     }

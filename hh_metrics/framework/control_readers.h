@@ -30,13 +30,16 @@ int read_control_bool(ControlValues& control, const std::string& key, bool& flag
 
 // The same on the `control` table of the database that `query`'s connection is attached to.
 int read_control_int(mysqlpp::Query& query, const std::string& key, int& value);
-int read_control_chars(mysqlpp::Query& query, const std::string& key, std::string& text);
+// `table`: the `control` table as its database spells it (hh_risk's may be in another case).
+int read_control_chars(mysqlpp::Query& query, const std::string& key, std::string& text,
+                       const std::string& table = "control");
 int read_control_bool(mysqlpp::Query& query, const std::string& key, bool& flag);
 
 // read_control_chars on the `control` table of the risk results database on `results`, which
-// hh_risk fills from its own control file: a missing value is reported as missing from that table
-// (naming the database), with a second line on how to give it.
-int read_results_control_chars(mysqlpp::Connection& results, const std::string& key,
-                               std::string& text);
+// hh_risk fills from its own control file and `control_table` names as that database spells it: a
+// missing value is reported as missing from that table (naming the database), with a second line
+// on how to give it.
+int read_results_control_chars(mysqlpp::Connection& results, const std::string& control_table,
+                               const std::string& key, std::string& text);
 
 }  // namespace quav

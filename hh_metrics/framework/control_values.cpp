@@ -12,11 +12,11 @@
 namespace quav {
 
 std::optional<std::string> ControlTable::find(const std::string& key) {
-  return control_value(query_, key);
+  return control_value(query_, key, table_);
 }
 
 int ControlTable::read(const std::string& key, std::string& value) {
-  return read_control_string(query_, key, value);
+  return read_control_string(query_, key, value, table_);
 }
 
 ControlFileLines::ControlFileLines(mysqlpp::Connection& server,

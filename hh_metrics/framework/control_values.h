@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control_file.h"
@@ -28,15 +29,18 @@ class ControlValues {
   virtual int read(const std::string& key, std::string& value) = 0;
 };
 
-// The `control` table of the database that `query`'s connection is attached to.
+// The `control` table of the database that `query`'s connection is attached to, named `table` as
+// that database spells it.
 class ControlTable : public ControlValues {
  public:
-  explicit ControlTable(mysqlpp::Query& query) : query_(query) {}
+  explicit ControlTable(mysqlpp::Query& query, std::string table = "control")
+      : query_(query), table_(std::move(table)) {}
   std::optional<std::string> find(const std::string& key) override;
   int read(const std::string& key, std::string& value) override;
 
  private:
   mysqlpp::Query& query_;
+  std::string table_;
 };
 
 // The lines of a control file as the `control` table of a risk metrics database made now will

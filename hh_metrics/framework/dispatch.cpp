@@ -29,14 +29,7 @@ const char* const kCreatePondrelPeople =
 
 const char* const kMicroOpenError = "Error opening microenvironmental database. ";
 
-// `tables`: those the run reads there, checked for two spellings (none for the Ombrel model, whose
-// per_results hh_risk makes).
-int open_micro_database(mysqlpp::Connection& micro, const DbCredentials& credentials,
-                        const std::string& name, const std::vector<std::string>& tables = {}) {
-  return open_input_database(micro, credentials, name,
-                             "Connection to microenvironmental database succeeded.",
-                             kMicroOpenError, tables);
-}
+const char* const kMicroOpened = "Connection to microenvironmental database succeeded.";
 
 // One person of the exposure model per row, joined to the person's demographic group; its age bin
 // counted from 0. `in` names the tables as the microenvironmental database spells them.
@@ -57,12 +50,12 @@ std::string fill_pondrel_people(const std::string& micro_name, const TableNames&
 int look_up_pondrel_exposure(mysqlpp::Connection& metrics, const std::string& micro_name,
                              TableNames& tables) {
   try {
-    tables = TableNames(metrics, metrics_inputs::kPondrelExposure, micro_name);
+    tables = TableNames(metrics, metrics_inputs::kPondrelExposure.tables, micro_name);
   } catch (const mysqlpp::Exception&) {
     return 0;
   }
-  if (const std::string ambiguous = tables.ambiguous(); !ambiguous.empty()) {
-    std::cerr << kMicroOpenError << ambiguous_tables_reason(micro_name, ambiguous) << std::endl;
+  if (const std::string refusal = tables.refusal(micro_name); !refusal.empty()) {
+    std::cerr << kMicroOpenError << refusal << std::endl;
     return 1;
   }
   return 0;
@@ -141,7 +134,8 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
                                 mysqlpp::Connection& /*chem_props*/) {
   std::string micro_name;
   mysqlpp::Query results_control = results.query();
-  if (read_control_chars(results_control, metrics_keys::kResultsMicroDatabase, micro_name) != 0) {
+  if (read_control_chars(results_control, metrics_keys::kResultsMicroDatabase, micro_name,
+                         input_tables.results("control")) != 0) {
     std::cerr << "Error getting name of microenvironmental database from risk results database."
               << std::endl;
     return 1;
@@ -151,8 +145,11 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
   mysqlpp::Connection micro(true);
 
   if (model_ombrel) {
-    if (open_micro_database(micro, credentials_, micro_name) != 0) return 1;
-    if (warn_of_risks_outside_source_groups(results) != 0) return 1;
+    if (open_input_database(micro, credentials_, micro_name, kMicroOpened, kMicroOpenError,
+                            metrics_inputs::kOmbrelExposure.tables, input_tables.micro) != 0) {
+      return 1;
+    }
+    if (warn_of_risks_outside_source_groups(results, input_tables.results) != 0) return 1;
     if (population_database_needed(*this)) {
       // Opened and checked here, so that a database the population metrics cannot read, or one of
       // other home sectors, is refused before any metric is computed; each chain opens its own.
@@ -169,7 +166,9 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
       if (int status = ahq_ombrel(results, metrics, micro); status != 0) return status;
     }
     give_back_per_results(metrics);  // read for the last time by the drivers above
-    if (name_sectors(metrics, results, "sectors", "sectorName") != 0) return 1;
+    if (name_sectors(metrics, results, input_tables.results("sectors"), "sectorName") != 0) {
+      return 1;
+    }
   } else if (model_pondrel) {
     const char* const create_failure = "Error creating temporary table in output database. ";
     if (look_up_pondrel_exposure(metrics, micro_name, input_tables.micro) != 0 ||
@@ -187,8 +186,8 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
     }
     run_reported(metrics, "drop table if exists pondrel_people",
                  "Error dropping temporary table pondrel_people; ");  // the dispatch goes on
-    if (open_micro_database(micro, credentials_, micro_name, metrics_inputs::kPondrelExposure) !=
-        0) {
+    // Its tables were looked up before pondrel_people was filled from them.
+    if (open_input_database(micro, credentials_, micro_name, kMicroOpened, kMicroOpenError) != 0) {
       return 1;
     }
     if (name_sectors(metrics, micro, input_tables.micro("hsectTable"), "hsectString") != 0) {

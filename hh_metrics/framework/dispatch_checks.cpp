@@ -26,19 +26,20 @@ const char* const kOutsideGroups =
     "(ifnull(g.StudyAreaID, 0) = 0 or ifnull(g.FacilityID, 0) = 0 or g.no_type or not "
     "f.StudyAreaID <=> g.StudyAreaID)";
 
-// The rows of one risk table outside every source group, as the warning names them. One pass over
-// the table (10^6 - 10^8 rows) into a set per study area and facility, made once per run: looking
-// up the facility of every row instead takes about three times as long.
-std::string outside_rows(mysqlpp::Connection& results, const char* table, const char* risk,
-                         bool& any) {
+// The rows of one risk table outside every source group, as the warning names them; `in` names the
+// tables as the results database spells them. One pass over the table (10^6 - 10^8 rows) into a
+// set per study area and facility, made once per run: looking up the facility of every row instead
+// takes about three times as long.
+std::string outside_rows(mysqlpp::Connection& results, const TableNames& in, const char* table,
+                         const char* risk, bool& any) {
   mysqlpp::Query query = results.query();
   const mysqlpp::StoreQueryResult rows = store_statement(
       query, std::string("select ifnull(sum(g.n), 0), sum(if(") + kOutsideGroups +
                  ", g.n, 0)), sum(g.risk), sum(if(" + kOutsideGroups +
                  ", g.risk, 0)) from (select StudyAreaID, FacilityID, ifnull(SourceTypeID, 0) = 0 "
                  "as no_type, count(*) as n, sum(risk_value) as risk from " +
-                 table +
-                 " group by 1, 2, 3) g left join Facilities f on f.FacilityID = g.FacilityID");
+                 in(table) + " group by 1, 2, 3) g left join " + in("Facilities") +
+                 " f on f.FacilityID = g.FacilityID");
   if (rows.num_rows() == 0)
     throw FieldError(std::string("the count of ") + table + " returned no row");
   const mysqlpp::Row& row = rows[0];
@@ -80,15 +81,16 @@ std::string joined_years(const std::vector<int>& years) {
   return text;
 }
 
-// Whether either risk table holds a row of one of the years.
-bool risks_in_years(mysqlpp::Connection& results, const std::vector<int>& years) {
+// Whether either risk table (named as `in` names it) holds a row of one of the years.
+bool risks_in_years(mysqlpp::Connection& results, const TableNames& in,
+                    const std::vector<int>& years) {
   if (years.empty()) return false;
   std::string list;
   for (std::size_t i = 0; i < years.size(); ++i) {
     list += (i > 0 ? "," : "") + std::to_string(years[i]);
   }
   for (const char* table : {"cancer_risk", "noncancer_risk"}) {
-    if (count_of(results, std::string("select exists (select 1 from ") + table +
+    if (count_of(results, std::string("select exists (select 1 from ") + in(table) +
                               " where year_num in (" + list + "))") > 0) {
       return true;
     }
@@ -112,12 +114,12 @@ std::string analysis_year_text(mysqlpp::Connection& metrics) {
 
 }  // namespace
 
-int warn_of_risks_outside_source_groups(mysqlpp::Connection& results) {
+int warn_of_risks_outside_source_groups(mysqlpp::Connection& results, const TableNames& in) {
   bool any = false;
   std::string cancer, hazard;
   try {
-    cancer = outside_rows(results, "cancer_risk", "cancer risk", any);
-    hazard = outside_rows(results, "noncancer_risk", "hazard", any);
+    cancer = outside_rows(results, in, "cancer_risk", "cancer risk", any);
+    hazard = outside_rows(results, in, "noncancer_risk", "hazard", any);
   } catch (const std::exception& e) {
     std::cerr << "Error counting the risk rows outside every source group; " << e.what()
               << std::endl;
@@ -153,7 +155,7 @@ int require_a_metric(const MetricsGenerator& run, mysqlpp::Connection& results,
   const std::string years = joined_years(run.year_list);
   bool data_in_years = true;
   try {
-    data_in_years = risks_in_years(results, run.year_list);
+    data_in_years = risks_in_years(results, run.input_tables.results, run.year_list);
   } catch (const std::exception& e) {
     std::cerr << head << "the risk results of the analysis years cannot be read; " << e.what()
               << std::endl;

@@ -49,18 +49,6 @@ int check_sort(const MetricsGenerator& run) {
   return 0;
 }
 
-// The risk results database the run opens: the last "micro database" line after one that switched
-// the run on, as the lines act.
-std::string results_database(const std::vector<ControlEntry>& entries) {
-  bool on = false;
-  std::string name;
-  for (const ControlEntry& e : entries) {
-    if (key_is(e.key, metrics_keys::kInhalation)) on = value_is_true(e.value);
-    if (on && key_is(e.key, metrics_keys::kMicroDatabase)) name = e.value;
-  }
-  return name;
-}
-
 // The risk metrics database the run replaces: the last "risk metrics database" line.
 std::string metrics_database(const std::vector<ControlEntry>& entries) {
   std::string name;
@@ -88,7 +76,7 @@ int check_export_file(mysqlpp::Connection& server, ControlValues& control,
 }  // namespace
 
 int check_before_replacing(mysqlpp::Connection& server, const std::vector<ControlEntry>& entries,
-                           MetricsGenerator& run) {
+                           const ResultsDatabase& opened, MetricsGenerator& run) {
   ControlFileLines control(server, entries);
   if (int status = run.read_options(control); status != 0) return status;
   if (check_sort(run) != 0) return 1;
@@ -99,7 +87,7 @@ int check_before_replacing(mysqlpp::Connection& server, const std::vector<Contro
               << std::endl;
     return 1;
   }
-  return refuse_negative_populations(server, run, results_database(entries));
+  return refuse_negative_populations(server, run, opened);
 }
 
 }  // namespace quav

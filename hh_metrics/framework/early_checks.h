@@ -14,15 +14,17 @@ class Connection;
 namespace quav {
 
 class MetricsGenerator;
+struct ResultsDatabase;
 
 // Reads the run options from the control file's lines `entries` into `run`, as set-up would read
 // them back from the `control` table (the run then uses them), and refuses the run with set-up's
 // message for the first that set-up would refuse. Then, by those options: the sort's buffer
 // setting and work-file directory when lcr, lcr_lt or sci is asked for (a work file is made there
 // and given back); the export file, when the server can tell that it exists; and the counts of
-// people the population metrics read. `server` is a connection to the server, attached to any
-// database or none. Returns 0, or 1 after its message.
+// people the population metrics read in the databases that the risk results database the run
+// opens, `opened`, names. `server` is a connection to the server, attached to any database or
+// none. Returns 0, or 1 after its message.
 int check_before_replacing(mysqlpp::Connection& server, const std::vector<ControlEntry>& entries,
-                           MetricsGenerator& run);
+                           const ResultsDatabase& opened, MetricsGenerator& run);
 
 }  // namespace quav

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "control_table.h"
 #include "control_values.h"
@@ -73,6 +74,53 @@ const DatabaseKeys kResultsControlKeys = {
      metrics_keys::kResultsEdDatabase},
     "database"};
 
+// Looks `tables` up in the database `name` into `found`. Returns why the run is refused for them,
+// or an empty text. A database that does not exist holds no table under two spellings: the run
+// refuses it where it opens it, if it reads it at all (a residency percentile or population
+// database is opened only for the metrics that need it).
+std::string look_up_tables(mysqlpp::Connection& server, const std::string& name,
+                           const std::vector<std::string>& tables, TableNames& found) {
+  try {
+    found = TableNames(server, tables, name);
+    return found.refusal(name);
+  } catch (const mysqlpp::BadQuery& e) {
+    if (e.errnum() == ER_BAD_DB_ERROR) return "";
+    return "The tables of the database " + name + " cannot be listed: " + e.what();
+  } catch (const mysqlpp::Exception& e) {
+    return "The tables of the database " + name + " cannot be listed: " + e.what();
+  }
+}
+
+std::vector<ResultsDatabase> named_results_databases(mysqlpp::Connection& server,
+                                                     const std::vector<ControlEntry>& entries) {
+  std::vector<ResultsDatabase> found;
+  for (const ControlEntry& e : entries) {
+    if (!key_is(e.key, metrics_inputs::kResults.key)) continue;
+    ResultsDatabase db{e.value, {}, ""};
+    db.refusal = look_up_tables(server, e.value, metrics_inputs::kResults.tables, db.tables);
+    found.push_back(std::move(db));
+  }
+  return found;
+}
+
+
+// The risk results database the run opens, among `results`: that of the last "micro database"
+// line read while the run is switched on, as the entry acts on the lines; one of no name when
+// there is none.
+ResultsDatabase opened_results_database(const std::vector<ControlEntry>& entries,
+                                        const std::vector<ResultsDatabase>& results) {
+  bool on = false;
+  std::size_t opened = 0;  // lines of "micro database", counted; results holds one for each
+  std::size_t line = 0;
+  for (const ControlEntry& e : entries) {
+    if (key_is(e.key, metrics_keys::kInhalation)) on = value_is_true(e.value);
+    if (!key_is(e.key, metrics_inputs::kResults.key)) continue;
+    ++line;
+    if (on) opened = line;
+  }
+  return opened == 0 ? ResultsDatabase{} : results.at(opened - 1);
+}
+
 // Why the run may not drop `name`, or an empty text. The risk results databases that the control
 // file names tell, in their own `control` tables, which further databases the run reads (the
 // microenvironmental, Ombrel population and residency percentile databases). Keys are compared as
@@ -81,7 +129,8 @@ const DatabaseKeys kResultsControlKeys = {
 // name: what it names is unknown. One that does not exist, or has no `control` table, names
 // nothing the run could read.
 std::string protected_reason(mysqlpp::Connection& server, const std::string& name,
-                             const std::vector<ControlEntry>& entries) {
+                             const std::vector<ControlEntry>& entries,
+                             const std::vector<ResultsDatabase>& results) {
   std::vector<std::string> names;
   std::vector<std::string> reasons;
   std::vector<std::string> keys;
@@ -93,25 +142,17 @@ std::string protected_reason(mysqlpp::Connection& server, const std::string& nam
     names.push_back(entries[i].value);
     reasons.push_back("also named for another database in the control file");
   }
-  for (const ControlEntry& e : entries) {
-    if (!key_is(e.key, metrics_keys::kMicroDatabase)) continue;
-    mysqlpp::Query query = server.query();
-    mysqlpp::StoreQueryResult rows;
+  for (const ResultsDatabase& db : results) {
+    std::vector<std::string> values;
     try {
-      rows = store_statement(query, "select control_value from " + quote_identifier(e.value) +
-                                        ".control where " +
-                                        database_key_condition(server, "control_info",
-                                                               kResultsControlKeys));
-    } catch (const mysqlpp::BadQuery& error) {
-      if (error.errnum() == ER_BAD_DB_ERROR || error.errnum() == ER_NO_SUCH_TABLE) continue;
-      return "not checked against the databases that the risk results database " + e.value +
+      values = results_control_values(server, db, kResultsControlKeys);
+    } catch (const mysqlpp::Exception& error) {
+      return "not checked against the databases that the risk results database " + db.name +
              " names, since its control table cannot be read: " + error.what();
     }
-    for (std::size_t i = 0; i < rows.num_rows(); ++i) {
-      if (rows[i][0].is_null()) continue;
-      names.emplace_back(rows[i][0].data(), rows[i][0].length());
-      reasons.push_back("named for a database that the risk results database " + e.value +
-                        " uses");
+    for (std::string& value : values) {
+      names.push_back(std::move(value));
+      reasons.push_back("named for a database that the risk results database " + db.name + " uses");
     }
   }
   names.push_back(name);
@@ -124,79 +165,124 @@ std::string protected_reason(mysqlpp::Connection& server, const std::string& nam
   return "";
 }
 
-// An input database of the run with the tables the run reads there.
-struct InputDatabase {
+// An input database of the run by name, with what the run reads there.
+struct NamedInput {
   std::string name;
-  const std::vector<std::string>* tables;
+  const InputDatabase* input;
 };
 
-// Why the run may not replace the risk metrics database for the sake of its inputs: a database the
-// run reads that holds one of the tables it reads there under two spellings, which the run would
-// refuse only later, when it opens that database. The databases are those of the control file
-// (the risk results, chemical properties and residency percentile databases) and those the risk
-// results database names in its `control` table (the microenvironmental database of a Pondrel
-// run, the Ombrel population and residency percentile databases). One that cannot be read here is
-// passed over: the step that opens it refuses it with its own message.
-std::string ambiguous_inputs(mysqlpp::Connection& server,
-                             const std::vector<ControlEntry>& entries) {
+// The exposure model of the control file: its last "micro model" line.
+const metrics_inputs::FurtherInputs& further_inputs_of(const std::vector<ControlEntry>& entries) {
   bool pondrel = false;
   for (const ControlEntry& e : entries) {
     if (key_is(e.key, metrics_keys::kMicroModel)) pondrel = key_is(e.value, "pondrel");
   }
-  std::vector<InputDatabase> inputs;
-  for (const ControlEntry& e : entries) {
-    if (key_is(e.key, metrics_keys::kChemicalProperties)) {
-      inputs.push_back({e.value, &metrics_inputs::kChemicalProperties});
-    } else if (key_is(e.key, metrics_keys::kEdDatabase)) {
-      inputs.push_back({e.value, &metrics_inputs::kResidency});
-    } else if (key_is(e.key, metrics_keys::kMicroDatabase)) {
-      inputs.push_back({e.value, &metrics_inputs::kSelections});
-      // Keys of the results database's `control` table, with the tables read in what they name.
-      const std::pair<const char*, const std::vector<std::string>*> named[] = {
-          {metrics_keys::kResultsMicroDatabase,
-           pondrel ? &metrics_inputs::kPondrelExposure : nullptr},
-          {metrics_keys::kPopulationDatabase, &metrics_inputs::kPopulation},
-          {metrics_keys::kResultsEdDatabase, &metrics_inputs::kResidency}};
-      for (const auto& [key, tables] : named) {
-        if (tables == nullptr) continue;
-        try {
-          mysqlpp::Query query = server.query();
-          const mysqlpp::StoreQueryResult rows = store_statement(
-              query, "select control_value from " + quote_identifier(e.value) + ".control where " +
-                         database_key_condition(server, "control_info", {{key}, ""}));
-          for (const mysqlpp::Row& row : rows) {
-            if (!row[0].is_null()) {
-              inputs.push_back({std::string(row[0].data(), row[0].length()), tables});
-            }
-          }
-        } catch (const mysqlpp::Exception&) {
-          // No such database or control table yet: nothing it names is read.
+  return pondrel ? metrics_inputs::kPondrelInputs : metrics_inputs::kOmbrelInputs;
+}
+
+// Adds to `named` the databases that the control file names for `inputs`, keys compared as the
+// server compares them in the `control` table the run reads them back from. Returns why the run is
+// refused when they cannot be told, or an empty text.
+std::string named_in_control_file(mysqlpp::Connection& server,
+                                  const std::vector<ControlEntry>& entries,
+                                  const std::vector<const InputDatabase*>& inputs,
+                                  std::vector<NamedInput>& named) {
+  std::vector<std::string> keys;
+  for (const ControlEntry& e : entries) keys.push_back(e.key);
+  for (const InputDatabase* input : inputs) {
+    std::vector<bool> among;
+    try {
+      among = new_control_keys_among(server, keys, {{input->key}, ""});
+    } catch (const mysqlpp::Exception& e) {
+      return std::string("The lines of the control file cannot be compared with \"") + input->key +
+             "\": " + e.what();
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (among[i]) named.push_back({entries[i].value, input});
+    }
+  }
+  return "";
+}
+
+// Adds to `named` the databases that the risk results databases name for `inputs` in their own
+// `control` tables. Returns why the run is refused when one cannot be read, or an empty text.
+std::string named_in_results_control(mysqlpp::Connection& server,
+                                     const std::vector<ResultsDatabase>& results,
+                                     const std::vector<const InputDatabase*>& inputs,
+                                     std::vector<NamedInput>& named) {
+  for (const ResultsDatabase& db : results) {
+    for (const InputDatabase* input : inputs) {
+      try {
+        for (std::string& name : results_control_values(server, db, {{input->key}, ""})) {
+          named.push_back({std::move(name), input});
         }
+      } catch (const mysqlpp::Exception& e) {
+        return "The control table of the risk results database " + db.name +
+               " cannot be read: " + e.what();
       }
     }
   }
-  for (const InputDatabase& input : inputs) {
-    try {
-      const std::string ambiguous = TableNames(server, *input.tables, input.name).ambiguous();
-      if (!ambiguous.empty()) return ambiguous_tables_reason(input.name, ambiguous);
-    } catch (const mysqlpp::Exception&) {
-      // Refused by the step that opens it.
-    }
+  return "";
+}
+
+// Why the run may not replace the risk metrics database for the sake of its inputs: a database the
+// run reads that holds one of the tables it reads there under two spellings, which the run would
+// refuse only later, when it opens that database, or one that cannot be checked for them (what
+// cannot be read is refused). The databases are those of metrics_inputs: the risk results
+// databases of the control file, and the further ones the control file and they name.
+std::string ambiguous_inputs(mysqlpp::Connection& server, const std::vector<ControlEntry>& entries,
+                             const std::vector<ResultsDatabase>& results) {
+  for (const ResultsDatabase& db : results) {
+    if (!db.refusal.empty()) return db.refusal;
+  }
+  const metrics_inputs::FurtherInputs& further = further_inputs_of(entries);
+  std::vector<NamedInput> named;
+  std::string reason = named_in_control_file(server, entries, further.in_control_file, named);
+  if (reason.empty()) {
+    reason = named_in_results_control(server, results, further.in_results_control, named);
+  }
+  if (!reason.empty()) return reason;
+  for (const NamedInput& n : named) {
+    // An empty name is refused, or opens nothing, where the run reads it.
+    if (n.name.empty()) continue;
+    TableNames found;
+    reason = look_up_tables(server, n.name, n.input->tables, found);
+    if (!reason.empty()) return reason;
   }
   return "";
 }
 
 }  // namespace
 
-int open_results_db(const std::string& name) {
+std::vector<std::string> results_control_values(mysqlpp::Connection& server,
+                                                const ResultsDatabase& db,
+                                                const DatabaseKeys& keys) {
+  mysqlpp::StoreQueryResult rows;
+  try {
+    mysqlpp::Query query = server.query();
+    rows = store_statement(query, "select control_value from " + quote_identifier(db.name) + "." +
+                                      db.tables("control") + " where " +
+                                      database_key_condition(server, "control_info", keys));
+  } catch (const mysqlpp::BadQuery& error) {
+    if (error.errnum() == ER_BAD_DB_ERROR || error.errnum() == ER_NO_SUCH_TABLE) return {};
+    throw;
+  }
+  std::vector<std::string> values;
+  for (std::size_t i = 0; i < rows.num_rows(); ++i) {
+    if (!rows[i][0].is_null()) values.emplace_back(rows[i][0].data(), rows[i][0].length());
+  }
+  return values;
+}
+
+int open_results_db(const std::string& name, TableNames& found) {
   return open_input_database(g_results_conn, g_credentials, name,
                              "Connection to inhalation risk results database succeeded.",
                              "Error opening inhalation risk results database. ",
-                             metrics_inputs::kSelections);
+                             metrics_inputs::kResults.tables, found);
 }
 
 int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& entries,
-                      const std::function<int(mysqlpp::Connection&)>& before_replacing) {
+                      const BeforeReplacing& before_replacing) {
   try {
     connect_to(g_metrics_conn, g_credentials, "");
   } catch (const mysqlpp::Exception& e) {
@@ -207,8 +293,11 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
     std::cerr << kOpenError << "database name not supplied" << std::endl;
     return 1;
   }
+  ResultsDatabase opened;
   try {
-    if (const std::string reason = protected_reason(g_metrics_conn, name, entries);
+    const std::vector<ResultsDatabase> results = named_results_databases(g_metrics_conn, entries);
+    opened = opened_results_database(entries, results);
+    if (const std::string reason = protected_reason(g_metrics_conn, name, entries, results);
         !reason.empty()) {
       std::cerr << kOpenError << name << " is " << reason << "; it is not replaced." << std::endl;
       return 1;
@@ -219,7 +308,8 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
                 << std::endl;
       return 1;
     }
-    if (const std::string reason = ambiguous_inputs(g_metrics_conn, entries); !reason.empty()) {
+    if (const std::string reason = ambiguous_inputs(g_metrics_conn, entries, results);
+        !reason.empty()) {
       std::cerr << kOpenError << name << " is not replaced. " << reason << std::endl;
       return 1;
     }
@@ -232,7 +322,7 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
         last_switch != entries.rend() && value_is_true(last_switch->value)
             ? control_lines_refused(g_metrics_conn, entries, created_control_table())
             : "";
-    if (reason.empty()) reason = claim_per_results(g_metrics_conn, entries);
+    if (reason.empty()) reason = claim_per_results(g_metrics_conn, entries, opened);
     if (!reason.empty()) {
       std::cerr << kOpenError << name << " is not replaced. " << reason << std::endl;
       return 1;
@@ -242,7 +332,7 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
     return 1;
   }
   if (before_replacing) {
-    if (int status = before_replacing(g_metrics_conn); status != 0) return status;
+    if (int status = before_replacing(g_metrics_conn, opened); status != 0) return status;
   }
   const std::string id = quote_identifier(name);
   try {

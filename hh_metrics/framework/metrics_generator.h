@@ -186,9 +186,10 @@ class MetricsGenerator {
   // percentile database of their "ed database". 0 / 1 after its message.
   int setup_residency_periods(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                               bool hazard);
-  // Connects `residency` to the residency percentile database `name` and looks its tables up
-  // (input_tables.residency). 0 / 1 after its message.
-  int open_residency_database(mysqlpp::Connection& residency, const std::string& name);
+  // Connects `residency` to the residency percentile database `name` and looks the tables of
+  // `input` up there (input_tables.residency). 0 / 1 after its message.
+  int open_residency_database(mysqlpp::Connection& residency, const std::string& name,
+                              const InputDatabase& input);
   // The periods of one percentile for the five bins of `bins` (the `kind` age bins of a message),
   // appended to `periods` except those shorter than one year (with `periods_of_no_years`: those
   // below 0 years), and the percentile added to `label`.

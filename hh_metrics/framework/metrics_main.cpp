@@ -51,26 +51,29 @@ int run_program(int argc, char** argv) {
   // A run that goes on to its set-up reads its options, and checks what would fail it later,
   // before the risk metrics database is replaced; it uses the options as read there.
   auto generator = std::make_unique<MetricsGenerator>(g_credentials);
-  std::function<int(mysqlpp::Connection&)> before_replacing;
+  BeforeReplacing before_replacing;
   if (switched_on) {
-    before_replacing = [&](mysqlpp::Connection& server) {
-      return check_before_replacing(server, entries, *generator);
+    before_replacing = [&](mysqlpp::Connection& server, const ResultsDatabase& opened) {
+      return check_before_replacing(server, entries, opened, *generator);
     };
   }
 
   bool inhalation = false;
+  // The tables of the databases opened here, as their openers looked them up.
+  InputTableNames input_tables;
   for (const ControlEntry& entry : entries) {
     const std::string& key = entry.key;
     int status = 0;
     if (key_is(key, metrics_keys::kInhalation)) {
       inhalation = value_is_true(entry.value);
     } else if (key_is(key, metrics_keys::kMicroDatabase)) {
-      if (inhalation) status = open_results_db(entry.value);
+      if (inhalation) status = open_results_db(entry.value, input_tables.results);
     } else if (key_is(key, metrics_keys::kRiskMetricsDatabase)) {
       status = create_metrics_db(entry.value, entries, before_replacing);
     } else if (key_is(key, metrics_keys::kChemicalProperties)) {
       status = open_chemical_properties_db(g_chem_props_conn, g_credentials, entry.value,
-                                           metrics_inputs::kChemicalProperties);
+                                           metrics_inputs::kChemicalProperties.tables,
+                                           input_tables.chem_props);
     }
     if (status != 0) return status;
   }
@@ -80,6 +83,7 @@ int run_program(int argc, char** argv) {
   }
   if (int status = load_control_file(path, entries, inhalation); status != 0) return status;
 
+  generator->input_tables = input_tables;
   if (int status = generator->run(g_results_conn, g_metrics_conn, g_chem_props_conn); status != 0) {
     return status;
   }

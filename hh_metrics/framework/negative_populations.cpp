@@ -6,9 +6,11 @@
 #include <iostream>
 #include <optional>
 
+#include "database_names.h"
 #include "db_connect.h"
 #include "input_tables.h"
 #include "lock_wait.h"
+#include "metrics_db.h"
 #include "metrics_generator.h"
 #include "metrics_keys.h"
 #include "population_fill.h"
@@ -26,16 +28,13 @@ constexpr std::size_t kRowsNamed = 10;
 const char* const kPopulationHead = "Failure to open Ombrel population database. ";
 const char* const kMicroHead = "Error opening microenvironmental database. ";
 
-// The value of `key` in the `control` table of the database `db`, compared as the server compares
-// keys there; nullopt when there is none.
-std::optional<std::string> control_of(mysqlpp::Connection& server, const std::string& db,
-                                      const std::string& key) {
-  mysqlpp::Query query = server.query();
-  const mysqlpp::StoreQueryResult rows =
-      store_statement(query, "select control_value from " + quote_identifier(db) +
-                                 ".control where control_info = " + sql_quote(server, key));
-  if (rows.num_rows() == 0 || rows[0][0].is_null()) return std::nullopt;
-  return text_of(rows[0][0]);
+// The database that the `control` table of the risk results database `results` names under `key`,
+// compared as the server compares keys there; nullopt when it names none.
+std::optional<std::string> named_database(mysqlpp::Connection& server,
+                                          const ResultsDatabase& results, const char* key) {
+  const std::vector<std::string> values = results_control_values(server, results, {{key}, ""});
+  if (values.empty()) return std::nullopt;
+  return values.front();
 }
 
 // Reads the rows of `select` (its last column the count, the others what names the row, each
@@ -68,11 +67,11 @@ int refuse(const char* head, const std::string& table, const std::string& db, co
 }
 
 int ombrel_negatives(mysqlpp::Connection& server, const MetricsGenerator& run,
-                     const std::string& results_db) {
+                     const ResultsDatabase& results) {
   const std::optional<std::string> db =
-      control_of(server, results_db, metrics_keys::kPopulationDatabase);
+      named_database(server, results, metrics_keys::kPopulationDatabase);
   if (!db || db->empty()) return 0;
-  const TableNames tables(server, metrics_inputs::kPopulation, *db);
+  const TableNames tables(server, metrics_inputs::kPopulation.tables, *db);
   if (!tables.ambiguous().empty()) return 0;
   for (const PopulationTableUse& use : population_tables_read(run)) {
     if (!use.by_sector) continue;
@@ -94,11 +93,11 @@ int ombrel_negatives(mysqlpp::Connection& server, const MetricsGenerator& run,
   return 0;
 }
 
-int pondrel_negatives(mysqlpp::Connection& server, const std::string& results_db) {
+int pondrel_negatives(mysqlpp::Connection& server, const ResultsDatabase& results) {
   const std::optional<std::string> db =
-      control_of(server, results_db, metrics_keys::kResultsMicroDatabase);
+      named_database(server, results, metrics_keys::kResultsMicroDatabase);
   if (!db || db->empty()) return 0;
-  const TableNames tables(server, metrics_inputs::kPondrelExposure, *db);
+  const TableNames tables(server, metrics_inputs::kPondrelExposure.tables, *db);
   if (!tables.ambiguous().empty()) return 0;
   // The persons that pondrel_people takes: those of a demographic group.
   const std::string m = quote_identifier(*db) + ".";
@@ -116,11 +115,11 @@ int pondrel_negatives(mysqlpp::Connection& server, const std::string& results_db
 }  // namespace
 
 int refuse_negative_populations(mysqlpp::Connection& server, const MetricsGenerator& run,
-                                const std::string& results_db) {
-  if (population_tables_read(run).empty() || results_db.empty()) return 0;
+                                const ResultsDatabase& results) {
+  if (population_tables_read(run).empty() || results.name.empty()) return 0;
   try {
-    return run.model_pondrel ? pondrel_negatives(server, results_db)
-                             : ombrel_negatives(server, run, results_db);
+    return run.model_pondrel ? pondrel_negatives(server, results)
+                             : ombrel_negatives(server, run, results);
   } catch (const mysqlpp::BadQuery& e) {
     // Counts the run could not read now (another session held them, the connection went) are not
     // taken as none; a database, table or column that is missing or cannot be read is refused by

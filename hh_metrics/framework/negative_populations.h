@@ -14,15 +14,16 @@ class Connection;
 namespace quav {
 
 class MetricsGenerator;
+struct ResultsDatabase;
 
 // Looks, on a connection `server` to the server, for negative counts in the tables the run's
 // options make its metrics read (population_tables_read), in the databases that the `control` table
-// of the risk results database `results_db` names ("ombrel pop database"; Pondrel: "micro
+// of the risk results database the run opens, `results`, names ("ombrel pop database"; Pondrel: "micro
 // database"). Returns 0 when there are none, or when a database, table or column is missing or
 // cannot be read (the steps that read it refuse it with their own messages); else 1 after a
 // message that names the table, its database and the first home sectors with their counts, or
 // why the counts cannot be checked now (a lock wait, a deadlock, a lost connection).
 int refuse_negative_populations(mysqlpp::Connection& server, const MetricsGenerator& run,
-                                const std::string& results_db);
+                                const ResultsDatabase& results);
 
 }  // namespace quav

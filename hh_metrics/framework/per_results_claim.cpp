@@ -3,15 +3,13 @@
 #include "per_results_claim.h"
 
 #include <mysql++/mysql++.h>
-#include <mysqld_error.h>
 
 #include <algorithm>
 
 #include "database_names.h"
-#include "lock_wait.h"
+#include "metrics_db.h"
 #include "metrics_keys.h"
 #include "run_lock.h"
-#include "sql_text.h"
 
 namespace quav {
 
@@ -19,21 +17,6 @@ namespace {
 
 // The claims held by the run; one for each microenvironmental database its results name (one).
 std::vector<TableClaim> g_claims;
-
-// The risk results database the run opens: that of the last "micro database" line read while the
-// run is switched on, as the entry acts on the lines; empty when there is none.
-std::string results_database(const std::vector<ControlEntry>& entries) {
-  bool inhalation = false;
-  std::string results;
-  for (const ControlEntry& e : entries) {
-    if (key_is(e.key, metrics_keys::kInhalation)) {
-      inhalation = value_is_true(e.value);
-    } else if (key_is(e.key, metrics_keys::kMicroDatabase) && inhalation) {
-      results = e.value;
-    }
-  }
-  return results;
-}
 
 // Whether the run reads per_results: its "micro model", as the set-up reads it back from the
 // `control` table (the key as the server compares it there), is Ombrel in any letter case.
@@ -50,22 +33,17 @@ bool ombrel_run(mysqlpp::Connection& metrics, const std::vector<ControlEntry>& e
 }  // namespace
 
 std::string claim_per_results(mysqlpp::Connection& metrics,
-                              const std::vector<ControlEntry>& entries) {
-  const std::string results = results_database(entries);
-  if (results.empty() || !ombrel_run(metrics, entries)) return "";
-  mysqlpp::StoreQueryResult named;
+                              const std::vector<ControlEntry>& entries,
+                              const ResultsDatabase& opened) {
+  if (opened.name.empty() || !ombrel_run(metrics, entries)) return "";
+  std::vector<std::string> named;
   try {
-    named = store_statement(metrics, "select control_value from " + quote_identifier(results) +
-                                         ".control where control_info = " +
-                                         sql_quote(metrics, metrics_keys::kResultsMicroDatabase));
-  } catch (const mysqlpp::BadQuery& e) {
-    if (e.errnum() == ER_BAD_DB_ERROR || e.errnum() == ER_NO_SUCH_TABLE) return "";
+    named = results_control_values(metrics, opened, {{metrics_keys::kResultsMicroDatabase}, ""});
+  } catch (const mysqlpp::Exception& e) {
     return "The per_results table it reads cannot be claimed, since the control table of the risk "
-           "results database " + results + " cannot be read: " + e.what();
+           "results database " + opened.name + " cannot be read: " + e.what();
   }
-  for (const mysqlpp::Row& row : named) {
-    if (row[0].is_null()) continue;
-    const std::string micro(row[0].data(), row[0].length());
+  for (const std::string& micro : named) {
     TableClaim claim = claim_table_to_read(metrics, micro, "per_results");
     switch (claim.state) {
       case TableClaimState::kHeld:

@@ -11,16 +11,19 @@ namespace mysqlpp { class Connection; }
 
 namespace quav {
 
+struct ResultsDatabase;
+
 // Claims for reading, on `metrics` (the risk metrics connection, whose session lasts the run), the
 // per_results table that the run reads: that of the microenvironmental database which the risk
-// results database of the control file `entries` names in its `control` table, for an Ombrel run
+// results database the run opens, `opened`, names in its `control` table, for an Ombrel run
 // (only its calculators read per_results). Made before the risk metrics database is replaced, so
 // that a run refused here leaves the previous metrics as they were. Returns an empty text, or the
 // reason the run is refused, naming the hh_risk run that rebuilds the table. A results database
 // that does not exist, or holds no `control` table, names nothing: the run stops before it would
 // read per_results. Raises the wrapper's exception when the server cannot say.
 std::string claim_per_results(mysqlpp::Connection& metrics,
-                              const std::vector<ControlEntry>& entries);
+                              const std::vector<ControlEntry>& entries,
+                              const ResultsDatabase& opened);
 
 // Gives the claim back once the run has read per_results for the last time, so that an hh_risk
 // run may rebuild it while this run computes its other metrics. Nothing when none is held.

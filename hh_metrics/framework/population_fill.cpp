@@ -89,12 +89,14 @@ std::vector<PopulationTableUse> population_tables_read(const MetricsGenerator& r
 
 namespace {
 
-// The home sectors of the study: those of the persons in the risk tables, ascending. One pass
-// over each table (10^6 - 10^8 rows, 10^3 - 10^5 sectors).
-std::vector<int> study_sectors(mysqlpp::Connection& results) {
+// The home sectors of the study: those of the persons in the risk tables (`in` names them as
+// their database spells them), ascending. One pass over each table (10^6 - 10^8 rows, 10^3 - 10^5
+// sectors).
+std::vector<int> study_sectors(mysqlpp::Connection& results, const TableNames& in) {
   mysqlpp::Query query = results.query();
   const mysqlpp::StoreQueryResult rows = store_statement(
-      query, "select hsect from cancer_risk union select hsect from noncancer_risk order by 1");
+      query, "select hsect from " + in("cancer_risk") + " union select hsect from " +
+                 in("noncancer_risk") + " order by 1");
   std::vector<int> sectors;
   for (std::size_t i = 0; i < rows.num_rows(); ++i) sectors.push_back(int_of(rows[i][0], "hsect"));
   return sectors;
@@ -128,7 +130,8 @@ bool population_database_needed(const MetricsGenerator& run) {
 int open_population_database(MetricsGenerator& run, mysqlpp::Connection& results,
                              mysqlpp::Connection& population) {
   std::string name;
-  if (int status = read_results_control_chars(results, metrics_keys::kPopulationDatabase, name);
+  if (int status = read_results_control_chars(results, run.input_tables.results("control"),
+                                              metrics_keys::kPopulationDatabase, name);
       status != 0) {
     return status;
   }
@@ -137,18 +140,16 @@ int open_population_database(MetricsGenerator& run, mysqlpp::Connection& results
     std::cerr << kRefused << "database name not supplied" << std::endl;
     return 1;
   }
-  std::string ambiguous;
+  std::string refusal;
   try {
     connect_to(population, run.credentials(), name);
-    run.input_tables.population = TableNames(population, metrics_inputs::kPopulation);
-    ambiguous = run.input_tables.population.ambiguous();
+    run.input_tables.population = TableNames(population, metrics_inputs::kPopulation.tables);
+    refusal = run.input_tables.population.refusal(name);
   } catch (const mysqlpp::Exception& e) {
-    std::cerr << kRefused << e.what() << std::endl;
-    population.disconnect();
-    return 1;
+    refusal = e.what();
   }
-  if (!ambiguous.empty()) {
-    std::cerr << kRefused << ambiguous_tables_reason(name, ambiguous) << std::endl;
+  if (!refusal.empty()) {
+    std::cerr << kRefused << refusal << std::endl;
     population.disconnect();
     return 1;
   }
@@ -181,7 +182,7 @@ int check_population_sectors(const MetricsGenerator& run, mysqlpp::Connection& r
   if (tables.empty()) return 0;
   try {
     database = attached_database(population);
-    study = study_sectors(results);
+    study = study_sectors(results, run.input_tables.results);
     std::set<int> absent;
     for (const std::string& table : tables) {
       const std::set<int> held =

@@ -17,16 +17,18 @@ namespace quav {
 namespace {
 
 // One chemical of `sel_chemicals`: its names from the results database and its benchmarks from
-// the chemical properties database, whose tables are `props`. Returns 0 / 1 after its message.
+// the chemical properties database, whose tables are `in` and `props`. Returns 0 / 1 after its
+// message.
 int read_chemical(mysqlpp::Connection& results, mysqlpp::Connection& chem_props,
-                  const TableNames& props, int number, ChemicalRecord& chemical) {
+                  const TableNames& in, const TableNames& props, int number,
+                  ChemicalRecord& chemical) {
   const std::string not_found =
       "Chemical number " + std::to_string(number) + " not found in risk results database. ";
   mysqlpp::StoreQueryResult names;
   try {
     mysqlpp::Query query = results.query();
-    names = store_statement(query, "Select CAS, ChemName from chemicals where chemical_num = " +
-                                       std::to_string(number));
+    names = store_statement(query, "Select CAS, ChemName from " + in("chemicals") +
+                                       " where chemical_num = " + std::to_string(number));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << not_found << e.what() << std::endl;
     return 1;
@@ -131,11 +133,12 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
                                       mysqlpp::Connection& chem_props) {
   mysqlpp::Query writes = metrics.query();
   const std::string& effects = input_tables.chem_props("hheffects");
+  const std::string& chemicals = input_tables.results("chemicals");
   if (fit_copied_texts(metrics, results,
-                       {{"chemicals", "CAS", "chemicals", "CAS"},
-                        {"chemicals", "ChemName", "chemicals", "ChemName"},
-                        {"critical_effects", "CAS", "chemicals", "CAS", true},
-                        {"critical_effects", "ChemName", "chemicals", "ChemName"}}) != 0 ||
+                       {{"chemicals", "CAS", chemicals, "CAS"},
+                        {"chemicals", "ChemName", chemicals, "ChemName"},
+                        {"critical_effects", "CAS", chemicals, "CAS", true},
+                        {"critical_effects", "ChemName", chemicals, "ChemName"}}) != 0 ||
       fit_copied_texts(metrics, chem_props,
                        {{"critical_effects", "Critical_Effect", effects, "Critical_Effect"},
                         {"critical_effects", "Benchmark_Src", effects, "Benchmark_Src"}}) != 0) {
@@ -170,7 +173,8 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
 
   for (int number : numbers) {
     ChemicalRecord chemical;
-    if (read_chemical(results, chem_props, input_tables.chem_props, number, chemical) != 0) {
+    if (read_chemical(results, chem_props, input_tables.results, input_tables.chem_props, number,
+                      chemical) != 0) {
       return 1;
     }
     if (chemical.isNoncancer &&
@@ -286,9 +290,9 @@ int MetricsGenerator::setup_source_types(mysqlpp::Connection& results,
                    "create table SourceTypes (SourceTypeID tinyint not null, SourceTypeName "
                    "varchar(100) not null, primary key(SourceTypeID))",
                    "Error creating SourceTypes table in risk metrics database; ") != 0 ||
-      fit_copied_texts(
-          metrics, results,
-          {{"SourceTypes", "SourceTypeName", "SourceTypes", "SourceTypeName"}}) != 0) {
+      fit_copied_texts(metrics, results,
+                       {{"SourceTypes", "SourceTypeName", input_tables.results("SourceTypes"),
+                         "SourceTypeName"}}) != 0) {
     return 1;
   }
   std::vector<int> ids;
@@ -318,9 +322,9 @@ int MetricsGenerator::setup_source_types(mysqlpp::Connection& results,
     std::string name_literal;
     try {
       mysqlpp::Query query = results.query();
-      const mysqlpp::StoreQueryResult rows =
-          store_statement(query, "select SourceTypeName from SourceTypes where SourceTypeID = " +
-                                     std::to_string(id));
+      const mysqlpp::StoreQueryResult rows = store_statement(
+          query, "select SourceTypeName from " + input_tables.results("SourceTypes") +
+                     " where SourceTypeID = " + std::to_string(id));
       if (rows.num_rows() == 0) {
         std::cerr << "Error reading name of source type from risk database; no SourceTypes row "
                      "for SourceTypeID = "

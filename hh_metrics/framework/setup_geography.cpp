@@ -40,7 +40,7 @@ std::vector<int> read_ids(mysqlpp::Connection& results, const std::string& selec
 // The (study area, facility, source type) groups that hold at least one risk row of `table`. One
 // pass over the table finds the same groups as a count per group would; rows without a facility
 // or study area belong to no group (nor, below, do ids of 0, which name a sum).
-void add_groups_with_risks(mysqlpp::Connection& results, const char* table,
+void add_groups_with_risks(mysqlpp::Connection& results, const std::string& table,
                            std::set<Triple>& groups) {
   mysqlpp::Query query = results.query();
   const mysqlpp::StoreQueryResult rows = store_statement(
@@ -91,8 +91,9 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
                    "Error creating Facilities table in output database; ") != 0 ||
       fit_copied_texts(
           metrics, results,
-          {{"Facilities", "FacilityName", "Facilities", "FacilityName"},
-           {"Facilities", "LocationDescription", "Facilities", "LocationDescription"}}) != 0) {
+          {{"Facilities", "FacilityName", input_tables.results("Facilities"), "FacilityName"},
+           {"Facilities", "LocationDescription", input_tables.results("Facilities"),
+            "LocationDescription"}}) != 0) {
     return 1;
   }
   try {
@@ -113,9 +114,8 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
       mysqlpp::Query query = results.query();
       const mysqlpp::StoreQueryResult rows = store_statement(
           query,
-          "select FacilityName, LocationDescription, Latitude, Longitude, StudyAreaID from "
-          "Facilities where FacilityID = " +
-              id);
+          "select FacilityName, LocationDescription, Latitude, Longitude, StudyAreaID from " +
+              input_tables.results("Facilities") + " where FacilityID = " + id);
       if (rows.num_rows() == 0) {
         std::cerr << "Facility information not found for FacilityID = " << f << std::endl;
         return 1;
@@ -147,8 +147,9 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
                    "Error creating StudyAreas table in output database; ") != 0 ||
       fit_copied_texts(
           metrics, results,
-          {{"StudyAreas", "StudyAreaName", "StudyAreas", "StudyAreaName"},
-           {"StudyAreas", "LocationDescription", "StudyAreas", "LocationDescription"}}) != 0) {
+          {{"StudyAreas", "StudyAreaName", input_tables.results("StudyAreas"), "StudyAreaName"},
+           {"StudyAreas", "LocationDescription", input_tables.results("StudyAreas"),
+            "LocationDescription"}}) != 0) {
     return 1;
   }
   try {
@@ -168,8 +169,8 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
     try {
       mysqlpp::Query query = results.query();
       const mysqlpp::StoreQueryResult rows = store_statement(
-          query,
-          "select StudyAreaName, LocationDescription  from StudyAreas where StudyAreaID = " + id);
+          query, "select StudyAreaName, LocationDescription  from " +
+                     input_tables.results("StudyAreas") + " where StudyAreaID = " + id);
       if (rows.num_rows() == 0) {
         std::cerr << "Study area information not found for StudyAreaID = " << a << std::endl;
         return 1;
@@ -202,7 +203,7 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
   };
   for (const auto& t : risk_tables) {
     try {
-      add_groups_with_risks(results, t.table, with_risks);
+      add_groups_with_risks(results, input_tables.results(t.table), with_risks);
     } catch (const std::exception& e) {
       std::cerr << t.failure << e.what() << std::endl;
       return 1;
@@ -261,10 +262,10 @@ int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
                    "not null, state_id tinyint not null, urban_rural_id tinyint not null, primary "
                    "key (county_id), key state_id (state_id) )",
                    "Error creating counties table in metrics database; ") != 0 ||
-      fit_copied_texts(metrics, results,
-                       {{"states", "state_name", "states", "state_name"},
-                        {"counties", "county_name", "counties", "county_name"}}) !=
-          0) {
+      fit_copied_texts(
+          metrics, results,
+          {{"states", "state_name", input_tables.results("states"), "state_name"},
+           {"counties", "county_name", input_tables.results("counties"), "county_name"}}) != 0) {
     return 1;
   }
   std::vector<int> states;
@@ -288,7 +289,8 @@ int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
     try {
       mysqlpp::Query query = results.query();
       const mysqlpp::StoreQueryResult rows =
-          store_statement(query, "select state_name from states where state_id = " + state);
+          store_statement(query, "select state_name from " + input_tables.results("states") +
+                                     " where state_id = " + state);
       if (rows.num_rows() == 0) {
         std::cerr << "Error reading name for state ID = " << s << "; the states table has no row "
                   << "for it" << std::endl;
@@ -314,9 +316,9 @@ int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
     mysqlpp::StoreQueryResult counties;
     try {
       mysqlpp::Query query = results.query();
-      counties = store_statement(
-          query, "select county_id, county_name, urban_rural_id from counties where state_id = " +
-                     state + " order by county_id");
+      counties = store_statement(query, "select county_id, county_name, urban_rural_id from " +
+                                            input_tables.results("counties") +
+                                            " where state_id = " + state + " order by county_id");
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error reading counties for state ID " << s << "; " << e.what() << std::endl;
       return 1;
@@ -355,7 +357,8 @@ int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
 int MetricsGenerator::setup_demographic_groups(mysqlpp::Connection& results) {
   // Every group that the gender and race options select, once, with its own gender, race and age
   // bin; where genders or races are summed, the drivers store " " and 0 themselves.
-  const std::string head = "select demo_grp, gender, RaceID, agebin from demo_grp";
+  const std::string head =
+      "select demo_grp, gender, RaceID, agebin from " + input_tables.results("demo_grp");
   std::vector<std::string> selects;
   mysqlpp::Query quoting = results.query();
   if (sum_genders_c && sum_races_c) {

@@ -48,14 +48,14 @@ int same_ed_database(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
 // Every year of the risk results ("analysis year=each"), ascending, appended to `years`. A list
 // that cannot be read is reported and passed over. Returns 0, or 1 after its message when there
 // is no year.
-int every_year(mysqlpp::Connection& results, std::vector<int>& years) {
+int every_year(mysqlpp::Connection& results, const TableNames& in, std::vector<int>& years) {
   const struct {
-    const char* select;
+    std::string select;
     const char* failure;
   } lists[] = {
-      {"select distinct year_num from cancer_risk",
+      {"select distinct year_num from " + in("cancer_risk"),
        "Error reading list of years from cancer_risk table; "},
-      {"select distinct year_num from noncancer_risk",
+      {"select distinct year_num from " + in("noncancer_risk"),
        "Error reading list of years from noncancer_risk table; "},
   };
   for (const auto& list : lists) {
@@ -82,14 +82,6 @@ int every_year(mysqlpp::Connection& results, std::vector<int>& years) {
 
 int MetricsGenerator::setup(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                             mysqlpp::Connection& chem_props) {
-  try {
-    // Both databases were refused as they were opened if they held a table under two spellings.
-    input_tables.results = TableNames(results, metrics_inputs::kSelections);
-    input_tables.chem_props = TableNames(chem_props, metrics_inputs::kChemicalProperties);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error setting up the risk metrics run: " << e.what() << std::endl;
-    return 1;
-  }
   try {
     if (int status = setup_options(results, metrics); status != 0) return status;
     if (int status = setup_chemicals(results, metrics, chem_props); status != 0) return status;
@@ -124,8 +116,8 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
     write_gender(writes, "NC", gender);
   }
   if (fit_copied_texts(metrics, results,
-                       {{"races", "RaceDesc", "Races", "RaceDesc"},
-                        {"races", "ShortDesc", "Races", "ShortDesc"}}) != 0) {
+                       {{"races", "RaceDesc", input_tables.results("Races"), "RaceDesc"},
+                        {"races", "ShortDesc", input_tables.results("Races"), "ShortDesc"}}) != 0) {
     return 1;
   }
   if (int status = setup_races(results, writes); status != 0) return status;
@@ -137,7 +129,7 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
     if (int status = setup_residency_periods(results, metrics, true); status != 0) return status;
   }
 
-  if (analysis_year_ == "each" && every_year(results, year_list) != 0) return 1;
+  if (analysis_year_ == "each" && every_year(results, input_tables.results, year_list) != 0) return 1;
   return write_years(writes);
 }
 
@@ -146,11 +138,19 @@ int MetricsGenerator::setup_residency_periods(mysqlpp::Connection& results,
   // The hazard metrics' residency percentile database is the one the risk results were made with.
   std::string name = cancer_ed_database_;
   if (hazard) {
-    if (read_results_control_chars(results, metrics_keys::kResultsEdDatabase, name) != 0) return 1;
+    if (read_results_control_chars(results, input_tables.results("control"),
+                                   metrics_keys::kResultsEdDatabase, name) != 0) {
+      return 1;
+    }
     if (calc_lcr_lt && same_ed_database(results, metrics, cancer_ed_database_, name) != 0) return 1;
   }
   mysqlpp::Connection residency(true);
-  if (int status = open_residency_database(residency, name); status != 0) return status;
+  if (int status = open_residency_database(
+          residency, name,
+          hazard ? metrics_inputs::kHazardResidency : metrics_inputs::kCancerResidency);
+      status != 0) {
+    return status;
+  }
   (hazard ? res_percentile_label_nc : res_percentile_label_c).clear();
   for (const std::string& percentile : residency_percentiles_) {
     const int status = hazard ? residency_periods_hazard(residency, percentile, start_min_nc)
@@ -181,8 +181,8 @@ int MetricsGenerator::setup_races(mysqlpp::Connection& results, mysqlpp::Query& 
     mysqlpp::StoreQueryResult rows;
     try {
       mysqlpp::Query query = results.query();
-      rows =
-          store_statement(query, "select RaceID, RaceDesc, ShortDesc from Races order by RaceID");
+      rows = store_statement(query, "select RaceID, RaceDesc, ShortDesc from " +
+                                        input_tables.results("Races") + " order by RaceID");
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error reading races from input database. " << e.what() << std::endl;
       return 1;
@@ -207,8 +207,9 @@ int MetricsGenerator::setup_races(mysqlpp::Connection& results, mysqlpp::Query& 
   mysqlpp::StoreQueryResult rows;
   try {
     mysqlpp::Query query = results.query();
-    rows = store_statement(query, "select RaceID, RaceDesc, ShortDesc from Races where RaceID = " +
-                                      std::to_string(*race_id));
+    rows = store_statement(query, "select RaceID, RaceDesc, ShortDesc from " +
+                                      input_tables.results("Races") +
+                                      " where RaceID = " + std::to_string(*race_id));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error reading RaceID " << race_choice << " from input database. " << e.what()
               << std::endl;
@@ -223,26 +224,22 @@ int MetricsGenerator::setup_races(mysqlpp::Connection& results, mysqlpp::Query& 
 }
 
 int MetricsGenerator::open_residency_database(mysqlpp::Connection& residency,
-                                              const std::string& name) {
+                                              const std::string& name, const InputDatabase& input) {
   if (name.empty()) {
     std::cerr << kNoResidencyDatabase << std::endl;
     return 1;
   }
-  std::string ambiguous;
+  std::string refusal;
   try {
     connect_to(residency, credentials_, name);
-    input_tables.residency = TableNames(residency, metrics_inputs::kResidency);
-    ambiguous = input_tables.residency.ambiguous();
+    input_tables.residency = TableNames(residency, input.tables);
+    refusal = input_tables.residency.refusal(name);
   } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Connection to residency percentile database failed. " << e.what() << std::endl;
-    return 1;
+    refusal = e.what();
   }
-  if (!ambiguous.empty()) {
-    std::cerr << "Connection to residency percentile database failed. "
-              << ambiguous_tables_reason(name, ambiguous) << std::endl;
-    return 1;
-  }
-  return 0;
+  if (refusal.empty()) return 0;
+  std::cerr << "Connection to residency percentile database failed. " << refusal << std::endl;
+  return 1;
 }
 
 // ---- reference rows -----------------------------------------------------------------------------

@@ -23,7 +23,8 @@ std::string number_of(const mysqlpp::String& field, const char* column) {
 // One person at a time, in loop order: every group in which the person is chosen and has a
 // `per_results` row is a candidate until the table takes one of its rows.
 int write_one_at_a_time(mysqlpp::Connection& metrics, const std::string& micro_db,
-                        const std::string& gender, const std::string& race, bool& all_written) {
+                        const std::string& per_results, const std::string& gender,
+                        const std::string& race, bool& all_written) {
   mysqlpp::StoreQueryResult candidates;
   try {
     execute(metrics, "delete from nc_first");
@@ -46,7 +47,7 @@ int write_one_at_a_time(mysqlpp::Connection& metrics, const std::string& micro_d
       const std::string recnum = number_of(c[1], "pr_recnum");
       try {
         execute(metrics, kHead + person + ", p.hsect, p.age, " + gender + ", " + race + " from " +
-                             micro_db + ".per_results p where p.recnum = " + recnum);
+                             micro_db + "." + per_results + " p where p.recnum = " + recnum);
       } catch (const mysqlpp::BadQuery& e) {
         if (connection_lost(e.errnum())) throw;
         std::cerr << "Error writing peron# " << person << " to output database; " << e.what()
@@ -68,11 +69,12 @@ int write_one_at_a_time(mysqlpp::Connection& metrics, const std::string& micro_d
 }  // namespace
 
 int write_person_rows(mysqlpp::Connection& metrics, const std::string& micro_db,
-                      const std::string& gender, const std::string& race, bool& all_written) {
+                      const std::string& per_results, const std::string& gender,
+                      const std::string& race, bool& all_written) {
   try {
     execute(metrics, kHead + std::string("f.person_num, p.hsect, p.age, ") + gender + ", " + race +
                          " from nc_first f join " + micro_db +
-                         ".per_results p on p.recnum = f.pr_recnum");
+                         "." + per_results + " p on p.recnum = f.pr_recnum");
     return 0;
   } catch (const mysqlpp::BadQuery& e) {
     if (connection_lost(e.errnum())) {
@@ -84,7 +86,7 @@ int write_person_rows(mysqlpp::Connection& metrics, const std::string& micro_db,
     return 1;
   }
   // A refused multi-row statement writes none of its rows.
-  return write_one_at_a_time(metrics, micro_db, gender, race, all_written);
+  return write_one_at_a_time(metrics, micro_db, per_results, gender, race, all_written);
 }
 
 }  // namespace quav::noncancer

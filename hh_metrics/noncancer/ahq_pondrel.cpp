@@ -121,8 +121,8 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
   std::vector<noncancer::Statement> statements = {
       {"insert into np_persons select n.year_num, n.state_id, n.county_id, n.demo_grp, "
        "n.person_num, min(n.recnum), y.year_ord, g.group_ord, d.demo_ord from " +
-           results_db +
-           ".noncancer_risk n join np_years y on y.year_num = n.year_num join "
+           results_db + "." + run.input_tables.results("noncancer_risk") +
+           " n join np_years y on y.year_num = n.year_num join "
            "np_counties g on g.state_id = n.state_id and g.county_id = n.county_id join np_demo "
            "d on d.demo_grp = n.demo_grp group by n.year_num, n.state_id, n.county_id, "
            "n.demo_grp, n.person_num, y.year_ord, g.group_ord, d.demo_ord",
@@ -133,8 +133,9 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
        "p.year_ord, p.group_ord, p.demo_ord, p.person_num, l.lv, if(l.lv in (3, 6), 0, "
        "p.state_id) s, if(l.lv in (1, 4), p.county_id, 0) c, if(l.lv > 3, n.urban_rural_id, 0) "
        "u, n.hsect, d.agebin - 1 age, " +
-           gender + " gender, " + race + " RaceID from np_persons p join " + results_db +
-           ".noncancer_risk n on n.recnum = p.first_recnum join np_demo d on d.demo_grp = "
+           gender + " gender, " + race + " RaceID from np_persons p join " + results_db + "." +
+           run.input_tables.results("noncancer_risk") +
+           " n on n.recnum = p.first_recnum join np_demo d on d.demo_grp = "
            "p.demo_grp join (" +
            levels +
            ") l) x order by year_ord, group_ord, demo_ord, "
@@ -143,19 +144,19 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
       {"insert into np_yp select distinct year_num, person_num from np_persons",
        "Error retrieving chemical records; "},
       {"insert into np_pt select distinct n.year_num, n.person_num, n.SourceTypeID from " +
-           results_db +
-           ".noncancer_risk n join np_yp y on y.year_num = n.year_num and "
+           results_db + "." + run.input_tables.results("noncancer_risk") +
+           " n join np_yp y on y.year_num = n.year_num and "
            "y.person_num = n.person_num join np_types t on t.SourceTypeID = n.SourceTypeID",
        "Error retrieving chemical records; "},
       // A chemical's value is its last record (by record number) of the person, year and source
       // type, whatever its value; a record without a value is refused first.
       {"insert into np_values select n.year_num, n.person_num, n.SourceTypeID, n.chemical_num, "
        "n.risk_value, l.is_noncancer, l.organ_num from " +
-           results_db +
-           ".noncancer_risk n join (select max(n2.recnum) recnum, c.is_noncancer, "
+           results_db + "." + run.input_tables.results("noncancer_risk") +
+           " n join (select max(n2.recnum) recnum, c.is_noncancer, "
            "c.organ_num from " +
-           results_db +
-           ".noncancer_risk n2 join np_pt pt on pt.year_num = "
+           results_db + "." + run.input_tables.results("noncancer_risk") +
+           " n2 join np_pt pt on pt.year_num = "
            "n2.year_num and pt.person_num = n2.person_num and pt.SourceTypeID = n2.SourceTypeID "
            "join np_chems c on c.chemical_num = n2.chemical_num group by n2.year_num, "
            "n2.person_num, n2.SourceTypeID, n2.chemical_num, c.is_noncancer, c.organ_num) l on "
@@ -164,8 +165,9 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
        [&] {
          return refuse_null_record(
              metrics,
-             "select " + risk_record_name("n") + " from " + results_db +
-                 ".noncancer_risk n join np_pt pt on pt.year_num = n.year_num and "
+             "select " + risk_record_name("n") + " from " + results_db + "." +
+                 run.input_tables.results("noncancer_risk") +
+                 " n join np_pt pt on pt.year_num = n.year_num and "
                  "pt.person_num = n.person_num and pt.SourceTypeID = n.SourceTypeID join "
                  "np_chems c on c.chemical_num = n.chemical_num where n.risk_value is null "
                  "order by n.recnum limit 1",

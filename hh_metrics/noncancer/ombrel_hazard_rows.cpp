@@ -109,7 +109,8 @@ int refuse_null_demography(const MetricsGenerator& run, mysqlpp::Connection& met
       "select concat(" + nulls.column +
           ", ' of person = ', t.person_num, ' in study area = ', t.StudyAreaID, ', facility = ', "
           "t.FacilityID, ', source = ', t.SourceTypeID) from nc_taken t join " +
-          micro_db + ".per_results p on p.recnum = t.pr_recnum where " + nulls.condition +
+          micro_db + "." + run.input_tables.micro("per_results") +
+          " p on p.recnum = t.pr_recnum where " + nulls.condition +
           " order by t.year_ord, t.group_ord, t.person_num limit 1",
       "per_results holds NULL as the ",
       "Error reading gender and race of the modeled individuals; ");
@@ -182,23 +183,24 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
       {"insert into nc_taken (year_num, StudyAreaID, FacilityID, SourceTypeID, person_num, "
        "year_ord, group_ord) select distinct n.year_num, n.StudyAreaID, n.FacilityID, "
        "n.SourceTypeID, n.person_num, y.year_ord, g.group_ord from " +
-           results_db +
-           ".noncancer_risk n join nc_years y on y.year_num = n.year_num join "
+           results_db + "." + run.input_tables.results("noncancer_risk") +
+           " n join nc_years y on y.year_num = n.year_num join "
            "nc_groups g on g.StudyAreaID = n.StudyAreaID and g.FacilityID = n.FacilityID and "
            "g.SourceTypeID = n.SourceTypeID",
        "Noncancer results not found; "},
       {"update nc_taken t join (select p.StudyAreaID, p.FacilityID, p.SourceTypeID, p.person, "
        "min(p.recnum) recnum from " +
-           micro_db +
-           ".per_results p join nc_groups g on g.StudyAreaID = p.StudyAreaID and "
+           micro_db + "." + run.input_tables.micro("per_results") +
+           " p join nc_groups g on g.StudyAreaID = p.StudyAreaID and "
            "g.FacilityID = p.FacilityID and g.SourceTypeID = p.SourceTypeID group by "
            "p.StudyAreaID, p.FacilityID, p.SourceTypeID, p.person) f on f.StudyAreaID = "
            "t.StudyAreaID and f.FacilityID = t.FacilityID and f.SourceTypeID = t.SourceTypeID "
            "and f.person = t.person_num set t.pr_recnum = f.recnum",
        "Error reading per_results of the modeled individuals; "},
       {take_all ? std::string("update nc_taken set taken = true")
-                : "update nc_taken t join " + micro_db +
-                      ".per_results p on p.recnum = t.pr_recnum set t.taken = (" + chosen + ")",
+                : "update nc_taken t join " + micro_db + "." +
+                      run.input_tables.micro("per_results") +
+                      " p on p.recnum = t.pr_recnum set t.taken = (" + chosen + ")",
        "Error reading gender and race of the modeled individuals; ",
        // A gender or race that the options compare cannot be NULL: the person would be neither
        // taken nor left out.
@@ -220,7 +222,8 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
                    "(partition by person_num order by year_ord, group_ord) first from nc_taken "
                    "where taken and pr_recnum is not null) x where first = 1",
                    "Error reading the first source group of the modeled individuals; ") != 0 ||
-      write_person_rows(metrics, micro_db, gender, race, all_persons_written_) != 0) {
+      write_person_rows(metrics, micro_db, run.input_tables.micro("per_results"), gender, race,
+                        all_persons_written_) != 0) {
     return 1;
   }
 
@@ -234,8 +237,10 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
       // Each chemical's value is its last record (by record number) of 0 or more.
       {"insert into nc_values select n.year_num, n.StudyAreaID, n.FacilityID, n.SourceTypeID, "
        "n.person_num, n.chemical_num, l.organ_num, n.risk_value from " +
-           results_db + ".noncancer_risk n join (select max(n2.recnum) recnum, c.organ_num from " +
-           results_db + ".noncancer_risk n2 join nc_taken t on " + same_row("t", "n2") +
+           results_db + "." + run.input_tables.results("noncancer_risk") +
+           " n join (select max(n2.recnum) recnum, c.organ_num from " +
+           results_db + "." + run.input_tables.results("noncancer_risk") +
+           " n2 join nc_taken t on " + same_row("t", "n2") +
            " join nc_chems c on c.chemical_num = n2.chemical_num where t.valued and "
            "n2.risk_value >= 0 group by n2.year_num, n2.StudyAreaID, n2.FacilityID, "
            "n2.SourceTypeID, n2.person_num, n2.chemical_num, c.organ_num) l on l.recnum = n.recnum",
@@ -244,8 +249,9 @@ int OmbrelHazardRows::write_person_values(mysqlpp::Connection& results,
        [&] {
          return refuse_null_record(
              metrics,
-             "select " + risk_record_name("n") + " from " + results_db +
-                 ".noncancer_risk n join nc_taken t on " + same_row("t", "n") +
+             "select " + risk_record_name("n") + " from " + results_db + "." +
+                 run.input_tables.results("noncancer_risk") +
+                 " n join nc_taken t on " + same_row("t", "n") +
                  " join nc_chems c on c.chemical_num = n.chemical_num where t.valued and "
                  "n.risk_value is null order by n.recnum limit 1",
              "noncancer_risk holds a NULL risk_value in record ",

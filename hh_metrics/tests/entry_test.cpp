@@ -338,6 +338,38 @@ TEST_F(MetricsEntry, AControlTableThatCannotBeReadRefusesEveryName) {
       << r.err;
 }
 
+TEST_F(MetricsEntry, ADatabaseTheRunReadsThatCannotBeListedRefusesTheReplacement) {
+  // Only a server that tells table names apart lists the tables of the run's inputs before the
+  // risk metrics database is replaced: one that folds names holds none under two spellings.
+  if (!qt::registered_for_case_sensitive_names()) {
+    GTEST_SKIP() << "registered once more on the server that tells table names apart";
+  }
+  // A user who may read the risk results database and write the risk metrics database, but may
+  // not read the Ombrel population database that the results database names.
+  qt::ScratchDb pop("hhm_pop");
+  results_control("('ombrel pop database', '" + pop.name() + "')");
+  const std::string out = metrics_name();
+  qt::exec_script(admin_, "create database `" + out + "`");
+  mark(out);
+  const std::string user = qt::unique_db_name("hhm_user");
+  const std::string account = "'" + user + "'@'localhost'";
+  qt::exec_script(admin_, "create user " + account + " identified by 'its password';\n"
+                          "grant all on `" + results_.name() + "`.* to " + account + ";\n"
+                          "grant all on `" + out + "`.* to " + account + ";");
+  dir_.write("control.txt", "inhalation=true\nmicro database=" + results_.name() +
+                                "\nrisk metrics database=" + out + "\n");
+  const auto r = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "",
+                                 {{"MYSQL_USER", user}, {"MYSQL_PASSWORD", "its password"}});
+  qt::exec_script(admin_, "drop user " + account);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Connection to inhalation risk results database succeeded.\n"
+                   "Error opening output risk metrics database: " + out +
+                       " is not replaced. The tables of the database " + pop.name() +
+                       " cannot be listed: Access denied for user '" + user +
+                       "'@'localhost' to database '" + pop.name() + "'\n");
+  EXPECT_TRUE(kept(out));
+}
+
 TEST_F(MetricsEntry, EmptyMetricsDatabaseName) {
   const auto r = run("inhalation=true\nrisk metrics database=\n");
   EXPECT_EQ(r.status, 1);

@@ -1,8 +1,11 @@
 // hh_metrics run from end to end as a user runs it, on a small Ombrel study: with stand-in metric
 // drivers it succeeds, stamps the end time and exports the metrics list; a failing driver ends the
-// run with status 1 and no end stamp, stand-in and real driver alike.
+// run with status 1 and no end stamp, stand-in and real driver alike; a Pondrel study runs alike
+// whatever the letter case of its table names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +83,29 @@ class MetricsRun : public ::testing::Test {
     return out;
   }
 
+  // Writes control.txt for a Pondrel run of the risk results database `results` into `out`, with
+  // the analysis year `year` and the lines that choose genders and races.
+  void write_pondrel_control(const std::string& results, const std::string& out, const char* year,
+                             const std::string& demography = "gender=all\nrace=all\n") {
+    std::string text = "inhalation=true\nmicro database=" + results +
+                       "\nrisk metrics database=" + out +
+                       "\nchemical properties database=" + chem_.name() +
+                       "\nsim desc file=" + export_file(out) +
+                       "\nmicro model=pondrel\nurban_rural_sum=false\nmax age 1=4\nmax age 2=17\n"
+                       "max age 3=29\nmax age 4=49\nmax age 5=69\nindividual percentile=mean\n"
+                       "chemical aggregation_none=true\nchemical aggregation_organ=false\n"
+                       "chemical aggregation_woe=false\nchemical aggregation_all=true\n" +
+                       demography +
+                       "individual res_percentile_lifetime=true\nrbf=true\n"
+                       "prd=false\nsci=false\nhbf=false\nphd=false\nanalysis year=" +
+                       year + "\n";
+    for (int n = 1; n <= 7; ++n) {
+      text += "cancer bin " + std::to_string(n) + "=1e-0" + std::to_string(8 - n) + "\n";
+      text += "noncancer bin " + std::to_string(n) + "=" + std::to_string(n) + "\n";
+    }
+    dir_.write("control.txt", text);
+  }
+
   std::string value(const std::string& out, const std::string& sql) {
     qt::query_rows(admin_, "use `" + out + "`");
     return qt::query_value(admin_, sql);
@@ -130,22 +156,7 @@ TEST_F(MetricsRun, APondrelRunWithoutARiskEndsWithStatus1) {
   qt::exec_script_file(micro.conn(), kFixtures + "/micro_pondrel.sql");
   insert_control_row(results.conn(), "micro database", micro.name());
   const auto control = [&](const std::string& out, const char* year) {
-    std::string text = "inhalation=true\nmicro database=" + results.name() +
-                       "\nrisk metrics database=" + out +
-                       "\nchemical properties database=" + chem_.name() +
-                       "\nsim desc file=" + export_file(out) +
-                       "\nmicro model=pondrel\nurban_rural_sum=false\nmax age 1=4\nmax age 2=17\n"
-                       "max age 3=29\nmax age 4=49\nmax age 5=69\nindividual percentile=mean\n"
-                       "chemical aggregation_none=true\nchemical aggregation_organ=false\n"
-                       "chemical aggregation_woe=false\nchemical aggregation_all=true\n"
-                       "gender=all\nrace=all\nindividual res_percentile_lifetime=true\nrbf=true\n"
-                       "prd=false\nsci=false\nhbf=false\nphd=false\nanalysis year=" +
-                       year + "\n";
-    for (int n = 1; n <= 7; ++n) {
-      text += "cancer bin " + std::to_string(n) + "=1e-0" + std::to_string(8 - n) + "\n";
-      text += "noncancer bin " + std::to_string(n) + "=" + std::to_string(n) + "\n";
-    }
-    dir_.write("control.txt", text);
+    write_pondrel_control(results.name(), out, year);
   };
 
   std::string out = qt::unique_db_name("hhm_run");
@@ -169,6 +180,74 @@ TEST_F(MetricsRun, APondrelRunWithoutARiskEndsWithStatus1) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(value(out, "select count(*) from acr_risk"), "0");
   EXPECT_EQ(value(out, "select endtime >= begtime from times where recnum = 1"), "1");
+}
+
+// A Pondrel study moved from a server that folds table names to one that tells them apart: every
+// table of its risk results and microenvironmental databases, those hh_risk made included, is found
+// in lower case and in capitals, and the run writes the same rows and the same export.
+TEST_F(MetricsRun, APondrelStudyGivesTheSameRowsWhateverTheCaseOfItsTableNames) {
+  if (!qt::registered_for_case_sensitive_names()) {
+    GTEST_SKIP() << "registered once more on the server that tells table names apart";
+  }
+  qt::ScratchDb results("hhm_rpres");
+  qt::ScratchDb micro("hhm_rpmic");
+  qt::exec_script_file(results.conn(), kFixtures + "/results_pondrel.sql");
+  qt::exec_script_file(micro.conn(), kFixtures + "/micro_pondrel.sql");
+  insert_control_row(results.conn(), "micro database", micro.name());
+  const std::string out = qt::unique_db_name("hhm_run");
+  outputs_.push_back(out);
+  write_pondrel_control(results.name(), out, "each", "gender=each\nrace=each\n");
+  // Every row of every table of the risk metrics database, sorted; of `times` only which times are
+  // stamped. Then the export.
+  const auto written = [&] {
+    std::filesystem::remove(export_file(out));
+    const qt::ProgramRun r = qt::run_program(kExe, {"control.txt"}, dir_.work().string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& table :
+         qt::query_rows(admin_, "select table_name from information_schema.tables where "
+                                "table_schema = '" + out + "' order by table_name")) {
+      auto table_rows = qt::query_rows(
+          admin_, (table[0] == "times" ? "select recnum, begtime is not null, endtime is not null"
+                                       : std::string("select *")) +
+                      " from `" + out + "`.`" + table[0] + "`");
+      std::sort(table_rows.begin(), table_rows.end());
+      rows.push_back(table);
+      rows.insert(rows.end(), table_rows.begin(), table_rows.end());
+    }
+    rows.push_back({qt::read_file(export_file(out))});
+    return rows;
+  };
+  const auto as_made = written();
+  EXPECT_GT(as_made.size(), 40u);
+  // Every table of both databases, renamed from one spelling of its fixture's name to another.
+  std::vector<std::pair<qt::ScratchDb*, std::string>> made;
+  for (qt::ScratchDb* db : {&results, &micro}) {
+    for (const auto& table : qt::query_rows(db->conn(), "show tables")) {
+      made.push_back({db, table[0]});
+    }
+  }
+  using Spelling = std::string (*)(std::string);
+  const auto respell = [&](Spelling from, Spelling to) {
+    for (const auto& [db, table] : made) {
+      if (from(table) == to(table)) continue;
+      qt::query_rows(db->conn(), "rename table `" + from(table) + "` to `" + to(table) + "`");
+    }
+  };
+  const Spelling as_made_by_fixtures = [](std::string name) { return name; };
+  const Spelling lower = [](std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+  };
+  const Spelling upper = [](std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+  };
+  for (Spelling spelled : {lower, upper}) {
+    respell(as_made_by_fixtures, spelled);
+    EXPECT_EQ(written(), as_made) << spelled("Respelled");
+    respell(spelled, as_made_by_fixtures);
+  }
 }
 
 TEST_F(MetricsRun, FailingDriverEndsTheRunWithoutTheEndStamp) {

@@ -140,7 +140,7 @@ int CohortRisk::open_ed_database(mysqlpp::Connection& risk) {
   std::string ambiguous;
   try {
     connect_to(ed_conn_, credentials_, name);
-    ed_tables_ = TableNames(ed_conn_, input_tables::kResidencyPeriods);
+    ed_tables_ = TableNames(ed_conn_, input_tables::kResidencyPeriods.tables);
     ambiguous = ed_tables_.ambiguous();
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error connecting to residency period database. " << e.what() << std::endl;

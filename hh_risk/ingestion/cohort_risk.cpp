@@ -4,17 +4,21 @@
 
 #include <iostream>
 #include <strings.h>
+#include <utility>
 
 #include "cohort_fields.h"
 #include "copied_text.h"
-#include "input_tables.h"
 #include "lock_wait.h"
 #include "results_dbs.h"
 #include "sql_text.h"
 
 namespace quav {
 
-CohortRisk::CohortRisk(const DbCredentials& credentials) : credentials_(credentials) {}
+CohortRisk::CohortRisk(const DbCredentials& credentials, TableNames input_tables,
+                       TableNames chem_tables)
+    : credentials_(credentials),
+      input_tables_(std::move(input_tables)),
+      chem_tables_(std::move(chem_tables)) {}
 
 int CohortRisk::run(mysqlpp::Connection& input, mysqlpp::Connection& output,
                     mysqlpp::Connection& chem_props) {
@@ -39,14 +43,12 @@ int CohortRisk::load_chemicals(mysqlpp::Connection& in, mysqlpp::Connection& ris
   mysqlpp::StoreQueryResult rows;
   try {
     require_connected(in);
-    input_tables_ = TableNames(in, input_tables::kIngestion);
     rows = store_statement(in, "Select * from " + input_tables_("chemical"));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error selecting chemical list from ingestion database." << e.what() << std::endl;
     return 1;
   }
   try {
-    chem_tables_ = TableNames(props, input_tables::kChemicalProperties);
     widen_chemicals(risk, in, input_tables_("chemical"), props, chem_tables_("HHBenchmark"));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error writing chemical to ingestion results database." << e.what() << std::endl;

@@ -20,7 +20,9 @@ class ResultRows;
 
 class CohortRisk {
  public:
-  explicit CohortRisk(const DbCredentials& credentials);
+  // `input_tables` and `chem_tables`: the tables of the input ingestion and chemical properties
+  // databases as their openers looked them up.
+  CohortRisk(const DbCredentials& credentials, TableNames input_tables, TableNames chem_tables);
 
   // Reads the input ingestion database, writes the risk ingestion database. Returns 0 / 1.
   int run(mysqlpp::Connection& input, mysqlpp::Connection& output,
@@ -70,7 +72,7 @@ class CohortRisk {
 
   const DbCredentials& credentials_;
   // The input tables as the input ingestion, chemical properties and residency period databases
-  // spell them; looked up as each database is first read.
+  // spell them; the last looked up as the run opens its database.
   TableNames input_tables_;
   TableNames chem_tables_;
   TableNames ed_tables_;

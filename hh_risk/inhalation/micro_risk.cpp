@@ -2,10 +2,15 @@
 #include "micro_risk.h"
 
 #include <iostream>
+#include <utility>
 
 namespace quav {
 
-MicroRisk::MicroRisk(const DbCredentials& credentials) : credentials_(credentials) {}
+MicroRisk::MicroRisk(const DbCredentials& credentials, TableNames input_tables,
+                     TableNames chem_tables)
+    : credentials_(credentials),
+      input_tables_(std::move(input_tables)),
+      chem_tables_(std::move(chem_tables)) {}
 
 const MicroChemical* MicroRisk::chemical(long long n) const {
   if (n < 0 || n >= kChemicalSlots) return nullptr;

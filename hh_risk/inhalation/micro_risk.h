@@ -31,7 +31,9 @@ class MicroRisk {
   // Chemical numbers 0 to kChemicalSlots - 1 have an entry.
   static constexpr int kChemicalSlots = 200;
 
-  explicit MicroRisk(const DbCredentials& credentials);
+  // `input_tables` and `chem_tables`: the tables of the input inhalation and chemical properties
+  // databases as their openers looked them up.
+  MicroRisk(const DbCredentials& credentials, TableNames input_tables, TableNames chem_tables);
 
   // The whole run: setup, calc_risk, finish, purge_chemicals; the first non-zero status ends it.
   // Reads the input inhalation database, writes the risk inhalation database. Returns 0 / 1.
@@ -65,8 +67,7 @@ class MicroRisk {
   int count_left_out_records(mysqlpp::Connection& input);
 
   const DbCredentials& credentials_;
-  // The input tables as the input inhalation and chemical properties databases spell them; looked
-  // up by load_chemicals, the first step that reads them.
+  // The input tables as the input inhalation and chemical properties databases spell them.
   TableNames input_tables_;
   TableNames chem_tables_;
   std::array<MicroChemical, kChemicalSlots> chemicals_{};

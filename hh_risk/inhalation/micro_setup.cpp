@@ -6,7 +6,6 @@
 #include "control_table.h"
 #include "copied_text.h"
 #include "field_readers.h"
-#include "input_tables.h"
 #include "lock_wait.h"
 #include "micro_risk.h"
 #include "micro_tables.h"
@@ -267,14 +266,12 @@ int MicroRisk::load_chemicals(mysqlpp::Connection& input, mysqlpp::Connection& o
   mysqlpp::StoreQueryResult result;
   try {
     require_connected(input);
-    input_tables_ = TableNames(input, input_tables::kInhalation);
     result = store_statement(input, "Select * from " + input_tables_("chemicals"));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error selecting chemical list from inhalation database." << e.what() << std::endl;
     return 1;
   }
   try {
-    chem_tables_ = TableNames(chem_props, input_tables::kChemicalProperties);
     widen_chemicals(output, input, input_tables_("chemicals"), chem_props,
                     chem_tables_("HHBenchmark"));
   } catch (const mysqlpp::Exception& e) {

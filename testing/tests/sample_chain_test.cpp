@@ -3,13 +3,15 @@
 // Linux server in a cluster, which tells table names apart by letter case (0) and numbers
 // auto_increment columns in steps of 3 from 2. Every program run ends with 0 and every table the
 // runs write holds the same rows on both; on the second, a database that holds an input table
-// under two spellings is then refused by each program before it replaces anything.
+// under two spellings is then refused by each program before it replaces anything, and hh_metrics
+// writes the same rows once every table hh_risk made there is spelled another way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -36,6 +38,12 @@ std::string env(const char* name) {
 std::string lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string uppered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return text;
 }
 
@@ -224,6 +232,17 @@ TEST_F(SampleChain, EveryRunEndsWith0AndWritesTheSameRowsWhateverTheServersNames
        "Error opening output risk metrics database: demo_risk_metrics is not replaced. The "
        "database demo_ombrel_pop holds the tables TotPop and totpop",
        "demo_risk_metrics"},
+      // The tables hh_risk made, in the risk results database and the microenvironmental one.
+      {"hh_metrics/hh_metrics", {"control.txt"}, kCaseSensitive + "/demo-metrics",
+       "demo_risk_inhalation", "create table races like Races", "drop table races",
+       "Error opening inhalation risk results database. The database demo_risk_inhalation holds "
+       "the tables Races and races",
+       "demo_risk_metrics"},
+      {"hh_metrics/hh_metrics", {"control.txt"}, kCaseSensitive + "/demo-metrics", "demo_micro",
+       "create table PER_RESULTS like per_results", "drop table PER_RESULTS",
+       "Error opening output risk metrics database: demo_risk_metrics is not replaced. The "
+       "database demo_micro holds the tables PER_RESULTS and per_results",
+       "demo_risk_metrics"},
       {"verdance/Verdance", {}, kRoot + "/verdance/sample", "demo_cudral",
        "create table results like Results", "drop table results",
        "Error: The database demo_cudral holds the tables Results and results", "demo_er_output"},
@@ -238,6 +257,53 @@ TEST_F(SampleChain, EveryRunEndsWith0AndWritesTheSameRowsWhateverTheServersNames
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(qt::contains(r.err, c.message)) << r.err;
     EXPECT_EQ(differences(before, dump(kCaseSensitive, c.output)), "");
+  }
+
+  // A study dumped from a server that folds table names and loaded into one that tells them apart
+  // holds every name in lower case, those of the tables hh_risk made included (per_results is
+  // lower case already). hh_metrics, with every metric and each race, writes the same rows and the
+  // same export whether the risk results database is spelled as hh_risk made it, all in lower
+  // case, or all in capitals (per_results too).
+  const std::string dir = kCaseSensitive + "/respelled-metrics";
+  const std::string exported_file = kCaseSensitive + "/files/respelled_metrics.txt";
+  std::filesystem::create_directories(dir);
+  std::string control = qt::read_file(kRoot + "/hh_metrics/sample/control.txt");
+  const auto race = control.find("\nrace=all\n");
+  ASSERT_NE(race, std::string::npos);
+  control.replace(race, 10, "\nrace=each\n");
+  qt::write_file(dir + "/control.txt", control + "sim desc file=" + exported_file + "\n");
+  const auto metrics_run = [&] {
+    std::filesystem::remove(exported_file);
+    const qt::ProgramRun r = qt::run_program(kBuild + "/hh_metrics/hh_metrics", {"control.txt"},
+                                             dir, "", on(kCaseSensitive));
+    EXPECT_EQ(r.status, 0) << r.err;
+    return std::make_pair(dump(kCaseSensitive, "demo_risk_metrics"), qt::read_file(exported_file));
+  };
+  const auto [as_made, as_made_export] = metrics_run();
+  ASSERT_GT(as_made.count("races"), 0u);
+  EXPECT_GT(as_made.at("races").size(), 2u);  // each race, for the cancer and the hazard metrics
+  const std::vector<std::string> made = tables(kCaseSensitive, "demo_risk_inhalation");
+  const auto respell = [&](std::string (*from)(std::string), std::string (*to)(std::string)) {
+    std::string statements;
+    for (const std::string& table : made) {
+      if (from(table) != to(table)) {
+        statements += "rename table `" + from(table) + "` to `" + to(table) + "`;\n";
+      }
+    }
+    sql(kCaseSensitive, "demo_risk_inhalation", statements);
+    if (from("per_results") != to("per_results")) {
+      sql(kCaseSensitive, "demo_micro",
+          "rename table `" + from("per_results") + "` to `" + to("per_results") + "`");
+    }
+  };
+  const auto as_is = [](std::string name) { return name; };
+  for (std::string (*spelled)(std::string) : {lowered, uppered}) {
+    SCOPED_TRACE(spelled("Respelled"));
+    respell(as_is, spelled);
+    const auto [respelled, respelled_export] = metrics_run();
+    respell(spelled, as_is);
+    EXPECT_EQ(differences(as_made, respelled), "");
+    EXPECT_EQ(respelled_export, as_made_export);
   }
 }
 
