@@ -76,7 +76,7 @@ int check_export_file(mysqlpp::Connection& server, ControlValues& control,
 }  // namespace
 
 int check_before_replacing(mysqlpp::Connection& server, const std::vector<ControlEntry>& entries,
-                           const ResultsDatabase& opened, MetricsGenerator& run) {
+                           const CheckedInputs& checked, MetricsGenerator& run) {
   ControlFileLines control(server, entries);
   if (int status = run.read_options(control); status != 0) return status;
   if (check_sort(run) != 0) return 1;
@@ -87,7 +87,7 @@ int check_before_replacing(mysqlpp::Connection& server, const std::vector<Contro
               << std::endl;
     return 1;
   }
-  return refuse_negative_populations(server, run, opened);
+  return refuse_negative_populations(server, run, checked);
 }
 
 }  // namespace quav

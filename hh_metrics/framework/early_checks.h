@@ -14,7 +14,7 @@ class Connection;
 namespace quav {
 
 class MetricsGenerator;
-struct ResultsDatabase;
+struct CheckedInputs;
 
 // Reads the run options from the control file's lines `entries` into `run`, as set-up would read
 // them back from the `control` table (the run then uses them), and refuses the run with set-up's
@@ -22,9 +22,9 @@ struct ResultsDatabase;
 // setting and work-file directory when lcr, lcr_lt or sci is asked for (a work file is made there
 // and given back); the export file, when the server can tell that it exists; and the counts of
 // people the population metrics read in the databases that the risk results database the run
-// opens, `opened`, names. `server` is a connection to the server, attached to any database or
-// none. Returns 0, or 1 after its message.
+// opens names (`checked`: as the checks before looked them up). `server` is a connection to the
+// server, attached to any database or none. Returns 0, or 1 after its message.
 int check_before_replacing(mysqlpp::Connection& server, const std::vector<ControlEntry>& entries,
-                           const ResultsDatabase& opened, MetricsGenerator& run);
+                           const CheckedInputs& checked, MetricsGenerator& run);
 
 }  // namespace quav

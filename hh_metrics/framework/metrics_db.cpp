@@ -229,30 +229,40 @@ std::string named_in_results_control(mysqlpp::Connection& server,
 // run reads that holds one of the tables it reads there under two spellings, which the run would
 // refuse only later, when it opens that database, or one that cannot be checked for them (what
 // cannot be read is refused). The databases are those of metrics_inputs: the risk results
-// databases of the control file, and the further ones the control file and they name.
+// databases of the control file, and the further ones the control file and they name, which are
+// added to `further` as they are looked up.
 std::string ambiguous_inputs(mysqlpp::Connection& server, const std::vector<ControlEntry>& entries,
-                             const std::vector<ResultsDatabase>& results) {
+                             const std::vector<ResultsDatabase>& results,
+                             std::vector<LookedUpInput>& further) {
   for (const ResultsDatabase& db : results) {
     if (!db.refusal.empty()) return db.refusal;
   }
-  const metrics_inputs::FurtherInputs& further = further_inputs_of(entries);
+  const metrics_inputs::FurtherInputs& inputs = further_inputs_of(entries);
   std::vector<NamedInput> named;
-  std::string reason = named_in_control_file(server, entries, further.in_control_file, named);
+  std::string reason = named_in_control_file(server, entries, inputs.in_control_file, named);
   if (reason.empty()) {
-    reason = named_in_results_control(server, results, further.in_results_control, named);
+    reason = named_in_results_control(server, results, inputs.in_results_control, named);
   }
   if (!reason.empty()) return reason;
   for (const NamedInput& n : named) {
     // An empty name is refused, or opens nothing, where the run reads it.
     if (n.name.empty()) continue;
-    TableNames found;
-    reason = look_up_tables(server, n.name, n.input->tables, found);
+    LookedUpInput& found = further.emplace_back(LookedUpInput{n.name, n.input, {}});
+    reason = look_up_tables(server, n.name, n.input->tables, found.tables);
     if (!reason.empty()) return reason;
   }
   return "";
 }
 
 }  // namespace
+
+const TableNames* CheckedInputs::tables_of(const InputDatabase& input,
+                                           const std::string& name) const {
+  for (const LookedUpInput& found : further) {
+    if (found.input == &input && found.name == name) return &found.tables;
+  }
+  return nullptr;
+}
 
 std::vector<std::string> results_control_values(mysqlpp::Connection& server,
                                                 const ResultsDatabase& db,
@@ -293,10 +303,10 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
     std::cerr << kOpenError << "database name not supplied" << std::endl;
     return 1;
   }
-  ResultsDatabase opened;
+  CheckedInputs checked;
   try {
     const std::vector<ResultsDatabase> results = named_results_databases(g_metrics_conn, entries);
-    opened = opened_results_database(entries, results);
+    checked.opened = opened_results_database(entries, results);
     if (const std::string reason = protected_reason(g_metrics_conn, name, entries, results);
         !reason.empty()) {
       std::cerr << kOpenError << name << " is " << reason << "; it is not replaced." << std::endl;
@@ -308,7 +318,7 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
                 << std::endl;
       return 1;
     }
-    if (const std::string reason = ambiguous_inputs(g_metrics_conn, entries, results);
+    if (const std::string reason = ambiguous_inputs(g_metrics_conn, entries, results, checked.further);
         !reason.empty()) {
       std::cerr << kOpenError << name << " is not replaced. " << reason << std::endl;
       return 1;
@@ -322,7 +332,7 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
         last_switch != entries.rend() && value_is_true(last_switch->value)
             ? control_lines_refused(g_metrics_conn, entries, created_control_table())
             : "";
-    if (reason.empty()) reason = claim_per_results(g_metrics_conn, entries, opened);
+    if (reason.empty()) reason = claim_per_results(g_metrics_conn, entries, checked.opened);
     if (!reason.empty()) {
       std::cerr << kOpenError << name << " is not replaced. " << reason << std::endl;
       return 1;
@@ -332,7 +342,7 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
     return 1;
   }
   if (before_replacing) {
-    if (int status = before_replacing(g_metrics_conn, opened); status != 0) return status;
+    if (int status = before_replacing(g_metrics_conn, checked); status != 0) return status;
   }
   const std::string id = quote_identifier(name);
   try {

@@ -42,11 +42,29 @@ std::vector<std::string> results_control_values(mysqlpp::Connection& server,
                                                 const ResultsDatabase& db,
                                                 const DatabaseKeys& keys);
 
+// A further input database of the run (named in the control file, or in the `control` table of a
+// risk results database) with its tables as it spells them.
+struct LookedUpInput {
+  std::string name;
+  const InputDatabase* input;
+  TableNames tables;
+};
+
+// The input databases that the checks before the drop looked up: the risk results database the
+// run opens (the last "micro database" line read while the run is switched on; an empty name when
+// there is none) and every further input database named.
+struct CheckedInputs {
+  ResultsDatabase opened;
+  std::vector<LookedUpInput> further;
+
+  // The tables of `input` in the database `name` as looked up; nullptr when it was not named.
+  const TableNames* tables_of(const InputDatabase& input, const std::string& name) const;
+};
+
 // A check of the run made just before the drop, on g_metrics_conn (attached to no database), with
-// the risk results database the run opens (the last "micro database" line read while the run is
-// switched on; an empty name when there is none). Returns 0, or 1 after its message.
+// the input databases as the checks before it looked them up. Returns 0, or 1 after its message.
 using BeforeReplacing =
-    std::function<int(mysqlpp::Connection& server, const ResultsDatabase& opened)>;
+    std::function<int(mysqlpp::Connection& server, const CheckedInputs& checked)>;
 
 // Creates the risk metrics database `name` on g_metrics_conn (an existing database of that name is
 // dropped first) with its fixed tables, and leaves the connection attached to it. `entries` is the

@@ -53,8 +53,8 @@ int run_program(int argc, char** argv) {
   auto generator = std::make_unique<MetricsGenerator>(g_credentials);
   BeforeReplacing before_replacing;
   if (switched_on) {
-    before_replacing = [&](mysqlpp::Connection& server, const ResultsDatabase& opened) {
-      return check_before_replacing(server, entries, opened, *generator);
+    before_replacing = [&](mysqlpp::Connection& server, const CheckedInputs& checked) {
+      return check_before_replacing(server, entries, checked, *generator);
     };
   }
 

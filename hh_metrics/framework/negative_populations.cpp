@@ -67,12 +67,13 @@ int refuse(const char* head, const std::string& table, const std::string& db, co
 }
 
 int ombrel_negatives(mysqlpp::Connection& server, const MetricsGenerator& run,
-                     const ResultsDatabase& results) {
+                     const CheckedInputs& checked) {
   const std::optional<std::string> db =
-      named_database(server, results, metrics_keys::kPopulationDatabase);
+      named_database(server, checked.opened, metrics_keys::kPopulationDatabase);
   if (!db || db->empty()) return 0;
-  const TableNames tables(server, metrics_inputs::kPopulation.tables, *db);
-  if (!tables.ambiguous().empty()) return 0;
+  const TableNames* found = checked.tables_of(metrics_inputs::kPopulation, *db);
+  if (found == nullptr) return 0;
+  const TableNames& tables = *found;
   for (const PopulationTableUse& use : population_tables_read(run)) {
     if (!use.by_sector) continue;
     const bool by_age = std::string(use.table) == "AgePop";
@@ -93,12 +94,13 @@ int ombrel_negatives(mysqlpp::Connection& server, const MetricsGenerator& run,
   return 0;
 }
 
-int pondrel_negatives(mysqlpp::Connection& server, const ResultsDatabase& results) {
+int pondrel_negatives(mysqlpp::Connection& server, const CheckedInputs& checked) {
   const std::optional<std::string> db =
-      named_database(server, results, metrics_keys::kResultsMicroDatabase);
+      named_database(server, checked.opened, metrics_keys::kResultsMicroDatabase);
   if (!db || db->empty()) return 0;
-  const TableNames tables(server, metrics_inputs::kPondrelExposure.tables, *db);
-  if (!tables.ambiguous().empty()) return 0;
+  const TableNames* found = checked.tables_of(metrics_inputs::kPondrelExposure, *db);
+  if (found == nullptr) return 0;
+  const TableNames& tables = *found;
   // The persons that pondrel_people takes: those of a demographic group.
   const std::string m = quote_identifier(*db) + ".";
   const std::string persons = m + quote_identifier(tables("persons"));
@@ -115,11 +117,11 @@ int pondrel_negatives(mysqlpp::Connection& server, const ResultsDatabase& result
 }  // namespace
 
 int refuse_negative_populations(mysqlpp::Connection& server, const MetricsGenerator& run,
-                                const ResultsDatabase& results) {
-  if (population_tables_read(run).empty() || results.name.empty()) return 0;
+                                const CheckedInputs& checked) {
+  if (population_tables_read(run).empty() || checked.opened.name.empty()) return 0;
   try {
-    return run.model_pondrel ? pondrel_negatives(server, results)
-                             : ombrel_negatives(server, run, results);
+    return run.model_pondrel ? pondrel_negatives(server, checked)
+                             : ombrel_negatives(server, run, checked);
   } catch (const mysqlpp::BadQuery& e) {
     // Counts the run could not read now (another session held them, the connection went) are not
     // taken as none; a database, table or column that is missing or cannot be read is refused by
