@@ -1,4 +1,4 @@
-// The dimensions a cancer calculator loops over, as temporary tables.
+// The dimensions a cancer calculator loops over, each value by its position.
 #include "cancer_dimensions.h"
 
 #include <set>

@@ -3,21 +3,30 @@
 // table refuses stops both alike, with the rows before it written; a value that is no number drops
 // its row; a value of another kind than its column's, or a row of more or fewer values than
 // columns, is refused before anything is sent.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
+#include "db_support.h"
 #include "metric_rows.h"
-#include "tests/noncancer_fixture.h"
+#include "metrics_generator.h"
 
-namespace quav::noncancer_test {
+namespace quav {
 namespace {
 
-class MetricRowsDb : public NoncancerDb {
+namespace qt = quav::testing;
+using Rows = std::vector<std::vector<std::string>>;
+
+class MetricRowsDb : public ::testing::Test {
  protected:
   void SetUp() override {
-    NoncancerDb::SetUp();
+    // The bulk path opens a connection of its own with the run's user and password.
+    ASSERT_EQ(credentials_from_env(credentials_), 0);
+    run_ = std::make_unique<MetricsGenerator>(credentials_);
     for (const char* table : {"by_bulk", "by_statements"}) {
       qt::exec_script(metrics_.conn(),
                       std::string("create table ") + table +
@@ -27,7 +36,7 @@ class MetricRowsDb : public NoncancerDb {
   }
 
   MetricRows rows_of(const std::string& table) {
-    return MetricRows(run(), metrics_.conn(),
+    return MetricRows(*run_, metrics_.conn(),
                       MetricTable(table,
                                   {{"id", "int not null", ValueKind::kInteger},
                                    {"code", "char(1) not null", ValueKind::kText},
@@ -36,6 +45,13 @@ class MetricRowsDb : public NoncancerDb {
                       table == "by_bulk" ? MetricRows::Sending::kBulkWhereOffered
                                          : MetricRows::Sending::kStatements);
   }
+
+  Rows rows(const std::string& sql) { return qt::query_rows(metrics_.conn(), sql); }
+  std::string value(const std::string& sql) { return qt::query_value(metrics_.conn(), sql); }
+
+  DbCredentials credentials_;
+  std::unique_ptr<MetricsGenerator> run_;
+  qt::ScratchDb metrics_{"hhm_rows"};
 };
 
 TEST_F(MetricRowsDb, BulkAndStatementsStoreTheSameRows) {
@@ -160,4 +176,4 @@ TEST_F(MetricRowsDb, AValueOfAnotherKindOrCountIsRefusedAsAFaultOfTheCaller) {
 }
 
 }  // namespace
-}  // namespace quav::noncancer_test
+}  // namespace quav
