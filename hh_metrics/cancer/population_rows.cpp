@@ -4,32 +4,64 @@
 #include <algorithm>
 #include <iostream>
 
-#include "row_stream.h"
+#include "result_stream.h"
 
 namespace quav::cancer {
 
+namespace {
+
+// The columns of a read of lcr or lcr_lt.
+struct LcrColumns {
+  explicit LcrColumns(const ResultStream& rows)
+      : pondrel(rows.has_column("state_id")),
+        people(rows.has_column("population")),
+        group{rows.column(pondrel ? "state_id" : "StudyAreaID"),
+              rows.column(pondrel ? "county_id" : "FacilityID"),
+              rows.column(pondrel ? "urban_rural_id" : "SourceTypeID")},
+        source(rows.column("SourceTypeID")),
+        chemical(rows.column("chemical_num")),
+        woe(rows.column("woe_id")),
+        gender(rows.column("gender")),
+        race(rows.column("RaceID")),
+        hsect(rows.column("hsect")),
+        risk(rows.column("risk_value")),
+        population(people ? rows.column("population") : ResultStream::Column{-1, "population"}) {}
+
+  bool pondrel;  // the source type is a dimension of its own
+  bool people;
+  ResultStream::Column group[3], source, chemical, woe, gender, race, hsect, risk, population;
+};
+
+// The combination of a row's ids, with a position below 0 where the dimensions hold no such id.
+DimensionKey key_of(const ResultStream& rows, const LcrColumns& c, const KeyPositions& positions) {
+  DimensionKey key;
+  key.group = positions.group(rows.integer(c.group[0]), rows.integer(c.group[1]),
+                              rows.integer(c.group[2]));
+  key.source = c.pondrel ? positions.type(rows.integer(c.source)) : -1;
+  key.chemical = positions.pair(rows.integer(c.chemical), rows.integer(c.woe));
+  key.gender = positions.gender_field(rows.text(c.gender));
+  key.race = positions.race(rows.integer(c.race));
+  return key;
+}
+
+}  // namespace
+
 void for_each_lcr_row(mysqlpp::Connection& metrics, const std::string& statement,
-                      const KeyPositions& positions, bool by_source, bool with_people, int period,
+                      const KeyPositions& positions,
                       const std::function<void(const LcrRow&)>& visit) {
-  const int c = by_source ? 4 : 3;  // the column of chemical_num
-  RowStream rows(metrics, statement);
+  ResultStream rows(metrics, statement);
+  const LcrColumns c(rows);
   LcrRow row;
-  row.key.period = period;
   while (rows.next()) {
-    row.key.group = positions.group(rows.integer(0, "group"), rows.integer(1, "group"),
-                                    rows.integer(2, "group"));
-    row.key.source = by_source ? positions.type(rows.integer(3, "SourceTypeID")) : -1;
-    row.key.chemical =
-        positions.pair(rows.integer(c, "chemical_num"), rows.integer(c + 1, "woe_id"));
-    row.key.gender = positions.gender_field(rows.text(c + 2));
-    row.key.race = positions.race(rows.integer(c + 3, "RaceID"));
-    if (row.key.group < 0 || (by_source && row.key.source < 0) || row.key.chemical < 0 ||
-        row.key.gender < 0 || row.key.race < 0) {
+    row.key = key_of(rows, c, positions);
+    const DimensionKey& k = row.key;
+    if (k.group < 0 || (c.pondrel && k.source < 0) || k.chemical < 0 || k.gender < 0 ||
+        k.race < 0) {
       continue;  // not a combination of the calculation
     }
-    row.hsect = rows.integer(c + 4, "hsect");
-    row.risk = static_cast<float>(rows.real(c + 5, "risk_value"));
-    if (with_people) row.people = rows.integer(c + 6, "population");
+    row.hsect = rows.integer(c.hsect);
+    row.risk = static_cast<float>(rows.real(c.risk));
+    if (c.people) row.people = rows.integer(c.population);
     visit(row);
   }
 }
@@ -68,8 +100,10 @@ SectorPeopleLookup pondrel_people(MetricsGenerator& run, const Dimensions& dims)
 void count_rows(mysqlpp::Connection& metrics, const std::string& statement,
                 const KeyPositions& positions, int period, const RiskBinSet& bins,
                 YearCounts& counts) {
-  for_each_lcr_row(metrics, statement, positions, false, true, period, [&](const LcrRow& row) {
-    counts[row.key].add(bins, row.risk, static_cast<double>(row.people));
+  for_each_lcr_row(metrics, statement, positions, [&](const LcrRow& row) {
+    DimensionKey key = row.key;
+    key.period = period;
+    counts[key].add(bins, row.risk, static_cast<double>(row.people));
   });
 }
 
@@ -121,7 +155,7 @@ void Rankings::write(const std::function<long long(const LcrRow&)>& people) {
     if (i > 0 && row.key != rows_[i - 1].key) write_ranking(rows_[i - 1].key, sectors);
     RankedSector s;
     s.hsect = row.hsect;
-    s.risk = row.risk;
+    s.value = row.risk;
     s.people = people ? people(row) : row.people;
     if (s.people >= 0) sectors.push_back(s);
   }
@@ -131,12 +165,12 @@ void Rankings::write(const std::function<long long(const LcrRow&)>& people) {
 
 void Rankings::write_ranking(const DimensionKey& key, std::vector<RankedSector>& sectors) {
   if (sectors.empty()) return;
-  rank_sectors(sectors);
+  rank_sectors(sectors, ShareDivision::kSingle);
   for (const RankedSector& r : sectors) {
     add_key_values(out_.rows, dims_, year_, key);
     out_.rows.integer(r.hsect);
     out_.rows.integer(r.people);
-    out_.rows.real(r.risk);
+    out_.rows.real(r.value);
     out_.rows.real(r.percentage);
     out_.rows.real(r.cum_percentile);
     if (pondrel_) out_.rows.real(r.hsect_cum_percentile);

@@ -22,8 +22,8 @@ namespace quav::cancer {
 using YearCounts = std::map<DimensionKey, BinCounts>;
 
 // A row of lcr or lcr_lt as the population metrics read it: the combination of the dimensions
-// (with the period the statement read), the home sector, its risk and its people (-1 where the
-// statement brings none).
+// (its period -1: the reader of lcr_lt sets the period it asked for), the home sector, its risk and
+// its people (-1 where the statement brings none).
 struct LcrRow {
   DimensionKey key;
   long long hsect = 0;
@@ -31,12 +31,13 @@ struct LcrRow {
   long long people = -1;
 };
 
-// Streams the rows of `statement` to `visit`, those of the dimensions only. The columns: the
-// group's three ids, the source type (`by_source`), chemical_num, woe_id, gender, RaceID, hsect,
-// risk_value and, `with_people`, the population. The wrapper's exception, or FieldError, when it
-// cannot be read.
+// Streams the rows of `statement` to `visit`, those of the dimensions only. The columns, read by
+// name: the group's three ids (StudyAreaID, FacilityID, SourceTypeID; or the Pondrel state_id,
+// county_id, urban_rural_id with the source type SourceTypeID), chemical_num, woe_id, gender,
+// RaceID, hsect, risk_value and, where the result has it, population. The wrapper's exception, or
+// FieldError, when it cannot be read.
 void for_each_lcr_row(mysqlpp::Connection& metrics, const std::string& statement,
-                      const KeyPositions& positions, bool by_source, bool with_people, int period,
+                      const KeyPositions& positions,
                       const std::function<void(const LcrRow&)>& visit);
 
 // The groups of `dims` that have home sectors in `geo_xref`. Returns 0, or 1 after its message.

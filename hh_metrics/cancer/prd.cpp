@@ -51,7 +51,7 @@ int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
                 metrics,
                 cancer::ombrel_risks_with_people(out.quoting, year, nullptr,
                                                  cancer::group_condition(g, false)),
-                positions, false, true, -1, [&](const cancer::LcrRow& row) { rankings.add(row); });
+                positions, [&](const cancer::LcrRow& row) { rankings.add(row); });
             rankings.write();
           }
         });
@@ -77,7 +77,7 @@ int MetricsGenerator::prd_pondrel(mysqlpp::Connection& metrics) {
                 "l.chemical_num, l.woe_id, l.gender, l.RaceID, l.hsect, l.risk_value from lcr l "
                 "where l.year_num = " +
                     std::to_string(year) + cancer::group_condition(g, true),
-                positions, true, false, -1, [&](const cancer::LcrRow& row) { rankings.add(row); });
+                positions, [&](const cancer::LcrRow& row) { rankings.add(row); });
             // Only an unknown population leaves a sector out; a sector of 0 people is ranked.
             rankings.write([&](const cancer::LcrRow& row) -> long long {
               return people.of(row.hsect, row.key.gender, row.key.race, out.lookup);

@@ -46,7 +46,11 @@ int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
                   metrics,
                   cancer::ombrel_risks_with_people(out.quoting, year, &period,
                                                    cancer::group_condition(g, false)),
-                  positions, false, true, k, [&](const cancer::LcrRow& row) { rankings.add(row); });
+                  positions, [&](const cancer::LcrRow& row) {
+                    cancer::LcrRow in_period = row;
+                    in_period.key.period = k;
+                    rankings.add(in_period);
+                  });
             }
             rankings.write();
           }

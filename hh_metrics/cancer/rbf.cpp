@@ -81,7 +81,7 @@ int MetricsGenerator::rbf_pondrel(mysqlpp::Connection& metrics) {
               "select l.state_id, l.county_id, l.urban_rural_id, l.SourceTypeID, l.chemical_num, "
               "l.woe_id, l.gender, l.RaceID, l.hsect, l.risk_value from lcr l where l.year_num = " +
                   std::to_string(year),
-              positions, true, false, -1, [&](const cancer::LcrRow& row) {
+              positions, [&](const cancer::LcrRow& row) {
                 const int n = people.of(row.hsect, row.key.gender, row.key.race, out.lookup);
                 if (n < 0) return;  // no one behind the sector's persons
                 counts[row.key].add(risk_bins_c, row.risk, static_cast<double>(n));

@@ -10,6 +10,7 @@
 
 #include "lock_wait.h"
 #include "metrics_generator.h"
+#include "population_counts.h"
 #include "population_fill.h"
 #include "reported_statement.h"
 #include "result_fields.h"
@@ -67,12 +68,6 @@ float window_share(int lo, int hi, int a, int b) {
 // A float holds every whole number up to 2^24; a count beyond it would be cut before the product.
 constexpr int kLargestExactFloatCount = 1 << 24;
 
-// round_half_up of a product formed in double precision.
-int rounded_half_up(double x) {
-  const double f = std::floor(x);
-  return static_cast<int>(x - f < 0.5 ? f : std::ceil(x));
-}
-
 // The people that a row of `AgePop` of `count` people adds to a window that holds `share` of its
 // bin.
 int people_in_share(int count, float share) {
@@ -83,7 +78,7 @@ int people_in_share(int count, float share) {
     return round_half_up(people);
   }
   // The whole count times the same single-precision share.
-  return rounded_half_up(static_cast<double>(count) * static_cast<double>(share));
+  return static_cast<int>(round_count(static_cast<double>(count) * static_cast<double>(share)));
 }
 
 // The note on an `Ages` bin that `AgePop` holds no row of for the sector.

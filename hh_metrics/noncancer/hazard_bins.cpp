@@ -4,20 +4,17 @@
 // table gives it: hbf, hbf_l, hbf_7_l (metrics 6, 15, 16) for both models, hbf_lt and hbf_7_lt
 // (21, 22) for the Ombrel population. Counts are kept in double precision, exact for any number
 // of people, and rounded only when written.
-#include <array>
 #include <functional>
 #include <iostream>
 
 #include "metrics_generator.h"
 #include "noncancer_support.h"
+#include "population_counts.h"
 #include "sector_walk.h"
 
 namespace quav {
 
 namespace {
-
-// The people of a group per hazard bin (positions 0 to 6).
-using BinCounts = std::array<double, RiskBinSet::kBins>;
 
 // Sets the texts of the metrics row and returns its description.
 std::string hazard_bin_texts(MetricsGenerator& run, bool less_than_lifetime) {
@@ -42,21 +39,21 @@ int write_hazard_bins(MetricsGenerator& run, const std::string& output, const st
   const noncancer::SectorMetric written = {
       hazard_bin_table(output, form), metric, description,
       "Error writing to " + output + " file in risk metrics database. "};
-  BinCounts counts{};
+  BinCounts counts;
   const noncancer::SectorVisit visit = {
       // A sector with several values gives each an equal share of its people.
       [&](const noncancer::WalkGroup&, int, long long people, const std::vector<float>& values) {
         const double share = static_cast<double>(people) / static_cast<double>(values.size());
-        for (float v : values) counts[run.risk_bins_nc.find_bin(v) - 1] += share;
+        for (float v : values) counts.add(run.risk_bins_nc, v, share);
       },
       [&](const noncancer::WalkGroup& w, MetricRows& rows) {
         for (int i = 0; i < RiskBinSet::kBins; ++i) {
           w.add_keys(rows);
           rows.integer(i + 1);
-          rows.integer(noncancer::round_count(counts[i]));
+          rows.integer(counts.rounded(i));
           rows.end_row();
         }
-        counts = BinCounts{};
+        counts = BinCounts();
       }};
   return noncancer::write_sector_metric(run, metrics, source, form, written, fill, visit);
 }

@@ -6,6 +6,7 @@
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "result_fields.h"
+#include "result_stream.h"
 
 namespace quav::noncancer {
 
@@ -34,39 +35,68 @@ bool same_key(const CellKey& a, const CellKey& b) {
 
 }  // namespace
 
+namespace {
+
+// The columns of a year's cells: the group's ids are the Ombrel source group or the Pondrel
+// geography level, whose source type is a column of its own.
+struct CellColumns {
+  CellColumns(const ResultStream& rows, bool pondrel)
+      : pondrel(pondrel),
+        group{rows.column(pondrel ? "state_id" : "StudyAreaID"),
+              rows.column(pondrel ? "county_id" : "FacilityID"),
+              rows.column(pondrel ? "urban_rural_id" : "SourceTypeID")},
+        hsect(rows.column("hsect")),
+        gender(rows.column("gender")),
+        race(rows.column("RaceID")),
+        source_type(rows.column("SourceTypeID")),
+        chemical(rows.column("chemical_num")),
+        organ(rows.column("organ_num")),
+        age(rows.column("age")),
+        value(rows.column("risk_value")) {}
+
+  bool pondrel;
+  ResultStream::Column group[3], hsect, gender, race, source_type, chemical, organ, age, value;
+};
+
+CellKey key_of(const ResultStream& rows, const CellColumns& c, int year) {
+  CellKey key;
+  key.year = year;
+  for (int i = 0; i < 3; ++i) key.group[i] = rows.whole(c.group[i]);
+  key.hsect = rows.whole(c.hsect);
+  key.gender = std::string(rows.text(c.gender).value_or(""));
+  key.race = rows.whole(c.race);
+  // The Ombrel cells carry no source type of their own.
+  key.source_type = c.pondrel ? rows.whole(c.source_type) : 0;
+  key.chemical = rows.whole(c.chemical);
+  key.organ = rows.whole(c.organ);
+  return key;
+}
+
+}  // namespace
+
 void for_each_cell(const DbCredentials& credentials, mysqlpp::Connection& metrics, bool pondrel,
                    int year,
                    const std::function<void(const CellKey&, const std::vector<BinValue>&)>& cell) {
   mysqlpp::Connection reader(true);
   connect_to(reader, credentials, attached_database(metrics));
-  mysqlpp::Query query = reader.query();
-  const std::string select = std::string(pondrel ? kPondrelCells : kOmbrelCells) +
-                             std::to_string(year) + (pondrel ? kPondrelOrder : kOmbrelOrder);
-  mysqlpp::UseQueryResult rows = use_statement(query, select);
-
+  ResultStream rows(reader, std::string(pondrel ? kPondrelCells : kOmbrelCells) +
+                                std::to_string(year) + (pondrel ? kPondrelOrder : kOmbrelOrder));
+  const CellColumns columns(rows, pondrel);
   CellKey key;
   bool open = false;
   std::vector<BinValue> persons;
-  while (mysqlpp::Row row = rows.fetch_row()) {
-    CellKey next;
-    next.year = year;
-    for (int i = 0; i < 3; ++i) next.group[i] = int_of(row[i], "source group");
-    next.hsect = int_of(row[3], "hsect");
-    next.gender = text_of(row[4]);
-    next.race = int_of(row[5], "RaceID");
-    next.source_type = int_of(row[6], "SourceTypeID");
-    next.chemical = int_of(row[7], "chemical_num");
-    next.organ = int_of(row[8], "organ_num");
+  while (rows.next()) {
+    CellKey next = key_of(rows, columns, year);
     if (open && !same_key(key, next)) {
       cell(key, persons);
       persons.clear();
     }
-    key = next;
+    key = std::move(next);
     open = true;
     // A NULL hazard value is no value.
-    const float value =
-        row[10].is_null() ? -1.0f : static_cast<float>(real_of(row[10], "risk_value"));
-    persons.push_back({int_of(row[9], "age"), value});
+    const FieldText value = rows.text(columns.value);
+    persons.push_back({rows.whole(columns.age),
+                       value ? static_cast<float>(rows.real(columns.value)) : -1.0f});
   }
   if (open) cell(key, persons);
 }

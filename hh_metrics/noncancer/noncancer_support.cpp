@@ -1,7 +1,6 @@
 // Helpers shared by the noncancer calculators.
 #include "noncancer_support.h"
 
-#include <cmath>
 #include <iostream>
 #include <utility>
 
@@ -59,11 +58,6 @@ std::optional<int> stop_without_hazard(mysqlpp::Connection& metrics) {
     return 0;
   }
   return std::nullopt;
-}
-
-long long round_count(double count) {
-  const double whole = std::floor(count);
-  return static_cast<long long>(count - whole < 0.5 ? whole : std::ceil(count));
 }
 
 void insert_values(mysqlpp::Connection& conn, const std::string& table,

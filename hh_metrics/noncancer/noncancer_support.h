@@ -52,9 +52,6 @@ std::optional<long long> count_of(mysqlpp::Connection& conn, const std::string& 
 // counted.
 std::optional<int> stop_without_hazard(mysqlpp::Connection& metrics);
 
-// A people count rounded half up, exact for every count a double holds exactly (well above 2^24).
-long long round_count(double count);
-
 // Inserts `rows`, each the texts of its values, into `table` with one statement; none when there
 // are no rows. The wrapper's exception propagates.
 void insert_values(mysqlpp::Connection& conn, const std::string& table,

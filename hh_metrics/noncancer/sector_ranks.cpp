@@ -5,62 +5,34 @@
 // phd_7_l (metrics 8, 17, 18) for both models, phd_lt and phd_7_lt (23, 24) for the Ombrel
 // population. Equal hazards keep the order of the sectors' numbers. People are counted exactly and
 // written as whole numbers; a group without people has shares of 0.
-#include <algorithm>
 #include <functional>
 #include <iostream>
 
 #include "metrics_generator.h"
 #include "noncancer_support.h"
+#include "population_counts.h"
 #include "sector_walk.h"
 
 namespace quav {
 
 namespace {
 
-// A home sector admitted to a group's ranking.
-struct RankedSector {
-  float value;
-  int hsect;
-  long long people;
-};
-
-// A ranked sector with its share of the group's people, the running share in rank order, the
-// running share of the sectors, and its rank.
-struct RankedRow {
-  const RankedSector* sector;
-  float share;
-  float running;
-  float sector_running;
-  int rank;
-};
-
 // The group's sectors, admitted in the order of their numbers, and their people.
 struct Ranking {
   std::vector<RankedSector> sectors;
-  long long total = 0;
 
   void admit(float value, int hsect, long long people) {
-    sectors.push_back({value, hsect, people});
-    total += people;
+    RankedSector s;
+    s.value = value;
+    s.hsect = hsect;
+    s.people = people;
+    sectors.push_back(s);
   }
 
   // Ranks the sectors (stably, by hazard) and hands each to `row` in rank order.
-  void write(const std::function<void(const RankedRow&)>& row) {
-    std::stable_sort(
-        sectors.begin(), sectors.end(),
-        [](const RankedSector& a, const RankedSector& b) { return a.value < b.value; });
-    const float sector_share = 1.0f / static_cast<float>(std::max<std::size_t>(sectors.size(), 1));
-    RankedRow r{};
-    for (const RankedSector& s : sectors) {
-      r.sector = &s;
-      r.share = total > 0
-                    ? static_cast<float>(static_cast<double>(s.people) / static_cast<double>(total))
-                    : 0.0f;
-      r.running += r.share;
-      r.sector_running += sector_share;
-      ++r.rank;
-      row(r);
-    }
+  void write(const std::function<void(const RankedSector&)>& row) {
+    rank_sectors(sectors, ShareDivision::kDouble);
+    for (const RankedSector& s : sectors) row(s);
   }
 };
 
@@ -92,13 +64,13 @@ std::string duplicate_note(const noncancer::WalkGroup& w, int hsect, bool pondre
 }
 
 // The values of a ranked row after its group's keys, in the order of the table's columns.
-void add_ranked_values(MetricRows& rows, const RankedRow& r, bool pondrel) {
-  rows.integer(r.sector->hsect);
-  rows.integer(r.sector->people);
-  rows.real(r.sector->value);
-  rows.real(r.share);
-  rows.real(r.running);
-  if (pondrel) rows.real(r.sector_running);
+void add_ranked_values(MetricRows& rows, const RankedSector& r, bool pondrel) {
+  rows.integer(r.hsect);
+  rows.integer(r.people);
+  rows.real(r.value);
+  rows.real(r.percentage);
+  rows.real(r.cum_percentile);
+  if (pondrel) rows.real(r.hsect_cum_percentile);
   rows.integer(r.rank);
 }
 
@@ -118,7 +90,7 @@ int write_ranked_sectors(MetricsGenerator& run, const std::string& output,
         ranking.admit(first_value(values, duplicate_note(w, hsect, form.pondrel)), hsect, people);
       },
       [&](const noncancer::WalkGroup& w, MetricRows& rows) {
-        ranking.write([&](const RankedRow& r) {
+        ranking.write([&](const RankedSector& r) {
           w.add_keys(rows);
           add_ranked_values(rows, r, form.pondrel);
           rows.end_row();
