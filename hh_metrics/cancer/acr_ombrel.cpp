@@ -8,6 +8,7 @@
 #include "connection_facts.h"
 #include "cancer_population.h"
 #include "db_connect.h"
+#include "metric_driver.h"
 #include "metrics_generator.h"
 #include "result_fields.h"
 
@@ -100,7 +101,7 @@ int MetricsGenerator::acr_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
                                  mysqlpp::Connection& micro) {
   std::cerr << "Calculating ACR" << std::endl;
   if (int status = set_cancer_descriptions(metrics); status != 0) return status;
-  const std::string description = cancer::cancer_description(*this, "");
+  const std::string description = metrics_row_description(*this, "");
 
   cancer::AcrSources sources;
   try {
@@ -151,7 +152,7 @@ int MetricsGenerator::acr_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
     return 1;
   }
   set_cancer_columns();
-  write_cancer_metrics_row(metrics, 1, "acr", description,
+  write_run_metrics_row(*this, metrics, 1, "acr", description,
                            "Failure writing metadata for risk metric #1 to output database. ");
   return ombrel_chain(*this, results, metrics);
 }

@@ -7,6 +7,7 @@
 #include "cancer_common.h"
 #include "connection_facts.h"
 #include "lock_wait.h"
+#include "metric_driver.h"
 #include "metrics_generator.h"
 #include "result_fields.h"
 
@@ -30,7 +31,7 @@ const char* const kCreateAcrRisk =
 int MetricsGenerator::acr_pondrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics) {
   std::cerr << "Calculating ACR" << std::endl;
   if (int status = set_cancer_descriptions(metrics); status != 0) return status;
-  const std::string description = cancer::cancer_description(*this, "");
+  const std::string description = metrics_row_description(*this, "");
 
   std::string results_db;
   try {
@@ -48,7 +49,7 @@ int MetricsGenerator::acr_pondrel(mysqlpp::Connection& results, mysqlpp::Connect
   }
 
   set_cancer_columns();
-  write_cancer_metrics_row(metrics, 1, "acr", description,
+  write_run_metrics_row(*this, metrics, 1, "acr", description,
                            "Failure writing metadata for risk metric #1 to output database. ");
   if (const auto stop = cancer::stop_without_results(metrics)) return *stop;
   try {

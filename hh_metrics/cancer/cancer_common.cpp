@@ -26,23 +26,6 @@ void connect_alike(const MetricsGenerator& run, mysqlpp::Connection& source,
   connect_to(target, run.credentials(), attached_database(source));
 }
 
-std::string cancer_description(const MetricsGenerator& run, const std::string& labels) {
-  return run.metric_description + "; " + labels + run.race_description + "; " +
-         run.gender_description + "; " + run.chemical_description;
-}
-
-int create_output_table(mysqlpp::Connection& metrics, const MetricTable& table,
-                        const std::string& failure) {
-  try {
-    require_connected(metrics);
-    execute(metrics, table.create_statement());
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << failure << e.what() << std::endl;
-    return 1;
-  }
-  return 0;
-}
-
 std::optional<int> stop_without_results(mysqlpp::Connection& metrics) {
   try {
     if (count_of(metrics, "select count(*) from acr_risk") < 1) {

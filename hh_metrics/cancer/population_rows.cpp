@@ -2,7 +2,10 @@
 #include "population_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <iostream>
+
+#include "cell_numbers.h"
 
 #include "result_stream.h"
 
@@ -10,26 +13,15 @@ namespace quav::cancer {
 
 namespace {
 
-// The columns of a read of lcr or lcr_lt.
-struct LcrColumns {
+// The columns of a read of lcr or lcr_lt, with the people where the statement brings them.
+struct LcrColumns : KeyColumns {
   explicit LcrColumns(const ResultStream& rows)
-      : pondrel(rows.has_column("state_id")),
+      : KeyColumns(rows, rows.has_column("state_id"), "woe_id"),
         people(rows.has_column("population")),
-        group{rows.column(pondrel ? "state_id" : "StudyAreaID"),
-              rows.column(pondrel ? "county_id" : "FacilityID"),
-              rows.column(pondrel ? "urban_rural_id" : "SourceTypeID")},
-        source(rows.column("SourceTypeID")),
-        chemical(rows.column("chemical_num")),
-        woe(rows.column("woe_id")),
-        gender(rows.column("gender")),
-        race(rows.column("RaceID")),
-        hsect(rows.column("hsect")),
-        risk(rows.column("risk_value")),
         population(people ? rows.column("population") : ResultStream::Column{-1, "population"}) {}
 
-  bool pondrel;  // the source type is a dimension of its own
   bool people;
-  ResultStream::Column group[3], source, chemical, woe, gender, race, hsect, risk, population;
+  ResultStream::Column population;
 };
 
 // The combination of a row's ids, with a position below 0 where the dimensions hold no such id.
@@ -37,8 +29,8 @@ DimensionKey key_of(const ResultStream& rows, const LcrColumns& c, const KeyPosi
   DimensionKey key;
   key.group = positions.group(rows.integer(c.group[0]), rows.integer(c.group[1]),
                               rows.integer(c.group[2]));
-  key.source = c.pondrel ? positions.type(rows.integer(c.source)) : -1;
-  key.chemical = positions.pair(rows.integer(c.chemical), rows.integer(c.woe));
+  key.source = c.pondrel ? positions.type(rows.integer(c.source_type)) : kNone;
+  key.chemical = positions.pair(rows.integer(c.chemical), rows.integer(c.chemical_group));
   key.gender = positions.gender_field(rows.text(c.gender));
   key.race = positions.race(rows.integer(c.race));
   return key;
@@ -60,14 +52,14 @@ void for_each_lcr_row(mysqlpp::Connection& metrics, const std::string& statement
       continue;  // not a combination of the calculation
     }
     row.hsect = rows.integer(c.hsect);
-    row.risk = static_cast<float>(rows.real(c.risk));
+    row.risk = static_cast<float>(rows.real(c.value));
     if (c.people) row.people = rows.integer(c.population);
     visit(row);
   }
 }
 
 int groups_with_sectors(mysqlpp::Connection& metrics, const Dimensions& dims,
-                        std::set<int>& groups) {
+                        std::vector<int>& groups) {
   try {
     groups = groups_present(metrics, dims,
                             "select distinct StudyAreaID, FacilityID, SourceTypeID from geo_xref");
@@ -107,41 +99,18 @@ void count_rows(mysqlpp::Connection& metrics, const std::string& statement,
   });
 }
 
-void add_bin_rows(YearOutput& out, const Dimensions& dims, int year, const std::set<int>& groups,
-                  bool by_source, const std::vector<int>& periods, const YearCounts& counts) {
-  std::vector<int> sources = {-1};
-  if (by_source) {
-    sources.clear();
-    for (std::size_t s = 0; s < dims.sources.size(); ++s) sources.push_back(static_cast<int>(s));
-  }
+void add_bin_rows(MetricRows& rows, const Dimensions& dims, int year, const BinCells& cells,
+                  const YearCounts& counts) {
   const BinCounts none;
-  DimensionKey key;
-  for (int g : groups) {
-    key.group = g;
-    for (int s : sources) {
-      key.source = s;
-      for (std::size_t c = 0; c < dims.chemicals.size(); ++c) {
-        key.chemical = static_cast<int>(c);
-        for (std::size_t gi = 0; gi < dims.genders.size(); ++gi) {
-          key.gender = static_cast<int>(gi);
-          for (std::size_t ri = 0; ri < dims.races.size(); ++ri) {
-            key.race = static_cast<int>(ri);
-            for (int p : periods) {
-              key.period = p;
-              const auto found = counts.find(key);
-              const BinCounts& count = found == counts.end() ? none : found->second;
-              for (int i = 0; i < RiskBinSet::kBins; ++i) {
-                add_key_values(out.rows, dims, year, key);
-                out.rows.integer(i + 1);
-                out.rows.integer(count.rounded(i));
-                out.rows.end_row();
-              }
-            }
-          }
-        }
-      }
-    }
-  }
+  for_each_cell<6>({cells.groups.size(), cells.sources.size(), dims.chemicals.size(),
+                    dims.genders.size(), dims.races.size(), cells.periods.size()},
+                   [&](const std::array<int, 6>& p) {
+                     const DimensionKey key{cells.groups[p[0]], cells.sources[p[1]], p[2],
+                                            p[3],          p[4],         cells.periods[p[5]]};
+                     const auto found = counts.find(key);
+                     quav::add_bin_rows(rows, row_key(dims, year, key),
+                                        found == counts.end() ? none : found->second);
+                   });
 }
 
 void Rankings::write(const std::function<long long(const LcrRow&)>& people) {
@@ -166,17 +135,7 @@ void Rankings::write(const std::function<long long(const LcrRow&)>& people) {
 void Rankings::write_ranking(const DimensionKey& key, std::vector<RankedSector>& sectors) {
   if (sectors.empty()) return;
   rank_sectors(sectors, ShareDivision::kSingle);
-  for (const RankedSector& r : sectors) {
-    add_key_values(out_.rows, dims_, year_, key);
-    out_.rows.integer(r.hsect);
-    out_.rows.integer(r.people);
-    out_.rows.real(r.value);
-    out_.rows.real(r.percentage);
-    out_.rows.real(r.cum_percentile);
-    if (pondrel_) out_.rows.real(r.hsect_cum_percentile);
-    out_.rows.integer(r.rank);
-    out_.rows.end_row();
-  }
+  add_ranked_rows(rows_out_, row_key(dims_, year_, key), sectors);
   sectors.clear();
 }
 

@@ -23,24 +23,13 @@ std::string year_statement(bool pondrel, int year) {
 
 // The columns of the year's statement; the group's ids are those of `acr_risk` (Ombrel) or the
 // person's geography level and the source type (Pondrel).
-struct RiskColumns {
-  explicit RiskColumns(const ResultStream& rows, bool pondrel)
-      : pondrel(pondrel),
-        hsect(rows.column("hsect")),
+struct RiskColumns : KeyColumns {
+  RiskColumns(const ResultStream& rows, bool pondrel)
+      : KeyColumns(rows, pondrel, "woe_id"),
         person(rows.column("person_num")),
-        gender(rows.column("gender")),
-        race(rows.column("RaceID")),
-        age(rows.column("age")),
-        group{rows.column(pondrel ? "state_id" : "StudyAreaID"),
-              rows.column(pondrel ? "county_id" : "FacilityID"),
-              rows.column(pondrel ? "urban_rural_id" : "SourceTypeID")},
-        source(rows.column("SourceTypeID")),
-        chemical(rows.column("chemical_num")),
-        woe(rows.column("woe_id")),
-        risk(rows.column("risk_value")) {}
+        age(rows.column("age")) {}
 
-  bool pondrel;
-  ResultStream::Column hsect, person, gender, race, age, group[3], source, chemical, woe, risk;
+  ResultStream::Column person, age;
 };
 
 // The risks and persons of the home sector being read.
@@ -60,10 +49,10 @@ class SectorReader {
     if (!count_person(rows, risk)) return;
     const bool has_risk = rows.text(c_.chemical).has_value();  // a row of acr_risk
     if (!has_risk || !place(rows, risk)) return;
-    risk.chemical = positions_.pair(rows.integer(c_.chemical), rows.integer(c_.woe));
+    risk.chemical = positions_.pair(rows.integer(c_.chemical), rows.integer(c_.chemical_group));
     if (risk.chemical < 0) return;
     risk.age = rows.integer(c_.age);
-    risk.value = static_cast<float>(rows.real(c_.risk));
+    risk.value = static_cast<float>(rows.real(c_.value));
     risks_.push_back(risk);
   }
 
@@ -99,7 +88,7 @@ class SectorReader {
   // The group (Ombrel) or source type (Pondrel) of a risk; false when the dimensions hold none.
   bool place(const ResultStream& rows, PersonRisk& risk) const {
     if (c_.pondrel) {
-      risk.source = positions_.type(rows.integer(c_.source));
+      risk.source = positions_.type(rows.integer(c_.source_type));
       return risk.source >= 0;
     }
     risk.group = positions_.group(rows.integer(c_.group[0]), rows.integer(c_.group[1]),

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "metric_rows.h"
+
 namespace quav {
 
 long long round_count(double count) {
@@ -34,6 +36,30 @@ void rank_sectors(std::vector<RankedSector>& sectors, ShareDivision division) {
     hsect_cum += step;
     s.hsect_cum_percentile = hsect_cum;
     s.rank = rank++;
+  }
+}
+
+void add_bin_rows(MetricRows& rows, const RowKey& key, const BinCounts& counts) {
+  for (int i = 0; i < RiskBinSet::kBins; ++i) {
+    rows.key(key);
+    rows.integer("bin_num", i + 1);
+    rows.integer("num_people", counts.rounded(i));
+    rows.end_row();
+  }
+}
+
+void add_ranked_rows(MetricRows& rows, RowKey key, const std::vector<RankedSector>& sectors) {
+  const bool sector_shares = rows.has_column("hsect_cum_percentile");
+  for (const RankedSector& s : sectors) {
+    key.hsect = s.hsect;
+    rows.key(key);
+    rows.integer("num_people", s.people);
+    rows.real("risk_value", s.value);
+    rows.real("percentage", s.percentage);
+    rows.real("cum_percentile", s.cum_percentile);
+    if (sector_shares) rows.real("hsect_cum_percentile", s.hsect_cum_percentile);
+    rows.integer("rank", s.rank);
+    rows.end_row();
   }
 }
 

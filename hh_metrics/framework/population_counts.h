@@ -11,6 +11,9 @@
 
 namespace quav {
 
+class MetricRows;
+struct RowKey;
+
 // A count of people rounded half up, exact for every count a double holds exactly.
 long long round_count(double count);
 
@@ -48,5 +51,14 @@ enum class ShareDivision { kSingle, kDouble };
 // Ranks sectors given in the order of their home-sector list: ascending by value, sectors of equal
 // value in list order, rank 1 the lowest; the percentage of a group without people is 0.
 void rank_sectors(std::vector<RankedSector>& sectors, ShareDivision division);
+
+// The rows of a group's counts in a bin table (rbf, hbf, ...): for each bin 1 to 7 the group's
+// key, bin_num and num_people.
+void add_bin_rows(MetricRows& rows, const RowKey& key, const BinCounts& counts);
+
+// The rows of a ranking in a ranked table (prd, phd, ...), in rank order: the group's key with the
+// sector's hsect, num_people, risk_value, percentage, cum_percentile, hsect_cum_percentile where
+// the table has it (Pondrel), and rank.
+void add_ranked_rows(MetricRows& rows, RowKey key, const std::vector<RankedSector>& sectors);
 
 }  // namespace quav

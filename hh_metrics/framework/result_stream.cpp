@@ -72,4 +72,17 @@ int ResultStream::whole(Column c) const { return int_of(text(c), c.name); }
 
 double ResultStream::real(Column c) const { return real_field(text(c), c.name); }
 
+KeyColumns::KeyColumns(const ResultStream& rows, bool pondrel, const char* chemical_group)
+    : pondrel(pondrel),
+      group{rows.column(pondrel ? "state_id" : "StudyAreaID"),
+            rows.column(pondrel ? "county_id" : "FacilityID"),
+            rows.column(pondrel ? "urban_rural_id" : "SourceTypeID")},
+      source_type(rows.column("SourceTypeID")),
+      hsect(rows.column("hsect")),
+      gender(rows.column("gender")),
+      race(rows.column("RaceID")),
+      chemical(rows.column("chemical_num")),
+      chemical_group(rows.column(chemical_group)),
+      value(rows.column("risk_value")) {}
+
 }  // namespace quav

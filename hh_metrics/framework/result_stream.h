@@ -58,4 +58,16 @@ class ResultStream {
   bool ended_ = false;
 };
 
+// The columns of a result that name the group of a row as the annual and metric tables hold it:
+// the source group's three ids (Ombrel: StudyAreaID, FacilityID, SourceTypeID) or the geography
+// level (Pondrel: state_id, county_id, urban_rural_id) with its source type (SourceTypeID), the
+// home sector, gender, race and chemical entry (chemical_num and `chemical_group`, woe_id or
+// organ_num), and the value (risk_value).
+struct KeyColumns {
+  KeyColumns(const ResultStream& rows, bool pondrel, const char* chemical_group);
+
+  bool pondrel;  // the source type is a column of its own
+  ResultStream::Column group[3], source_type, hsect, gender, race, chemical, chemical_group, value;
+};
+
 }  // namespace quav

@@ -37,25 +37,12 @@ bool same_key(const CellKey& a, const CellKey& b) {
 
 namespace {
 
-// The columns of a year's cells: the group's ids are the Ombrel source group or the Pondrel
-// geography level, whose source type is a column of its own.
-struct CellColumns {
+// The columns of a year's cells: the key of the hazard's cell and the person's age.
+struct CellColumns : KeyColumns {
   CellColumns(const ResultStream& rows, bool pondrel)
-      : pondrel(pondrel),
-        group{rows.column(pondrel ? "state_id" : "StudyAreaID"),
-              rows.column(pondrel ? "county_id" : "FacilityID"),
-              rows.column(pondrel ? "urban_rural_id" : "SourceTypeID")},
-        hsect(rows.column("hsect")),
-        gender(rows.column("gender")),
-        race(rows.column("RaceID")),
-        source_type(rows.column("SourceTypeID")),
-        chemical(rows.column("chemical_num")),
-        organ(rows.column("organ_num")),
-        age(rows.column("age")),
-        value(rows.column("risk_value")) {}
+      : KeyColumns(rows, pondrel, "organ_num"), age(rows.column("age")) {}
 
-  bool pondrel;
-  ResultStream::Column group[3], hsect, gender, race, source_type, chemical, organ, age, value;
+  ResultStream::Column age;
 };
 
 CellKey key_of(const ResultStream& rows, const CellColumns& c, int year) {
@@ -68,7 +55,7 @@ CellKey key_of(const ResultStream& rows, const CellColumns& c, int year) {
   // The Ombrel cells carry no source type of their own.
   key.source_type = c.pondrel ? rows.whole(c.source_type) : 0;
   key.chemical = rows.whole(c.chemical);
-  key.organ = rows.whole(c.organ);
+  key.organ = rows.whole(c.chemical_group);
   return key;
 }
 
@@ -125,15 +112,17 @@ const std::string* ReportedCells::gender_of(const CellKey& key) const {
   return &genders_[gender];
 }
 
-void add_cell_keys(MetricRows& rows, const CellKey& key, const std::string& gender, bool pondrel) {
-  rows.integer(key.year);
-  rows.integer(key.hsect);
-  for (int id : key.group) rows.integer(id);
-  if (pondrel) rows.integer(key.source_type);
-  rows.text(gender);
-  rows.integer(key.race);
-  rows.integer(key.chemical);
-  rows.integer(key.organ);
+RowKey row_key(const CellKey& key, const std::string& gender) {
+  RowKey k;
+  k.year = key.year;
+  k.hsect = key.hsect;
+  for (int i = 0; i < 3; ++i) k.group[i] = key.group[i];
+  k.source_type = key.source_type;  // a column of its own in the Pondrel tables only
+  k.gender = &gender;
+  k.race = key.race;
+  k.chemical = key.chemical;
+  k.chemical_group = key.organ;
+  return k;
 }
 
 }  // namespace quav::noncancer
