@@ -53,16 +53,9 @@ int write_hazard_bins(MetricsGenerator& run, const std::string& output, const st
         add_bin_rows(rows, cell.row_key(), counts);
         counts = BinCounts();
       }};
-  MetricSteps steps;
-  steps.fill = fill;
-  steps.write = [&] {
-    return write_rows(run, metrics, metric.table, RowsConnection::kMetricsTransaction,
-                      {"Error writing to " + output + " file in risk metrics database. ", ""},
-                      [&](RowsOutput& out) {
-                        noncancer::walk_cells(run, metrics, source, form, out, visit);
-                      });
-  };
-  return write_metric(run, metrics, metric, steps);
+  return noncancer::write_walk_metric(
+      run, metrics, source, form, metric, fill,
+      "Error writing to " + output + " file in risk metrics database. ", visit);
 }
 
 }  // namespace

@@ -49,17 +49,6 @@ std::optional<long long> count_of(mysqlpp::Connection& conn, const std::string& 
   }
 }
 
-std::optional<int> stop_without_hazard(mysqlpp::Connection& metrics) {
-  const auto values = count_of(metrics, "select count(*) from ahq_risk",
-                               "Error getting count from ahq_risk table in output database; ");
-  if (!values) return 1;
-  if (*values < 1) {
-    std::cerr << "No noncancer results produced for these chemicals. " << std::endl;
-    return 0;
-  }
-  return std::nullopt;
-}
-
 void insert_values(mysqlpp::Connection& conn, const std::string& table,
                    const std::vector<std::vector<std::string>>& rows) {
   if (rows.empty()) return;

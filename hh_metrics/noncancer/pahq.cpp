@@ -22,10 +22,11 @@ std::string pahq_units(const std::string& percentile, bool hq) {
   return percentile + "% chronic " + kind + " per yr exposure";
 }
 
-int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel) {
+int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, TableForm form) {
+  const bool pondrel = form.pondrel;
   const bool hq = run.aggregate_none;
   const Metric metric = {
-      hazard_cell_table("pahq", {pondrel, false}),
+      hazard_cell_table("pahq", form),
       4,
       "PAHQ",
       pahq_units(run.percentile_nc, hq),
@@ -74,11 +75,11 @@ int write_pahq(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
 }  // namespace
 
 int MetricsGenerator::pahq_ombrel(mysqlpp::Connection& metrics) {
-  return write_pahq(*this, metrics, false);
+  return write_pahq(*this, metrics, {false, false});
 }
 
 int MetricsGenerator::pahq_pondrel(mysqlpp::Connection& metrics) {
-  return write_pahq(*this, metrics, true);
+  return write_pahq(*this, metrics, {true, false});
 }
 
 }  // namespace quav

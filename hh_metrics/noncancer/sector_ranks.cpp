@@ -70,16 +70,9 @@ int write_ranked_sectors(MetricsGenerator& run, const std::string& output,
         add_ranked_rows(rows, w.row_key(), ranking);
         ranking.clear();
       }};
-  MetricSteps steps;
-  steps.fill = fill;
-  steps.write = [&] {
-    return write_rows(run, metrics, metric.table, RowsConnection::kMetricsTransaction,
-                      {"Failure writing to " + output + " file in output database. ", ""},
-                      [&](RowsOutput& out) {
-                        noncancer::walk_cells(run, metrics, source, form, out, visit);
-                      });
-  };
-  return write_metric(run, metrics, metric, steps);
+  return noncancer::write_walk_metric(run, metrics, source, form, metric, fill,
+                                      "Failure writing to " + output + " file in output database. ",
+                                      visit);
 }
 
 }  // namespace

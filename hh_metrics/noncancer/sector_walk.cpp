@@ -274,4 +274,18 @@ void walk_cells(MetricsGenerator& run, mysqlpp::Connection& metrics, const std::
   }
 }
 
+int write_walk_metric(MetricsGenerator& run, mysqlpp::Connection& metrics,
+                      const std::string& source, WalkForm form, const Metric& metric,
+                      const std::function<int()>& fill, const std::string& write_failure,
+                      const CellVisit& visit) {
+  MetricSteps steps;
+  steps.fill = fill;
+  steps.write = [&] {
+    return write_rows(run, metrics, metric.table, RowsConnection::kMetricsTransaction,
+                      {write_failure, ""},
+                      [&](RowsOutput& out) { walk_cells(run, metrics, source, form, out, visit); });
+  };
+  return write_metric(run, metrics, metric, steps);
+}
+
 }  // namespace quav::noncancer

@@ -64,4 +64,12 @@ struct CellVisit {
 void walk_cells(MetricsGenerator& run, mysqlpp::Connection& metrics, const std::string& source,
                 WalkForm form, RowsOutput& out, const CellVisit& visit);
 
+// Writes `metric` from the walk over the hazards of `source`: after its table, `fill` (may be empty)
+// fills the population table the walk reads; the rows go in one transaction, a failed write
+// reported with `write_failure`. Returns 0, or 1 after the message of the step that failed.
+int write_walk_metric(MetricsGenerator& run, mysqlpp::Connection& metrics,
+                      const std::string& source, WalkForm form, const Metric& metric,
+                      const std::function<int()>& fill, const std::string& write_failure,
+                      const CellVisit& visit);
+
 }  // namespace quav::noncancer
