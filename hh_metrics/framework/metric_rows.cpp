@@ -99,7 +99,13 @@ void MetricRows::open() {
 void MetricRows::check(std::string_view column, ValueKind kind) {
   const std::vector<TableColumn>& columns = table_.columns();
   const std::size_t n = row_.size();
-  if (n < columns.size() && names_[n] == column && columns[n].kind == kind) return;
+  // The key columns name themselves by the table's own text: the first test settles them.
+  if (n < columns.size() &&
+      ((column.data() == names_[n].data() && column.size() == names_[n].size()) ||
+       names_[n] == column) &&
+      columns[n].kind == kind) {
+    return;
+  }
   const std::string place = "value " + std::to_string(n + 1) + " of a row of " + table_.name();
   if (n >= columns.size()) {
     throw std::logic_error(place + ", which has " + std::to_string(columns.size()) + " columns");

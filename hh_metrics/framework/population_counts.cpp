@@ -2,16 +2,10 @@
 #include "population_counts.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "metric_rows.h"
 
 namespace quav {
-
-long long round_count(double count) {
-  const double whole = std::floor(count);
-  return static_cast<long long>(count - whole < 0.5 ? whole : std::ceil(count));
-}
 
 void rank_sectors(std::vector<RankedSector>& sectors, ShareDivision division) {
   std::stable_sort(sectors.begin(), sectors.end(),

@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "risk_bins.h"
+#include "value_records.h"
 
 namespace quav {
 
 class MetricRows;
 struct RowKey;
-
-// A count of people rounded half up, exact for every count a double holds exactly.
-long long round_count(double count);
 
 // The people of a group per bin.
 class BinCounts {

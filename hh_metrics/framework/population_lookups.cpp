@@ -10,7 +10,6 @@
 
 #include "lock_wait.h"
 #include "metrics_generator.h"
-#include "population_counts.h"
 #include "population_fill.h"
 #include "reported_statement.h"
 #include "result_fields.h"

@@ -1,4 +1,5 @@
-// The groups and home sectors of the hazard-bin and ranking calculators.
+// The cells and home sectors of the hazard-bin and ranking calculators, and the metrics written
+// from them.
 #include "sector_walk.h"
 
 #include <algorithm>
