@@ -184,29 +184,36 @@ TEST_F(MetricRowsDb, TwoColumnsOfOneKindSwappedAreRefused) {
   qt::exec_script(metrics_.conn(), lcr_table({false, false}).create_statement() + ";\n");
   MetricRows written(*run_, metrics_.conn(), lcr_table({false, false}),
                      MetricRows::Sending::kStatements);
-  const auto refusal = [&](const std::function<void()>& add) -> std::string {
-    try {
-      add();
-    } catch (const std::logic_error& e) {
-      written.flush();
-      return e.what();
-    }
-    written.flush();
-    return "";
+  const struct {
+    const char* what;
+    std::function<void()> add;
+    const char* refusal;
+  } cases[] = {
+      {"year and home sector swapped",
+       [&] {
+         written.integer("hsect", 4001);
+         written.integer("year_num", 2002);
+       },
+       "value 1 of a row of lcr is given for hsect, where lcr has year_num"},
+      {"study area and facility swapped",
+       [&] {
+         written.integer("year_num", 2002);
+         written.integer("hsect", 4001);
+         written.integer("FacilityID", 10);
+         written.integer("StudyAreaID", 1);
+       },
+       "value 3 of a row of lcr is given for FacilityID, where lcr has StudyAreaID"},
   };
-  EXPECT_EQ(refusal([&] {
-              written.integer("hsect", 4001);
-              written.integer("year_num", 2002);
-            }),
-            "value 1 of a row of lcr is given for hsect, where lcr has year_num");
-  EXPECT_EQ(refusal([&] {
-              written.integer("year_num", 2002);
-              written.integer("hsect", 4001);
-              written.integer("FacilityID", 10);
-              written.integer("StudyAreaID", 1);
-            }),
-            "value 3 of a row of lcr is given for FacilityID, where lcr has StudyAreaID");
-  // The same row by its key, which names each column, is taken.
+  for (const auto& c : cases) {
+    try {
+      c.add();
+      ADD_FAILURE() << c.what << " was taken";
+    } catch (const std::logic_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.refusal) << c.what;
+    }
+    written.flush();  // drops the row begun
+  }
+  // The row built from its key, each value under its own column, is taken.
   RowKey key;
   key.year = 2002;
   key.hsect = 4001;
