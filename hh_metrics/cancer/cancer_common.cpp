@@ -1,12 +1,10 @@
 // What the cancer calculators share besides the run object.
 #include "cancer_common.h"
 
-#include <iostream>
 #include <set>
 
 #include "connection_facts.h"
 #include "db_connect.h"
-#include "result_fields.h"
 
 namespace quav::cancer {
 
@@ -24,37 +22,6 @@ std::string id_list(const std::vector<int>& ids) {
 void connect_alike(const MetricsGenerator& run, mysqlpp::Connection& source,
                    mysqlpp::Connection& target) {
   connect_to(target, run.credentials(), attached_database(source));
-}
-
-std::string cancer_description(const MetricsGenerator& run, const std::string& labels) {
-  return run.metric_description + "; " + labels + run.race_description + "; " +
-         run.gender_description + "; " + run.chemical_description;
-}
-
-int create_output_table(mysqlpp::Connection& metrics, const MetricTable& table,
-                        const std::string& failure) {
-  try {
-    require_connected(metrics);
-    execute(metrics, table.create_statement());
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << failure << e.what() << std::endl;
-    return 1;
-  }
-  return 0;
-}
-
-std::optional<int> stop_without_results(mysqlpp::Connection& metrics) {
-  try {
-    if (count_of(metrics, "select count(*) from acr_risk") < 1) {
-      std::cerr << "No cancer results produced for these chemicals. " << std::endl;
-      return 0;
-    }
-  } catch (const std::exception& e) {
-    std::cerr << "Error getting count from acr_risk table in output database; " << e.what()
-              << std::endl;
-    return 1;
-  }
-  return std::nullopt;
 }
 
 }  // namespace quav::cancer

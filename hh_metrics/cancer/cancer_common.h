@@ -1,15 +1,12 @@
 // What the cancer calculators share besides the run object: lists of ids written into statements,
-// a second connection for writing while a result streams, the description of a cancer `metrics`
-// row, and the output table.
+// and a second connection for writing while a result streams.
 #pragma once
 
 #include <mysql++/mysql++.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "metric_table.h"
 #include "metrics_generator.h"
 
 namespace quav::cancer {
@@ -21,17 +18,5 @@ std::string id_list(const std::vector<int>& ids);
 // while a result streams on the other. The wrapper's exception on failure.
 void connect_alike(const MetricsGenerator& run, mysqlpp::Connection& source,
                    mysqlpp::Connection& target);
-
-// The description of a cancer `metrics` row: the calculator's own description, its labels (each
-// already followed by "; "), then the race, gender and chemical parts the driver set.
-std::string cancer_description(const MetricsGenerator& run, const std::string& labels);
-
-// Creates a calculator's output table. Returns 0, or 1 after `failure` and the server's text.
-int create_output_table(mysqlpp::Connection& metrics, const MetricTable& table,
-                        const std::string& failure);
-
-// After the annual risk: nullopt when `acr_risk` holds a value; else the status the driver returns,
-// 0 after "No cancer results produced for these chemicals. ", or 1 when it cannot be counted.
-std::optional<int> stop_without_results(mysqlpp::Connection& metrics);
 
 }  // namespace quav::cancer

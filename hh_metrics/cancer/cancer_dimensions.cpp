@@ -1,4 +1,4 @@
-// The dimensions a cancer calculator loops over, as temporary tables.
+// The dimensions a cancer calculator loops over, each value by its position.
 #include "cancer_dimensions.h"
 
 #include <set>
@@ -29,34 +29,26 @@ Dimensions cancer_dimensions(const MetricsGenerator& run, bool skip_full_groups)
   return d;
 }
 
-void add_key_values(MetricRows& rows, const Dimensions& dims, int year, const DimensionKey& key) {
-  if (key.period >= 0) {
-    const ResidencyPeriod& p = dims.periods[key.period];
-    rows.text(p.percentile());
-    rows.integer(p.agebin_index);
-  }
-  rows.integer(year);
-  add_group_ids(rows, dims.groups[key.group]);
-  if (key.source >= 0) rows.integer(dims.sources[key.source]);
-  add_demography(rows, dims, key.gender, key.race, key.chemical);
+Dimensions metric_dimensions(const MetricsGenerator& run, bool pondrel) {
+  return cancer_dimensions(run, !pondrel && run.multi_aggregate_only);
 }
 
-void add_group_ids(MetricRows& rows, const SourceGroup& g) {
-  rows.integer(g.study_area_id());
-  rows.integer(g.facility_id());
-  rows.integer(g.source_type_id());
+RowKey row_key(const Dimensions& dims, int year, const DimensionKey& key) {
+  RowKey k;
+  if (key.period >= 0) k.period = &dims.periods[key.period];
+  k.year = year;
+  k.set_group(dims.groups[key.group]);
+  if (key.source >= 0) k.source_type = dims.sources[key.source];
+  k.gender = &dims.genders[key.gender];
+  k.race = dims.races[key.race];
+  const PersonValue& c = dims.chemicals[key.chemical];
+  k.chemical = c.number();
+  k.chemical_group = c.age();
+  return k;
 }
 
-void add_demography(MetricRows& rows, const Dimensions& dims, int gender, int race, int chemical) {
-  rows.text(dims.genders[gender]);
-  rows.integer(dims.races[race]);
-  const PersonValue& c = dims.chemicals[chemical];
-  rows.integer(c.number());
-  rows.integer(c.age());
-}
-
-std::set<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,
-                             const std::string& statement) {
+std::vector<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,
+                                const std::string& statement) {
   std::set<std::tuple<long long, long long, long long>> present;
   mysqlpp::Query query = conn.query();
   const mysqlpp::StoreQueryResult rows = store_statement(query, statement);
@@ -65,11 +57,11 @@ std::set<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,
                     integer_field(field_text(rows[i][1]), "id"),
                     integer_field(field_text(rows[i][2]), "id")});
   }
-  std::set<int> groups;
+  std::vector<int> groups;
   for (std::size_t g = 0; g < dims.groups.size(); ++g) {
     const SourceGroup& sg = dims.groups[g];
     if (present.count({sg.study_area_id(), sg.facility_id(), sg.source_type_id()}) > 0) {
-      groups.insert(static_cast<int>(g));
+      groups.push_back(static_cast<int>(g));
     }
   }
   return groups;

@@ -26,6 +26,9 @@ struct Dimensions {
   std::vector<ResidencyPeriod> periods;  // the residency periods of the cancer age bins
 };
 
+// The position of no residency period (a lifetime metric) or no source type (an Ombrel one).
+constexpr int kNone = -1;
+
 // A combination of the dimensions by position: group, source type (-1 for none: the Ombrel
 // metrics), chemical group, gender, race and residency period (-1 for none: the lifetime metrics).
 struct DimensionKey {
@@ -42,26 +45,25 @@ struct DimensionKey {
   bool operator!=(const DimensionKey& o) const { return *this < o || o < *this; }
 };
 
-// Adds the key values of a row of a population metric (rbf, rbf_lt, prd, prd_lt), in the order of
-// its table's columns: residency percentile and age bin (with a period), year, the group's three
-// ids, source type (with one), gender, race, chemical and weight of evidence.
-void add_key_values(MetricRows& rows, const Dimensions& dims, int year, const DimensionKey& key);
-
-// Adds a group's three ids (Ombrel: study area, facility, source type; Pondrel: state, county,
-// urban/rural class).
-void add_group_ids(MetricRows& rows, const SourceGroup& g);
-
-// Adds gender, race, chemical and weight of evidence (positions in `dims`).
-void add_demography(MetricRows& rows, const Dimensions& dims, int gender, int race, int chemical);
+// The key of a row of the combination `key` in `year`: its residency period (with one), the
+// group's three ids (Ombrel: study area, facility, source type; Pondrel: state, county,
+// urban/rural class), its source type (with one), gender, race, chemical and weight of evidence.
+// A row of a home sector adds its hsect.
+RowKey row_key(const Dimensions& dims, int year, const DimensionKey& key);
 
 // The run's cancer dimensions; with `skip_full_groups` (the Ombrel metrics under "multi aggregate
 // only") without the groups whose three ids are all non-zero.
 Dimensions cancer_dimensions(const MetricsGenerator& run, bool skip_full_groups);
 
+// The dimensions of a metric of the model: those of an Ombrel metric leave out the groups whose
+// three ids are all non-zero under "multi aggregate only".
+Dimensions metric_dimensions(const MetricsGenerator& run, bool pondrel);
+
 // The positions of the groups of `dims` among the (a, f, s) rows that `statement` returns (the
-// groups that have home sectors). The wrapper's exception, or FieldError, when it cannot be read.
-std::set<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,
-                             const std::string& statement);
+// groups that have home sectors), ascending. The wrapper's exception, or FieldError, when it
+// cannot be read.
+std::vector<int> groups_present(mysqlpp::Connection& conn, const Dimensions& dims,
+                                const std::string& statement);
 
 // The positions of the dimensions by the values a row holds, for results that bring the ids
 // themselves (in key order, without joins that would make the server sort them): the groups, the

@@ -1,8 +1,7 @@
 // The texts of the cancer `metrics` rows: the race, gender and chemical parts that the driver sets
-// once for every cancer calculator of the run, the three column texts, and the row itself.
+// once for every cancer calculator of the run, and the three column texts.
 #include "description_labels.h"
 #include "metrics_generator.h"
-#include "metrics_row.h"
 
 namespace quav {
 
@@ -48,15 +47,6 @@ void MetricsGenerator::set_cancer_columns() {
     }
   }
   metric_chemicals = joined_or_blank(cas);
-}
-
-void MetricsGenerator::write_cancer_metrics_row(mysqlpp::Connection& metrics, int number,
-                                                const char* tag, const std::string& description,
-                                                const char* failure) {
-  write_metrics_row(metrics,
-                    {number, tag, metric_genders, metric_races, metric_chemicals, metric_units,
-                     description},
-                    failure);
 }
 
 }  // namespace quav

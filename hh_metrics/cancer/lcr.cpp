@@ -1,7 +1,7 @@
 // Metric 3, the lifetime cancer risk of a constructed individual (table `lcr`): per year, group,
 // gender, race, home sector and chemical group, the age-bin values of the sector's persons weighted
 // by the bins' durations, for the Ombrel and the Pondrel model.
-#include "cancer_metric.h"
+#include "metric_driver.h"
 #include "metric_tables.h"
 #include "metrics_generator.h"
 #include "sector_bins.h"
@@ -11,7 +11,7 @@ namespace quav {
 namespace {
 
 int lifetime_risk(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel) {
-  const cancer::CancerMetric metric = {
+  const Metric metric = {
       lcr_table({pondrel, false}),
       3,
       "LCR",
@@ -21,23 +21,20 @@ int lifetime_risk(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pond
       run.percentile_label_c + "; " + run.agebin_label_c + "; ",
       "Error creating lcr table in risk metrics database. ",
       "Error writing summary for risk metric #3 to output database. "};
-  cancer::CancerSteps steps;
-  steps.write = [&](const cancer::Dimensions& dims) {
+  MetricSteps steps;
+  steps.write = [&] {
+    const cancer::Dimensions dims = cancer::metric_dimensions(run, pondrel);
     return cancer::write_sector_rows(
         run, metrics, dims, pondrel, metric.table,
         [&](const cancer::SectorKey& k, const AgeBinSet& bins, MetricRows& rows) {
           const float lifetime = bins.weighted_sum();
           if (lifetime < 0.0f) return;  // no bin had a value
-          rows.integer(k.year);
-          rows.integer(k.hsect);
-          cancer::add_group_ids(rows, dims.groups[k.group]);
-          if (pondrel) rows.integer(dims.sources[k.source]);
-          cancer::add_demography(rows, dims, k.gender, k.race, k.chemical);
-          rows.real(lifetime);
+          rows.key(cancer::row_key(dims, k));
+          rows.real("risk_value", lifetime);
           rows.end_row();
         });
   };
-  return cancer::write_cancer_metric(run, metrics, pondrel, metric, steps);
+  return write_metric(run, metrics, metric, steps);
 }
 
 }  // namespace

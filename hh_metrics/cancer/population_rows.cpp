@@ -2,40 +2,64 @@
 #include "population_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 
-#include "row_stream.h"
+#include "cell_numbers.h"
+
+#include "result_stream.h"
 
 namespace quav::cancer {
 
+namespace {
+
+// The columns of a read of lcr or lcr_lt, with the people where the statement brings them.
+struct LcrColumns : KeyColumns {
+  explicit LcrColumns(const ResultStream& rows)
+      : KeyColumns(rows, rows.has_column("state_id"), "woe_id"),
+        people(rows.has_column("population")),
+        population(people ? rows.column("population") : ResultStream::Column{-1, "population"}) {}
+
+  bool people;
+  ResultStream::Column population;
+};
+
+// The combination of a row's ids, with a position below 0 where the dimensions hold no such id.
+DimensionKey key_of(const ResultStream& rows, const LcrColumns& c, const KeyPositions& positions) {
+  DimensionKey key;
+  key.group = positions.group(rows.integer(c.group[0]), rows.integer(c.group[1]),
+                              rows.integer(c.group[2]));
+  key.source = c.pondrel ? positions.type(rows.integer(c.source_type)) : kNone;
+  key.chemical = positions.pair(rows.integer(c.chemical), rows.integer(c.chemical_group));
+  key.gender = positions.gender_field(rows.text(c.gender));
+  key.race = positions.race(rows.integer(c.race));
+  return key;
+}
+
+}  // namespace
+
 void for_each_lcr_row(mysqlpp::Connection& metrics, const std::string& statement,
-                      const KeyPositions& positions, bool by_source, bool with_people, int period,
+                      const KeyPositions& positions,
                       const std::function<void(const LcrRow&)>& visit) {
-  const int c = by_source ? 4 : 3;  // the column of chemical_num
-  RowStream rows(metrics, statement);
+  ResultStream rows(metrics, statement);
+  const LcrColumns c(rows);
   LcrRow row;
-  row.key.period = period;
   while (rows.next()) {
-    row.key.group = positions.group(rows.integer(0, "group"), rows.integer(1, "group"),
-                                    rows.integer(2, "group"));
-    row.key.source = by_source ? positions.type(rows.integer(3, "SourceTypeID")) : -1;
-    row.key.chemical =
-        positions.pair(rows.integer(c, "chemical_num"), rows.integer(c + 1, "woe_id"));
-    row.key.gender = positions.gender_field(rows.text(c + 2));
-    row.key.race = positions.race(rows.integer(c + 3, "RaceID"));
-    if (row.key.group < 0 || (by_source && row.key.source < 0) || row.key.chemical < 0 ||
-        row.key.gender < 0 || row.key.race < 0) {
+    row.key = key_of(rows, c, positions);
+    const DimensionKey& k = row.key;
+    if (k.group < 0 || (c.pondrel && k.source < 0) || k.chemical < 0 || k.gender < 0 ||
+        k.race < 0) {
       continue;  // not a combination of the calculation
     }
-    row.hsect = rows.integer(c + 4, "hsect");
-    row.risk = static_cast<float>(rows.real(c + 5, "risk_value"));
-    if (with_people) row.people = rows.integer(c + 6, "population");
+    row.hsect = rows.integer(c.hsect);
+    row.risk = static_cast<float>(rows.real(c.value));
+    if (c.people) row.people = rows.integer(c.population);
     visit(row);
   }
 }
 
 int groups_with_sectors(mysqlpp::Connection& metrics, const Dimensions& dims,
-                        std::set<int>& groups) {
+                        std::vector<int>& groups) {
   try {
     groups = groups_present(metrics, dims,
                             "select distinct StudyAreaID, FacilityID, SourceTypeID from geo_xref");
@@ -68,46 +92,25 @@ SectorPeopleLookup pondrel_people(MetricsGenerator& run, const Dimensions& dims)
 void count_rows(mysqlpp::Connection& metrics, const std::string& statement,
                 const KeyPositions& positions, int period, const RiskBinSet& bins,
                 YearCounts& counts) {
-  for_each_lcr_row(metrics, statement, positions, false, true, period, [&](const LcrRow& row) {
-    counts[row.key].add(bins, row.risk, static_cast<double>(row.people));
+  for_each_lcr_row(metrics, statement, positions, [&](const LcrRow& row) {
+    DimensionKey key = row.key;
+    key.period = period;
+    counts[key].add(bins, row.risk, static_cast<double>(row.people));
   });
 }
 
-void add_bin_rows(YearOutput& out, const Dimensions& dims, int year, const std::set<int>& groups,
-                  bool by_source, const std::vector<int>& periods, const YearCounts& counts) {
-  std::vector<int> sources = {-1};
-  if (by_source) {
-    sources.clear();
-    for (std::size_t s = 0; s < dims.sources.size(); ++s) sources.push_back(static_cast<int>(s));
-  }
+void add_bin_rows(MetricRows& rows, const Dimensions& dims, int year, const BinCells& cells,
+                  const YearCounts& counts) {
   const BinCounts none;
-  DimensionKey key;
-  for (int g : groups) {
-    key.group = g;
-    for (int s : sources) {
-      key.source = s;
-      for (std::size_t c = 0; c < dims.chemicals.size(); ++c) {
-        key.chemical = static_cast<int>(c);
-        for (std::size_t gi = 0; gi < dims.genders.size(); ++gi) {
-          key.gender = static_cast<int>(gi);
-          for (std::size_t ri = 0; ri < dims.races.size(); ++ri) {
-            key.race = static_cast<int>(ri);
-            for (int p : periods) {
-              key.period = p;
-              const auto found = counts.find(key);
-              const BinCounts& count = found == counts.end() ? none : found->second;
-              for (int i = 0; i < RiskBinSet::kBins; ++i) {
-                add_key_values(out.rows, dims, year, key);
-                out.rows.integer(i + 1);
-                out.rows.integer(count.rounded(i));
-                out.rows.end_row();
-              }
-            }
-          }
-        }
-      }
-    }
-  }
+  for_each_cell<6>({cells.groups.size(), cells.sources.size(), dims.chemicals.size(),
+                    dims.genders.size(), dims.races.size(), cells.periods.size()},
+                   [&](const std::array<int, 6>& p) {
+                     const DimensionKey key{cells.groups[p[0]], cells.sources[p[1]], p[2],
+                                            p[3],          p[4],         cells.periods[p[5]]};
+                     const auto found = counts.find(key);
+                     quav::add_bin_rows(rows, row_key(dims, year, key),
+                                        found == counts.end() ? none : found->second);
+                   });
 }
 
 void Rankings::write(const std::function<long long(const LcrRow&)>& people) {
@@ -121,7 +124,7 @@ void Rankings::write(const std::function<long long(const LcrRow&)>& people) {
     if (i > 0 && row.key != rows_[i - 1].key) write_ranking(rows_[i - 1].key, sectors);
     RankedSector s;
     s.hsect = row.hsect;
-    s.risk = row.risk;
+    s.value = row.risk;
     s.people = people ? people(row) : row.people;
     if (s.people >= 0) sectors.push_back(s);
   }
@@ -131,18 +134,8 @@ void Rankings::write(const std::function<long long(const LcrRow&)>& people) {
 
 void Rankings::write_ranking(const DimensionKey& key, std::vector<RankedSector>& sectors) {
   if (sectors.empty()) return;
-  rank_sectors(sectors);
-  for (const RankedSector& r : sectors) {
-    add_key_values(out_.rows, dims_, year_, key);
-    out_.rows.integer(r.hsect);
-    out_.rows.integer(r.people);
-    out_.rows.real(r.risk);
-    out_.rows.real(r.percentage);
-    out_.rows.real(r.cum_percentile);
-    if (pondrel_) out_.rows.real(r.hsect_cum_percentile);
-    out_.rows.integer(r.rank);
-    out_.rows.end_row();
-  }
+  rank_sectors(sectors, ShareDivision::kSingle);
+  add_ranked_rows(rows_out_, row_key(dims_, year_, key), sectors);
   sectors.clear();
 }
 

@@ -8,22 +8,21 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "cancer_dimensions.h"
+#include "metric_rows.h"
 #include "population_counts.h"
-#include "yearly_rows.h"
 
 namespace quav::cancer {
 
 using YearCounts = std::map<DimensionKey, BinCounts>;
 
 // A row of lcr or lcr_lt as the population metrics read it: the combination of the dimensions
-// (with the period the statement read), the home sector, its risk and its people (-1 where the
-// statement brings none).
+// (its period -1: the reader of lcr_lt sets the period it asked for), the home sector, its risk and
+// its people (-1 where the statement brings none).
 struct LcrRow {
   DimensionKey key;
   long long hsect = 0;
@@ -31,17 +30,19 @@ struct LcrRow {
   long long people = -1;
 };
 
-// Streams the rows of `statement` to `visit`, those of the dimensions only. The columns: the
-// group's three ids, the source type (`by_source`), chemical_num, woe_id, gender, RaceID, hsect,
-// risk_value and, `with_people`, the population. The wrapper's exception, or FieldError, when it
-// cannot be read.
+// Streams the rows of `statement` to `visit`, those of the dimensions only. The columns, read by
+// name: the group's three ids (StudyAreaID, FacilityID, SourceTypeID; or the Pondrel state_id,
+// county_id, urban_rural_id with the source type SourceTypeID), chemical_num, woe_id, gender,
+// RaceID, hsect, risk_value and, where the result has it, population. The wrapper's exception, or
+// FieldError, when it cannot be read.
 void for_each_lcr_row(mysqlpp::Connection& metrics, const std::string& statement,
-                      const KeyPositions& positions, bool by_source, bool with_people, int period,
+                      const KeyPositions& positions,
                       const std::function<void(const LcrRow&)>& visit);
 
-// The groups of `dims` that have home sectors in `geo_xref`. Returns 0, or 1 after its message.
+// The groups of `dims` that have home sectors in `geo_xref`, ascending. Returns 0, or 1 after its
+// message.
 int groups_with_sectors(mysqlpp::Connection& metrics, const Dimensions& dims,
-                        std::set<int>& groups);
+                        std::vector<int>& groups);
 
 // The people of a home sector, gender and race (positions in the dimensions), each looked up once
 // by `lookup`, which is handed a query of the writing connection for lookups of its own.
@@ -64,26 +65,38 @@ class SectorPeopleLookup {
 // writing connection.
 SectorPeopleLookup pondrel_people(MetricsGenerator& run, const Dimensions& dims);
 
-// Counts the rows of `statement` (Ombrel, with their people) into `counts` under `period` (-1 for
-// none). The wrapper's exception, or FieldError, when it cannot be read.
+// Counts the rows of `statement` (Ombrel, with their people) into `counts` under `period` (kNone
+// for lcr). The wrapper's exception, or FieldError, when it cannot be read.
 void count_rows(mysqlpp::Connection& metrics, const std::string& statement,
                 const KeyPositions& positions, int period, const RiskBinSet& bins,
                 YearCounts& counts);
 
-// The seven rows (bin, people) of every combination of a group of `groups` with the source types
-// (`by_source`, else none), chemical groups, genders, races and `periods` (positions; {-1} for
-// none), in the order of those loops; a combination without counts has rows of 0.
-void add_bin_rows(YearOutput& out, const Dimensions& dims, int year, const std::set<int>& groups,
-                  bool by_source, const std::vector<int>& periods, const YearCounts& counts);
+// The cells of a bin table that a year's counts fill: the groups that have home sectors, the source
+// types (Pondrel; {-1} for none) and the residency periods ({-1} for none), as positions in the
+// dimensions, besides every chemical entry, gender and race.
+struct BinCells {
+  std::vector<int> groups;
+  std::vector<int> sources = {-1};
+  std::vector<int> periods = {-1};
+};
+
+// The seven rows (bin, people) of every cell, in the order of nested loops over the groups, source
+// types, chemical entries, genders, races and periods; a cell without counts has rows of 0.
+void add_bin_rows(MetricRows& rows, const Dimensions& dims, int year, const BinCells& cells,
+                  const YearCounts& counts);
 
 // The rankings of one group of a year, from its rows in any order: sorted by ranking and home
 // sector, then each ranking ranked and written.
 class Rankings {
  public:
-  Rankings(YearOutput& out, const Dimensions& dims, int year, bool pondrel)
-      : out_(out), dims_(dims), year_(year), pondrel_(pondrel) {}
+  Rankings(MetricRows& rows, const Dimensions& dims, int year)
+      : rows_out_(rows), dims_(dims), year_(year) {}
 
-  void add(const LcrRow& row) { rows_.push_back(row); }
+  // A row of the rankings, in the residency period at `period` (kNone: lcr).
+  void add(const LcrRow& row, int period = kNone) {
+    rows_.push_back(row);
+    rows_.back().key.period = period;
+  }
   // Writes the rankings of the rows added since the last call. `people` gives the people of a row
   // that came without (Pondrel: looked up in row order); a row it finds none for (below 0) is left
   // out.
@@ -92,10 +105,9 @@ class Rankings {
  private:
   void write_ranking(const DimensionKey& key, std::vector<RankedSector>& sectors);
 
-  YearOutput& out_;
+  MetricRows& rows_out_;
   const Dimensions& dims_;
   int year_;
-  bool pondrel_;
   // The rows of a group: 10^3 - 10^6.
   std::vector<LcrRow> rows_;
 };

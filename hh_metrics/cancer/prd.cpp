@@ -2,9 +2,11 @@
 // chemical group, gender and race, the group's home sectors from the lowest lifetime risk up, each
 // with its people, its share of the group's people and the running share, for the Ombrel and the
 // Pondrel model.
+#include <string>
+
 #include "cancer_dimensions.h"
-#include "cancer_metric.h"
 #include "cancer_population.h"
+#include "metric_driver.h"
 #include "metric_tables.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
@@ -15,7 +17,7 @@ namespace {
 
 const char* const kWriteFailure = "Failure writing to prd file in output database. ";
 
-cancer::CancerMetric prd_metric(const MetricsGenerator& run, bool pondrel) {
+Metric prd_metric(const MetricsGenerator& run, bool pondrel) {
   return {prd_table({pondrel, false}),
           7,
           "PRD",
@@ -31,61 +33,68 @@ cancer::CancerMetric prd_metric(const MetricsGenerator& run, bool pondrel) {
 }  // namespace
 
 int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& population) {
-  const cancer::CancerMetric metric = prd_metric(*this, false);
-  cancer::CancerSteps steps;
+  const Metric metric = prd_metric(*this, false);
+  MetricSteps steps;
   steps.fill = [&] {
     return cancer::ensure_sector_populations(*this, metrics, population,
                                              kRankingPopulationTexts);
   };
-  steps.write = [&](const cancer::Dimensions& dims) {
+  steps.write = [&] {
+    const cancer::Dimensions dims = cancer::metric_dimensions(*this, false);
     const KeyPositions positions = cancer::dimension_positions(dims);
-    return cancer::write_by_year(
-        *this, metrics, metric.table, kWriteFailure,
-        [&](int year, cancer::YearOutput& out, std::string& failure) {
-          // Group by group, by the key of lcr; sectors without people or without a stored
-          // population left out.
-          failure = "Error reading lcr file for year " + std::to_string(year) + "; ";
-          cancer::Rankings rankings(out, dims, year, false);
-          for (const SourceGroup& g : dims.groups) {
-            cancer::for_each_lcr_row(
-                metrics,
-                cancer::ombrel_risks_with_people(out.quoting, year, nullptr,
-                                                 cancer::group_condition(g, false)),
-                positions, false, true, -1, [&](const cancer::LcrRow& row) { rankings.add(row); });
-            rankings.write();
+    return write_rows(
+        *this, metrics, metric.table, RowsConnection::kSecond, {kWriteFailure, ""},
+        [&](RowsOutput& out) {
+          for (int year : year_list) {
+            // Group by group, by the key of lcr; sectors without people or without a stored
+            // population left out.
+            out.reading = "Error reading lcr file for year " + std::to_string(year) + "; ";
+            cancer::Rankings rankings(out.rows, dims, year);
+            for (const SourceGroup& g : dims.groups) {
+              cancer::for_each_lcr_row(
+                  metrics,
+                  cancer::ombrel_risks_with_people(out.quoting, year, nullptr,
+                                                   cancer::group_condition(g, false)),
+                  positions, [&](const cancer::LcrRow& row) { rankings.add(row); });
+              rankings.write();
+            }
           }
         });
   };
-  return cancer::write_cancer_metric(*this, metrics, false, metric, steps);
+  return write_metric(*this, metrics, metric, steps);
 }
 
 int MetricsGenerator::prd_pondrel(mysqlpp::Connection& metrics) {
-  const cancer::CancerMetric metric = prd_metric(*this, true);
-  cancer::CancerSteps steps;
-  steps.write = [&](const cancer::Dimensions& dims) {
+  const Metric metric = prd_metric(*this, true);
+  MetricSteps steps;
+  steps.write = [&] {
+    const cancer::Dimensions dims = cancer::metric_dimensions(*this, true);
     const KeyPositions positions = cancer::dimension_positions(dims);
     cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);
-    return cancer::write_by_year(
-        *this, metrics, metric.table, kWriteFailure,
-        [&](int year, cancer::YearOutput& out, std::string& failure) {
-          failure = "Error reading lcr file; ";
-          cancer::Rankings rankings(out, dims, year, true);
-          for (const SourceGroup& g : dims.groups) {
-            cancer::for_each_lcr_row(
-                metrics,
-                "select l.state_id, l.county_id, l.urban_rural_id, l.SourceTypeID, "
-                "l.chemical_num, l.woe_id, l.gender, l.RaceID, l.hsect, l.risk_value from lcr l "
-                "where l.year_num = " +
-                    std::to_string(year) + cancer::group_condition(g, true),
-                positions, true, false, -1, [&](const cancer::LcrRow& row) { rankings.add(row); });
-            // Only an unknown population leaves a sector out; a sector of 0 people is ranked.
-            rankings.write([&](const cancer::LcrRow& row) -> long long {
-              return people.of(row.hsect, row.key.gender, row.key.race, out.lookup);
-            });
+    return write_rows(
+        *this, metrics, metric.table, RowsConnection::kSecond, {kWriteFailure, ""},
+        [&](RowsOutput& out) {
+          // Only an unknown population leaves a sector out; a sector of 0 people is ranked.
+          const auto people_of = [&](const cancer::LcrRow& row) -> long long {
+            return people.of(row.hsect, row.key.gender, row.key.race, out.lookup);
+          };
+          for (int year : year_list) {
+            out.reading = "Error reading lcr file; ";
+            cancer::Rankings rankings(out.rows, dims, year);
+            for (const SourceGroup& g : dims.groups) {
+              cancer::for_each_lcr_row(
+                  metrics,
+                  "select l.state_id, l.county_id, l.urban_rural_id, l.SourceTypeID, "
+                  "l.chemical_num, l.woe_id, l.gender, l.RaceID, l.hsect, l.risk_value from lcr l "
+                  "where l.year_num = " +
+                      std::to_string(year) + cancer::group_condition(g, true),
+                  positions, [&](const cancer::LcrRow& row) { rankings.add(row); });
+              rankings.write(people_of);
+            }
           }
         });
   };
-  return cancer::write_cancer_metric(*this, metrics, true, metric, steps);
+  return write_metric(*this, metrics, metric, steps);
 }
 
 }  // namespace quav

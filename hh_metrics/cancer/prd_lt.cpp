@@ -1,9 +1,12 @@
 // Metric 12, the home sectors of the Ombrel model ranked by less-than-lifetime cancer risk (table
 // `prd_lt`): a ranking per residency period, year, group, chemical group, gender and race, each
 // sector with the people of the period's age bin.
+#include <string>
+#include <vector>
+
 #include "cancer_dimensions.h"
-#include "cancer_metric.h"
 #include "cancer_population.h"
+#include "metric_driver.h"
 #include "metric_tables.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
@@ -11,7 +14,7 @@
 namespace quav {
 
 int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& population) {
-  const cancer::CancerMetric metric = {
+  const Metric metric = {
       prd_table({false, true}),
       12,
       "PRD_lt",
@@ -22,37 +25,39 @@ int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
       res_percentile_label_c + " residency period; " + percentile_label_c + "; ",
       "Error creating prd_lt table in risk metrics database. ",
       "Failure writing metadata for risk metric #12 to output database. "};
-  cancer::CancerSteps steps;
+  MetricSteps steps;
   steps.fill = [&] {
     const cancer::PopulationTexts texts = {"Error obtaining count of temporary population table. ",
                                            "Error reading sectors from risk metrics database. ",
                                            "No sectors found in risk metrics database. ", nullptr};
     return cancer::ensure_agebin_populations(*this, metrics, population, texts);
   };
-  steps.write = [&](const cancer::Dimensions& dims) {
+  steps.write = [&] {
+    const cancer::Dimensions dims = cancer::metric_dimensions(*this, false);
     const KeyPositions positions = cancer::dimension_positions(dims);
-    return cancer::write_by_year(
-        *this, metrics, metric.table, "Failure writing to prd_lt file in output database. ",
-        [&](int year, cancer::YearOutput& out, std::string& failure) {
-          // Group by group and period by period, by the key of lcr_lt; sectors without people of
-          // the period's age bin left out.
-          failure = "Error reading lcr_lt file for year " + std::to_string(year) + "; ";
-          cancer::Rankings rankings(out, dims, year, false);
-          const std::vector<int> periods = cancer::distinct_periods(dims);
-          for (const SourceGroup& g : dims.groups) {
-            for (int k : periods) {
-              const ResidencyPeriod& period = dims.periods[k];
-              cancer::for_each_lcr_row(
-                  metrics,
-                  cancer::ombrel_risks_with_people(out.quoting, year, &period,
-                                                   cancer::group_condition(g, false)),
-                  positions, false, true, k, [&](const cancer::LcrRow& row) { rankings.add(row); });
+    const std::vector<int> periods = cancer::distinct_periods(dims);
+    return write_rows(
+        *this, metrics, metric.table, RowsConnection::kSecond,
+        {"Failure writing to prd_lt file in output database. ", ""}, [&](RowsOutput& out) {
+          for (int year : year_list) {
+            // Group by group and period by period, by the key of lcr_lt; sectors without people
+            // of the period's age bin left out.
+            out.reading = "Error reading lcr_lt file for year " + std::to_string(year) + "; ";
+            cancer::Rankings rankings(out.rows, dims, year);
+            for (const SourceGroup& g : dims.groups) {
+              for (int k : periods) {
+                cancer::for_each_lcr_row(
+                    metrics,
+                    cancer::ombrel_risks_with_people(out.quoting, year, &dims.periods[k],
+                                                     cancer::group_condition(g, false)),
+                    positions, [&](const cancer::LcrRow& row) { rankings.add(row, k); });
+              }
+              rankings.write();
             }
-            rankings.write();
           }
         });
   };
-  return cancer::write_cancer_metric(*this, metrics, false, metric, steps);
+  return write_metric(*this, metrics, metric, steps);
 }
 
 }  // namespace quav

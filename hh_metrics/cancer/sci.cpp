@@ -5,18 +5,18 @@
 // without a risk in the group (none there, or a sum of 0 that the annual table does not keep)
 // counts as a risk of 0, so that a group summed over others equals the sum of their incidences.
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "cancer_dimensions.h"
-#include "cancer_metric.h"
 #include "cancer_population.h"
+#include "metric_driver.h"
 #include "metric_tables.h"
 #include "metrics_generator.h"
 #include "population_rows.h"
 #include "sector_risks.h"
 #include "sorted_runs.h"
-#include "yearly_rows.h"
 
 namespace quav {
 
@@ -37,7 +37,7 @@ struct Incidence {
   float sum = 0.0f;
 };
 
-cancer::CancerMetric sci_metric(const MetricsGenerator& run, bool pondrel) {
+Metric sci_metric(const MetricsGenerator& run, bool pondrel) {
   return {sci_table(pondrel),
           9,
           "SCI",
@@ -65,118 +65,141 @@ struct RowOrder {
   }
 };
 
-// `step` with a failure of the sort's work file (made, written or read) named as the sort's.
-cancer::YearStep naming_sort_failures(cancer::YearStep step) {
-  return [step](int year, cancer::YearOutput& out, std::string& failure) {
+// One entry per row of `sci` of a year (10^5 - 10^7), brought into row order in a buffer of fixed
+// size and the disk, and written in that order once the year is read.
+using YearIncidences = SortedRuns<Incidence, RowOrder>;
+
+// The rows of `sci`, year by year: the annual risks read sector by sector, a row for every
+// sector, gender, race (and source type) and chemical group of which a person has a risk; `people`
+// gives the sector's population, or below `minimum` for a sector that gets no row.
+class IncidenceRows {
+ public:
+  IncidenceRows(MetricsGenerator& run, mysqlpp::Connection& metrics, const cancer::Dimensions& dims,
+                bool pondrel, cancer::SectorPeopleLookup& people, int minimum)
+      : run_(run),
+        metrics_(metrics),
+        dims_(dims),
+        positions_(cancer::dimension_positions(dims)),
+        pondrel_(pondrel),
+        people_(people),
+        minimum_(minimum) {}
+
+  void write_year(int year, RowsOutput& out) {
+    // Also the message of a lookup of people.
+    out.reading = "Error reading risk_value; ";
     try {
-      step(year, out, failure);
+      YearIncidences incidences(RowOrder{pondrel_});
+      cancer::for_each_sector_annual_risks(
+          metrics_, positions_, pondrel_, year,
+          [&](long long hsect, std::vector<cancer::PersonRisk>& risks,
+              const cancer::SectorPersons& persons) {
+            add_sector(hsect, risks, persons, incidences);
+          });
+      incidences.for_each([&](const Incidence& row) {
+        write_row(year, row, out);
+        return 0;
+      });
     } catch (const SortingFailure&) {
-      failure = "Error sorting the incidence rows of year " + std::to_string(year) + "; ";
+      // The sort's work file, made, written or read.
+      out.reading = "Error sorting the incidence rows of year " + std::to_string(year) + "; ";
       throw;
     }
-  };
-}
+  }
 
-// The year's step: reads the annual risks sector by sector and writes, in the order of the rows
-// of `sci`, a row for every sector, gender, race (and source type) and chemical group of which a
-// person has a risk; `people` gives the sector's population, or below `minimum` for a sector that
-// gets no row.
-cancer::YearStep incidence_rows(MetricsGenerator& run, mysqlpp::Connection& metrics,
-                                const cancer::Dimensions& dims, bool pondrel,
-                                cancer::SectorPeopleLookup& people, int minimum) {
-  return naming_sort_failures([&run, &metrics, &dims, pondrel, &people, minimum](
-                                  int year, cancer::YearOutput& out, std::string& failure) {
-    const KeyPositions positions = cancer::dimension_positions(dims);
-    // One entry per row of `sci` of the year (10^5 - 10^7), brought into row order in a buffer of
-    // fixed size and the disk, and written in that order once the year is read.
-    SortedRuns<Incidence, RowOrder> rows(RowOrder{pondrel});
-    Incidence row;
-    bool open = false;
-    // Also the message of a lookup of people.
-    failure = "Error reading risk_value; ";
-    cancer::for_each_sector_annual_risks(
-        metrics, positions, pondrel, year,
-        [&](long long hsect, std::vector<cancer::PersonRisk>& risks,
-            const cancer::SectorPersons& persons) {
-          cancer::group_by_combination(risks);
-          for (std::size_t i = 0; i < risks.size(); ++i) {
-            const cancer::PersonRisk& r = risks[i];
-            if (i == 0 || cancer::combination(r) != cancer::combination(risks[i - 1])) {
-              if (open) rows.add(row);
-              row = Incidence();
-              row.group = r.group;
-              row.hsect = hsect;
-              row.source = r.source;
-              row.chemical = r.chemical;
-              row.gender = static_cast<std::int16_t>(r.gender);
-              row.race = static_cast<std::int16_t>(r.race);
-              row.persons = persons.at({pondrel ? r.group : -1, r.gender, r.race});
-              open = true;
-            }
-            row.sum += r.value;
-          }
-        });
-    if (open) rows.add(row);
-    rows.for_each([&](const Incidence& row) {
-      const int population = people.of(row.hsect, row.gender, row.race, out.lookup);
-      if (population < minimum) return 0;
-      const float annual =
-          static_cast<float>(static_cast<double>(population) * static_cast<double>(row.sum) /
-                             static_cast<double>(row.persons));
-      const float years = static_cast<float>(run.stat_incidence_nyrs) * annual;
-      MetricRows& written = out.rows;
-      written.integer(year);
-      if (pondrel) written.integer(row.hsect);
-      cancer::add_group_ids(written, dims.groups[row.group]);
-      if (pondrel) {
-        written.integer(dims.sources[row.source]);
-      } else {
-        written.integer(row.hsect);
+ private:
+  // An entry for each combination of which a person of the sector has a risk.
+  void add_sector(long long hsect, std::vector<cancer::PersonRisk>& risks,
+                  const cancer::SectorPersons& persons, YearIncidences& incidences) const {
+    cancer::group_by_combination(risks);
+    for (std::size_t first = 0; first < risks.size();) {
+      const cancer::PersonRisk& r = risks[first];
+      Incidence row;
+      row.group = r.group;
+      row.hsect = hsect;
+      row.source = r.source;
+      row.chemical = r.chemical;
+      row.gender = static_cast<std::int16_t>(r.gender);
+      row.race = static_cast<std::int16_t>(r.race);
+      row.persons = persons.at({pondrel_ ? r.group : -1, r.gender, r.race});
+      std::size_t end = first;
+      for (; end < risks.size() && cancer::combination(risks[end]) == cancer::combination(r);
+           ++end) {
+        row.sum += risks[end].value;
       }
-      cancer::add_demography(written, dims, row.gender, row.race, row.chemical);
-      written.real(annual);
-      written.real(years);
-      written.end_row();
-      return 0;
-    });
-  });
-}
+      incidences.add(row);
+      first = end;
+    }
+  }
+
+  void write_row(int year, const Incidence& row, RowsOutput& out) {
+    const int population = people_.of(row.hsect, row.gender, row.race, out.lookup);
+    if (population < minimum_) return;
+    const float annual =
+        static_cast<float>(static_cast<double>(population) * static_cast<double>(row.sum) /
+                           static_cast<double>(row.persons));
+    const float years = static_cast<float>(run_.stat_incidence_nyrs) * annual;
+    RowKey key = cancer::row_key(
+        dims_, year,
+        cancer::DimensionKey{row.group, row.source, row.chemical, row.gender, row.race});
+    key.hsect = row.hsect;
+    out.rows.key(key);
+    out.rows.real("sci_ann", annual);
+    out.rows.real("sci_nyrs", years);
+    out.rows.end_row();
+  }
+
+  MetricsGenerator& run_;
+  mysqlpp::Connection& metrics_;
+  const cancer::Dimensions& dims_;
+  const KeyPositions positions_;
+  bool pondrel_;
+  cancer::SectorPeopleLookup& people_;
+  int minimum_;
+};
 
 }  // namespace
 
 int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& results) {
-  const cancer::CancerMetric metric = sci_metric(*this, false);
+  const Metric metric = sci_metric(*this, false);
   mysqlpp::Connection population(true);
-  cancer::CancerSteps steps;
+  MetricSteps steps;
   steps.open = [&] { return open_population_database(*this, results, population); };
   steps.fill = [&] {
     return cancer::ensure_sector_populations(*this, metrics, population,
                                              kRankingPopulationTexts);
   };
-  steps.write = [&](const cancer::Dimensions& dims) {
+  steps.write = [&] {
     mysqlpp::Query lookup = population.query();
+    const cancer::Dimensions dims = cancer::metric_dimensions(*this, false);
     // The people of the sector in the population database itself: a sector it does not know gets
     // no row, a sector of 0 people rows of 0.
     cancer::SectorPeopleLookup people(
         dims, [&](int hsect, const std::string& gender, int race, mysqlpp::Query&) {
           return sector_population(gender, race, hsect, lookup);
         });
-    return cancer::write_by_year(*this, metrics, metric.table, kWriteFailure,
-                                 incidence_rows(*this, metrics, dims, false, people, 0));
+    IncidenceRows rows(*this, metrics, dims, false, people, 0);
+    return write_rows(*this, metrics, metric.table, RowsConnection::kSecond, {kWriteFailure, ""},
+                      [&](RowsOutput& out) {
+                        for (int year : year_list) rows.write_year(year, out);
+                      });
   };
-  return cancer::write_cancer_metric(*this, metrics, false, metric, steps);
+  return write_metric(*this, metrics, metric, steps);
 }
 
 int MetricsGenerator::sci_pondrel(mysqlpp::Connection& metrics) {
-  const cancer::CancerMetric metric = sci_metric(*this, true);
-  cancer::CancerSteps steps;
-  steps.write = [&](const cancer::Dimensions& dims) {
+  const Metric metric = sci_metric(*this, true);
+  MetricSteps steps;
+  steps.write = [&] {
+    const cancer::Dimensions dims = cancer::metric_dimensions(*this, true);
     // A sector whose persons stand for no one (or for less than one person) gets no row.
     cancer::SectorPeopleLookup people = cancer::pondrel_people(*this, dims);
-    return cancer::write_by_year(*this, metrics, metric.table, kWriteFailure,
-                                 incidence_rows(*this, metrics, dims, true, people, 1));
+    IncidenceRows rows(*this, metrics, dims, true, people, 1);
+    return write_rows(*this, metrics, metric.table, RowsConnection::kSecond, {kWriteFailure, ""},
+                      [&](RowsOutput& out) {
+                        for (int year : year_list) rows.write_year(year, out);
+                      });
   };
-  return cancer::write_cancer_metric(*this, metrics, true, metric, steps);
+  return write_metric(*this, metrics, metric, steps);
 }
 
 }  // namespace quav

@@ -107,6 +107,13 @@ void summarise_sector(MetricsGenerator& run, bool pondrel, long long hsect,
 
 }  // namespace
 
+RowKey row_key(const Dimensions& dims, const SectorKey& key) {
+  RowKey k = row_key(dims, key.year,
+                     DimensionKey{key.group, key.source, key.chemical, key.gender, key.race});
+  k.hsect = key.hsect;
+  return k;
+}
+
 int for_each_sector_bins(MetricsGenerator& run, mysqlpp::Connection& metrics,
                          const Dimensions& dims, bool pondrel, const SectorBinsSink& sink) {
   const KeyPositions positions = dimension_positions(dims);

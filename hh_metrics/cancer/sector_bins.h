@@ -28,6 +28,9 @@ struct SectorKey {
   int chemical = 0;
 };
 
+// The key of a sector's row: its combination and home sector.
+RowKey row_key(const Dimensions& dims, const SectorKey& key);
+
 // Called with the bins (run.age_bins_c, values set and filled) of each sector that has at least one
 // person with an annual risk, in the order of the loops; returns 0, or a status that ends the walk.
 using SectorBinsSink = std::function<int(const SectorKey&, const AgeBinSet&)>;

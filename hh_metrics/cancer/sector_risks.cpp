@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "row_stream.h"
+#include "result_stream.h"
 
 namespace quav::cancer {
 
@@ -21,61 +21,105 @@ std::string year_statement(bool pondrel, int year) {
          std::to_string(year) + " and r.person_num = a.person_num order by a.hsect, a.person_num";
 }
 
+// The columns of the year's statement; the group's ids are those of `acr_risk` (Ombrel) or the
+// person's geography level and the source type (Pondrel).
+struct RiskColumns : KeyColumns {
+  RiskColumns(const ResultStream& rows, bool pondrel)
+      : KeyColumns(rows, pondrel, "woe_id"),
+        person(rows.column("person_num")),
+        age(rows.column("age")) {}
+
+  ResultStream::Column person, age;
+};
+
+// The risks and persons of the home sector being read.
+class SectorReader {
+ public:
+  SectorReader(const KeyPositions& positions, const RiskColumns& columns)
+      : positions_(positions), c_(columns) {}
+
+  // Takes the current row: counts its person once and keeps its risk, when the dimensions hold
+  // them.
+  void add(const ResultStream& rows) {
+    PersonRisk risk;
+    risk.person = rows.integer(c_.person);
+    risk.gender = positions_.gender_field(rows.text(c_.gender));
+    risk.race = positions_.race(rows.integer(c_.race));
+    if (risk.gender < 0 || risk.race < 0) return;  // a person of no dimension
+    if (!count_person(rows, risk)) return;
+    const bool has_risk = rows.text(c_.chemical).has_value();  // a row of acr_risk
+    if (!has_risk || !place(rows, risk)) return;
+    risk.chemical = positions_.pair(rows.integer(c_.chemical), rows.integer(c_.chemical_group));
+    if (risk.chemical < 0) return;
+    risk.age = rows.integer(c_.age);
+    risk.value = static_cast<float>(rows.real(c_.value));
+    risks_.push_back(risk);
+  }
+
+  // Hands the sector to `sink` and starts the next.
+  void end_sector(long long hsect, const SectorAnnualRisksSink& sink) {
+    sink(hsect, risks_, persons_);
+    risks_.clear();
+    persons_.clear();
+  }
+
+ private:
+  using PersonRow = std::tuple<long long, long long, long long, long long>;
+
+  // Counts the person of the row when it starts a person (Pondrel: a person at one geography
+  // level); false for a Pondrel level of no group of the dimensions.
+  bool count_person(const ResultStream& rows, PersonRisk& risk) {
+    PersonRow row{risk.person, 0, 0, 0};
+    int group = -1;
+    if (c_.pondrel) {
+      row = {risk.person, rows.integer(c_.group[0]), rows.integer(c_.group[1]),
+             rows.integer(c_.group[2])};
+      risk.group = positions_.group(std::get<1>(row), std::get<2>(row), std::get<3>(row));
+      if (risk.group < 0) return false;
+      group = risk.group;
+    }
+    if (row != person_row_) {
+      ++persons_[{group, risk.gender, risk.race}];
+      person_row_ = row;
+    }
+    return true;
+  }
+
+  // The group (Ombrel) or source type (Pondrel) of a risk; false when the dimensions hold none.
+  bool place(const ResultStream& rows, PersonRisk& risk) const {
+    if (c_.pondrel) {
+      risk.source = positions_.type(rows.integer(c_.source_type));
+      return risk.source >= 0;
+    }
+    risk.group = positions_.group(rows.integer(c_.group[0]), rows.integer(c_.group[1]),
+                                  rows.integer(c_.group[2]));
+    return risk.group >= 0;
+  }
+
+  const KeyPositions& positions_;
+  const RiskColumns& c_;
+  std::vector<PersonRisk> risks_;
+  SectorPersons persons_;
+  PersonRow person_row_{-1, 0, 0, 0};  // the acr row under way: its person and geography level
+};
+
 }  // namespace
 
 void for_each_sector_annual_risks(mysqlpp::Connection& metrics, const KeyPositions& positions,
                                   bool pondrel, int year, const SectorAnnualRisksSink& sink) {
-  RowStream rows(metrics, year_statement(pondrel, year));
-  std::vector<PersonRisk> risks;
-  SectorPersons persons;
+  ResultStream rows(metrics, year_statement(pondrel, year));
+  const RiskColumns columns(rows, pondrel);
+  SectorReader sector(positions, columns);
   bool any = false;  // a sector under way
-  long long sector = 0;
-  // The acr row under way: its person and geography level.
-  std::tuple<long long, long long, long long, long long> person_row{-1, 0, 0, 0};
+  long long current = 0;
   while (rows.next()) {
-    const long long hsect = rows.integer(0, "hsect");
-    if (any && hsect != sector) {
-      sink(sector, risks, persons);
-      risks.clear();
-      persons.clear();
-    }
+    const long long hsect = rows.integer(columns.hsect);
+    if (any && hsect != current) sector.end_sector(current, sink);
     any = true;
-    sector = hsect;
-    PersonRisk risk;
-    risk.person = rows.integer(1, "person_num");
-    risk.gender = positions.gender_field(rows.text(2));
-    risk.race = positions.race(rows.integer(3, "RaceID"));
-    if (risk.gender < 0 || risk.race < 0) continue;  // a person of no dimension
-    const bool has_risk = rows.text(9).has_value();  // chemical_num: a row of acr_risk
-    if (pondrel) {
-      const long long st = rows.integer(5, "state_id"), co = rows.integer(6, "county_id"),
-                      ur = rows.integer(7, "urban_rural_id");
-      risk.group = positions.group(st, co, ur);
-      if (risk.group < 0) continue;
-      const decltype(person_row) row{risk.person, st, co, ur};
-      if (row != person_row) {
-        ++persons[{risk.group, risk.gender, risk.race}];
-        person_row = row;
-      }
-      if (has_risk) risk.source = positions.type(rows.integer(8, "SourceTypeID"));
-    } else {
-      if (std::get<0>(person_row) != risk.person) {
-        ++persons[{-1, risk.gender, risk.race}];
-        person_row = {risk.person, 0, 0, 0};
-      }
-      if (has_risk) {
-        risk.group = positions.group(rows.integer(5, "StudyAreaID"), rows.integer(6, "FacilityID"),
-                                     rows.integer(7, "SourceTypeID"));
-      }
-    }
-    if (!has_risk || risk.group < 0 || (pondrel && risk.source < 0)) continue;
-    risk.chemical = positions.pair(rows.integer(9, "chemical_num"), rows.integer(10, "woe_id"));
-    if (risk.chemical < 0) continue;
-    risk.age = rows.integer(4, "age");
-    risk.value = static_cast<float>(rows.real(11, "risk_value"));
-    risks.push_back(risk);
+    current = hsect;
+    sector.add(rows);
   }
-  if (any) sink(sector, risks, persons);
+  if (any) sector.end_sector(current, sink);
 }
 
 std::tuple<int, int, int, int, int> combination(const PersonRisk& r) {

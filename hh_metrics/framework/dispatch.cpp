@@ -128,6 +128,66 @@ int export_metrics(mysqlpp::Connection& metrics) {
   return requested ? status : 0;
 }
 
+// The Ombrel model: the microenvironmental database and the population database checked, the
+// cancer and noncancer drivers, per_results given back after their last read of it, the home
+// sectors named from the results database. Returns 0, or the status of the first step that failed.
+int run_ombrel_drivers(MetricsGenerator& run, mysqlpp::Connection& results,
+                       mysqlpp::Connection& metrics, mysqlpp::Connection& micro,
+                       const std::string& micro_name) {
+  if (open_input_database(micro, run.credentials(), micro_name, kMicroOpened, kMicroOpenError,
+                          metrics_inputs::kOmbrelExposure.tables, run.input_tables.micro) != 0) {
+    return 1;
+  }
+  if (warn_of_risks_outside_source_groups(results, run.input_tables.results) != 0) return 1;
+  if (population_database_needed(run)) {
+    // Opened and checked here, so that a database the population metrics cannot read, or one of
+    // other home sectors, is refused before any metric is computed; each chain opens its own.
+    mysqlpp::Connection population(true);
+    if (int status = open_population_database(run, results, population); status != 0) {
+      return status;
+    }
+    if (check_population_sectors(run, results, population) != 0) return 1;
+  }
+  if (run.calc_cancer) {
+    if (int status = run.acr_ombrel(results, metrics, micro); status != 0) return status;
+  }
+  if (run.calc_noncancer) {
+    if (int status = run.ahq_ombrel(results, metrics, micro); status != 0) return status;
+  }
+  give_back_per_results(metrics);  // read for the last time by the drivers above
+  return name_sectors(metrics, results, run.input_tables.results("sectors"), "sectorName");
+}
+
+// The Pondrel model: the drivers around the temporary `pondrel_people`, then the home sectors
+// named from the microenvironmental database. Returns 0, or the status of the first step that
+// failed.
+int run_pondrel_drivers(MetricsGenerator& run, mysqlpp::Connection& results,
+                        mysqlpp::Connection& metrics, mysqlpp::Connection& micro,
+                        const std::string& micro_name) {
+  const char* const create_failure = "Error creating temporary table in output database. ";
+  if (look_up_pondrel_exposure(metrics, micro_name, run.input_tables.micro) != 0 ||
+      run_reported(metrics, kCreatePondrelPeople, create_failure) != 0 ||
+      run_reported(metrics, "truncate table pondrel_people", create_failure) != 0 ||
+      run_reported(metrics, fill_pondrel_people(micro_name, run.input_tables.micro),
+                   "Error merging into pondrel_people file; ") != 0) {
+    return 1;
+  }
+  if (run.calc_cancer) {
+    if (int status = run.acr_pondrel(results, metrics); status != 0) return status;
+  }
+  if (run.calc_noncancer) {
+    if (int status = run.ahq_pondrel(results, metrics); status != 0) return status;
+  }
+  run_reported(metrics, "drop table if exists pondrel_people",
+               "Error dropping temporary table pondrel_people; ");  // the dispatch goes on
+  // Its tables were looked up before pondrel_people was filled from them.
+  if (open_input_database(micro, run.credentials(), micro_name, kMicroOpened, kMicroOpenError) !=
+      0) {
+    return 1;
+  }
+  return name_sectors(metrics, micro, run.input_tables.micro("hsectTable"), "hsectString");
+}
+
 }  // namespace
 
 int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
@@ -145,53 +205,13 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
   mysqlpp::Connection micro(true);
 
   if (model_ombrel) {
-    if (open_input_database(micro, credentials_, micro_name, kMicroOpened, kMicroOpenError,
-                            metrics_inputs::kOmbrelExposure.tables, input_tables.micro) != 0) {
-      return 1;
-    }
-    if (warn_of_risks_outside_source_groups(results, input_tables.results) != 0) return 1;
-    if (population_database_needed(*this)) {
-      // Opened and checked here, so that a database the population metrics cannot read, or one of
-      // other home sectors, is refused before any metric is computed; each chain opens its own.
-      mysqlpp::Connection population(true);
-      if (int status = open_population_database(*this, results, population); status != 0) {
-        return status;
-      }
-      if (check_population_sectors(*this, results, population) != 0) return 1;
-    }
-    if (calc_cancer) {
-      if (int status = acr_ombrel(results, metrics, micro); status != 0) return status;
-    }
-    if (calc_noncancer) {
-      if (int status = ahq_ombrel(results, metrics, micro); status != 0) return status;
-    }
-    give_back_per_results(metrics);  // read for the last time by the drivers above
-    if (name_sectors(metrics, results, input_tables.results("sectors"), "sectorName") != 0) {
-      return 1;
+    if (int status = run_ombrel_drivers(*this, results, metrics, micro, micro_name); status != 0) {
+      return status;
     }
   } else if (model_pondrel) {
-    const char* const create_failure = "Error creating temporary table in output database. ";
-    if (look_up_pondrel_exposure(metrics, micro_name, input_tables.micro) != 0 ||
-        run_reported(metrics, kCreatePondrelPeople, create_failure) != 0 ||
-        run_reported(metrics, "truncate table pondrel_people", create_failure) != 0 ||
-        run_reported(metrics, fill_pondrel_people(micro_name, input_tables.micro),
-                     "Error merging into pondrel_people file; ") != 0) {
-      return 1;
-    }
-    if (calc_cancer) {
-      if (int status = acr_pondrel(results, metrics); status != 0) return status;
-    }
-    if (calc_noncancer) {
-      if (int status = ahq_pondrel(results, metrics); status != 0) return status;
-    }
-    run_reported(metrics, "drop table if exists pondrel_people",
-                 "Error dropping temporary table pondrel_people; ");  // the dispatch goes on
-    // Its tables were looked up before pondrel_people was filled from them.
-    if (open_input_database(micro, credentials_, micro_name, kMicroOpened, kMicroOpenError) != 0) {
-      return 1;
-    }
-    if (name_sectors(metrics, micro, input_tables.micro("hsectTable"), "hsectString") != 0) {
-      return 1;
+    if (int status = run_pondrel_drivers(*this, results, metrics, micro, micro_name);
+        status != 0) {
+      return status;
     }
   }
 

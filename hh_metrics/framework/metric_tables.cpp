@@ -106,7 +106,91 @@ MetricTable ranked_table(const std::string& name, TableForm form, bool cancer,
   return MetricTable(name, joined({group, ranked}), joined_names({names_of(group), {kSector.name}}));
 }
 
+// The person, source group, chemical entry and year of an Ombrel annual value, as the annual
+// tables have always declared them; `defaults` for the work table of the sums.
+Columns annual_value_columns(Half half, bool pondrel, const std::string& defaults) {
+  const char* group = half == Half::kCancer ? "woe_id" : "organ_num";
+  const char* group_type =
+      half == Half::kCancer ? "tinyint unsigned not null" : "smallint unsigned not null";
+  Columns columns = {integer("person_num", ("int unsigned not null" + defaults).c_str())};
+  if (pondrel) {
+    columns.push_back(integer("SourceTypeID", "tinyint not null"));
+  } else {
+    for (const TableColumn& c : group_columns(false)) {
+      columns.push_back({c.name, c.type + defaults, c.kind});
+    }
+  }
+  columns.push_back(integer("chemical_num", ("smallint unsigned not null" + defaults).c_str()));
+  columns.push_back(integer(group, (group_type + defaults).c_str()));
+  columns.push_back(integer("year_num", ("smallint unsigned not null" + defaults).c_str()));
+  columns.push_back(
+      {"risk_value", defaults.empty() ? "float" : "float default 0.0", ValueKind::kReal});
+  return columns;
+}
+
+// The key of an Ombrel annual value.
+Names annual_value_key(Half half) {
+  return {"year_num",    "person_num", "chemical_num", half == Half::kCancer ? "woe_id" : "organ_num",
+          "StudyAreaID", "FacilityID", "SourceTypeID"};
+}
+
 }  // namespace
+
+MetricTable annual_person_table(Half half, bool pondrel) {
+  const char* name = half == Half::kCancer ? "acr" : "ahq";
+  const Columns person = {integer("person_num", "int unsigned not null"), kSector,
+                          integer("age", "tinyint unsigned not null"),
+                          {"gender", "char(1) not null", ValueKind::kText},
+                          integer("RaceID", "tinyint not null")};
+  CreateSpelling spelling;
+  if (pondrel) {
+    // The geography level, without the source type.
+    const Columns level = group_columns(true);
+    spelling.blank_before_end = half == Half::kCancer;
+    return MetricTable(name, joined({Columns(level.begin(), level.end() - 1), person}),
+                       {"state_id", "county_id", "urban_rural_id", "gender", "RaceID", "hsect",
+                        "person_num"},
+                       spelling);
+  }
+  spelling.blank_after_index_name = half == Half::kNoncancer;
+  return MetricTable(name, person, {"person_num"}, spelling,
+                     {{"demo", {"hsect", "RaceID", "gender", "person_num"}}});
+}
+
+MetricTable annual_value_table(Half half, bool pondrel) {
+  const std::string name = half == Half::kCancer ? "acr_risk" : "ahq_risk";
+  const Columns columns = annual_value_columns(half, pondrel, "");
+  if (pondrel) {
+    return MetricTable(name, columns,
+                       {"year_num", "person_num", "SourceTypeID", "chemical_num",
+                        half == Half::kCancer ? "woe_id" : "organ_num"});
+  }
+  CreateSpelling spelling;
+  spelling.blank_after_index_name = half == Half::kNoncancer;
+  const Names key = annual_value_key(half);
+  // The second index turns the three ids of the source group around.
+  const Names by_source_type = {key[0], key[1], key[2], key[3], key[6], key[5], key[4]};
+  return MetricTable(name, columns, key, spelling, {{"idx2", by_source_type}});
+}
+
+MetricTable annual_sums_table(Half half) {
+  CreateSpelling spelling;
+  spelling.blank_before_end = half == Half::kCancer;
+  return MetricTable(half == Half::kCancer ? "tmp_acr_risk" : "tmp_ahq_risk",
+                     annual_value_columns(half, false, " default 0"), annual_value_key(half),
+                     spelling);
+}
+
+MetricTable group_sectors_table(Half half) {
+  const std::string persons = half == Half::kCancer ? "acr" : "ahq";
+  const std::string values = persons + "_risk";
+  const Columns columns = joined({group_columns(false), {kSector}});
+  return MetricTable::from_select(
+      half == Half::kCancer ? "geo_xref" : "geo_xref_nc", columns, names_of(columns),
+      "select distinct " + values + ".StudyAreaID, " + values + ".FacilityID, " + values +
+          ".SourceTypeID, " + persons + ".hsect from " + persons + ", " + values + " where " +
+          persons + ".person_num = " + values + ".person_num");
+}
 
 MetricTable lcr_table(TableForm form) {
   const Columns group = group_columns(form.pondrel);

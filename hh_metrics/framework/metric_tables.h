@@ -14,6 +14,19 @@ struct TableForm {
   bool by_period = false;
 };
 
+// Which half of the metrics a table belongs to: the cancer tables key a chemical group by its
+// weight of evidence (woe_id), the noncancer ones by its target organ (organ_num).
+enum class Half { kCancer, kNoncancer };
+
+// The annual tables the drivers write and every later calculator reads: one row per person (acr,
+// ahq; Pondrel: per person and geography level), the person's values (acr_risk, ahq_risk), and for
+// the Ombrel model the work table of the sums over source groups (tmp_acr_risk, tmp_ahq_risk) and
+// the home sectors of each source group (geo_xref, geo_xref_nc, made from the two annual tables).
+MetricTable annual_person_table(Half half, bool pondrel);
+MetricTable annual_value_table(Half half, bool pondrel);
+MetricTable annual_sums_table(Half half);
+MetricTable group_sectors_table(Half half);
+
 // Cancer: the lifetime risk of a constructed individual (lcr; lcr_lt by period, Ombrel), the risk
 // bin frequency (rbf; rbf_lt), the ranked home sectors (prd; prd_lt) and the statistical cancer
 // incidence (sci).

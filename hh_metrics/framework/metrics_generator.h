@@ -7,13 +7,13 @@
 
 #include <mysql++/mysql++.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "age_bins.h"
 #include "db_connect.h"
 #include "input_tables.h"
+#include "metric_table.h"
 #include "population_failure.h"
 #include "risk_bins.h"
 #include "value_records.h"

@@ -120,6 +120,62 @@ constexpr std::size_t kSectorsNamed = 10;
 // The head of every message that refuses the population database before the metrics.
 const char* const kRefused = "Failure to open Ombrel population database. ";
 
+// The rows of a population table, a home sector at a time: per gender and race its people (0
+// where the population database has none), or its people per age bin (no row for a bin of which
+// nothing is known).
+class PopulationRows {
+ public:
+  PopulationRows(MetricsGenerator& run, mysqlpp::Connection& metrics,
+                 mysqlpp::Connection& population, const PopulationTable& table)
+      : run_(run),
+        table_(table),
+        totals_(population.query()),
+        ages_(population.query()),
+        writes_(metrics.query()) {
+    if (table.bins != nullptr) agebin_people_.emplace(run, *table.bins, totals_, ages_);
+  }
+
+  // Returns 0, or the status of a row that could not be written (after its message).
+  int write_sector(int sector) {
+    for (const std::string& gender : table_.genders) {
+      for (int race : table_.races) {
+        const int status = table_.bins == nullptr ? write_total(sector, gender, race)
+                                                  : write_agebins(sector, gender, race);
+        if (status != 0) return status;
+      }
+    }
+    return 0;
+  }
+
+ private:
+  int write_total(int sector, const std::string& gender, int race) {
+    const int people = run_.sector_population(gender, race, sector, totals_);
+    return run_.write_population(table_.suffix, gender, race, sector, people < 0 ? 0 : people,
+                                 writes_);
+  }
+
+  int write_agebins(int sector, const std::string& gender, int race) {
+    agebin_people_->read(gender, race, sector);
+    for (int i = 0; i < AgeBinSet::kBins; ++i) {
+      const int people = agebin_people_->of_bin(i);
+      if (people < 0) continue;  // nothing known of this bin: no row
+      if (int status = run_.write_agebin_population(table_.suffix, i, gender, race, sector,
+                                                    people, writes_);
+          status != 0) {
+        return status;
+      }
+    }
+    return 0;
+  }
+
+  MetricsGenerator& run_;
+  const PopulationTable& table_;
+  mysqlpp::Query totals_;
+  mysqlpp::Query ages_;
+  mysqlpp::Query writes_;
+  std::optional<AgeBinPeople> agebin_people_;
+};
+
 }  // namespace
 
 bool population_database_needed(const MetricsGenerator& run) {
@@ -239,39 +295,14 @@ int ensure_population_table(MetricsGenerator& run, mysqlpp::Connection& metrics,
   if (int status = prepare(metrics, name, table, texts, sectors); status != 0) {
     return status < 0 ? 0 : status;
   }
-  mysqlpp::Query totals = population.query();
-  mysqlpp::Query ages = population.query();
-  mysqlpp::Query writes = metrics.query();
+  PopulationRows rows(run, metrics, population, table);
   std::optional<WriteTransaction> transaction;
   if (table.one_transaction) transaction.emplace(metrics);
-  const auto failed = [&] {
-    if (texts.write_failure != nullptr) std::cerr << texts.write_failure << std::endl;
-    return 1;
-  };
-  std::optional<AgeBinPeople> agebin_people;
-  if (table.bins != nullptr) agebin_people.emplace(run, *table.bins, totals, ages);
   try {
     for (int sector : sectors) {
-      for (const std::string& gender : table.genders) {
-        for (int race : table.races) {
-          if (table.bins == nullptr) {
-            const int people = run.sector_population(gender, race, sector, totals);
-            if (run.write_population(table.suffix, gender, race, sector, people < 0 ? 0 : people,
-                                     writes) != 0) {
-              return failed();
-            }
-            continue;
-          }
-          agebin_people->read(gender, race, sector);
-          for (int i = 0; i < AgeBinSet::kBins; ++i) {
-            const int people = agebin_people->of_bin(i);
-            if (people < 0) continue;  // nothing known of this bin: no row
-            if (run.write_agebin_population(table.suffix, i, gender, race, sector, people,
-                                            writes) != 0) {
-              return failed();
-            }
-          }
-        }
+      if (rows.write_sector(sector) != 0) {
+        if (texts.write_failure != nullptr) std::cerr << texts.write_failure << std::endl;
+        return 1;
       }
     }
   } catch (const PopulationReadFailure& e) {

@@ -5,6 +5,7 @@
 #include <mysql++/mysql++.h>
 
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 #include "lock_wait.h"
@@ -66,12 +67,6 @@ float window_share(int lo, int hi, int a, int b) {
 // A float holds every whole number up to 2^24; a count beyond it would be cut before the product.
 constexpr int kLargestExactFloatCount = 1 << 24;
 
-// round_half_up of a product formed in double precision.
-int rounded_half_up(double x) {
-  const double f = std::floor(x);
-  return static_cast<int>(x - f < 0.5 ? f : std::ceil(x));
-}
-
 // The people that a row of `AgePop` of `count` people adds to a window that holds `share` of its
 // bin.
 int people_in_share(int count, float share) {
@@ -82,7 +77,7 @@ int people_in_share(int count, float share) {
     return round_half_up(people);
   }
   // The whole count times the same single-precision share.
-  return rounded_half_up(static_cast<double>(count) * static_cast<double>(share));
+  return static_cast<int>(round_count(static_cast<double>(count) * static_cast<double>(share)));
 }
 
 // The note on an `Ages` bin that `AgePop` holds no row of for the sector.
@@ -90,6 +85,41 @@ void no_bin_rows(int hsect, int bin, Selectors s, const std::string& gender, int
   std::cerr << "No population records found for sector " << hsect
             << (s.gender && s.race ? " and age bin " + std::to_string(bin) : "")
             << selector_text(s, gender, race) << std::endl;
+}
+
+// The sector, gender and race whose people a window counts.
+struct WindowSector {
+  int hsect;
+  const std::string& gender;
+  int race;
+};
+
+// The people of `who` aged `lowest_age` to `highest_age`: each `Ages` bin of `bins` (those that
+// reach the window) adds the counts of its `AgePop` rows, `counts_of(bin)`, each in the share of
+// the bin's ages that lies in the window; a bin without rows (nullptr or none) adds nothing, with
+// its note. -1, with its note, when no bin reaches the window.
+int window_people(const std::vector<AgesRow>& bins, int lowest_age, int highest_age,
+                  const WindowSector& who,
+                  const std::function<const std::vector<int>*(int bin)>& counts_of) {
+  if (bins.empty()) {
+    std::cerr << "No Ages records found for age range " << lowest_age << " - " << highest_age
+              << std::endl;
+    return -1;
+  }
+  const Selectors s = selectors_of(who.gender, who.race);
+  int sum = 0;
+  for (const AgesRow& bin : bins) {
+    const int hi = bin.hi > 69 ? 69 : bin.hi;  // ages above 69 count as 69
+    if (hi < lowest_age) continue;
+    const float share = window_share(bin.lo, hi, lowest_age, highest_age);
+    const std::vector<int>* counts = counts_of(bin.id);
+    if (counts == nullptr || counts->empty()) {
+      no_bin_rows(who.hsect, bin.id, s, who.gender, who.race);
+      continue;
+    }
+    for (int count : *counts) sum += people_in_share(count, share);
+  }
+  return sum;
 }
 
 const char* const kPopulationWriteFailure = "Error saving to temporary population table. ";
@@ -124,47 +154,37 @@ int MetricsGenerator::agebin_population(int lowest_age, int highest_age, std::st
     std::cerr << bins_failure << e.what() << std::endl;
     return -1;
   }
-  if (bins.empty()) {
-    std::cerr << "No Ages records found for age range " << lowest_age << " - " << highest_age
-              << std::endl;
-    return -1;
-  }
 
-  int sum = 0;
-  for (const AgesRow& bin : bins) {
-    const int hi = bin.hi > 69 ? 69 : bin.hi;  // ages above 69 count as 69
-    if (hi < lowest_age) continue;
-    const float share = window_share(bin.lo, hi, lowest_age, highest_age);
-    int bin_sum = 0;
+  // The rows of one `Ages` bin, read as the window reaches it.
+  std::vector<int> counts;
+  const auto read_bin = [&](int bin) -> const std::vector<int>* {
+    counts.clear();
     std::string read;
     try {
       agepop.reset();
-      read = "select PopCnt from " + input_tables.population("AgePop") +
-             " where HSectID = " + sector + " and AgeBin = " +
-             std::to_string(bin.id) + selector_condition(agepop, s, gender, race, "Gender");
+      read = "select PopCnt from " + input_tables.population("AgePop") + " where HSectID = " +
+             sector + " and AgeBin = " + std::to_string(bin) +
+             selector_condition(agepop, s, gender, race, "Gender");
       const mysqlpp::StoreQueryResult rows = store_statement(agepop, read);
-      if (rows.num_rows() == 0) {
-        no_bin_rows(hsect, bin.id, s, gender, race);
-        continue;
-      }
-      for (std::size_t i = 0; i < rows.num_rows(); ++i) {
-        bin_sum += people_in_share(int_of(rows[i][0], "PopCnt"), share);
-      }
+      for (std::size_t i = 0; i < rows.num_rows(); ++i)
+        counts.push_back(int_of(rows[i][0], "PopCnt"));
     } catch (const mysqlpp::Exception& e) {
       // The sum of the other bins would be taken for the whole window, and -1 would leave the
       // sector's people out of every count: the run cannot go on.
       refused("Error reading population count for sector " + std::to_string(hsect) +
                   selector_text(s, gender, race) + ". ",
               e, read);
-    } catch (const FieldError& e) {
-      // A count that holds no number: the window's people are not known.
-      std::cerr << "Error reading population count for sector " << hsect
-                << selector_text(s, gender, race) << ". " << e.what() << std::endl;
-      return -1;
     }
-    sum += bin_sum;
+    return &counts;
+  };
+  try {
+    return window_people(bins, lowest_age, highest_age, {hsect, gender, race}, read_bin);
+  } catch (const FieldError& e) {
+    // A count that holds no number: the window's people are not known.
+    std::cerr << "Error reading population count for sector " << hsect
+              << selector_text(s, gender, race) << ". " << e.what() << std::endl;
+    return -1;
   }
-  return sum;
 }
 
 std::string ages_statement(const std::string& ages, int lowest_age) {
@@ -231,25 +251,11 @@ int AgeBinPeople::of_bin(int i) {
     return run_.agebin_population(lowest_age, bin.max_age(), gender_, race_, hsect_, agepop_,
                                   ages_);
   }
-  if (windows_[i].empty()) {
-    std::cerr << "No Ages records found for age range " << lowest_age << " - " << bin.max_age()
-              << std::endl;
-    return -1;
-  }
-  const Selectors s = selectors_of(gender_, race_);
-  int sum = 0;
-  for (const AgesRow& row : windows_[i]) {
-    const int hi = row.hi > 69 ? 69 : row.hi;  // ages above 69 count as 69
-    if (hi < lowest_age) continue;
-    const float share = window_share(row.lo, hi, lowest_age, bin.max_age());
-    const auto found = counts_.find(row.id);
-    if (found == counts_.end()) {
-      no_bin_rows(hsect_, row.id, s, gender_, race_);
-      continue;
-    }
-    for (int count : found->second) sum += people_in_share(count, share);
-  }
-  return sum;
+  return window_people(windows_[i], lowest_age, bin.max_age(), {hsect_, gender_, race_},
+                       [this](int id) -> const std::vector<int>* {
+                         const auto found = counts_.find(id);
+                         return found == counts_.end() ? nullptr : &found->second;
+                       });
 }
 
 int MetricsGenerator::sector_population(std::string gender, int race, int hsect,

@@ -15,7 +15,7 @@ class String;
 namespace quav {
 
 int int_of(const mysqlpp::String& field, const char* column);
-// The same for a field of a row read raw (fetch_raw_row).
+// The same for a field of a streamed row (ResultStream).
 int int_of(FieldText field, const char* column);
 double real_of(const mysqlpp::String& field, const char* column);
 std::string text_of(const mysqlpp::String& field);

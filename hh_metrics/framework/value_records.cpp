@@ -102,9 +102,12 @@ void DemoGroup::reset() {
 
 int round_half_up(float x) {
   // The difference of a float and its floor is exact in double.
-  const double f = std::floor(static_cast<double>(x));
-  if (static_cast<double>(x) - f < 0.5) return static_cast<int>(f);
-  return static_cast<int>(std::ceil(static_cast<double>(x)));
+  return static_cast<int>(round_count(static_cast<double>(x)));
+}
+
+long long round_count(double count) {
+  const double whole = std::floor(count);
+  return static_cast<long long>(count - whole < 0.5 ? whole : std::ceil(count));
 }
 
 }  // namespace quav

@@ -251,6 +251,9 @@ class ResidencyPeriod {
 
 // Halves round towards positive infinity: 2.5 gives 3, -2.5 gives -2.
 int round_half_up(float x);
+// The same rule for a count of people summed in double precision, exact for every count a double
+// holds exactly (well beyond the 2^24 a float counts by ones).
+long long round_count(double count);
 
 // Sorts ascending by value; records with equal values keep their order.
 template <class Record>

@@ -146,5 +146,13 @@ TEST(ValueRecords, RoundHalfUpRoundsHalvesTowardsPositiveInfinity) {
   for (const auto& c : cases) EXPECT_EQ(round_half_up(c.x), c.expected) << c.x;
 }
 
+TEST(ValueRecords, RoundCountRoundsHalvesUpAndKeepsLargeCountsWhole) {
+  const struct {
+    double count;
+    long long rounded;
+  } cases[] = {{2.4999, 2}, {2.5, 3}, {0.0, 0}, {-2.5, -2}, {9007199254740991.0, 9007199254740991}};
+  for (const auto& c : cases) EXPECT_EQ(round_count(c.count), c.rounded) << c.count;
+}
+
 }  // namespace
 }  // namespace quav

@@ -4,14 +4,13 @@
 // `ahq_risk` (the rows a staging table would pass on); `tmp_ahq_risk`, the staging table of that
 // step, is still made and stays empty: the chain drops it at its successful end, so it remains
 // only where the chain stopped short.
-#include <iostream>
 #include <optional>
 
-#include "hazard_tables.h"
+#include "annual_steps.h"
+#include "metric_driver.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
-#include "noncancer_support.h"
 #include "ombrel_hazard_rows.h"
-#include "reported_statement.h"
 
 namespace quav {
 
@@ -19,8 +18,9 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
                                  mysqlpp::Connection& micro) {
   std::string description;
   if (start_annual_hazard(metrics, description,
-                          {noncancer::kCreateOmbrelAhq, noncancer::kCreateOmbrelAhqRisk,
-                           noncancer::kCreateTmpAhqRisk}) != 0) {
+                          {annual_person_table(Half::kNoncancer, false),
+                           annual_value_table(Half::kNoncancer, false),
+                           annual_sums_table(Half::kNoncancer)}) != 0) {
     return 1;
   }
   // Opened by the chain; closed when the driver returns, whatever the outcome.
@@ -31,39 +31,22 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
   rows.emplace(*this, metrics);
   if (rows->write_person_values(results, micro) != 0) return 1;
 
-  if (const auto stop = noncancer::stop_without_hazard(metrics)) return *stop;
-
-  if (run_reported(metrics,
-                   "insert into sectors (RType, hsect, sectorName) select distinct "
-                   "'NC', ahq.hsect, '' from ahq",
-                   "Error copying home sectors from ahq to sectors table; ") != 0) {
-    return 1;
+  if (const auto stop = stop_without_values(
+          metrics, "ahq_risk", "No noncancer results produced for these chemicals. ")) {
+    return *stop;
   }
-  const auto sectors =
-      noncancer::count_of(metrics, "select count(*) from sectors where RType = 'NC'",
-                          "Error reading number of sectors; ");
-  if (!sectors) return 1;
-  if (*sectors < 1) {
-    std::cerr << "No sectors found for ahq table. " << std::endl;
-    return 1;
-  }
+  if (add_home_sectors(metrics, "NC", "ahq") != 0) return 1;
 
   if (rows->write_aggregates() != 0) return 1;
   rows.reset();
-  if (run_reported(
-          metrics,
-          "create table geo_xref_nc(primary key(StudyAreaID, FacilityID, SourceTypeID, hsect)) "
-          "select distinct ahq_risk.StudyAreaID, ahq_risk.FacilityID, ahq_risk.SourceTypeID, "
-          "ahq.hsect from ahq, ahq_risk where ahq.person_num = ahq_risk.person_num",
-          "Error creating table geo_xref_nc; ") != 0) {
+  if (create_tables(metrics, {group_sectors_table(Half::kNoncancer)},
+                    "Error creating table geo_xref_nc; ") != 0) {
     return 1;
   }
 
   // A failed metrics row is reported and the chain still runs.
-  write_metrics_row(
-      metrics,
-      {2, "ahq", metric_genders, metric_races, metric_chemicals, metric_units, description},
-      "Failure writing metadata for risk metric #2 to output database. ");
+  write_run_metrics_row(*this, metrics, 2, "ahq", description,
+                        "Failure writing metadata for risk metric #2 to output database. ");
   return ombrel_noncancer_chain(results, metrics, population);
 }
 

@@ -7,9 +7,11 @@
 #include <iostream>
 #include <set>
 
+#include "annual_steps.h"
 #include "connection_facts.h"
-#include "hazard_tables.h"
 #include "lock_wait.h"
+#include "metric_driver.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "null_records.h"
@@ -206,30 +208,22 @@ int write_pondrel_rows(const MetricsGenerator& run, mysqlpp::Connection& results
 int MetricsGenerator::ahq_pondrel(mysqlpp::Connection& results, mysqlpp::Connection& metrics) {
   std::string description;
   if (start_annual_hazard(metrics, description,
-                          {noncancer::kCreatePondrelAhq, noncancer::kCreatePondrelAhqRisk}) != 0) {
+                          {annual_person_table(Half::kNoncancer, true),
+                           annual_value_table(Half::kNoncancer, true)}) != 0) {
     return 1;
   }
   if (write_pondrel_rows(*this, results, metrics) != 0) return 1;
 
   // Written before the count, so it exists also when no hazard value was produced.
-  write_metrics_row(
-      metrics,
-      {2, "ahq", metric_genders, metric_races, metric_chemicals, metric_units, description},
-      "Failure writing metadata for risk metric #2 to output database. ");
-  if (const auto stop = noncancer::stop_without_hazard(metrics)) return *stop;
-
-  try {
-    mysqlpp::Query query = metrics.query();
-    const mysqlpp::SimpleResult done = execute_statement(
-        query,
-        "insert into sectors (RType, hsect, sectorName) select distinct 'NC', hsect, '' from ahq");
-    if (done.rows() == 0) {
-      std::cerr << "No home sectors found in noncancer risk table." << std::endl;
-      return 0;
-    }
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error writing to sectors file. " << e.what() << std::endl;
-    return 1;
+  write_run_metrics_row(*this, metrics, 2, "ahq", description,
+                        "Failure writing metadata for risk metric #2 to output database. ");
+  if (const auto stop = stop_without_values(
+          metrics, "ahq_risk", "No noncancer results produced for these chemicals. ")) {
+    return *stop;
+  }
+  if (const auto stop = add_pondrel_home_sectors(
+          metrics, "NC", "ahq", "No home sectors found in noncancer risk table.")) {
+    return *stop;
   }
   return pondrel_noncancer_chain(metrics);
 }

@@ -6,6 +6,7 @@
 #include "metrics_generator.h"
 #include "noncancer_support.h"
 #include "result_fields.h"
+#include "result_stream.h"
 
 namespace quav::noncancer {
 
@@ -34,39 +35,55 @@ bool same_key(const CellKey& a, const CellKey& b) {
 
 }  // namespace
 
+namespace {
+
+// The columns of a year's cells: the key of the hazard's cell and the person's age.
+struct CellColumns : KeyColumns {
+  CellColumns(const ResultStream& rows, bool pondrel)
+      : KeyColumns(rows, pondrel, "organ_num"), age(rows.column("age")) {}
+
+  ResultStream::Column age;
+};
+
+CellKey key_of(const ResultStream& rows, const CellColumns& c, int year) {
+  CellKey key;
+  key.year = year;
+  for (int i = 0; i < 3; ++i) key.group[i] = rows.whole(c.group[i]);
+  key.hsect = rows.whole(c.hsect);
+  key.gender = std::string(rows.text(c.gender).value_or(""));
+  key.race = rows.whole(c.race);
+  // The Ombrel cells carry no source type of their own.
+  key.source_type = c.pondrel ? rows.whole(c.source_type) : 0;
+  key.chemical = rows.whole(c.chemical);
+  key.organ = rows.whole(c.chemical_group);
+  return key;
+}
+
+}  // namespace
+
 void for_each_cell(const DbCredentials& credentials, mysqlpp::Connection& metrics, bool pondrel,
                    int year,
                    const std::function<void(const CellKey&, const std::vector<BinValue>&)>& cell) {
   mysqlpp::Connection reader(true);
   connect_to(reader, credentials, attached_database(metrics));
-  mysqlpp::Query query = reader.query();
-  const std::string select = std::string(pondrel ? kPondrelCells : kOmbrelCells) +
-                             std::to_string(year) + (pondrel ? kPondrelOrder : kOmbrelOrder);
-  mysqlpp::UseQueryResult rows = use_statement(query, select);
-
+  ResultStream rows(reader, std::string(pondrel ? kPondrelCells : kOmbrelCells) +
+                                std::to_string(year) + (pondrel ? kPondrelOrder : kOmbrelOrder));
+  const CellColumns columns(rows, pondrel);
   CellKey key;
   bool open = false;
   std::vector<BinValue> persons;
-  while (mysqlpp::Row row = rows.fetch_row()) {
-    CellKey next;
-    next.year = year;
-    for (int i = 0; i < 3; ++i) next.group[i] = int_of(row[i], "source group");
-    next.hsect = int_of(row[3], "hsect");
-    next.gender = text_of(row[4]);
-    next.race = int_of(row[5], "RaceID");
-    next.source_type = int_of(row[6], "SourceTypeID");
-    next.chemical = int_of(row[7], "chemical_num");
-    next.organ = int_of(row[8], "organ_num");
+  while (rows.next()) {
+    CellKey next = key_of(rows, columns, year);
     if (open && !same_key(key, next)) {
       cell(key, persons);
       persons.clear();
     }
-    key = next;
+    key = std::move(next);
     open = true;
     // A NULL hazard value is no value.
-    const float value =
-        row[10].is_null() ? -1.0f : static_cast<float>(real_of(row[10], "risk_value"));
-    persons.push_back({int_of(row[9], "age"), value});
+    const FieldText value = rows.text(columns.value);
+    persons.push_back({rows.whole(columns.age),
+                       value ? static_cast<float>(rows.real(columns.value)) : -1.0f});
   }
   if (open) cell(key, persons);
 }
@@ -95,15 +112,17 @@ const std::string* ReportedCells::gender_of(const CellKey& key) const {
   return &genders_[gender];
 }
 
-void add_cell_keys(MetricRows& rows, const CellKey& key, const std::string& gender, bool pondrel) {
-  rows.integer(key.year);
-  rows.integer(key.hsect);
-  for (int id : key.group) rows.integer(id);
-  if (pondrel) rows.integer(key.source_type);
-  rows.text(gender);
-  rows.integer(key.race);
-  rows.integer(key.chemical);
-  rows.integer(key.organ);
+RowKey row_key(const CellKey& key, const std::string& gender) {
+  RowKey k;
+  k.year = key.year;
+  k.hsect = key.hsect;
+  for (int i = 0; i < 3; ++i) k.group[i] = key.group[i];
+  k.source_type = key.source_type;  // a column of its own in the Pondrel tables only
+  k.gender = &gender;
+  k.race = key.race;
+  k.chemical = key.chemical;
+  k.chemical_group = key.organ;
+  return k;
 }
 
 }  // namespace quav::noncancer

@@ -60,9 +60,8 @@ class ReportedCells {
   std::set<std::pair<int, int>> pairs_;
 };
 
-// Adds the key values of a cell's row, from year to organ, in the order of the columns of the
-// tables of one value per cell (hazard_cell_table after the residency period); `gender` as the run
-// names it.
-void add_cell_keys(MetricRows& rows, const CellKey& key, const std::string& gender, bool pondrel);
+// The key of a cell's rows in the tables of one value per cell (hazard_cell_table); `gender` as
+// the run names it. A less-than-lifetime row adds its residency period.
+RowKey row_key(const CellKey& key, const std::string& gender);
 
 }  // namespace quav::noncancer

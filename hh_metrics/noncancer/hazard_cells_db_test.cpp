@@ -7,7 +7,7 @@
 #include <functional>
 #include <future>
 
-#include "hazard_tables.h"
+#include "metric_tables.h"
 #include "tests/noncancer_fixture.h"
 
 namespace quav::noncancer_test {
@@ -17,8 +17,9 @@ class OmbrelCells : public NoncancerDb {
  protected:
   void SetUp() override {
     NoncancerDb::SetUp();
-    qt::exec_script(metrics_.conn(), std::string(noncancer::kCreateOmbrelAhq) + ";\n" +
-                                         noncancer::kCreateOmbrelAhqRisk + ";\n");
+    qt::exec_script(metrics_.conn(),
+                    annual_person_table(Half::kNoncancer, false).create_statement() + ";\n" +
+                        annual_value_table(Half::kNoncancer, false).create_statement() + ";\n");
     MetricsGenerator& g = run();
     g.model_ombrel = true;
     g.year_list = {2002};
@@ -264,8 +265,9 @@ class PondrelCells : public NoncancerDb {
  protected:
   void SetUp() override {
     NoncancerDb::SetUp();
-    qt::exec_script(metrics_.conn(), std::string(noncancer::kCreatePondrelAhq) + ";\n" +
-                                         noncancer::kCreatePondrelAhqRisk + ";\n");
+    qt::exec_script(metrics_.conn(),
+                    annual_person_table(Half::kNoncancer, true).create_statement() + ";\n" +
+                        annual_value_table(Half::kNoncancer, true).create_statement() + ";\n");
     MetricsGenerator& g = run();
     g.model_pondrel = true;
     g.year_list = {2001};

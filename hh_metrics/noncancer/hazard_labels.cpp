@@ -5,10 +5,11 @@
 // are asked for too, else HI.
 #include <iostream>
 
+#include "annual_steps.h"
 #include "control_readers.h"
 #include "description_labels.h"
 #include "metrics_generator.h"
-#include "reported_statement.h"
+#include "metric_driver.h"
 
 namespace quav {
 
@@ -41,8 +42,7 @@ int MetricsGenerator::set_hazard_labels(mysqlpp::Connection& metrics, std::strin
   metric_units = hq ? "chronic HQ per yr exposure" : "chronic HI per yr exposure";
   metric_description = std::string("chronic noncancer ") + (hq ? "HQ" : "HI") +
                        " per modeled individual resulting from one year of inhalation exposure";
-  description = metric_description + "; " + race_description + "; " + gender_description + "; " +
-                chemical_description;
+  description = metrics_row_description(*this, "");
 
   metric_genders = sum_genders_nc ? " " : joined(genders_nc);
   std::vector<std::string> races;
@@ -60,16 +60,11 @@ int MetricsGenerator::set_hazard_labels(mysqlpp::Connection& metrics, std::strin
 }
 
 int MetricsGenerator::start_annual_hazard(mysqlpp::Connection& metrics, std::string& description,
-                                          std::initializer_list<const char*> tables) {
+                                          const std::vector<MetricTable>& tables) {
   std::cerr << "Calculating AHQ" << std::endl;
   if (set_hazard_labels(metrics, description) != 0) return 1;
-  for (const char* create : tables) {
-    if (run_reported(metrics, create,
-                     "Failure creating annual noncancer risk tables in output database. ") != 0) {
-      return 1;
-    }
-  }
-  return 0;
+  return create_tables(metrics, tables,
+                       "Failure creating annual noncancer risk tables in output database. ");
 }
 
 }  // namespace quav

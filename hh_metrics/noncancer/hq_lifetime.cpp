@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "hazard_cells.h"
+#include "metric_driver.h"
 #include "metric_rows.h"
 #include "metric_tables.h"
 #include "metrics_generator.h"
@@ -51,12 +52,10 @@ int write_metrics_rows(const MetricsGenerator& run, mysqlpp::Connection& metrics
                        const MetricPair& pair) {
   for (int i = 0; i < 2; ++i) {
     const int number = pair.number + i;
-    write_metrics_row(
-        metrics,
-        {number, i == 0 ? pair.table : pair.max_table, run.metric_genders, run.metric_races,
-         run.metric_chemicals, run.metric_units, i == 0 ? pair.description : pair.max_description},
-        "Error writing summary for risk metric #" + std::to_string(number) +
-            " to output database. ");
+    write_run_metrics_row(run, metrics, number, i == 0 ? pair.table : pair.max_table,
+                          i == 0 ? pair.description : pair.max_description,
+                          "Error writing summary for risk metric #" + std::to_string(number) +
+                              " to output database. ");
   }
   return 0;
 }
@@ -118,13 +117,14 @@ int write_hq_l(MetricsGenerator& run, mysqlpp::Connection& metrics, bool pondrel
                                    [&](const noncancer::CellKey& key, const std::string& gender) {
                                      const float average = run.age_bins_nc.lifetime_average();
                                      if (average < 0.0f) return;
-                                     noncancer::add_cell_keys(lifetime, key, gender, pondrel);
-                                     lifetime.real(average);
+                                     const RowKey row = noncancer::row_key(key, gender);
+                                     lifetime.key(row);
+                                     lifetime.real("risk_value", average);
                                      lifetime.end_row();
                                      const float maximum = run.max_window_average(0, 70, 7);
                                      if (maximum > 0.0f) {
-                                       noncancer::add_cell_keys(maxima, key, gender, pondrel);
-                                       maxima.real(maximum);
+                                       maxima.key(row);
+                                       maxima.real("risk_value", maximum);
                                        maxima.end_row();
                                      }
                                    });
@@ -165,23 +165,21 @@ int MetricsGenerator::hq_lt_ombrel(mysqlpp::Connection& metrics) {
   const int status = walk_profiles(
       *this, metrics, false, averages, maxima,
       [&](const noncancer::CellKey& key, const std::string& gender) {
+        RowKey row = noncancer::row_key(key, gender);
         for (const ResidencyPeriod& r : res_periods_nc) {
           int start = r.start_age;
           const float average =
               age_bins_nc.window_average(r.agebin_index, start, r.res_per, start_min_nc);
           if (average < 0.0f) continue;
-          averages.text(r.percentile());
-          averages.integer(r.agebin_index);
-          noncancer::add_cell_keys(averages, key, gender, false);
-          averages.real(average);
+          row.period = &r;
+          averages.key(row);
+          averages.real("risk_value", average);
           averages.end_row();
           // The 7-year windows lie within the period, whose start the average may have moved.
           const float maximum = max_window_average(start, r.res_per, 7);
           if (maximum > 0.0f) {
-            maxima.text(r.percentile());
-            maxima.integer(r.agebin_index);
-            noncancer::add_cell_keys(maxima, key, gender, false);
-            maxima.real(maximum);
+            maxima.key(row);
+            maxima.real("risk_value", maximum);
             maxima.end_row();
           }
         }

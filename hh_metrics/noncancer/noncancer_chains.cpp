@@ -2,32 +2,15 @@
 // order, each only when the run's switches ask for it; the first failing status ends the chain.
 // The Ombrel chain also opens the Ombrel population database for the hazard-bin and ranking
 // calculators and cleans up the temporary tables at its successful end.
-#include <functional>
-#include <iostream>
+#include <string>
+#include <vector>
 
+#include "metric_chain.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "population_fill.h"
-#include "result_fields.h"
 
 namespace quav {
-
-namespace {
-
-// One call of a chain: run when `on`.
-struct ChainCall {
-  bool on;
-  std::function<int()> call;
-};
-
-int run_calls(const std::vector<ChainCall>& calls) {
-  for (const ChainCall& c : calls) {
-    if (!c.on) continue;
-    if (int status = c.call(); status != 0) return status;
-  }
-  return 0;
-}
-
-}  // namespace
 
 int MetricsGenerator::ombrel_noncancer_chain(mysqlpp::Connection& results,
                                              mysqlpp::Connection& metrics,
@@ -42,7 +25,7 @@ int MetricsGenerator::ombrel_noncancer_chain(mysqlpp::Connection& results,
 
   auto& m = metrics;
   auto& p = population;
-  const std::vector<ChainCall> calls = {
+  const std::vector<ChainStep> steps = {
       {calc_pahq, [&] { return pahq_ombrel(m); }},
       {calc_pahq && calc_hbf, [&] { return hbf_ombrel("hbf", "pahq", 6, m, p); }},
       {calc_pahq && calc_phd, [&] { return phd_ombrel("phd", "pahq", 8, m, p); }},
@@ -57,23 +40,14 @@ int MetricsGenerator::ombrel_noncancer_chain(mysqlpp::Connection& results,
       {calc_hq_lt && calc_phd, [&] { return phd_lt_ombrel("phd_lt", "hq_lt", 23, m, p); }},
       {calc_hq_lt && calc_phd, [&] { return phd_lt_ombrel("phd_7_lt", "max7hq_lt", 24, m, p); }},
   };
-  if (int status = run_calls(calls); status != 0) return status;
+  if (int status = run_chain(steps); status != 0) return status;
 
+  std::vector<std::string> population_tables;
   if (counts) {
     population.disconnect();
-    for (const char* table : {"ombrel_pop_nc", "ombrel_pop_agebin_nc"}) {
-      try {
-        execute(metrics, std::string("drop table if exists ") + table);
-      } catch (const mysqlpp::Exception& e) {
-        std::cerr << "Error deleting temporary population table. " << e.what() << std::endl;
-      }
-    }
+    population_tables = {"ombrel_pop_nc", "ombrel_pop_agebin_nc"};
   }
-  try {
-    execute(metrics, "drop table tmp_ahq_risk");
-  } catch (const mysqlpp::Exception&) {
-    // The table holds nothing the metrics need.
-  }
+  drop_chain_tables(metrics, population_tables, annual_sums_table(Half::kNoncancer).name());
   return 0;
 }
 
@@ -81,7 +55,7 @@ int MetricsGenerator::pondrel_noncancer_chain(mysqlpp::Connection& metrics) {
   // The Pondrel population has no less-than-lifetime forms; its calculators count people in
   // `pondrel_people`, which belongs to the dispatch.
   auto& m = metrics;
-  const std::vector<ChainCall> calls = {
+  return run_chain({
       {calc_pahq, [&] { return pahq_pondrel(m); }},
       {calc_pahq && calc_hbf, [&] { return hbf_pondrel("hbf", "pahq", 6, m); }},
       {calc_pahq && calc_phd, [&] { return phd_pondrel("phd", "pahq", 8, m); }},
@@ -90,8 +64,7 @@ int MetricsGenerator::pondrel_noncancer_chain(mysqlpp::Connection& metrics) {
       {calc_hq_l && calc_hbf, [&] { return hbf_pondrel("hbf_7_l", "max7hq_l", 16, m); }},
       {calc_hq_l && calc_phd, [&] { return phd_pondrel("phd_l", "hq_l", 17, m); }},
       {calc_hq_l && calc_phd, [&] { return phd_pondrel("phd_7_l", "max7hq_l", 18, m); }},
-  };
-  return run_calls(calls);
+  });
 }
 
 }  // namespace quav

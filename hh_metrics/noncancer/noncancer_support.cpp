@@ -1,7 +1,6 @@
 // Helpers shared by the noncancer calculators.
 #include "noncancer_support.h"
 
-#include <cmath>
 #include <iostream>
 #include <utility>
 
@@ -48,22 +47,6 @@ std::optional<long long> count_of(mysqlpp::Connection& conn, const std::string& 
     std::cerr << message << e.what() << std::endl;
     return std::nullopt;
   }
-}
-
-std::optional<int> stop_without_hazard(mysqlpp::Connection& metrics) {
-  const auto values = count_of(metrics, "select count(*) from ahq_risk",
-                               "Error getting count from ahq_risk table in output database; ");
-  if (!values) return 1;
-  if (*values < 1) {
-    std::cerr << "No noncancer results produced for these chemicals. " << std::endl;
-    return 0;
-  }
-  return std::nullopt;
-}
-
-long long round_count(double count) {
-  const double whole = std::floor(count);
-  return static_cast<long long>(count - whole < 0.5 ? whole : std::ceil(count));
 }
 
 void insert_values(mysqlpp::Connection& conn, const std::string& table,

@@ -47,14 +47,6 @@ int gender_position(const std::vector<std::string>& genders, const std::string& 
 std::optional<long long> count_of(mysqlpp::Connection& conn, const std::string& sql,
                                   const char* message);
 
-// After the annual hazard: nullopt when `ahq_risk` holds a value; else the status the driver
-// returns, 0 after "No noncancer results produced for these chemicals. ", or 1 when it cannot be
-// counted.
-std::optional<int> stop_without_hazard(mysqlpp::Connection& metrics);
-
-// A people count rounded half up, exact for every count a double holds exactly (well above 2^24).
-long long round_count(double count);
-
 // Inserts `rows`, each the texts of its values, into `table` with one statement; none when there
 // are no rows. The wrapper's exception propagates.
 void insert_values(mysqlpp::Connection& conn, const std::string& table,

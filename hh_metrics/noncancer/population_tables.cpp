@@ -9,6 +9,7 @@
 #include "noncancer_support.h"
 #include "population_fill.h"
 #include "result_fields.h"
+#include "result_stream.h"
 
 namespace quav {
 
@@ -60,34 +61,29 @@ void StoredPopulations::load(mysqlpp::Connection& metrics, bool agebins, const K
   slots_.clear();
   counts_.clear();
   const std::size_t per_sector = static_cast<std::size_t>(kAgeBins) * genders_ * races_;
-  mysqlpp::Query query = metrics.query();
-  mysqlpp::UseQueryResult rows = use_statement(
-      query, agebins ? "select agebin_num, sector, gender, RaceID, population from "
-                       "ombrel_pop_agebin_nc"
-                     : "select 0, sector, gender, RaceID, population from ombrel_pop_nc");
-  try {
-    while (const MYSQL_ROW row = rows.fetch_raw_row()) {
-      const unsigned long* lengths = rows.fetch_lengths();
-      auto field = [&](int i) { return field_text(row[i], lengths[i]); };
-      const int agebin = int_of(field(0), "agebin_num");
-      const int sector = int_of(field(1), "sector");
-      const FieldText gender_text = field(2);
-      const int gender = keys.gender(gender_text ? *gender_text : std::string_view());
-      const int race = keys.race(int_of(field(3), "RaceID"));
-      const int population = int_of(field(4), "population");
-      if (agebin < 0 || agebin >= kAgeBins || gender < 0 || race < 0) continue;  // never asked for
-      const auto known = slots_.emplace(sector, static_cast<int>(slots_.size()));
-      if (known.second) counts_.resize(counts_.size() + per_sector, kNoRow);
-      int& count = counts_[known.first->second * per_sector +
-                           (static_cast<std::size_t>(agebin) * genders_ + gender) * races_ + race];
-      if (count == kNoRow) count = population;  // the first row of a key counts
-    }
-  } catch (...) {
-    while (rows.fetch_raw_row() != nullptr) {
-    }
-    throw;
+  ResultStream rows(metrics,
+                    agebins ? "select agebin_num, sector, gender, RaceID, population from "
+                              "ombrel_pop_agebin_nc"
+                            : "select 0, sector, gender, RaceID, population from ombrel_pop_nc");
+  // The table of totals has the one age bin 0.
+  const ResultStream::Column agebin_column = rows.column_at(0, "agebin_num");
+  const ResultStream::Column sector_column = rows.column("sector");
+  const ResultStream::Column gender_column = rows.column("gender");
+  const ResultStream::Column race_column = rows.column("RaceID");
+  const ResultStream::Column population_column = rows.column("population");
+  while (rows.next()) {
+    const int agebin = rows.whole(agebin_column);
+    const int sector = rows.whole(sector_column);
+    const int gender = keys.gender(rows.text(gender_column).value_or(std::string_view()));
+    const int race = keys.race(rows.whole(race_column));
+    const int population = rows.whole(population_column);
+    if (agebin < 0 || agebin >= kAgeBins || gender < 0 || race < 0) continue;  // never asked for
+    const auto known = slots_.emplace(sector, static_cast<int>(slots_.size()));
+    if (known.second) counts_.resize(counts_.size() + per_sector, kNoRow);
+    int& count = counts_[known.first->second * per_sector +
+                         (static_cast<std::size_t>(agebin) * genders_ + gender) * races_ + race];
+    if (count == kNoRow) count = population;  // the first row of a key counts
   }
-  if (metrics.errnum() != 0) throw mysqlpp::BadQuery(metrics.error(), metrics.errnum());
 }
 
 int StoredPopulations::slot(int sector) const {

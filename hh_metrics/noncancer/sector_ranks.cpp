@@ -5,64 +5,21 @@
 // phd_7_l (metrics 8, 17, 18) for both models, phd_lt and phd_7_lt (23, 24) for the Ombrel
 // population. Equal hazards keep the order of the sectors' numbers. People are counted exactly and
 // written as whole numbers; a group without people has shares of 0.
-#include <algorithm>
 #include <functional>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "metric_driver.h"
+#include "metric_tables.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
+#include "population_counts.h"
 #include "sector_walk.h"
 
 namespace quav {
 
 namespace {
-
-// A home sector admitted to a group's ranking.
-struct RankedSector {
-  float value;
-  int hsect;
-  long long people;
-};
-
-// A ranked sector with its share of the group's people, the running share in rank order, the
-// running share of the sectors, and its rank.
-struct RankedRow {
-  const RankedSector* sector;
-  float share;
-  float running;
-  float sector_running;
-  int rank;
-};
-
-// The group's sectors, admitted in the order of their numbers, and their people.
-struct Ranking {
-  std::vector<RankedSector> sectors;
-  long long total = 0;
-
-  void admit(float value, int hsect, long long people) {
-    sectors.push_back({value, hsect, people});
-    total += people;
-  }
-
-  // Ranks the sectors (stably, by hazard) and hands each to `row` in rank order.
-  void write(const std::function<void(const RankedRow&)>& row) {
-    std::stable_sort(
-        sectors.begin(), sectors.end(),
-        [](const RankedSector& a, const RankedSector& b) { return a.value < b.value; });
-    const float sector_share = 1.0f / static_cast<float>(std::max<std::size_t>(sectors.size(), 1));
-    RankedRow r{};
-    for (const RankedSector& s : sectors) {
-      r.sector = &s;
-      r.share = total > 0
-                    ? static_cast<float>(static_cast<double>(s.people) / static_cast<double>(total))
-                    : 0.0f;
-      r.running += r.share;
-      r.sector_running += sector_share;
-      ++r.rank;
-      row(r);
-    }
-  }
-};
 
 // The first value of a sector; the others are reported.
 float first_value(const std::vector<float>& values, const std::string& duplicate_note) {
@@ -71,18 +28,8 @@ float first_value(const std::vector<float>& values, const std::string& duplicate
   return values.front();
 }
 
-std::string ranking_texts(MetricsGenerator& run) {
-  run.metric_units = "NA";
-  run.metric_description =
-      std::string("list of home sectors sorted by user-specified % annual inhalation ") +
-      (run.aggregate_none ? "HQ " : "HI ") +
-      "with corresponding population count and cumulative percent population values";
-  return run.metric_description + "; " + run.statistic_label_l + "; " + run.race_description +
-         "; " + run.gender_description + "; " + run.chemical_description;
-}
-
 // What a sector with several values is reported with.
-std::string duplicate_note(const noncancer::WalkGroup& w, int hsect, bool pondrel) {
+std::string duplicate_note(const noncancer::WalkCell& w, int hsect, bool pondrel) {
   return "Found more than 1 lifetime hazard quotient value for hsect = " + std::to_string(hsect) +
          " and gender = " + *w.gender +
          (pondrel ? " and chemical_num = " + std::to_string(w.pair.chemical) +
@@ -91,41 +38,41 @@ std::string duplicate_note(const noncancer::WalkGroup& w, int hsect, bool pondre
                         " and chemical_num = " + std::to_string(w.pair.chemical));
 }
 
-// The values of a ranked row after its group's keys, in the order of the table's columns.
-void add_ranked_values(MetricRows& rows, const RankedRow& r, bool pondrel) {
-  rows.integer(r.sector->hsect);
-  rows.integer(r.sector->people);
-  rows.real(r.sector->value);
-  rows.real(r.share);
-  rows.real(r.running);
-  if (pondrel) rows.real(r.sector_running);
-  rows.integer(r.rank);
-}
-
-// Ranks every group's sectors. Returns 0, or 1 after its message.
+// Ranks every cell's sectors. Returns 0, or 1 after its message.
 int write_ranked_sectors(MetricsGenerator& run, const std::string& output,
-                         const std::string& source, int metric, mysqlpp::Connection& metrics,
+                         const std::string& source, int number, mysqlpp::Connection& metrics,
                          noncancer::WalkForm form, const std::function<int()>& fill) {
-  std::cerr << "Calculating " << output << std::endl;
-  const std::string description = ranking_texts(run);
-  const noncancer::SectorMetric written = {
-      ranked_hazard_table(output, form), metric, description,
-      "Failure writing to " + output + " file in output database. "};
-  Ranking ranking;
-  const noncancer::SectorVisit visit = {
-      [&](const noncancer::WalkGroup& w, int hsect, long long people,
+  const Metric metric = {
+      ranked_hazard_table(output, form),
+      number,
+      output,
+      "NA",
+      std::string("list of home sectors sorted by user-specified % annual inhalation ") +
+          (run.aggregate_none ? "HQ " : "HI ") +
+          "with corresponding population count and cumulative percent population values",
+      run.statistic_label_l + "; ",
+      "Error creating " + output + " table in risk metrics database. ",
+      "Failure writing metadata for risk metric #" + std::to_string(number) +
+          " to output database. "};
+  // The cell's sectors, admitted in the order of their numbers.
+  std::vector<RankedSector> ranking;
+  const noncancer::CellVisit visit = {
+      [&](const noncancer::WalkCell& w, int hsect, long long people,
           const std::vector<float>& values) {
-        ranking.admit(first_value(values, duplicate_note(w, hsect, form.pondrel)), hsect, people);
+        RankedSector s;
+        s.value = first_value(values, duplicate_note(w, hsect, form.pondrel));
+        s.hsect = hsect;
+        s.people = people;
+        ranking.push_back(s);
       },
-      [&](const noncancer::WalkGroup& w, MetricRows& rows) {
-        ranking.write([&](const RankedRow& r) {
-          w.add_keys(rows);
-          add_ranked_values(rows, r, form.pondrel);
-          rows.end_row();
-        });
-        ranking = Ranking();
+      [&](const noncancer::WalkCell& w, MetricRows& rows) {
+        rank_sectors(ranking, ShareDivision::kDouble);
+        add_ranked_rows(rows, w.row_key(), ranking);
+        ranking.clear();
       }};
-  return noncancer::write_sector_metric(run, metrics, source, form, written, fill, visit);
+  return noncancer::write_walk_metric(run, metrics, source, form, metric, fill,
+                                      "Failure writing to " + output + " file in output database. ",
+                                      visit);
 }
 
 }  // namespace
@@ -138,8 +85,7 @@ int MetricsGenerator::phd_ombrel(const std::string& output, const std::string& s
 
 int MetricsGenerator::phd_pondrel(const std::string& output, const std::string& source, int metric,
                                   mysqlpp::Connection& metrics) {
-  return write_ranked_sectors(*this, output, source, metric, metrics, {true, false},
-                              [] { return 0; });
+  return write_ranked_sectors(*this, output, source, metric, metrics, {true, false}, nullptr);
 }
 
 int MetricsGenerator::phd_lt_ombrel(const std::string& output, const std::string& source,

@@ -5,6 +5,7 @@
 
 #include "lock_wait.h"
 #include "result_fields.h"
+#include "result_stream.h"
 
 namespace quav::noncancer {
 
@@ -23,36 +24,37 @@ KeyPositions walk_positions(const std::vector<ResidencyPeriod>& periods,
 void GroupValues::read(mysqlpp::Connection& metrics, const std::string& select,
                        const KeyPositions& keys, const std::vector<int>& sectors) {
   values_.clear();
-  mysqlpp::Query query = metrics.query();
-  mysqlpp::UseQueryResult rows = use_statement(query, select);
-  try {
-    while (const MYSQL_ROW row = rows.fetch_raw_row()) {
-      const unsigned long* lengths = rows.fetch_lengths();
-      auto field = [&](int i) { return field_text(row[i], lengths[i]); };
-      const FieldText percentile = field(0);
-      const int agebin = int_of(field(1), "agebin_num");
-      const int hsect = int_of(field(2), "hsect");
-      const FieldText gender = field(3);
-      const int race = int_of(field(4), "RaceID");
-      const int type = int_of(field(5), "SourceTypeID");
-      const int chemical = int_of(field(6), "chemical_num");
-      const int organ = int_of(field(7), "organ_num");
-      const float value = static_cast<float>(real_field(field(8), "risk_value"));
-      const long long combination = keys.combination(
-          keys.period(percentile.value_or(""), agebin), keys.type(type), keys.pair(chemical, organ),
-          keys.gender(gender.value_or("")), keys.race(race));
-      const auto sector = std::lower_bound(sectors.begin(), sectors.end(), hsect);
-      if (combination < 0 || sector == sectors.end() || *sector != hsect) continue;
-      values_.push_back({combination, static_cast<int>(sector - sectors.begin()), value});
-    }
-  } catch (...) {
-    // The rest of the result is read and dropped, so that the connection can run the statements
-    // of the failure's report.
-    while (rows.fetch_raw_row() != nullptr) {
-    }
-    throw;
+  ResultStream rows(metrics, select);
+  // At their declared places: the lifetime tables' statements give a constant where they have no
+  // residency period or source type.
+  const ResultStream::Column percentile = rows.column_at(0, "RP_percentile"),
+                             agebin = rows.column_at(1, "agebin_num"),
+                             hsect = rows.column_at(2, "hsect"),
+                             gender = rows.column_at(3, "gender"),
+                             race = rows.column_at(4, "RaceID"),
+                             type = rows.column_at(5, "SourceTypeID"),
+                             chemical = rows.column_at(6, "chemical_num"),
+                             organ = rows.column_at(7, "organ_num"),
+                             risk = rows.column_at(8, "risk_value");
+  while (rows.next()) {
+    // Every field is read as the walk would meet it, before the row is kept or left out.
+    const FieldText percentile_text = rows.text(percentile);
+    const int agebin_num = rows.whole(agebin);
+    const int sector_num = rows.whole(hsect);
+    const FieldText gender_text = rows.text(gender);
+    const int race_id = rows.whole(race);
+    const int type_id = rows.whole(type);
+    const int chemical_num = rows.whole(chemical);
+    const int organ_num = rows.whole(organ);
+    const float value = static_cast<float>(rows.real(risk));
+    const long long combination = keys.combination(
+        keys.period(percentile_text.value_or(""), agebin_num), keys.type(type_id),
+        keys.pair(chemical_num, organ_num), keys.gender(gender_text.value_or("")),
+        keys.race(race_id));
+    const auto sector = std::lower_bound(sectors.begin(), sectors.end(), sector_num);
+    if (combination < 0 || sector == sectors.end() || *sector != sector_num) continue;
+    values_.push_back({combination, static_cast<int>(sector - sectors.begin()), value});
   }
-  if (metrics.errnum() != 0) throw mysqlpp::BadQuery(metrics.error(), metrics.errnum());
   std::stable_sort(values_.begin(), values_.end(), [](const GroupValue& a, const GroupValue& b) {
     return a.combination != b.combination ? a.combination < b.combination : a.sector < b.sector;
   });

@@ -1,12 +1,13 @@
-// The groups and home sectors of the hazard-bin and ranking calculators.
+// The cells and home sectors of the hazard-bin and ranking calculators, and the metrics written
+// from them.
 #include "sector_walk.h"
 
 #include <algorithm>
+#include <array>
 
-#include "batch_insert.h"
+#include "cell_numbers.h"
 #include "metrics_generator.h"
 #include "population_tables.h"
-#include "reported_statement.h"
 #include "sector_values.h"
 #include "sql_text.h"
 
@@ -159,7 +160,7 @@ class GroupReader {
 // One combination of the walk's dimensions, in the order the walk takes them within a source group
 // (source type, chemical pair, gender, race, residency period: the lists of the run, the last
 // turning fastest), with its number among the keys and the positions of its people.
-struct WalkCell {
+struct CellPlan {
   int source_type;
   AggregationPair pair;
   const std::string* gender;
@@ -170,42 +171,35 @@ struct WalkCell {
   int race_key;
 };
 
-// Every cell of a walk, in its order: the combination numbers taken as digits of the lists'
-// sizes.
-std::vector<WalkCell> walk_cells(const std::vector<int>& types,
+// Every cell of a source group, in the walk's order.
+std::vector<CellPlan> plan_cells(const std::vector<int>& types,
                                  const std::vector<AggregationPair>& pairs,
                                  const std::vector<std::string>& genders,
                                  const std::vector<int>& races,
                                  const std::vector<ResidencyPeriod>& periods,
                                  const KeyPositions& keys) {
-  std::vector<WalkCell> cells;
-  const std::size_t count =
-      types.size() * pairs.size() * genders.size() * races.size() * periods.size();
-  for (std::size_t n = 0; n < count; ++n) {
-    std::size_t rest = n;
-    const auto digit = [&rest](std::size_t size) {
-      const std::size_t d = rest % size;
-      rest /= size;
-      return d;
-    };
-    const ResidencyPeriod& r = periods[digit(periods.size())];
-    const int race = races[digit(races.size())];
-    const std::string& gender = genders[digit(genders.size())];
-    const AggregationPair& pair = pairs[digit(pairs.size())];
-    const int type = types[digit(types.size())];
-    WalkCell cell{type, pair, &gender, race, &r, -1, keys.gender(gender), keys.race(race)};
-    cell.combination =
-        keys.combination(keys.period(r.percentile(), r.agebin_index), keys.type(type),
-                         keys.pair(pair.chemical, pair.organ), cell.gender_key, cell.race_key);
-    cells.push_back(cell);
-  }
+  std::vector<CellPlan> cells;
+  for_each_cell<5>(
+      {types.size(), pairs.size(), genders.size(), races.size(), periods.size()},
+      [&](const std::array<int, 5>& p) {
+        const int type = types[p[0]];
+        const AggregationPair& pair = pairs[p[1]];
+        const std::string& gender = genders[p[2]];
+        const int race = races[p[3]];
+        const ResidencyPeriod& r = periods[p[4]];
+        CellPlan cell{type, pair, &gender, race, &r, -1, keys.gender(gender), keys.race(race)};
+        cell.combination =
+            keys.combination(keys.period(r.percentile(), r.agebin_index), keys.type(type),
+                             keys.pair(pair.chemical, pair.organ), cell.gender_key, cell.race_key);
+        cells.push_back(cell);
+      });
   return cells;
 }
 
 // Hands the sectors of a cell that have people and values to `visit`, in the order of the
 // sectors; `values` is scratch.
-void visit_cell(const WalkGroup& w, const WalkCell& cell, const GroupReader& reader,
-                WalkPeople& people, const SectorVisit& visit, std::vector<float>& values) {
+void visit_cell(const WalkCell& w, const CellPlan& cell, const GroupReader& reader,
+                WalkPeople& people, const CellVisit& visit, std::vector<float>& values) {
   const std::vector<int>& sectors = reader.sectors();
   const auto [first, last] = reader.values().of(cell.combination);
   const GroupValue* v = first;
@@ -229,92 +223,70 @@ bool walked(const MetricsGenerator& run, WalkForm form, const SourceGroup& g) {
          g.facility_id() == 0 || g.source_type_id() == 0;
 }
 
-// Walks the groups and sends `rows`. Returns 0, or 1 after the message of a failed read (the rows
-// computed before it sent) or write.
-int walk_sectors(MetricsGenerator& run, mysqlpp::Connection& metrics, const std::string& source,
-                 WalkForm form, MetricRows& rows, const std::string& write_failure,
-                 const SectorVisit& visit) {
+}  // namespace
+
+RowKey WalkCell::row_key() const {
+  RowKey key;
+  key.period = period;
+  key.year = year;
+  key.set_group(*group);
+  if (pondrel) key.source_type = source_type;
+  key.gender = gender;
+  key.race = race;
+  key.chemical = pair.chemical;
+  key.chemical_group = pair.organ;
+  return key;
+}
+
+void walk_cells(MetricsGenerator& run, mysqlpp::Connection& metrics, const std::string& source,
+                WalkForm form, RowsOutput& out, const CellVisit& visit) {
   const auto pairs = aggregation_pairs(run.chemical_groups_nc);
   const std::vector<int> no_source_type = {0};
   const std::vector<int>& types = form.pondrel ? run.source_type_ids : no_source_type;
   const std::vector<ResidencyPeriod> lifetime(1);
   const std::vector<ResidencyPeriod>& periods = form.by_period ? run.res_periods_nc : lifetime;
   const KeyPositions keys = walk_positions(periods, types, pairs, run.genders_nc, run.races_nc);
-  const std::vector<WalkCell> cells =
-      walk_cells(types, pairs, run.genders_nc, run.races_nc, periods, keys);
+  const std::vector<CellPlan> cells =
+      plan_cells(types, pairs, run.genders_nc, run.races_nc, periods, keys);
 
-  std::string failure;  // the message of the read under way
-  mysqlpp::Query quoting = metrics.query();
   WalkPeople people(run, metrics, form, keys);
-  try {
-    if (!form.pondrel) failure = "Error reading population data from stored temporary table. ";
-    people.load(metrics);
-    // The statements that write the rows where the server offers no bulk execution go in it.
-    WriteTransaction transaction(metrics);
-    GroupReader reader(quoting, source, form, periods, keys);
-    std::vector<float> values;
-    for (int year : run.year_list) {
-      for (const SourceGroup& g : run.source_groups) {
-        if (!walked(run, form, g) || !reader.read(metrics, year, g, failure)) continue;
-        people.start_group(reader.sectors());
-        WalkGroup w;
-        w.year = year;
-        w.group = &g;
-        w.pondrel = form.pondrel;
-        for (const WalkCell& cell : cells) {
-          w.source_type = cell.source_type;
-          w.pair = cell.pair;
-          w.gender = cell.gender;
-          w.race = cell.race;
-          w.period = form.by_period ? cell.period : nullptr;
-          visit_cell(w, cell, reader, people, visit, values);
-          visit.group_end(w, rows);
-        }
+  if (!form.pondrel) out.reading = "Error reading population data from stored temporary table. ";
+  people.load(metrics);
+  GroupReader reader(out.quoting, source, form, periods, keys);
+  std::vector<float> values;
+  for (int year : run.year_list) {
+    for (const SourceGroup& g : run.source_groups) {
+      if (!walked(run, form, g) || !reader.read(metrics, year, g, out.reading)) continue;
+      people.start_group(reader.sectors());
+      WalkCell w;
+      w.year = year;
+      w.group = &g;
+      w.pondrel = form.pondrel;
+      for (const CellPlan& cell : cells) {
+        w.source_type = cell.source_type;
+        w.pair = cell.pair;
+        w.gender = cell.gender;
+        w.race = cell.race;
+        w.period = form.by_period ? cell.period : nullptr;
+        visit_cell(w, cell, reader, people, visit, values);
+        visit.cell_end(w, out.rows);
       }
     }
-    rows.flush();
-    transaction.commit();
-  } catch (const std::exception& e) {
-    return report_stop(e, {&rows}, {failure, write_failure, ""});
   }
-  return 0;
 }
 
-}  // namespace
-
-void WalkGroup::add_keys(MetricRows& rows) const {
-  if (period != nullptr) {
-    rows.text(period->percentile());
-    rows.integer(period->agebin_index);
-  }
-  rows.integer(year);
-  rows.integer(group->study_area_id());
-  rows.integer(group->facility_id());
-  rows.integer(group->source_type_id());
-  if (pondrel) rows.integer(source_type);
-  rows.text(*gender);
-  rows.integer(race);
-  rows.integer(pair.chemical);
-  rows.integer(pair.organ);
-}
-
-int write_sector_metric(MetricsGenerator& run, mysqlpp::Connection& metrics,
-                        const std::string& source, WalkForm form, const SectorMetric& metric,
-                        const std::function<int()>& fill, const SectorVisit& visit) {
-  const std::string& output = metric.table.name();
-  if (run_reported(metrics, metric.table.create_statement(),
-                   "Error creating " + output + " table in risk metrics database. ") != 0) {
-    return 1;
-  }
-  if (int status = fill(); status != 0) return status;
-  MetricRows rows(run, metrics, metric.table);
-  if (walk_sectors(run, metrics, source, form, rows, metric.write_failure, visit) != 0) return 1;
-  write_metrics_row(metrics,
-                    {metric.metric, output, run.metric_genders, run.metric_races,
-                     run.metric_chemicals, run.metric_units, metric.description},
-                    "Failure writing metadata for risk metric #" + std::to_string(metric.metric) +
-                        " to output database. ");
-  return 0;
+int write_walk_metric(MetricsGenerator& run, mysqlpp::Connection& metrics,
+                      const std::string& source, WalkForm form, const Metric& metric,
+                      const std::function<int()>& fill, const std::string& write_failure,
+                      const CellVisit& visit) {
+  MetricSteps steps;
+  steps.fill = fill;
+  steps.write = [&] {
+    return write_rows(run, metrics, metric.table, RowsConnection::kMetricsTransaction,
+                      {write_failure, ""},
+                      [&](RowsOutput& out) { walk_cells(run, metrics, source, form, out, visit); });
+  };
+  return write_metric(run, metrics, metric, steps);
 }
 
 }  // namespace quav::noncancer

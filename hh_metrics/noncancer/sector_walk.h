@@ -1,4 +1,4 @@
-// The walk that the hazard-bin and ranking calculators share: every group of the metric (year,
+// The walk that the hazard-bin and ranking calculators share: every cell of the metric (year,
 // source group, Pondrel also source type, chemical aggregation, gender, race, less-than-lifetime
 // also residency period) with those of its home sectors that have people and a hazard in the
 // metric's source table (pahq, hq_l, max7hq_l, hq_lt, max7hq_lt). A source group holds 10^3 - 10^5
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "metric_driver.h"
 #include "metric_rows.h"
 #include "metric_tables.h"
 #include "noncancer_support.h"
@@ -28,8 +29,9 @@ namespace quav::noncancer {
 // less-than-lifetime forms.
 using WalkForm = TableForm;
 
-// A group of the walk.
-struct WalkGroup {
+// A cell of the walk: one year, source group, (Pondrel) source type, chemical aggregation, gender,
+// race and (less-than-lifetime) residency period.
+struct WalkCell {
   int year = 0;
   const SourceGroup* group = nullptr;
   bool pondrel = false;
@@ -39,39 +41,35 @@ struct WalkGroup {
   int race = 0;
   const ResidencyPeriod* period = nullptr;  // the less-than-lifetime forms
 
-  // Adds the group's key values to the row being written, in the order of the output tables'
-  // columns: residency percentile and age bin (less-than-lifetime), year, the source group's three
-  // ids, source type (Pondrel), gender, race, chemical and organ.
-  void add_keys(MetricRows& rows) const;
+  // The key of the cell's rows in the output tables.
+  RowKey row_key() const;
 };
 
-// What a calculator does with the walk: `sector` is called for every sector of a group that has
-// people and one or more hazard values, in the order of the sectors' numbers; `group_end` once the
-// group's sectors are done, also for a group without any, to add the group's rows to `rows`.
-struct SectorVisit {
-  std::function<void(const WalkGroup&, int hsect, long long people,
+// What a calculator does with the walk: `sector` is called for every sector of a cell that has
+// people and one or more hazard values, in the order of the sectors' numbers; `cell_end` once the
+// cell's sectors are done, also for a cell without any, to add the cell's rows to `rows`.
+struct CellVisit {
+  std::function<void(const WalkCell&, int hsect, long long people,
                      const std::vector<float>& values)>
       sector;
-  std::function<void(const WalkGroup&, MetricRows& rows)> group_end;
+  std::function<void(const WalkCell&, MetricRows& rows)> cell_end;
 };
 
-// A metric written from the walk: its output table and `metrics` row.
-struct SectorMetric {
-  MetricTable table;
-  int metric;
-  std::string description;    // of the `metrics` row
-  std::string write_failure;  // the message of a failed write; the server's text follows
-};
+// Walks the cells of the run over the hazards of `source`, reading on `metrics` and naming the
+// read under way in `out.reading`, and hands the rows of `visit` to `out.rows`. Ombrel walks read
+// the people of the temporary population table; a sector counts when it has a person. Pondrel
+// walks ask the people behind the modelled persons of a sector; a sector counts when that is
+// known, 0 included. The wrapper's exception, FieldError or PopulationReadFailure when a read
+// fails.
+void walk_cells(MetricsGenerator& run, mysqlpp::Connection& metrics, const std::string& source,
+                WalkForm form, RowsOutput& out, const CellVisit& visit);
 
-// Creates the output table, fills the population table the walk reads (`fill`, which returns 0 or
-// 1 after its message), walks the groups of the run over the hazards of `source`, sends the rows
-// of the visit (MetricRows; where they go by statements, inside a transaction on `metrics`) and
-// writes the `metrics` row. Ombrel walks read the people of the temporary population table; a
-// sector counts when it has a person.
-// Pondrel walks ask the people behind the modelled persons of a sector; a sector counts when that
-// is known, 0 included. Returns 0, or 1 after the message of the step that failed.
-int write_sector_metric(MetricsGenerator& run, mysqlpp::Connection& metrics,
-                        const std::string& source, WalkForm form, const SectorMetric& metric,
-                        const std::function<int()>& fill, const SectorVisit& visit);
+// Writes `metric` from the walk over the hazards of `source`: after its table, `fill` (may be empty)
+// fills the population table the walk reads; the rows go in one transaction, a failed write
+// reported with `write_failure`. Returns 0, or 1 after the message of the step that failed.
+int write_walk_metric(MetricsGenerator& run, mysqlpp::Connection& metrics,
+                      const std::string& source, WalkForm form, const Metric& metric,
+                      const std::function<int()>& fill, const std::string& write_failure,
+                      const CellVisit& visit);
 
 }  // namespace quav::noncancer

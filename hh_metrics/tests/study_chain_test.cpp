@@ -463,7 +463,7 @@ TEST_F(StudyChain, RecordsOfSourceType0AndFacility0AreInNoMetric) {
 
 // The bundled sample study as scripts/demo runs it: hh_risk on hh_risk/sample/inhalation, the
 // selection script of hh_metrics/sample, then hh_metrics on its control file.
-class SampleChain : public ChainTest {
+class DemoStudyChain : public ChainTest {
  protected:
   void SetUp() override {
     ChainTest::SetUp();
@@ -491,7 +491,7 @@ class SampleChain : public ChainTest {
 
 // The rules of hh_metrics/README.md's "Reading the results", each rebuilt by SQL from the tables
 // it speaks of over the whole sample, and the README's figures of the sample.
-TEST_F(SampleChain, TheReadmesRulesOfTheResultsHoldOnTheBundledSample) {
+TEST_F(DemoStudyChain, TheReadmesRulesOfTheResultsHoldOnTheBundledSample) {
   ASSERT_NO_FATAL_FAILURE(run_risk_and_select(qt::read_file(kRiskSample + "/control.txt"),
                                               qt::read_file(kMetricsSample + "/selections.sql")));
   const qt::ProgramRun run = run_metrics(qt::read_file(kMetricsSample + "/control.txt"), {});

@@ -1,23 +1,34 @@
 // The rows of a metric table against the throwaway server: by bulk execution and by statements the
 // table receives the same rows, reals as the six significant digits the statements write; a row the
 // table refuses stops both alike, with the rows before it written; a value that is no number drops
-// its row; a value of another kind than its column's, or a row of more or fewer values than
-// columns, is refused before anything is sent.
+// its row; a value given to another column than its own (two of one kind swapped), of another kind
+// than its column's, or a row of more or fewer values than columns, is refused before anything is
+// sent.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
+#include "db_support.h"
 #include "metric_rows.h"
-#include "tests/noncancer_fixture.h"
+#include "metric_tables.h"
+#include "metrics_generator.h"
 
-namespace quav::noncancer_test {
+namespace quav {
 namespace {
 
-class MetricRowsDb : public NoncancerDb {
+namespace qt = quav::testing;
+using Rows = std::vector<std::vector<std::string>>;
+
+class MetricRowsDb : public ::testing::Test {
  protected:
   void SetUp() override {
-    NoncancerDb::SetUp();
+    // The bulk path opens a connection of its own with the run's user and password.
+    ASSERT_EQ(credentials_from_env(credentials_), 0);
+    run_ = std::make_unique<MetricsGenerator>(credentials_);
     for (const char* table : {"by_bulk", "by_statements"}) {
       qt::exec_script(metrics_.conn(),
                       std::string("create table ") + table +
@@ -27,7 +38,7 @@ class MetricRowsDb : public NoncancerDb {
   }
 
   MetricRows rows_of(const std::string& table) {
-    return MetricRows(run(), metrics_.conn(),
+    return MetricRows(*run_, metrics_.conn(),
                       MetricTable(table,
                                   {{"id", "int not null", ValueKind::kInteger},
                                    {"code", "char(1) not null", ValueKind::kText},
@@ -36,6 +47,13 @@ class MetricRowsDb : public NoncancerDb {
                       table == "by_bulk" ? MetricRows::Sending::kBulkWhereOffered
                                          : MetricRows::Sending::kStatements);
   }
+
+  Rows rows(const std::string& sql) { return qt::query_rows(metrics_.conn(), sql); }
+  std::string value(const std::string& sql) { return qt::query_value(metrics_.conn(), sql); }
+
+  DbCredentials credentials_;
+  std::unique_ptr<MetricsGenerator> run_;
+  qt::ScratchDb metrics_{"hhm_rows"};
 };
 
 TEST_F(MetricRowsDb, BulkAndStatementsStoreTheSameRows) {
@@ -51,9 +69,9 @@ TEST_F(MetricRowsDb, BulkAndStatementsStoreTheSameRows) {
   for (const char* table : {"by_bulk", "by_statements"}) {
     MetricRows written = rows_of(table);
     for (std::size_t i = 0; i < reals.size(); ++i) {
-      written.integer(static_cast<long long>(i));
-      written.text(i % 3 == 0 ? " " : (i % 3 == 1 ? "M" : "'"));
-      written.real(reals[i]);
+      written.integer("id", static_cast<long long>(i));
+      written.text("code", i % 3 == 0 ? " " : (i % 3 == 1 ? "M" : "'"));
+      written.real("risk_value", reals[i]);
       written.end_row();
     }
     written.flush();
@@ -79,9 +97,9 @@ TEST_F(MetricRowsDb, ARefusedRowStopsEitherWayWithTheRowsBeforeIt) {
     // calculator does until it hears of the refusal.
     try {
       for (int i = 1; i <= 10; ++i) {
-        written.integer(i);
-        written.text(i == 6 ? "XY" : "M");
-        written.real(i * 0.5);
+        written.integer("id", i);
+        written.text("code", i == 6 ? "XY" : "M");
+        written.real("risk_value", i * 0.5);
         written.end_row();
       }
       written.flush();
@@ -100,15 +118,15 @@ TEST_F(MetricRowsDb, ARefusedRowStopsEitherWayWithTheRowsBeforeIt) {
 TEST_F(MetricRowsDb, AValueThatIsNoNumberDropsItsRow) {
   for (const char* table : {"by_bulk", "by_statements"}) {
     MetricRows written = rows_of(table);
-    written.integer(1);
-    written.text("M");
-    EXPECT_THROW(written.real(std::numeric_limits<double>::quiet_NaN()), std::domain_error);
-    written.integer(2);
-    written.text("F");
-    EXPECT_THROW(written.real(std::numeric_limits<double>::infinity()), std::domain_error);
-    written.integer(3);
-    written.text("F");
-    written.real(0.25);
+    written.integer("id", 1);
+    written.text("code", "M");
+    EXPECT_THROW(written.real("risk_value", std::numeric_limits<double>::quiet_NaN()), std::domain_error);
+    written.integer("id", 2);
+    written.text("code", "F");
+    EXPECT_THROW(written.real("risk_value", std::numeric_limits<double>::infinity()), std::domain_error);
+    written.integer("id", 3);
+    written.text("code", "F");
+    written.real("risk_value", 0.25);
     written.end_row();
     written.flush();
     EXPECT_FALSE(written.failed());
@@ -131,33 +149,89 @@ TEST_F(MetricRowsDb, AValueOfAnotherKindOrCountIsRefusedAsAFaultOfTheCaller) {
     written.flush();
     return "";
   };
-  EXPECT_NE(refusal([&] { written.text("1"); }).find("for id, which takes an integer"),
+  EXPECT_NE(refusal([&] { written.text("id", "1"); }).find("for id, which takes an integer"),
             std::string::npos);
   EXPECT_NE(refusal([&] {
-              written.integer(1);
-              written.real(2.0);
+              written.integer("id", 1);
+              written.real("code", 2.0);
             }).find("value 2 of a row of by_statements is a real for code, which takes a text"),
             std::string::npos);
   EXPECT_NE(refusal([&] {
-              written.integer(1);
-              written.text("M");
-              written.real(0.5);
-              written.integer(4);
+              written.integer("id", 1);
+              written.text("code", "M");
+              written.real("risk_value", 0.5);
+              written.integer("id", 4);
             }).find("value 4 of a row of by_statements, which has 3 columns"),
             std::string::npos);
   EXPECT_NE(refusal([&] {
-              written.integer(1);
-              written.text("M");
+              written.integer("id", 1);
+              written.text("code", "M");
               written.end_row();
             }).find("with 2 values for 3 columns"),
             std::string::npos);
-  written.integer(5);
-  written.text("F");
-  written.real(0.5);
+  written.integer("id", 5);
+  written.text("code", "F");
+  written.real("risk_value", 0.5);
   written.end_row();
   written.flush();
   EXPECT_EQ(rows("select id, code, risk_value from by_statements"), (Rows{{"5", "F", "0.5"}}));
 }
 
+TEST_F(MetricRowsDb, TwoColumnsOfOneKindSwappedAreRefused) {
+  // A row of lcr whose facility and study area, or year and home sector, are given in each other's
+  // place: the values are all integers, so only their columns tell the row from the right one.
+  const std::string gender = "M";
+  qt::exec_script(metrics_.conn(), lcr_table({false, false}).create_statement() + ";\n");
+  MetricRows written(*run_, metrics_.conn(), lcr_table({false, false}),
+                     MetricRows::Sending::kStatements);
+  const struct {
+    const char* what;
+    std::function<void()> add;
+    const char* refusal;
+  } cases[] = {
+      {"year and home sector swapped",
+       [&] {
+         written.integer("hsect", 4001);
+         written.integer("year_num", 2002);
+       },
+       "value 1 of a row of lcr is given for hsect, where lcr has year_num"},
+      {"study area and facility swapped",
+       [&] {
+         written.integer("year_num", 2002);
+         written.integer("hsect", 4001);
+         written.integer("FacilityID", 10);
+         written.integer("StudyAreaID", 1);
+       },
+       "value 3 of a row of lcr is given for FacilityID, where lcr has StudyAreaID"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.add();
+      ADD_FAILURE() << c.what << " was taken";
+    } catch (const std::logic_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.refusal) << c.what;
+    }
+    written.flush();  // drops the row begun
+  }
+  // The row built from its key, each value under its own column, is taken.
+  RowKey key;
+  key.year = 2002;
+  key.hsect = 4001;
+  key.group[0] = 1;
+  key.group[1] = 10;
+  key.group[2] = 3;
+  key.gender = &gender;
+  key.race = 0;
+  key.chemical = 5;
+  key.chemical_group = 0;
+  written.key(key);
+  written.real("risk_value", 0.25);
+  written.end_row();
+  written.flush();
+  EXPECT_EQ(rows("select year_num, hsect, StudyAreaID, FacilityID, SourceTypeID, gender, RaceID, "
+                 "chemical_num, woe_id, risk_value from lcr"),
+            (Rows{{"2002", "4001", "1", "10", "3", "M", "0", "5", "0", "0.25"}}));
+}
+
 }  // namespace
-}  // namespace quav::noncancer_test
+}  // namespace quav
