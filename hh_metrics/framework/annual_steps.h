@@ -12,7 +12,8 @@
 
 namespace quav {
 
-// Creates `tables` in order. Returns 0, or 1 after `failure` and the server's text.
+// Creates `tables` in order (also the one table of a metric, in its frame). Returns 0, or 1 after
+// `failure` and the server's text.
 int create_tables(mysqlpp::Connection& metrics, const std::vector<MetricTable>& tables,
                   const std::string& failure);
 

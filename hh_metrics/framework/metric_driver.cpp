@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 
+#include "annual_steps.h"
 #include "batch_insert.h"
 #include "connection_facts.h"
 #include "db_connect.h"
@@ -13,22 +14,6 @@
 #include "result_fields.h"
 
 namespace quav {
-
-namespace {
-
-// Creates the metric's table. Returns 0, or 1 after its message.
-int create_table(mysqlpp::Connection& metrics, const Metric& metric) {
-  try {
-    require_connected(metrics);
-    execute(metrics, metric.table.create_statement());
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << metric.create_failure << e.what() << std::endl;
-    return 1;
-  }
-  return 0;
-}
-
-}  // namespace
 
 std::string metrics_row_description(const MetricsGenerator& run, const std::string& labels) {
   return run.metric_description + "; " + labels + run.race_description + "; " +
@@ -53,7 +38,7 @@ int write_metric(MetricsGenerator& run, mysqlpp::Connection& metrics, const Metr
   if (steps.open) {
     if (int status = steps.open(); status != 0) return status;
   }
-  if (create_table(metrics, metric) != 0) return 1;
+  if (create_tables(metrics, {metric.table}, metric.create_failure) != 0) return 1;
   if (steps.fill) {
     if (int status = steps.fill(); status != 0) return status;
   }
