@@ -1,6 +1,7 @@
 // The Monte Carlo loop of the ingestion run: exposure durations, windows over the time steps,
 // cancer risks, hazard quotients and breast-milk margins of exposure; then the result indexes and
 // the purge of chemicals without results.
+#include <algorithm>
 #include <ctime>
 #include <iostream>
 #include <mysql++/mysql++.h>
@@ -17,13 +18,11 @@ namespace quav {
 
 namespace {
 
-// The dose of group `g` at time step `k` of a series whose table ends at time step `last_step`.
-// A window longer than the input's time steps sees the dose of its last step in every later year
-// up to the exposure duration; beyond the table there is no dose.
-float dose_at(const DoseTable& table, int g, long long k, int ed, long long last_step) {
-  if (ed > last_step && k > last_step && k <= ed) return table.dose[g][last_step];
-  if (k < 0 || k >= kTimeStepSlots) return 0.0f;
-  return table.dose[g][k];
+// The dose of group `g` at time step `k` of a series whose last time step is `last_step`. A
+// window that runs past the series sees the dose of its last step in every later year, whatever
+// the number of the series' first step.
+float dose_at(const DoseTable& table, int g, long long k, long long last_step) {
+  return table.dose[g][std::min(k, last_step)];
 }
 
 std::string tuple_of(std::initializer_list<std::string> fields) {
@@ -299,7 +298,6 @@ int CohortRisk::write_risks(mysqlpp::Connection& in, long long iteration, int n,
                   ". " + e.what());
     }
   }
-  if (last_start < ranges_.first_step) return 0;  // no window
   std::vector<int> groups;
   int too_old_age = 0;
   if (!age_groups_of_window(cohort, ed, groups, too_old_age)) {
@@ -327,7 +325,7 @@ int CohortRisk::write_risks(mysqlpp::Connection& in, long long iteration, int n,
         double sum = 0.0;
         float largest = 0.0f;
         for (int year = 0; year < ed; ++year) {
-          const float dose = dose_at(table, groups[year], t + year, ed, ranges_.last_step);
+          const float dose = dose_at(table, groups[year], t + year, ranges_.last_step);
           sum += dose;
           if (dose >= largest) largest = dose;
         }

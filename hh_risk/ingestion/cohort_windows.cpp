@@ -15,7 +15,7 @@ constexpr float kTagsPerDraw = 0.30515456f;
 }  // namespace
 
 int last_window_start(int first, int last, int ed, bool single_timestep) {
-  if (ed > last || single_timestep || first >= last) return first;
+  if (ed > last - first + 1 || single_timestep || first >= last) return first;
   return last - ed + 1;
 }
 

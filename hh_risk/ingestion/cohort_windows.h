@@ -10,7 +10,9 @@
 namespace quav {
 
 // The last time step at which an exposure window of `ed` years starts, for time steps `first` to
-// `last`. Windows start at every step from `first` to the result; none when it is below `first`.
+// `last`: windows start at every step from `first` to the result, which is never below `first`.
+// A window longer than the series, counted from its first step whatever that step's number, is
+// the one window at `first`.
 int last_window_start(int first, int last, int ed, bool single_timestep);
 
 // The divisor that spreads a window's dose over a lifetime: the lifetime, or the cohort's age at

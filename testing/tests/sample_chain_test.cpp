@@ -4,7 +4,8 @@
 // auto_increment columns in steps of 3 from 2. Every program run ends with 0 and every table the
 // runs write holds the same rows on both; on the second, a database that holds an input table
 // under two spellings is then refused by each program before it replaces anything, and hh_metrics
-// writes the same rows once every table hh_risk made there is spelled another way.
+// writes the same rows once every table hh_risk made there is spelled another way, also after
+// the selection scripts have run on a study whose names are all in lower case.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <sstream>
 
 #include "db_support.h"
+#include "readme_text.h"
 #include "text_checks.h"
 
 namespace quav {
@@ -305,6 +307,28 @@ TEST_F(SampleChain, EveryRunEndsWith0AndWritesTheSameRowsWhateverTheServersNames
     EXPECT_EQ(differences(as_made, respelled), "");
     EXPECT_EQ(respelled_export, as_made_export);
   }
+
+  // The selection scripts on such a study, before it has its selection tables: the sample's, and
+  // the one of hh_metrics/README.md, which reads SourceTypes, Facilities and StudyAreas under
+  // their lower-case names and replaces the selection tables. Each makes the selections the
+  // chain's run made, and hh_metrics then writes the same rows.
+  const std::vector<std::string> selections = {"control", "sel_Facilities", "sel_SourceTypes",
+                                               "sel_StudyAreas", "sel_chemicals"};
+  const Dump selected = dump(kCaseSensitive, "demo_risk_inhalation", selections);
+  respell(as_is, lowered);
+  sql(kCaseSensitive, "demo_risk_inhalation",
+      "drop table sel_facilities, sel_sourcetypes, sel_studyareas, sel_chemicals");
+  const std::string scripts[] = {
+      qt::read_file(kRoot + "/hh_metrics/sample/selections.sql"),
+      qt::block_after(qt::read_file(kRoot + "/hh_metrics/README.md"), "The selection script")};
+  for (const std::string& script : scripts) {
+    sql(kCaseSensitive, "demo_risk_inhalation", script);
+    EXPECT_EQ(differences(selected, dump(kCaseSensitive, "demo_risk_inhalation", selections)), "")
+        << script;
+  }
+  const auto [moved, moved_export] = metrics_run();
+  EXPECT_EQ(differences(as_made, moved), "");
+  EXPECT_EQ(moved_export, as_made_export);
 }
 
 }  // namespace

@@ -234,7 +234,8 @@ TEST(CohortRun, WindowsOverTheTimeSteps) {
       {1, 30, 40, false, {1}, 0.040, 70},
       // The cohort is 20 + 60 - 1 = 79 at the window's end.
       {1, 30, 60, false, {1}, 0.060, 79},
-      {5, 30, 30, false, {}, 0, 70},
+      // 26 steps from 5: one window at 5, in which steps 31 to 34 take the dose of step 30.
+      {5, 30, 30, false, {5}, 0.030, 70},
       {1, 30, 10, true, {1}, 0.010, 70},
       {3, 30, 10, true, {3}, 0.010, 70},
   };
@@ -259,6 +260,77 @@ TEST(CohortRun, WindowsOverTheTimeSteps) {
     }
     expect_rows(study.rows(kCancerRows), cancer, "cancer_risk");
     expect_rows(study.rows(kNoncancerRows), hazard, "noncancer_risk");
+  }
+}
+
+TEST(CohortRun, WindowsCountFromTheSeriesFirstStepWhateverItsNumber) {
+  // Four time steps from `first`; at the i-th of them (i = 1 to 4) every age group has the dose
+  // i x 0.001 and each adult cohort's infant the same dose through breast milk. Slope factor 1,
+  // reference dose and breast-milk benchmark 0.001, so a quotient or margin is the i of its dose.
+  // Adults (start age 20) of ED 2, 4, 6 and 70, and a lifetime cohort from birth. Counted from the
+  // first step, every series gives the same windows and sums, whatever that step's number: 0 and
+  // 1 as ever, 5, and 75, above the lifetime of 70 years.
+  struct Window {
+    int cohort;
+    int offset;     // of the window's start from the first step
+    int sum;        // of the window's doses, in 0.001
+    int divisor;    // max(70, start age + ED - 1)
+    int largest;    // the window's largest dose, in 0.001
+    int margin;     // the infant's largest dose at the window's steps and one more; -1: no row
+  };
+  const Window windows[] = {
+      // ED 2: windows at the first three steps, 1 + 2, 2 + 3, 3 + 4; the infant's third step
+      // lies past the series.
+      {1, 0, 3, 70, 2, 3},
+      {1, 1, 5, 70, 3, 4},
+      {1, 2, 7, 70, 4, 4},
+      {2, 0, 10, 70, 4, 4},  // ED 4: the series once
+      {3, 0, 18, 70, 4, 4},  // ED 6: 1 + 2 + 3 + 4, then the last dose twice
+      // ED 70: 1 + 2 + 3 + 4, then the last dose 66 times; the adult is 89 at the window's end.
+      {4, 0, 274, 89, 4, 4},
+      {5, 0, 274, 70, 4, -1},  // lifetime from birth: ages 0 to 69; infants of adults only
+  };
+  for (const int first : {0, 1, 5, 75}) {
+    SCOPED_TRACE("steps " + std::to_string(first) + " to " + std::to_string(first + 3));
+    std::string doses;
+    for (int i = 1; i <= 4; ++i) {
+      const std::string step = std::to_string(first + i - 1);
+      const std::string dose = "0.00" + std::to_string(i);
+      for (int code = 0; code <= 4; ++code) {
+        doses += "insert into ADDresults values (1,1,1,1," + std::to_string(code) + "," + step +
+                 "," + dose + ");\n";
+      }
+      for (int n = 1; n <= 4; ++n) {
+        doses += "insert into breastmilk values (1," + std::to_string(n) + ",1,1," + step + "," +
+                 dose + ");\n";
+      }
+    }
+    Study study;
+    study.input("insert into chemical values (1,'1-1-1');\ninsert into pathway values (1,'p');\n"
+                "insert into cohort values (1,1,'a','A','95'),(2,1,'b','B','95'),"
+                "(3,1,'c','C','95'),(4,1,'d','D','95'),(5,0,'life','R','lf');\n"
+                "insert into cohortpath values (1,1),(2,1),(3,1),(4,1),(5,1);\n"
+                "insert into realization values (1,1,1);\n" + doses);
+    study.props("insert into HHBenchmark values ('1-1-1','One',1,0.001,0.001,1);");
+    study.ed("insert into ED_data values (1,'A','95',100,2),(1,'B','95',100,4),"
+             "(1,'C','95',100,6),(1,'D','95',100,70);");
+    const auto r = study.run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::pair<std::string, double>> cancer, hazard, margins;
+    for (const Window& w : windows) {
+      const std::string year = std::to_string(first + w.offset);
+      const std::string key = "1," + std::to_string(w.cohort) + "," + year + ",1,1,1";
+      cancer.push_back({key, w.sum * 0.001 * kYearFraction / w.divisor});
+      hazard.push_back({key, w.largest});
+      if (w.margin >= 0) {
+        margins.push_back({"1," + std::to_string(w.cohort) + "," + year + ",1,1", w.margin});
+      }
+    }
+    expect_rows(study.rows(kCancerRows), cancer, "cancer_risk");
+    expect_rows(study.rows(kNoncancerRows), hazard, "noncancer_risk");
+    expect_rows(study.rows("select MC_iteration, cohort_num, year_num, VE_num, chemical_num, "
+                           "BM_MOE from MOE order by recnum"),
+                margins, "MOE");
   }
 }
 

@@ -18,7 +18,15 @@ TEST(CohortWindows, LastWindowStart) {
       {1, 30, 10, false, 21},  // 30 - 10 + 1
       {1, 30, 30, false, 1},   // one window that covers every step
       {1, 30, 40, false, 1},   // longer than the steps: one window from the first
-      {5, 30, 30, false, 1},   // 30 - 30 + 1 lies below the first step: no window
+      {0, 29, 30, false, 0},   // 30 steps from 0: one window that covers them
+      {0, 29, 31, false, 0},
+      {5, 30, 10, false, 21},  // 30 - 10 + 1
+      {5, 30, 26, false, 5},   // 26 steps from 5: one window that covers them
+      {5, 30, 30, false, 5},   // longer than the 26 steps, though not than step 30
+      {5, 16, 14, false, 5},
+      {61, 72, 70, false, 61},  // a lifetime window over steps numbered past 70
+      {75, 78, 2, false, 77},
+      {75, 78, 6, false, 75},
       {1, 30, 10, true, 1},    // one window at the first step
       {5, 30, 10, true, 5},
       {7, 7, 3, false, 7},     // a single time step
