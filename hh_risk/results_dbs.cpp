@@ -277,7 +277,7 @@ int claim_per_results(const std::vector<ControlEntry>& lines, const std::string&
 int check_control_lines(mysqlpp::Connection& conn, const std::vector<ControlEntry>& lines,
                         bool inhalation) {
   ControlTableShape shape = created_control_table();
-  if (inhalation) shape.own_keys.push_back("model name");
+  if (inhalation) shape.own_rows.push_back({"model name", "", 0});
   try {
     const std::string refused = control_lines_refused(conn, lines, shape);
     if (refused.empty()) return 0;
