@@ -389,6 +389,62 @@ TEST_F(DriverTest, OnlyTheLinesOfARunThatIsSwitchedOnNameItsDatabases) {
   }
 }
 
+TEST_F(DriverTest, OnlyTheResultsDatabasesOfRunsSwitchedOnAtTheEndAreReplaced) {
+  // Results of earlier runs, with rows. A results line read while its run was on claims the
+  // database; a later line that switches the run off leaves it as it was, said on the console.
+  qt::ScratchDb ingestion("hh_ring_off");
+  qt::ScratchDb inhalation("hh_rinh_off");
+  qt::exec_script(ingestion.conn(), "create table cancer_risk (recnum int not null primary key, "
+                                    "risk_value float);\ninsert into cancer_risk values (1, 0.5);");
+  qt::exec_script(inhalation.conn(), "create table noncancer_risk (recnum int not null primary "
+                                     "key);\ninsert into noncancer_risk values (1), (2);");
+  const std::string off_inhalation = "The risk inhalation database " + inhalation.name() +
+                                     " is left as it was: a later line of the control file "
+                                     "switches the inhalation run off.\n";
+  const std::string off_ingestion = "The risk ingestion database " + ingestion.name() +
+                                    " is left as it was: a later line of the control file "
+                                    "switches the ingestion run off.\n";
+  const std::string head = "overwrite output database=true\n";
+  const std::string cohort = "risk database cohort=" + ingestion.name() + "\n";
+  const std::string micro = "risk database micro=" + inhalation.name() + "\n";
+  struct Case {
+    std::string what;
+    std::string control;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the only run switched off after its line",
+       head + "inhalation=true\n" + micro + "inhalation=false\n", 0, off_inhalation},
+      {"both switched off", head + "ingestion=true\n" + cohort + "inhalation=true\n" + micro +
+                                "Ingestion=no\ninhalation=false\n",
+       0, off_ingestion + off_inhalation},
+      // With a run on, the file goes into `control`, which takes "inhalation" once.
+      {"the inhalation run switched off, the ingestion run on",
+       head + "ingestion=true\n" + cohort + "inhalation=true\n" + micro + "inhalation=false\n", 1,
+       off_inhalation + "ERROR! Control file line 6 \"inhalation=false\" repeats the key of line "
+                        "4 \"inhalation=true\": the control table holds each key once.\nThe risk "
+                        "ingestion database " + ingestion.name() + " is left as it was.\n"},
+      // A run switched on at the end without a results database of its own would fail copying
+      // the control file: refused before the other run's database is replaced.
+      {"the inhalation run switched on after its line, the ingestion run on",
+       head + "ingestion=true\n" + cohort + micro + "inhalation=true\n", 1,
+       "Inserting control file name into inhalation database failed. No \"risk database micro\" "
+       "line was read while the inhalation run was switched on.\nThe risk ingestion database " +
+           ingestion.name() + " is left as it was.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before_ingestion = qt::table_checksums(admin_, ingestion.name());
+    const auto before_inhalation = qt::table_checksums(admin_, inhalation.name());
+    const auto r = run(c.control);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(qt::table_checksums(admin_, inhalation.name()), before_inhalation);
+    EXPECT_EQ(qt::table_checksums(admin_, ingestion.name()), before_ingestion);
+  }
+}
+
 TEST_F(DriverTest, AByteOrderMarkBeforeTheFirstLineIsNotData) {
   const std::string db = qt::unique_db_name("hh_bom");
   qt::DropOnExit drop({db});
