@@ -57,8 +57,9 @@ const char* name_of(TableRight right) {
 // that exists). False when it refused the right; the wrapper's exception for anything else.
 bool granted(mysqlpp::Connection& conn, const std::string& statement) {
   try {
+    // Stored: the select returns an empty result, which must be read before the next statement.
     mysqlpp::Query query = conn.query();
-    exec_statement(query, statement);
+    store_statement(query, statement);
     return true;
   } catch (const mysqlpp::BadQuery& e) {
     switch (e.errnum()) {
