@@ -151,16 +151,35 @@ struct Switches {
   bool inhalation;
 };
 
+// A run switched on at the end of the control file needs the results database of a line read
+// while it was on: without one, the copy of the control file would fail, after the other run's
+// database had been replaced. Refused first instead, with the copy's message. Returns 0 / 1.
+int check_results_named(const std::vector<ClaimedDb>& replaced, Switches on) {
+  for (const bool ingestion : {true, false}) {
+    if (!(ingestion ? on.ingestion : on.inhalation)) continue;
+    const auto of_run = [&](const ClaimedDb& db) { return db.ingestion == ingestion; };
+    if (std::any_of(replaced.begin(), replaced.end(), of_run)) continue;
+    const char* run = ingestion ? "ingestion" : "inhalation";
+    std::cerr << "Inserting control file name into " << run << " database failed. No \"risk "
+              << "database " << (ingestion ? "cohort" : "micro") << "\" line was read while the "
+              << run << " run was switched on." << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
 // What the runs write beside their results databases and what those databases' `control` tables
-// are to take, checked once every line has acted and before any results database is replaced:
-// the per_results that an Ombrel run rebuilds in its input database (claimed, and then named in
-// `per_results_db`), the residency period database the ingestion run opens later, the lines of
-// the control file (and its `path`), and the user's rights to make every one of them. `replaced`
-// holds the claimed results databases of the runs switched on. Returns 0, or 1 after its message.
+// are to take, checked once every line has acted and before any results database is replaced: a
+// results database for every run switched on, the per_results that an Ombrel run rebuilds in its
+// input database (claimed, and then named in `per_results_db`), the residency period database
+// the ingestion run opens later, the lines of the control file (and its `path`), and the user's
+// rights to make every one of them. `replaced` holds the claimed results databases of the runs
+// switched on. Returns 0, or 1 after its message.
 int check_before_replacing(const std::vector<ControlEntry>& entries,
                            const std::vector<ClaimedDb>& replaced, Switches on,
                            const std::string& micro_database, const std::string& path,
                            std::string& per_results_db) {
+  if (check_results_named(replaced, on) != 0) return 1;
   const bool micro_claimed = std::any_of(replaced.begin(), replaced.end(),
                                          [](const ClaimedDb& db) { return !db.ingestion; });
   bool rebuilt = false;
@@ -203,23 +222,6 @@ std::vector<ClaimedDb> replaced_dbs(const std::vector<ClaimedDb>& claimed, Switc
               << "of the control file switches the " << run << " run off." << std::endl;
   }
   return replaced;
-}
-
-// A run switched on at the end of the control file needs the results database of a line read
-// while it was on: without one, the copy of the control file would fail, after the other run's
-// database had been replaced. Refused first instead, with the copy's message. Returns 0 / 1.
-int check_results_named(const std::vector<ClaimedDb>& replaced, Switches on) {
-  for (const bool ingestion : {true, false}) {
-    if (!(ingestion ? on.ingestion : on.inhalation)) continue;
-    const auto of_run = [&](const ClaimedDb& db) { return db.ingestion == ingestion; };
-    if (std::any_of(replaced.begin(), replaced.end(), of_run)) continue;
-    const char* run = ingestion ? "ingestion" : "inhalation";
-    std::cerr << "Inserting control file name into " << run << " database failed. No \"risk "
-              << "database " << (ingestion ? "cohort" : "micro") << "\" line was read while the "
-              << run << " run was switched on." << std::endl;
-    return 1;
-  }
-  return 0;
 }
 
 int run_switched_on(bool ingestion, bool inhalation);
@@ -300,8 +302,7 @@ int run_program(int argc, char** argv) {
   const Switches on = {ingestion, inhalation};
   const std::vector<ClaimedDb> replaced = replaced_dbs(claimed, on);
   std::string per_results_db;
-  if (check_results_named(replaced, on) != 0 ||
-      check_before_replacing(entries, replaced, on, micro_database, path, per_results_db) != 0) {
+  if (check_before_replacing(entries, replaced, on, micro_database, path, per_results_db) != 0) {
     report_kept(replaced);
     return 1;
   }
