@@ -341,7 +341,8 @@ bool EcoRiskRun::ReplaceOutputTables() {
 // under every other spelling that the output database holds it by. A study moved from a server
 // that folds names holds `results` and `tbler_venames` on one that tells them apart; left there,
 // the old spelling would keep the old server's rows beside the run's. On a server that folds names
-// the list is `names` itself. False after the message when the tables cannot be listed.
+// the list is `names` itself, and so is the statement. A spelling the server lists is quoted. False
+// after the message when the tables cannot be listed.
 bool EcoRiskRun::EverySpelling(const std::vector<std::string>& names,
                                std::vector<std::string>& dropped) {
   quav::TableNames held;
@@ -353,7 +354,7 @@ bool EcoRiskRun::EverySpelling(const std::vector<std::string>& names,
     return false;
   }
   for (const std::string& name : names) {
-    dropped.push_back(quav::quote_identifier(name));
+    dropped.push_back(name);
     for (const std::string& other : held.spellings(name)) {
       if (other != name) dropped.push_back(quav::quote_identifier(other));
     }
