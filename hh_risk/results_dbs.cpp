@@ -311,8 +311,9 @@ int check_micro_risk_rights(const std::string& name, bool overwrite) {
 int check_per_results_rights(const std::string& input) {
   const char* const error = "Error creating per_results table in input database. ";
   try {
-    // Asked on a name no grant names, as for a results database: per_results is dropped and made
-    // anew, and the rights on its database are what the new table gets.
+    // Asked on a name no grant names: the rights on every table of the database. A right granted
+    // on per_results alone is not counted, and the run is refused rather than drop a table it
+    // might not make again.
     const std::string refusal = table_rights_refusal(
         g_micro_risk_conn, input, kAnyTable,
         {TableRight::kDrop, TableRight::kCreate, TableRight::kAlter, TableRight::kInsert,
