@@ -6,24 +6,10 @@
 #include <mysql++/mysql++.h>
 
 #include "db_connect.h"
-#include "field_readers.h"
 #include "lock_wait.h"
 #include "sql_text.h"
 
 namespace quav {
-
-namespace {
-
-// Characters of a line that a message shows; a longer line is shown by its start.
-constexpr std::size_t kLineShown = 80;
-
-std::string named_line(const ControlEntry& entry) {
-  std::string text = line_text(entry);
-  if (text.size() > kLineShown) text = text.substr(0, kLineShown) + " ...";
-  return "line " + std::to_string(entry.line) + " \"" + text + "\"";
-}
-
-}  // namespace
 
 const char* const kCreateTimesTable =
     "create table times (recnum tinyint unsigned not null, begtime datetime, endtime datetime, "
@@ -93,66 +79,6 @@ int stamp_end_time(mysqlpp::Connection& conn) {
     return 1;
   }
   return 0;
-}
-
-ControlTableShape created_control_table() { return {40, 190, false, {"Control File"}}; }
-
-std::string control_lines_refused(mysqlpp::Connection& conn,
-                                  const std::vector<ControlEntry>& entries,
-                                  const ControlTableShape& shape) {
-  if (entries.empty()) return "";
-  require_connected(conn);
-  const mysqlpp::StoreQueryResult names = store_statement(
-      conn, shape.in_attached_database ? "select @@character_set_database, @@collation_database"
-                                       : "select @@character_set_server, @@collation_server");
-  const std::string charset = quote_identifier(std::string(names.at(0).at(0).data(),
-                                                           names.at(0).at(0).length()));
-  const std::string collation = quote_identifier(std::string(names.at(0).at(1).data(),
-                                                             names.at(0).at(1).length()));
-  const auto as_stored = [&](const std::string& text) {
-    return "convert(" + sql_quote(conn, text) + " using " + charset + ")";
-  };
-  // The program's own rows are numbered 0, -1, ... before the lines 1, 2, ..., so that a line
-  // that takes the key of one is told apart from a line that repeats another.
-  std::string rows;
-  for (std::size_t i = 0; i < shape.own_keys.size(); ++i) {
-    rows += std::string(rows.empty() ? "" : " union all ") + "select -" + std::to_string(i) +
-            ", " + as_stored(shape.own_keys[i]) + " collate " + collation + ", 0, 0";
-  }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string key = as_stored(entries[i].key);
-    rows += std::string(rows.empty() ? "" : " union all ") + "select " + std::to_string(i + 1) +
-            ", " + key + " collate " + collation + ", char_length(" + key + "), char_length(" +
-            as_stored(entries[i].value) + ")";
-  }
-  const mysqlpp::StoreQueryResult lines = store_statement(
-      conn, "with k (n, k, key_length, value_length) as (" + rows +
-                ") select b.n, b.key_length, b.value_length, (select min(a.n) from k a where "
-                "a.k = b.k and a.n < b.n) from k b where b.n > 0 order by b.n");
-  for (const mysqlpp::Row& row : lines) {
-    const auto number = [&](int field) { return integer_field(field_text(row[field]), "n"); };
-    const ControlEntry& entry = entries.at(static_cast<std::size_t>(number(0)) - 1);
-    const std::string line = "Control file " + named_line(entry);
-    if (static_cast<std::size_t>(number(1)) > shape.key_width) {
-      return line + " has a key longer than the " + std::to_string(shape.key_width) +
-             " characters the control table holds.";
-    }
-    if (static_cast<std::size_t>(number(2)) > shape.value_width) {
-      return line + " has a value longer than the " + std::to_string(shape.value_width) +
-             " characters the control table holds.";
-    }
-    if (row[3].is_null()) continue;
-    const long long earlier = number(3);
-    if (earlier <= 0) {
-      return line + " has the key of the row \"" +
-             shape.own_keys.at(static_cast<std::size_t>(-earlier)) +
-             "\" that the program writes into the control table itself.";
-    }
-    return line + " repeats the key of " +
-           named_line(entries.at(static_cast<std::size_t>(earlier) - 1)) +
-           ": the control table holds each key once.";
-  }
-  return "";
 }
 
 }  // namespace quav

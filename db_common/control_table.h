@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control_file.h"
+#include "control_lines.h"
 
 namespace mysqlpp { class Connection; class Query; }
 
@@ -40,34 +41,5 @@ int read_control_string(mysqlpp::Query& query, const std::string& key, std::stri
 
 // Writes the end time into row 1 of `times`. Returns 0, or 1 after its message.
 int stamp_end_time(mysqlpp::Connection& conn);
-
-// ---- the lines a `control` table takes ----
-
-// What decides whether a `control` table takes every line of a control file: the widths of its
-// columns, in characters, the collation of its key (that of a database the run creates, which
-// takes the server's defaults, or of the database the connection is attached to, where the run
-// makes the table afresh), and the rows the program adds to it beside the file's lines.
-struct ControlTableShape {
-  std::size_t key_width;
-  std::size_t value_width;
-  bool in_attached_database;
-  std::vector<std::string> own_keys;
-};
-
-// The `control` table of the databases hh_risk and hh_metrics create, with the "Control File" row
-// that both add first.
-ControlTableShape created_control_table();
-
-// Why the `control` table of `shape` would refuse one of `entries` once the run had dropped what
-// it replaces, or an empty text when it takes every one: the first line, in file order, whose key
-// or value is longer than its column (the programs' sessions are strict, so the server refuses
-// such a row rather than cut it), or whose key the primary key takes for that of an earlier line
-// or of a row the program adds itself: letters compared by the key's collation, trailing blanks
-// ignored, as the server compares them there. Both lines are named, by number and text. The
-// server does the comparing, so the check costs one statement of the file's size. Raises the
-// wrapper's exception when the server cannot say (the caller then refuses).
-std::string control_lines_refused(mysqlpp::Connection& conn,
-                                  const std::vector<ControlEntry>& entries,
-                                  const ControlTableShape& shape);
 
 }  // namespace quav

@@ -1,11 +1,13 @@
-// The lines a `control` table takes, judged before a run replaces anything: keys compared as the
-// table's key collation compares them, columns as wide as the table's, the program's own rows.
+// The lines a `control` table takes, judged before a run replaces anything: texts as the table's
+// character set stores them, keys compared as the table's key collation compares them, columns as
+// wide as the table's, the program's own rows.
 #include "control_table.h"
 
 #include <gtest/gtest.h>
 #include <mysql++/mysql++.h>
 
 #include "db_support.h"
+#include "text_checks.h"
 
 namespace quav {
 namespace {
@@ -75,7 +77,7 @@ TEST(ControlLines, ATableMadeInTheAttachedDatabaseTakesThatDatabasesCollation) {
   // Not the server's defaults: in utf8mb4_general_ci "ü" is "u", not "y".
   qt::query_rows(db.conn(), "set session character_set_server = latin1, collation_server = "
                             "latin1_swedish_ci");
-  const ControlTableShape shape{5, 3, true, {"own"}};
+  const ControlTableShape shape{5, 3, true, {{"own", "", 0}}};
   struct Case {
     std::vector<std::string> lines;
     std::string refused;
@@ -105,6 +107,111 @@ TEST(ControlLines, ATableMadeInTheAttachedDatabaseTakesThatDatabasesCollation) {
   qt::query_rows(db.conn(), "insert into control values ('r\xC3\xBC', '1'), ('ry', '2')");
   EXPECT_THROW(qt::query_rows(db.conn(), "insert into control values ('ru', '3')"),
                mysqlpp::BadQuery);
+}
+
+// Texts in the character set of the programs' connection (utf8mb4, the client library's default)
+// as the table's character set stores them: a text it would store altered is refused, naming the
+// line and the character set. Each case is then inserted into a real table of that character set,
+// which must take what the check takes and refuse what it refuses.
+TEST(ControlLines, ATextTheTablesCharacterSetCannotHoldIsRefused) {
+  const std::string zhong = "\xE4\xB8\xAD";              // 中
+  const std::string emoji = "\xF0\x9F\x98\x80";         // 😀, four bytes in UTF-8
+  const std::string key1 = "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87";  // ключ
+  const std::string key2 = "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB";  // файл
+  const auto no_char = [](int line, const std::string& text, const char* part,
+                          const char* charset) {
+    return "Control file line " + std::to_string(line) + " \"" + text + "\" has a " + part +
+           " with a character that the control table's character set, " + charset +
+           ", cannot hold.";
+  };
+  const auto invalid = [](int line, const std::string& text, const char* part) {
+    return "Control file line " + std::to_string(line) + " \"" + text + "\" has a " + part +
+           " that is not valid utf8mb4 text, the character set the program sends it in.";
+  };
+  struct Case {
+    const char* charset;  // the server's default, which a created database takes
+    std::vector<std::string> lines;
+    std::string refused;  // empty: every line taken
+  };
+  const Case cases[] = {
+      {"latin1", {"a=1", "x=" + zhong}, no_char(2, "x=" + zhong, "value", "latin1")},
+      {"latin1", {zhong + "=1"}, no_char(1, zhong + "=1", "key", "latin1")},
+      {"latin1", {"x=" + emoji}, no_char(1, "x=" + emoji, "value", "latin1")},
+      {"latin1", {"x=\xFF"}, invalid(1, "x=\xFF", "value")},
+      {"latin1", {"k\xFF=1"}, invalid(1, "k\xFF=1", "key")},
+      // Two keys that latin1 would both store as "????": not storable, not a repeat.
+      {"latin1", {key1 + "=1", key2 + "=2"}, no_char(1, key1 + "=1", "key", "latin1")},
+      {"latin1", {"x=gr\xC3\xBC\xC3\x9F"}, ""},  // "grüß" is latin1
+      {"utf8mb4", {"x=" + zhong, zhong + "=1", "y=" + emoji, key1 + "=1", key2 + "=2"}, ""},
+      {"utf8mb4", {"x=\xFF"}, invalid(1, "x=\xFF", "value")},
+      {"utf8mb3", {"x=" + zhong, key1 + "=1"}, ""},
+      {"utf8mb3", {"x=" + zhong, "y=" + emoji}, no_char(2, "y=" + emoji, "value", "utf8mb3")},
+  };
+  mysqlpp::Connection conn(true);
+  qt::connect(conn);
+  ASSERT_EQ(qt::query_value(conn, "select @@character_set_client"), "utf8mb4");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.charset) + " " + c.lines.back());
+    qt::query_rows(conn, std::string("set session character_set_server = ") + c.charset);
+    EXPECT_EQ(control_lines_refused(conn, lines(c.lines), created_control_table()), c.refused);
+
+    qt::ScratchDb db("ctl_charset");
+    qt::query_rows(db.conn(), std::string("alter database `") + db.name() + "` character set " +
+                                  c.charset);
+    create_times_and_control(db.conn());
+    bool stored = true;
+    for (const ControlEntry& e : lines(c.lines)) {
+      try {
+        insert_control_row(db.conn(), e.key, e.value);
+      } catch (const mysqlpp::BadQuery&) {
+        stored = false;
+      }
+    }
+    EXPECT_EQ(stored, c.refused.empty());
+  }
+}
+
+TEST(ControlLines, TheControlFilesPathIsStoredAsTheLinesAre) {
+  mysqlpp::Connection conn(true);
+  qt::connect(conn);
+  qt::query_rows(conn, "set session character_set_server = latin1");
+  const std::vector<ControlEntry> ok = lines({"a=1"});
+  EXPECT_EQ(control_lines_refused(conn, ok, created_control_table("C:\\runs\\hh.txt")), "");
+  EXPECT_EQ(control_lines_refused(conn, ok, created_control_table("/runs/\xE4\xB8\xAD.txt")),
+            "The row \"Control File\" that the program writes into the control table itself, with "
+            "the value \"/runs/\xE4\xB8\xAD.txt\", has a value with a character that the control "
+            "table's character set, latin1, cannot hold.");
+}
+
+TEST(ControlLines, SaysWhichLineHoldsEachNameAProgramReads) {
+  mysqlpp::Connection conn(true);
+  qt::connect(conn);
+  qt::query_rows(conn, "set session character_set_server = latin1, collation_server = "
+                       "latin1_swedish_ci");
+  const ControlLineComparison c = compare_control_lines(
+      conn, lines({"# study", "inhalation=true", "Micro Model  =ombrel", "ED database=res"}),
+      created_control_table(), {"micro model", "absent", "ed DATABASE", "Control File"});
+  EXPECT_EQ(c.refused, "");
+  // Indexes into the entries (the comment is no entry); the program's own row is no line.
+  EXPECT_EQ(c.lines_of, (std::vector<std::optional<std::size_t>>{1, std::nullopt, 2, std::nullopt}));
+}
+
+TEST(ControlLines, AFileLargerThanTheServerTakesInOneStatementIsRefused) {
+  // Sessions take the server's packet limit when they connect: the setting is given back at once,
+  // before tests running alongside connect.
+  qt::GlobalSetting packet("max_allowed_packet", "1024");
+  mysqlpp::Connection conn(true);
+  qt::connect(conn);
+  packet.restore();
+  std::vector<std::string> texts;
+  for (int i = 0; i < 8; ++i) texts.push_back("k" + std::to_string(i) + "=" + std::string(150, 'v'));
+  const std::string refused = control_lines_refused(conn, lines(texts), created_control_table());
+  EXPECT_TRUE(refused.rfind("The control file's 8 lines cannot be checked against the control "
+                            "table: the check is a statement of ", 0) == 0)
+      << refused;
+  EXPECT_TRUE(qt::contains(refused, " bytes, more than the server's max_allowed_packet of 1024 "
+                                    "bytes."))
+      << refused;
 }
 
 }  // namespace

@@ -59,6 +59,11 @@ std::string TableNames::operator()(const std::string& table) const {
   return same != names.end() ? *same : names.front();
 }
 
+std::vector<std::string> TableNames::spellings(const std::string& table) const {
+  const auto entry = spellings_.find(table);
+  return entry == spellings_.end() ? std::vector<std::string>() : entry->second;
+}
+
 std::string TableNames::ambiguous() const {
   std::string text;
   for (const auto& [table, listed] : spellings_) {

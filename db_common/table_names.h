@@ -51,6 +51,12 @@ class TableNames {
   // "; "; empty when there is none.
   std::string ambiguous() const;
 
+  // Every name under which the database holds `table` in any letter case, as the server lists
+  // them; empty on a server that folds names (where the one name finds the table), for a table the
+  // database does not hold, and before a lookup. For a run that replaces a table of its own and
+  // must replace it whatever spelling an earlier server gave it.
+  std::vector<std::string> spellings(const std::string& table) const;
+
   // Why a run refuses the database `database` whose tables these are (ambiguous_tables_reason),
   // or an empty text when it holds none of them under two spellings.
   std::string refusal(const std::string& database) const;

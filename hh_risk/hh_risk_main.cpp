@@ -151,15 +151,36 @@ struct Switches {
   bool inhalation;
 };
 
+// A run switched on at the end of the control file needs the results database of a line read
+// while it was on: without one, the copy of the control file would fail, after the other run's
+// database had been replaced. Refused first instead, with the copy's message. Returns 0 / 1.
+int check_results_named(const std::vector<ClaimedDb>& replaced, Switches on) {
+  for (const bool ingestion : {true, false}) {
+    if (!(ingestion ? on.ingestion : on.inhalation)) continue;
+    const auto of_run = [&](const ClaimedDb& db) { return db.ingestion == ingestion; };
+    if (std::any_of(replaced.begin(), replaced.end(), of_run)) continue;
+    const char* run = ingestion ? "ingestion" : "inhalation";
+    std::cerr << "Inserting control file name into " << run << " database failed. No \"risk "
+              << "database " << (ingestion ? "cohort" : "micro") << "\" line was read while the "
+              << run << " run was switched on." << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
 // What the runs write beside their results databases and what those databases' `control` tables
-// are to take, checked once every line has acted and before any results database is replaced:
-// the per_results that an Ombrel run rebuilds in its input database (claimed, and then named in
-// `per_results_db`), the residency period database the ingestion run opens later, and the lines
-// of the control file. Returns 0, or 1 after its message.
+// are to take, checked once every line has acted and before any results database is replaced: a
+// results database for every run switched on, the per_results that an Ombrel run rebuilds in its
+// input database (claimed, and then named in `per_results_db`), the residency period database
+// the ingestion run opens later, the lines of the control file (and its `path`), and the user's
+// rights to make every one of them. `replaced` holds the claimed results databases of the runs
+// switched on. Returns 0, or 1 after its message.
 int check_before_replacing(const std::vector<ControlEntry>& entries,
-                           const std::vector<ClaimedDb>& claimed, Switches on,
-                           const std::string& micro_database, std::string& per_results_db) {
-  const bool micro_claimed = std::any_of(claimed.begin(), claimed.end(),
+                           const std::vector<ClaimedDb>& replaced, Switches on,
+                           const std::string& micro_database, const std::string& path,
+                           std::string& per_results_db) {
+  if (check_results_named(replaced, on) != 0) return 1;
+  const bool micro_claimed = std::any_of(replaced.begin(), replaced.end(),
                                          [](const ClaimedDb& db) { return !db.ingestion; });
   bool rebuilt = false;
   if (on.inhalation && micro_claimed && !micro_database.empty() &&
@@ -169,11 +190,38 @@ int check_before_replacing(const std::vector<ControlEntry>& entries,
   if (rebuilt) per_results_db = micro_database;
   // A second spelling of the residency period table is refused before the databases are made.
   if (on.ingestion && check_residency_period_tables(g_cohort_risk_conn, entries) != 0) return 1;
-  // A line the `control` tables would refuse (a key given twice) is refused now, not after the
-  // databases are replaced.
-  if (claimed.empty() || !(on.ingestion || on.inhalation)) return 0;
-  return check_control_lines(claimed.front().ingestion ? g_cohort_risk_conn : g_micro_risk_conn,
-                             entries, on.inhalation);
+  if (replaced.empty()) return 0;
+  // A line the `control` tables would refuse (a key given twice, a character they cannot hold) is
+  // refused now, not after the databases are replaced.
+  if (check_control_lines(replaced.front().ingestion ? g_cohort_risk_conn : g_micro_risk_conn,
+                          entries, path, on.inhalation) != 0) {
+    return 1;
+  }
+  // The drop is the last step that a refusal may precede: the run must be able to make what it
+  // drops anew.
+  for (const ClaimedDb& db : replaced) {
+    const int status = db.ingestion ? check_cohort_risk_rights(db.name, db.overwrite)
+                                    : check_micro_risk_rights(db.name, db.overwrite);
+    if (status != 0) return status;
+  }
+  return per_results_db.empty() ? 0 : check_per_results_rights(per_results_db);
+}
+
+// The claimed results databases that the run replaces: those of the runs switched on at the end
+// of the control file. A database claimed while its run was on, and left by a later line that
+// switched the run off, is said to be left as it was.
+std::vector<ClaimedDb> replaced_dbs(const std::vector<ClaimedDb>& claimed, Switches on) {
+  std::vector<ClaimedDb> replaced;
+  for (const ClaimedDb& db : claimed) {
+    if (db.ingestion ? on.ingestion : on.inhalation) {
+      replaced.push_back(db);
+      continue;
+    }
+    const char* run = db.ingestion ? "ingestion" : "inhalation";
+    std::cerr << "The risk " << run << " database " << db.name << " is left as it was: a later line "
+              << "of the control file switches the " << run << " run off." << std::endl;
+  }
+  return replaced;
 }
 
 int run_switched_on(bool ingestion, bool inhalation);
@@ -251,13 +299,14 @@ int run_program(int argc, char** argv) {
       return status;
     }
   }
+  const Switches on = {ingestion, inhalation};
+  const std::vector<ClaimedDb> replaced = replaced_dbs(claimed, on);
   std::string per_results_db;
-  if (check_before_replacing(entries, claimed, {ingestion, inhalation}, micro_database,
-                             per_results_db) != 0) {
-    report_kept(claimed);
+  if (check_before_replacing(entries, replaced, on, micro_database, path, per_results_db) != 0) {
+    report_kept(replaced);
     return 1;
   }
-  if (int status = replace_results_dbs(claimed, per_results_db); status != 0) return status;
+  if (int status = replace_results_dbs(replaced, per_results_db); status != 0) return status;
 
   if (int status = load_control_file(path, entries, ingestion, inhalation); status != 0) {
     return status;

@@ -17,6 +17,7 @@
 #include "run_lock.h"
 #include "sql_text.h"
 #include "table_names.h"
+#include "table_rights.h"
 
 namespace quav {
 
@@ -168,6 +169,25 @@ int create_results_db(const ResultsDb& db, const std::string& name, bool overwri
   return 0;
 }
 
+// What a run does in a results database: makes it (dropping it first under overwrite), makes its
+// tables and indexes, writes, updates, purges and reads their rows, and widens copied columns.
+int check_results_rights(const ResultsDb& db, const std::string& name, bool overwrite) {
+  std::vector<TableRight> rights = {TableRight::kCreate, TableRight::kInsert, TableRight::kUpdate,
+                                    TableRight::kDelete, TableRight::kIndex,  TableRight::kAlter,
+                                    TableRight::kSelect};
+  if (overwrite) rights.push_back(TableRight::kDrop);
+  try {
+    const std::string refusal =
+        table_rights_refusal(db.conn, name, kAnyTable, rights, "make " + name);
+    if (refusal.empty()) return 0;
+    std::cerr << db.create_error << refusal << std::endl;
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << db.create_error << "The rights of the run's user on " << name
+              << " cannot be checked. " << e.what() << std::endl;
+  }
+  return 1;
+}
+
 const ResultsDb kCohortRiskDb = {g_cohort_risk_conn,
                                  "Error opening output risk ingestion database: ",
                                  "Error creating risk ingestion database. "};
@@ -256,28 +276,62 @@ int claim_per_results(const std::vector<ControlEntry>& lines, const std::string&
     if (line == model.end()) return 0;
     if (lines[static_cast<std::size_t>(line - model.begin())].value != "ombrel") return 0;
     const TableClaim claim = claim_table_to_rebuild(g_micro_risk_conn, input, "per_results");
-    switch (claim.state) {
-      case TableClaimState::kHeld:
-        rebuilt = true;
-        return 0;
-      case TableClaimState::kRead:
-        std::cerr << table << " is being read by an hh_metrics run (server connection "
-                  << claim.other << "); it is not replaced." << std::endl;
-        return 1;
-      default:
-        std::cerr << table << " is in use by another run; it is not replaced." << std::endl;
-        return 1;
+    if (claim.state == TableClaimState::kHeld) {
+      rebuilt = true;
+      return 0;
     }
+    // What is known of the session in the way is the claim it holds, which any client could
+    // take: named with the program that takes such a claim, not as that program's run.
+    std::cerr << table;
+    if (claim.other == 0) {
+      std::cerr << " is in use by another session";
+    } else if (claim.state == TableClaimState::kRead) {
+      std::cerr << " is claimed for reading by server connection " << claim.other
+                << " (as an hh_metrics run claims it)";
+    } else {
+      std::cerr << " is claimed by server connection " << claim.other
+                << " (as a run that rebuilds it claims it)";
+    }
+    std::cerr << "; it is not replaced." << std::endl;
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << table << " cannot be claimed for the run. " << e.what() << std::endl;
   }
   return 1;
 }
 
+int check_cohort_risk_rights(const std::string& name, bool overwrite) {
+  return check_results_rights(kCohortRiskDb, name, overwrite);
+}
+
+int check_micro_risk_rights(const std::string& name, bool overwrite) {
+  return check_results_rights(kMicroRiskDb, name, overwrite);
+}
+
+int check_per_results_rights(const std::string& input) {
+  const char* const error = "Error creating per_results table in input database. ";
+  try {
+    // Asked on a name no grant names: the rights on every table of the database. A right granted
+    // on per_results alone is not counted, and the run is refused rather than drop a table it
+    // might not make again.
+    const std::string refusal = table_rights_refusal(
+        g_micro_risk_conn, input, kAnyTable,
+        {TableRight::kDrop, TableRight::kCreate, TableRight::kAlter, TableRight::kInsert,
+         TableRight::kUpdate, TableRight::kSelect, TableRight::kIndex},
+        "rebuild the per_results table of " + input);
+    if (refusal.empty()) return 0;
+    std::cerr << error << refusal << std::endl;
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << error << "The rights of the run's user on " << input << " cannot be checked. "
+              << e.what() << std::endl;
+  }
+  return 1;
+}
+
 int check_control_lines(mysqlpp::Connection& conn, const std::vector<ControlEntry>& lines,
-                        bool inhalation) {
-  ControlTableShape shape = created_control_table();
-  if (inhalation) shape.own_keys.push_back("model name");
+                        const std::string& path, bool inhalation) {
+  ControlTableShape shape = created_control_table(path);
+  if (inhalation) shape.own_rows.push_back({"model name", "", 0});
   try {
     const std::string refused = control_lines_refused(conn, lines, shape);
     if (refused.empty()) return 0;

@@ -37,10 +37,24 @@ int claim_per_results(const std::vector<ControlEntry>& lines, const std::string&
 
 // Refuses, with "ERROR! " and the reason, a control file whose lines the `control` table of a
 // results database would not all take (control_lines_refused), checked on `conn`, a connection
-// of the claimed results databases, before any of them is replaced; the inhalation database also
-// gets the row "model name" from the run. Returns 0 / 1.
+// of the claimed results databases, before any of them is replaced; the table also gets the row
+// "Control File" with the file's `path` and, in the inhalation database, "model name" from the
+// run. Returns 0 / 1.
 int check_control_lines(mysqlpp::Connection& conn, const std::vector<ControlEntry>& lines,
-                        bool inhalation);
+                        const std::string& path, bool inhalation);
+
+// Refuses, before anything is dropped, a claimed results database that the run's user may not
+// make and fill: the CREATE, INSERT, UPDATE, DELETE, INDEX, ALTER and SELECT privileges on its
+// tables, and DROP when `overwrite` (table_rights.h). Returns 0, or 1 after "Error creating risk
+// ingestion database. " / "Error creating risk inhalation database. " and what the user lacks.
+int check_cohort_risk_rights(const std::string& name, bool overwrite);
+int check_micro_risk_rights(const std::string& name, bool overwrite);
+
+// The same for the per_results table that the run rebuilds in input inhalation database `input`
+// (DROP, CREATE, ALTER, INSERT, UPDATE, SELECT and INDEX), asked on the inhalation results
+// connection. Returns 0, or 1 after "Error creating per_results table in input database. " and
+// what the user lacks.
+int check_per_results_rights(const std::string& input);
 
 // Refuses, before any results database is replaced, a residency period database (the "ED
 // database" of `lines`, as the ingestion run reads it back from `control`) that holds `ED_data`

@@ -29,6 +29,10 @@ set(QUAV_TEST_DB_ROLLBACK_DIR ${CMAKE_BINARY_DIR}/testing/db_rollback CACHE INTE
 # starts it.
 set(QUAV_TEST_DB_CASE_SENSITIVE_DIR ${CMAKE_BINARY_DIR}/testing/db_case_sensitive CACHE INTERNAL "")
 
+# The HOME of every database test and of the programs it runs: it holds no option file, so that a
+# ~/.my.cnf of the user's, which the client library reads last, never points a test elsewhere.
+set(QUAV_TEST_HOME ${CMAKE_BINARY_DIR}/testing/home CACHE INTERNAL "")
+
 # quav_add_db_test(<target> [LABEL <label>] [ROLLBACK_ON_TIMEOUT | CASE_SENSITIVE_NAMES |
 #                  BESIDE_CASE_SENSITIVE] [TEST_FILTER <expr>] [TEST_PREFIX <prefix>]): with
 # ROLLBACK_ON_TIMEOUT or CASE_SENSITIVE_NAMES the tests, and the programs they run, use the second
@@ -50,7 +54,8 @@ function(quav_add_db_test target)
     list(APPEND picked TEST_PREFIX ${ARG_TEST_PREFIX})
   endif()
   # The server's settings reach the tests through quav_db_testing, which puts them into the
-  # test process's environment (and so into the programs it runs), unless MYSQL_HOME is set.
+  # test process's environment (and so into the programs it runs) whatever the environment holds;
+  # QUAV_TEST_DB_HOME picks one of this build's servers.
   if(ARG_ROLLBACK_ON_TIMEOUT OR ARG_CASE_SENSITIVE_NAMES)
     if(ARG_ROLLBACK_ON_TIMEOUT)
       set(fixture quav_db_rollback)
@@ -62,7 +67,7 @@ function(quav_add_db_test target)
     gtest_discover_tests(${target} ${picked}
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${ARG_LABEL} FIXTURES_REQUIRED ${fixture} TIMEOUT 1800
-                 ENVIRONMENT MYSQL_HOME=${home})
+                 ENVIRONMENT QUAV_TEST_DB_HOME=${home})
   elseif(ARG_BESIDE_CASE_SENSITIVE)
     # One CTest test for the whole executable: a discovered test takes no list of fixtures.
     add_test(NAME ${target} COMMAND ${target})

@@ -17,12 +17,36 @@ namespace quav::testing {
 
 namespace {
 
-// Points the test process, and every program it runs, at the throwaway server of this build,
-// unless the environment already names a server.
+// The throwaway server that the test's registration names (QUAV_TEST_DB_HOME, see
+// QuavTesting.cmake), or the first one; never one the environment names otherwise.
+const char* registered_server() {
+  const char* registered = std::getenv("QUAV_TEST_DB_HOME");
+  if (registered == nullptr) return QUAV_TEST_DB_DIR;
+  for (const char* dir : {QUAV_TEST_DB_DIR, QUAV_TEST_DB_ROLLBACK_DIR,
+                          QUAV_TEST_DB_CASE_SENSITIVE_DIR}) {
+    if (std::string(registered) == dir) return dir;
+  }
+  throw std::runtime_error(std::string("QUAV_TEST_DB_HOME names no server of this build: ") +
+                           registered);
+}
+
+// Points the test process, and every program it runs, at the throwaway server of this build as
+// its test user, whatever the user's shell exports for a server of their own: the client library
+// would take the server from MYSQL_HOST, MYSQL_TCP_PORT, MYSQL_UNIX_PORT or MARIADB_UNIX_PORT,
+// the password from MYSQL_PWD, and read MARIADB_HOME's my.cnf and ~/.my.cnf after the test
+// server's option file (the later file wins). HOME is a directory of the build that holds no
+// option file; the test server's my.cnf names its socket, host and protocol, over any that the
+// machine's own option files (/etc/mysql) name.
 const bool g_environment_set = [] {
-  setenv("MYSQL_HOME", QUAV_TEST_DB_DIR, 0);
-  setenv("MYSQL_USER", QUAV_TEST_DB_USER, 0);
-  setenv("MYSQL_PASSWORD", QUAV_TEST_DB_PASSWORD, 0);
+  setenv("MYSQL_HOME", registered_server(), 1);
+  setenv("MYSQL_USER", QUAV_TEST_DB_USER, 1);
+  setenv("MYSQL_PASSWORD", QUAV_TEST_DB_PASSWORD, 1);
+  for (const char* name : {"MYSQL_PWD", "MYSQL_HOST", "MYSQL_TCP_PORT", "MYSQL_UNIX_PORT",
+                           "MARIADB_UNIX_PORT", "MARIADB_HOME"}) {
+    unsetenv(name);
+  }
+  std::filesystem::create_directories(QUAV_TEST_HOME);
+  setenv("HOME", QUAV_TEST_HOME, 1);
   return true;
 }();
 

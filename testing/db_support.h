@@ -16,7 +16,10 @@ namespace quav::testing {
 std::string unique_db_name(const std::string& prefix);
 
 // Connects as the test user (MYSQL_USER / MYSQL_PASSWORD, server found through MYSQL_HOME) to
-// `database`, or to none when it is empty.
+// `database`, or to none when it is empty. Linking this library points the test process, and the
+// programs it runs, at one of the build's throwaway servers as its test user, whatever the shell
+// exports: MYSQL_HOME, MYSQL_USER and MYSQL_PASSWORD are set, the client library's other server and
+// option-file variables cleared, and HOME is a directory of the build without an option file.
 void connect(mysqlpp::Connection& conn, const std::string& database = "");
 
 // Runs a script of statements separated by ";" at the end of a line; "--" lines are comments.
@@ -36,9 +39,10 @@ std::vector<std::vector<std::string>> table_checksums(mysqlpp::Connection& conn,
                                                       const std::string& db);
 
 // Whether the test's registration put it on the server that tells table names apart by case
-// (quav_add_db_test ... CASE_SENSITIVE_NAMES, which points MYSQL_HOME at that server), rather than
-// on the usual one, which folds them: a test that checks the two settings takes its branch from
-// here, not from the server it meets, so that a server of the wrong setting fails it.
+// (quav_add_db_test ... CASE_SENSITIVE_NAMES, whose QUAV_TEST_DB_HOME points MYSQL_HOME at that
+// server), rather than on the usual one, which folds them: a test that checks the two settings
+// takes its branch from here, not from the server it meets, so that a server of the wrong setting
+// fails it.
 bool registered_for_case_sensitive_names();
 
 // The environment of a program under test whose sessions wait at most `seconds` for a lock, so

@@ -99,6 +99,7 @@ class EcoRiskRun {
   bool CheckCompartments();
   bool CheckControlLines();
   bool ReplaceOutputTables();
+  bool EverySpelling(const std::vector<std::string>& names, std::vector<std::string>& dropped);
   void WarnOfNegativeConcentrations() const;
   bool AddOutputIndexes();
   bool AddCudralIndexes();
@@ -320,7 +321,8 @@ bool EcoRiskRun::ReplaceOutputTables() {
   std::vector<std::string> names = {g_timesTable.name, g_controlTable.name, g_resultsTable.name};
   for (const CTableDef* table : nameTables) names.push_back(table->name);
   names.push_back(g_selectedTimesTable.name);
-  if (!output_.DropTables(names)) return false;
+  std::vector<std::string> dropped;
+  if (!EverySpelling(names, dropped) || !output_.DropTables(dropped)) return false;
 
   if (!output_.CreateTable(g_timesTable.name, g_timesTable.CreateSql())) return false;
   g_timesTable.SetColumn("recnum", 1);
@@ -333,6 +335,31 @@ bool EcoRiskRun::ReplaceOutputTables() {
     if (!output_.CreateTable(table->name, table->CreateSql())) return false;
   }
   return output_.CreateTable(g_selectedTimesTable.name, g_selectedTimesTable.CreateSql());
+}
+
+// The output tables `names` as the drop names them, into `dropped`: each under its own name and
+// under every other spelling that the output database holds it by. A study moved from a server
+// that folds names holds `results` and `tbler_venames` on one that tells them apart; left there,
+// the old spelling would keep the old server's rows beside the run's. On a server that folds names
+// the list is `names` itself, and so is the statement. A spelling the server lists is quoted. False
+// after the message when the tables cannot be listed.
+bool EcoRiskRun::EverySpelling(const std::vector<std::string>& names,
+                               std::vector<std::string>& dropped) {
+  quav::TableNames held;
+  try {
+    held = quav::TableNames(output_.Connection(), names);
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << "Error: The tables of the ER output database " << control_.outputDatabase
+              << " cannot be listed; its tables are not replaced. " << e.what() << std::endl;
+    return false;
+  }
+  for (const std::string& name : names) {
+    dropped.push_back(name);
+    for (const std::string& other : held.spellings(name)) {
+      if (other != name) dropped.push_back(quav::quote_identifier(other));
+    }
+  }
+  return true;
 }
 
 // A negative concentration is no concentration a model should give; its quotient is written as

@@ -368,8 +368,8 @@ TEST_F(MetricsRun, PerResultsIsClaimedFromTheStartToTheLastReadAndNeverBesideARe
   const auto risk = qt::run_program(kHhRiskExe, {"control.txt"}, risk_dir.work().string());
   EXPECT_EQ(risk.status, 1);
   EXPECT_TRUE(qt::contains(risk.err, "Error opening inhalation database. The per_results table "
-                                     "of " + micro_.name() + " is being read by an hh_metrics "
-                                     "run (server connection "))
+                                     "of " + micro_.name() + " is claimed for reading by "
+                                     "server connection "))
       << risk.err;
   EXPECT_FALSE(qt::database_exists(admin_, risk_out));
 

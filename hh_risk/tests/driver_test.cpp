@@ -389,6 +389,62 @@ TEST_F(DriverTest, OnlyTheLinesOfARunThatIsSwitchedOnNameItsDatabases) {
   }
 }
 
+TEST_F(DriverTest, OnlyTheResultsDatabasesOfRunsSwitchedOnAtTheEndAreReplaced) {
+  // Results of earlier runs, with rows. A results line read while its run was on claims the
+  // database; a later line that switches the run off leaves it as it was, said on the console.
+  qt::ScratchDb ingestion("hh_ring_off");
+  qt::ScratchDb inhalation("hh_rinh_off");
+  qt::exec_script(ingestion.conn(), "create table cancer_risk (recnum int not null primary key, "
+                                    "risk_value float);\ninsert into cancer_risk values (1, 0.5);");
+  qt::exec_script(inhalation.conn(), "create table noncancer_risk (recnum int not null primary "
+                                     "key);\ninsert into noncancer_risk values (1), (2);");
+  const std::string off_inhalation = "The risk inhalation database " + inhalation.name() +
+                                     " is left as it was: a later line of the control file "
+                                     "switches the inhalation run off.\n";
+  const std::string off_ingestion = "The risk ingestion database " + ingestion.name() +
+                                    " is left as it was: a later line of the control file "
+                                    "switches the ingestion run off.\n";
+  const std::string head = "overwrite output database=true\n";
+  const std::string cohort = "risk database cohort=" + ingestion.name() + "\n";
+  const std::string micro = "risk database micro=" + inhalation.name() + "\n";
+  struct Case {
+    std::string what;
+    std::string control;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the only run switched off after its line",
+       head + "inhalation=true\n" + micro + "inhalation=false\n", 0, off_inhalation},
+      {"both switched off", head + "ingestion=true\n" + cohort + "inhalation=true\n" + micro +
+                                "Ingestion=no\ninhalation=false\n",
+       0, off_ingestion + off_inhalation},
+      // With a run on, the file goes into `control`, which takes "inhalation" once.
+      {"the inhalation run switched off, the ingestion run on",
+       head + "ingestion=true\n" + cohort + "inhalation=true\n" + micro + "inhalation=false\n", 1,
+       off_inhalation + "ERROR! Control file line 6 \"inhalation=false\" repeats the key of line "
+                        "4 \"inhalation=true\": the control table holds each key once.\nThe risk "
+                        "ingestion database " + ingestion.name() + " is left as it was.\n"},
+      // A run switched on at the end without a results database of its own would fail copying
+      // the control file: refused before the other run's database is replaced.
+      {"the inhalation run switched on after its line, the ingestion run on",
+       head + "ingestion=true\n" + cohort + micro + "inhalation=true\n", 1,
+       "Inserting control file name into inhalation database failed. No \"risk database micro\" "
+       "line was read while the inhalation run was switched on.\nThe risk ingestion database " +
+           ingestion.name() + " is left as it was.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before_ingestion = qt::table_checksums(admin_, ingestion.name());
+    const auto before_inhalation = qt::table_checksums(admin_, inhalation.name());
+    const auto r = run(c.control);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(qt::table_checksums(admin_, inhalation.name()), before_inhalation);
+    EXPECT_EQ(qt::table_checksums(admin_, ingestion.name()), before_ingestion);
+  }
+}
+
 TEST_F(DriverTest, AByteOrderMarkBeforeTheFirstLineIsNotData) {
   const std::string db = qt::unique_db_name("hh_bom");
   qt::DropOnExit drop({db});
@@ -489,6 +545,69 @@ TEST_F(DriverTest, ALineTheControlTableWouldRefuseLeavesEveryResultsDatabaseAsIt
   EXPECT_EQ(qt::query_value(admin_, "select control_value from `" + ingestion.name() +
                                         "`.control where control_info = 'model name'"),
             "x");
+}
+
+TEST_F(DriverTest, ATextTheControlTableCannotHoldLeavesEveryResultsDatabaseAsItWas) {
+  // The results databases that a run makes take the server's default character set; a key or
+  // value of the control file that it cannot hold, or that is not valid UTF-8 (the programs'
+  // connection), would fail its `control` row after both databases were replaced.
+  qt::ScratchDb ingestion("hh_ring_cs");
+  qt::ScratchDb inhalation("hh_rinh_cs");
+  qt::exec_script(ingestion.conn(), "create table cancer_risk (recnum int not null primary key);\n"
+                                    "insert into cancer_risk values (1), (2);");
+  qt::exec_script(inhalation.conn(), "create table noncancer_risk (recnum int not null primary "
+                                     "key);\ninsert into noncancer_risk values (1), (2), (3);");
+  const std::string both = "overwrite output database=true\ningestion=true\nrisk database cohort=" +
+                           ingestion.name() + "\ninhalation=true\nrisk database micro=" +
+                           inhalation.name() + "\n";
+  const std::string zhong = "\xE4\xB8\xAD";
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::string key1 = "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87";  // two Cyrillic keys
+  const std::string key2 = "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB";
+  const auto cannot_hold = [](const std::string& line, const char* charset) {
+    return "ERROR! Control file line 6 \"" + line + "\" has a value with a character that the "
+           "control table's character set, " + std::string(charset) + ", cannot hold.\n";
+  };
+  struct Case {
+    const char* charset;  // the server's default for the run's sessions
+    std::string lines;    // after the five of `both`
+    std::string refused;  // empty: the databases are replaced
+  };
+  const Case cases[] = {
+      {"latin1", "x=" + zhong + "\n", cannot_hold("x=" + zhong, "latin1")},
+      {"latin1", "x=" + emoji + "\n", cannot_hold("x=" + emoji, "latin1")},
+      {"latin1", "x=\xFF\n",
+       "ERROR! Control file line 6 \"x=\xFF\" has a value that is not valid utf8mb4 text, the "
+       "character set the program sends it in.\n"},
+      {"latin1", key1 + "=1\n" + key2 + "=2\n",
+       "ERROR! Control file line 6 \"" + key1 + "=1\" has a key with a character that the "
+       "control table's character set, latin1, cannot hold.\n"},
+      {"utf8mb3", "x=" + emoji + "\n", cannot_hold("x=" + emoji, "utf8mb3")},
+      {"utf8mb4", "x=" + zhong + "\n" + key1 + "=1\n" + key2 + "=2\ny=" + emoji + "\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.charset) + " " + c.lines);
+    const auto before_ingestion = qt::table_checksums(admin_, ingestion.name());
+    const auto before_inhalation = qt::table_checksums(admin_, inhalation.name());
+    qt::SessionOptions charset(std::string("set session character_set_server = ") + c.charset);
+    dir_.write("control.txt", both + c.lines);
+    const auto r = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "", charset.env());
+    EXPECT_EQ(r.status, 1);  // without input databases the runs stop at once when they start
+    if (c.refused.empty()) {
+      EXPECT_FALSE(contains(r.err, "ERROR!")) << r.err;
+      EXPECT_EQ(qt::query_value(admin_, "select group_concat(control_value order by "
+                                        "control_value) from `" + inhalation.name() +
+                                            "`.control where control_info in ('x', 'y')"),
+                zhong + "," + emoji);
+      continue;
+    }
+    EXPECT_TRUE(contains(r.err, c.refused + "The risk ingestion database " + ingestion.name() +
+                                    " is left as it was.\nThe risk inhalation database " +
+                                    inhalation.name() + " is left as it was.\n"))
+        << r.err;
+    EXPECT_EQ(qt::table_checksums(admin_, ingestion.name()), before_ingestion);
+    EXPECT_EQ(qt::table_checksums(admin_, inhalation.name()), before_inhalation);
+  }
 }
 
 TEST_F(DriverTest, MicroDatabaseMustStateExposuresInMicrogramsPerCubicMetre) {

@@ -278,6 +278,44 @@ TEST_F(VerdanceRun, RerunReplacesTheTablesAndKeepsTheIndexes) {
   EXPECT_EQ(Value("select count(*) from tblER_ReceptorNames"), "2");
 }
 
+// A study moved from a server that folds table names holds the output tables of its last run in
+// lower case; on a server that tells them apart the run replaces them, not writes its own beside
+// them, and keeps the previous ones whole when it refuses.
+TEST_F(VerdanceRun, AMovedStudysOutputTablesAreReplacedWhateverTheCaseOfTheirNames) {
+  if (!qt::registered_for_case_sensitive_names()) {
+    GTEST_SKIP() << "registered once more on the server that tells table names apart";
+  }
+  ASSERT_EQ(Run().status, 0);
+  const std::string own =
+      "select group_concat(table_name order by binary table_name) from "
+      "information_schema.tables where table_schema = database() and lower(table_name) in "
+      "('times', 'control', 'results', 'tbler_venames', 'tbler_receptornames', "
+      "'tbler_chemicalnames', 'tbler_bmnames', 'tbler_compnames', 'selectedtimes')";
+  const std::string as_made = Value(own);
+  EXPECT_EQ(as_made, "Results,control,selectedtimes,tblER_BMNames,tblER_ChemicalNames,"
+                     "tblER_CompNames,tblER_ReceptorNames,tblER_VENames,times");
+  Exec("rename table Results to results, tblER_VENames to tbler_venames, tblER_ReceptorNames to "
+       "tbler_receptornames, tblER_ChemicalNames to tbler_chemicalnames, tblER_BMNames to "
+       "tbler_bmnames, tblER_CompNames to tbler_compnames");
+  Exec("insert into tbler_receptornames values (999, 'the old server', 'row')");
+  const auto moved = qt::table_checksums(output_.conn(), output_.name());
+
+  // A refusal before the drop keeps the old spelling and its rows.
+  dir_.write("control.txt", "Ecological Risk Output Database=" + output_.name() +
+                                "\r\nScreening Analysis=true\r\nnote=\xFF\r\n");
+  auto r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(qt::table_checksums(output_.conn(), output_.name()), moved);
+
+  dir_.write("control.txt", "Ecological Risk Output Database=" + output_.name() +
+                                "\r\nScreening Analysis=true\r\n");
+  r = Run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Value(own), as_made);
+  EXPECT_EQ(Results(), kAllRows);
+  EXPECT_EQ(Value("select count(*) from tblER_ReceptorNames"), "2");
+}
+
 TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
   const std::string water =
       "select distinct r.time, r.value, r.runid from Results r, Variables v, Chemicals c where  "
@@ -869,7 +907,23 @@ TEST_F(VerdanceRun, AControlFileTheControlTableWouldRefuseLeavesThePreviousResul
       {"note=" + std::string(256, 'v') + "\r\n",
        "Control file line 4 \"note=" + std::string(75, 'v') + " ...\" has a value longer than "
        "the 255 characters the control table holds."},
+      // The output database takes the server's default character set here, latin1; the
+      // program's connection sends UTF-8.
+      {"note=\xE4\xB8\xAD\r\n",
+       "Control file line 4 \"note=\xE4\xB8\xAD\" has a value with a character that the "
+       "control table's character set, latin1, cannot hold."},
+      {"note=\xF0\x9F\x98\x80\r\n",
+       "Control file line 4 \"note=\xF0\x9F\x98\x80\" has a value with a character that the "
+       "control table's character set, latin1, cannot hold."},
+      {"note=\xFF\r\n",
+       "Control file line 4 \"note=\xFF\" has a value that is not valid utf8mb4 text, the "
+       "character set the program sends it in."},
+      // Two Cyrillic keys, which latin1 would both store as "????".
+      {"\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87=1\r\n\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB=2\r\n",
+       "Control file line 4 \"\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87=1\" has a key with a character "
+       "that the control table's character set, latin1, cannot hold."},
   };
+  ASSERT_EQ(Value("select @@character_set_database"), "latin1");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refused);
     dir_.write("control.txt", head + c.lines);
@@ -880,9 +934,19 @@ TEST_F(VerdanceRun, AControlFileTheControlTableWouldRefuseLeavesThePreviousResul
   }
   // The longest key and value the table holds are taken.
   dir_.write("control.txt", head + std::string(50, 'k') + "=" + std::string(255, 'v') + "\r\n");
-  const auto r = Run();
+  auto r = Run();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Value("select count(*) from control"), "3");
+  // In an output database of utf8mb4 the same texts are taken as they are.
+  Exec("alter database `" + output_.name() + "` character set utf8mb4");
+  dir_.write("control.txt", head + "note=\xE4\xB8\xAD\xF0\x9F\x98\x80\r\n"
+                                   "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87=1\r\n"
+                                   "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB=2\r\n");
+  r = Run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Value("select control_value from control where control_info = 'note'"),
+            "\xE4\xB8\xAD\xF0\x9F\x98\x80");
+  EXPECT_EQ(Value("select count(*) from control"), "5");
 }
 
 TEST_F(VerdanceRun, AReaderOfTheSelectedTimesDuringARunDoesNotHoldItUp) {

@@ -634,9 +634,12 @@ TEST_F(MicroStudy, TwoOmbrelRunsFromOneInputNeverRebuildPerResultsUnderEachOther
   } else {
     EXPECT_TRUE(second_ended);
     EXPECT_EQ(second.status, 1);
+    // The first run's results connection holds the claim.
     EXPECT_TRUE(contains(second.err, "Error opening inhalation database. The per_results table "
-                                     "of " + micro_.name() +
-                                         " is in use by another run; it is not replaced.\n"))
+                                     "of " + micro_.name() + " is claimed by server connection "))
+        << second.err;
+    EXPECT_TRUE(contains(second.err, " (as a run that rebuilds it claims it); it is not "
+                                     "replaced.\n"))
         << second.err;
     EXPECT_LT(took.count(), kRunLockWaitSeconds + 5.0);
     EXPECT_FALSE(qt::database_exists(admin_, second_name));
@@ -690,10 +693,11 @@ TEST_F(MicroStudy, PerResultsInUseLeavesThePreviousResultsAsTheyWere) {
   r = run("ombrel", env);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "\nError opening inhalation database. The per_results table of " +
-                                  micro_.name() + " is being read by an hh_metrics run (server "
+                                  micro_.name() + " is claimed for reading by server "
                                   "connection " +
                                   qt::query_value(metrics_run, "select connection_id()") +
-                                  "); it is not replaced.\n" + kept))
+                                  " (as an hh_metrics run claims it); it is not replaced.\n" +
+                                  kept))
       << r.err;
   EXPECT_EQ(qt::table_checksums(admin_, risk_name_), results_before);
   EXPECT_EQ(qt::table_checksums(admin_, micro_.name()), input_before);
@@ -705,6 +709,115 @@ TEST_F(MicroStudy, PerResultsInUseLeavesThePreviousResultsAsTheyWere) {
   EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema = database() "
                   "and table_name like 'sel%'"),
             "0");
+}
+
+TEST_F(MicroStudy, AUserWhoMayNotMakeEveryOutputReplacesNothing) {
+  // A complete run by the test user, then runs by a user of the study's with the grants a shared
+  // server gives: on database name patterns, some through a role. A user who may not make the
+  // results database anew, or rebuild per_results, is refused before the drop, with every previous
+  // table as it was and nothing left of the check; with every right the run replaces them.
+  load("micro_ombrel.sql");
+  ASSERT_EQ(run("ombrel").status, 0);
+  const std::string user = qt::unique_db_name("hh_user");
+  const std::string role = qt::unique_db_name("hh_role");
+  const std::string account = "'" + user + "'@'localhost'";
+  qt::exec_script(admin_, "create user " + account + " identified by 'its password';\n"
+                          "create role `" + role + "`;\ngrant `" + role + "` to " + account +
+                          ";\nset default role `" + role + "` for " + account + ";");
+  struct Drop {
+    mysqlpp::Connection& conn;
+    std::string statements;
+    ~Drop() {
+      try {
+        qt::exec_script(conn, statements);
+      } catch (const std::exception&) {
+      }
+    }
+  } drop{admin_, "drop user " + account + ";\ndrop role `" + role + "`;"};
+  // A database name as a grant's pattern: "_" stands for any character unless escaped.
+  const auto pattern = [](const std::string& name) {
+    std::string escaped;
+    for (char c : name) escaped += c == '_' ? std::string("\\_") : std::string(1, c);
+    return "`" + escaped + "`";
+  };
+  // Every results database of this test process.
+  const std::string results_prefix = pattern(risk_name_.substr(0, risk_name_.rfind('_') + 1) + "%");
+  const std::string all_but_drop = "select, insert, update, delete, create, index, alter";
+  qt::exec_script(admin_, "grant select on " + pattern(chem_.name()) + ".* to " + account);
+
+  const std::string made = "User " + user + "@localhost may not make " + risk_name_ + ": it lacks the ";
+  const std::string rebuilt =
+      "User " + user + "@localhost may not rebuild the per_results table of " + micro_.name() +
+      ": it lacks the ";
+  const std::string fresh = qt::unique_db_name("hh_mr");  // a results database not made yet
+  qt::DropOnExit drop_fresh({fresh});
+  struct Case {
+    std::string what;
+    std::vector<std::string> grants;  // "privileges on database" to the user, or to its role
+    std::string refused;              // empty: the run replaces the results
+    std::string results = "";         // the results database, when not that of the first run
+  };
+  const Case cases[] = {
+      {"reads the results, may not make them",
+       {"all on " + pattern(micro_.name()) + ".* to " + account,
+        "select on " + pattern(risk_name_) + ".* to " + account},
+       "Error creating risk inhalation database. " + made +
+           "CREATE, INSERT, UPDATE, DELETE, INDEX and ALTER privileges there.\n"},
+      // The drop would take the results and per_results; the creation would then be refused.
+      {"may read, empty and drop the results, not make them",
+       {"all on " + pattern(micro_.name()) + ".* to " + account,
+        "select, insert, update, delete, drop on " + pattern(risk_name_) + ".* to " + account},
+       "Error creating risk inhalation database. " + made +
+           "CREATE, INDEX and ALTER privileges there.\n"},
+      // Only per_results would be dropped, before the creation was refused.
+      {"a new results database that the user may not make",
+       {"all on " + pattern(micro_.name()) + ".* to " + account},
+       "Error creating risk inhalation database. User " + user + "@localhost may not make " +
+           fresh + ": it lacks the CREATE, INSERT, UPDATE, DELETE, INDEX, ALTER and SELECT "
+                   "privileges there.\n",
+       fresh},
+      {"may make and fill the results through a role, but not drop them",
+       {"all on " + pattern(micro_.name()) + ".* to " + account,
+        all_but_drop + " on " + results_prefix + ".* to `" + role + "`"},
+       "Error creating risk inhalation database. " + made + "DROP privilege there.\n"},
+      {"may make the results, but not rebuild per_results",
+       {all_but_drop + " on " + pattern(micro_.name()) + ".* to " + account,
+        "all on " + results_prefix + ".* to `" + role + "`"},
+       "Error creating per_results table in input database. " + rebuilt +
+           "DROP privilege there.\n"},
+      {"every right, on patterns and through a role",
+       {"all on " + pattern(micro_.name()) + ".* to `" + role + "`",
+        "all on " + results_prefix + ".* to " + account},
+       ""},
+  };
+  const qt::EnvChanges login = {{"MYSQL_USER", user}, {"MYSQL_PASSWORD", "its password"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qt::exec_script(admin_, "revoke all privileges, grant option from " + account + ";\n"
+                            "revoke all privileges, grant option from `" + role + "`;\n"
+                            "grant `" + role + "` to " + account + ";\n"
+                            "grant select on " + pattern(chem_.name()) + ".* to " + account);
+    for (const std::string& grant : c.grants) qt::exec_script(admin_, "grant " + grant);
+    const auto results_before = qt::table_checksums(admin_, risk_name_);
+    const auto input_before = qt::table_checksums(admin_, micro_.name());
+    const std::string results = c.results.empty() ? risk_name_ : c.results;
+    dir_.write("control.txt", control_text("ombrel", results));
+    const auto r = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "", login);
+    qt::connect(risk_, risk_name_);
+    if (c.refused.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(value("select count(*) from times where endtime is not null"), "1");
+      EXPECT_NE(value("select count(*) from cancer_risk"), "0");
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, c.refused + "The risk inhalation database " + results +
+                                    " is left as it was.\n"))
+        << r.err;
+    EXPECT_EQ(qt::table_checksums(admin_, risk_name_), results_before);
+    EXPECT_EQ(qt::table_checksums(admin_, micro_.name()), input_before);
+    EXPECT_FALSE(qt::database_exists(admin_, fresh));
+  }
 }
 
 TEST_F(MicroStudy, ARunKeepsItsLockLongerThanTheServersIdleTimeOut) {

@@ -1,0 +1,40 @@
+// The rights a run needs on the tables of a database it makes or writes into, found out before it
+// replaces anything: a run that may drop the previous results but not make the new ones would
+// otherwise lose them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mysqlpp { class Connection; }
+
+namespace quav {
+
+enum class TableRight { kSelect, kInsert, kUpdate, kDelete, kCreate, kDrop, kAlter, kIndex };
+
+// A table name that no grant names: a probe on it finds the rights that the session holds on
+// every table of a database (its global and database grants, database name patterns and roles
+// included), which are those that count for the database itself (create database, drop database)
+// and for tables a run makes there.
+inline constexpr const char* kAnyTable = "quav right probe";
+
+// Which of `rights` the session of `conn` lacks on table `table` of database `database`, neither
+// of which need exist. Each right is asked of the server by a statement that it checks for that
+// right and then refuses, or finds nothing to do, whatever the table holds (a select, insert,
+// update or delete of no row, a table or index with a column named twice, a rename of the table to
+// itself for DROP, which that statement checks with ALTER, CREATE and INSERT: DROP is named only
+// when those three are held). Nothing is made, changed or dropped. Raises the wrapper's exception
+// when the server refuses a probe for any other reason (a read-only server, a lost connection), so
+// that the caller refuses what it cannot know.
+std::vector<TableRight> lacking_table_rights(mysqlpp::Connection& conn, const std::string& database,
+                                             const std::string& table,
+                                             const std::vector<TableRight>& rights);
+
+// Why the session may not `what` (e.g. "make study_risk"): "User u@h may not make study_risk: it
+// lacks the CREATE and INSERT privileges there." (its account as the server names it) for the rights of lacking_table_rights, or an
+// empty text when it lacks none. Raises as lacking_table_rights does.
+std::string table_rights_refusal(mysqlpp::Connection& conn, const std::string& database,
+                                 const std::string& table, const std::vector<TableRight>& rights,
+                                 const std::string& what);
+
+}  // namespace quav
