@@ -99,6 +99,9 @@ const InputRead kInhalationReads[] = {
      "No study areas found in input database. ", Model::kOmbrel},
 };
 
+// The values the runs read back from `control`, in the order read_back is asked for them.
+enum ReadBack { kSingleTimestep, kDefaultExposure, kEdDatabase, kMicroModel };
+
 // An input database as the check reads it.
 struct InputDb {
   mysqlpp::Connection* conn;
@@ -184,11 +187,11 @@ int check_reads(const InputRead (&reads)[N], Model model, InputDb& input, InputD
 // run opens it.
 int check_ingestion(const std::vector<std::optional<std::string>>& values,
                     mysqlpp::Connection& conn) {
-  if (!values[0]) {
+  if (!values[kSingleTimestep]) {
     std::cerr << "Error retrieving single timestep data from ingestion control file." << std::endl;
     return 1;
   }
-  if (!values[1]) {
+  if (!values[kDefaultExposure]) {
     std::cerr << "Error retrieving default data from ingestion control file." << std::endl;
     return 1;
   }
@@ -197,13 +200,13 @@ int check_ingestion(const std::vector<std::optional<std::string>>& values,
                        "\" line was read while the ingestion run was switched on.",
                    ""};
   if (check_reads(kIngestionSetUpReads, Model::kBoth, input, nullptr) != 0) return 1;
-  if (!values[2]) {
+  if (!values[kEdDatabase]) {
     std::cerr << "ED database not specified in control file. No \"ED database\" line."
               << std::endl;
     return 1;
   }
   TableNames residency_tables;
-  if (open_residency_period_db(g_credentials, *values[2], conn, residency_tables) != 0) return 1;
+  if (open_residency_period_db(g_credentials, *values[kEdDatabase], conn, residency_tables) != 0) return 1;
   InputDb residency = {&conn, &residency_tables, "", ""};
   return check_reads(kMonteCarloReads, Model::kBoth, input, &residency);
 }
@@ -246,7 +249,7 @@ int check_input_reads(mysqlpp::Connection& server, const std::vector<ControlEntr
     mysqlpp::Connection residency(true);
     if (check_ingestion(values, residency) != 0) return 1;
   }
-  return inhalation ? check_inhalation(values[3]) : 0;
+  return inhalation ? check_inhalation(values[kMicroModel]) : 0;
 }
 
 }  // namespace quav
