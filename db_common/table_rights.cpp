@@ -52,34 +52,47 @@ const char* name_of(TableRight right) {
   return "";
 }
 
-// Whether the server checked the right and went on: the statement ran, or failed for what the
-// probe is built to meet (no such table or database, a column named twice or missing, a table
-// that exists). False when it refused the right; the wrapper's exception for anything else.
-bool granted(mysqlpp::Connection& conn, const std::string& statement) {
+// What the server made of a probe: it ran, or failed for what the probe is built to meet (a
+// column named twice or missing, a table that exists); it refused the right; or it found no such
+// table or database, after it had checked the right.
+enum class ProbeOutcome { kChecked, kRefused, kNoSuchTable };
+
+// Raises the wrapper's exception for any other failure.
+ProbeOutcome probe_outcome(mysqlpp::Connection& conn, const std::string& statement) {
   try {
     // Stored: the select returns an empty result, which must be read before the next statement.
     mysqlpp::Query query = conn.query();
     store_statement(query, statement);
-    return true;
+    return ProbeOutcome::kChecked;
   } catch (const mysqlpp::BadQuery& e) {
     switch (e.errnum()) {
       case ER_DBACCESS_DENIED_ERROR:
       case ER_TABLEACCESS_DENIED_ERROR:
       case ER_COLUMNACCESS_DENIED_ERROR:
-        return false;
+        return ProbeOutcome::kRefused;
       case ER_NO_SUCH_TABLE:
       case ER_BAD_DB_ERROR:
       case ER_BAD_TABLE_ERROR:
+        return ProbeOutcome::kNoSuchTable;
       case ER_DUP_FIELDNAME:
       case ER_BAD_FIELD_ERROR:
       case ER_KEY_COLUMN_DOES_NOT_EXIST:
       case ER_TABLE_EXISTS_ERROR:
       case ER_WRONG_VALUE_COUNT_ON_ROW:
-        return true;
+        return ProbeOutcome::kChecked;
       default:
         throw;
     }
   }
+}
+
+// Whether the server checked the right and went on, whether or not the table exists.
+bool granted(mysqlpp::Connection& conn, const std::string& statement) {
+  return probe_outcome(conn, statement) != ProbeOutcome::kRefused;
+}
+
+std::string qualified(const std::string& database, const std::string& table) {
+  return quote_identifier(database) + "." + quote_identifier(table);
 }
 
 bool has(const std::vector<TableRight>& rights, TableRight right) {
@@ -92,7 +105,7 @@ std::vector<TableRight> lacking_table_rights(mysqlpp::Connection& conn, const st
                                              const std::string& table,
                                              const std::vector<TableRight>& rights) {
   require_connected(conn);
-  const std::string t = quote_identifier(database) + "." + quote_identifier(table);
+  const std::string t = qualified(database, table);
   std::vector<TableRight> lacking;
   for (TableRight right : rights) {
     if (right == TableRight::kDrop) continue;
@@ -124,6 +137,21 @@ std::string table_rights_refusal(mysqlpp::Connection& conn, const std::string& d
   const mysqlpp::String& user = account.at(0).at(0);
   return "User " + std::string(user.data(), user.length()) + " may not " + what + ": it lacks the " +
          names + (lacking.size() == 1 ? " privilege" : " privileges") + " there.";
+}
+
+std::string table_read_refusal(mysqlpp::Connection& conn, const std::string& database,
+                               const std::string& table) {
+  require_connected(conn);
+  switch (probe_outcome(conn, probe(TableRight::kSelect, qualified(database, table)))) {
+    case ProbeOutcome::kChecked:
+      return "";
+    case ProbeOutcome::kNoSuchTable:
+      return "The database " + database + " holds no table " + table + ".";
+    case ProbeOutcome::kRefused:
+      break;
+  }
+  return table_rights_refusal(conn, database, table, {TableRight::kSelect},
+                              "read the table " + table + " of " + database);
 }
 
 }  // namespace quav

@@ -37,4 +37,15 @@ std::string table_rights_refusal(mysqlpp::Connection& conn, const std::string& d
                                  const std::string& table, const std::vector<TableRight>& rights,
                                  const std::string& what);
 
+// Why the session may not read table `table` of database `database`, an input a run reads after
+// it has replaced its outputs: "The database d holds no table t." when the server holds no table
+// of that name there, table_rights_refusal's text for the SELECT privilege ("User u@h may not
+// read the table t of d: it lacks the SELECT privilege there.") when the session may not read it,
+// or an empty text when it may. Asked by the select probe of lacking_table_rights, which opens the
+// table and reads no row: like the run's own reads it waits for a table that another session has
+// locked, and raises then, or for any failure other than those two (a view whose tables are gone,
+// a lost connection), as lacking_table_rights does.
+std::string table_read_refusal(mysqlpp::Connection& conn, const std::string& database,
+                               const std::string& table);
+
 }  // namespace quav

@@ -93,6 +93,43 @@ TEST_F(TableRightsTest, TheRightsOfTheUsersGrantsAreFound) {
             "1");
 }
 
+TEST_F(TableRightsTest, AnInputTableIsReadableOnlyWhenItExistsAndTheUserMaySelectFromIt) {
+  qt::exec_script(db_.conn(), "create table input (n int);\ninsert into input values (1);");
+  const std::string user = "'" + user_ + "'@'localhost'";
+  const std::string db = "`" + db_.name() + "`";
+  const std::string lacks = "User " + user_ + "@localhost may not read the table %t of " +
+                            db_.name() + ": it lacks the SELECT privilege there.";
+  struct Case {
+    std::string what;
+    std::string grant;  // to the user
+    std::string table;
+    std::string refusal;  // %t: the table
+  };
+  const Case cases[] = {
+      {"select on the database", "select on " + db + ".*", "input", ""},
+      {"select on the table alone", "select on " + db + ".input", "input", ""},
+      // The server tells a missing table only to a user who may read it.
+      {"a table the database does not hold", "select on " + db + ".*", "absent",
+       "The database " + db_.name() + " holds no table absent."},
+      {"no grant", "usage on *.*", "input", lacks},
+      {"every right but select", "insert, update, delete, create, drop on " + db + ".*", "input",
+       lacks},
+      {"select on another table, the table missing", "select on " + db + ".input", "absent",
+       lacks},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qt::exec_script(admin_, "revoke all privileges, grant option from " + user + ";\ngrant " +
+                                c.grant + " to " + user);
+    mysqlpp::Connection conn(true);
+    connect_to(conn, {user_, "pw"}, "");
+    std::string refusal = c.refusal;
+    if (const auto at = refusal.find("%t"); at != std::string::npos) refusal.replace(at, 2, c.table);
+    EXPECT_EQ(table_read_refusal(conn, db_.name(), c.table), refusal);
+  }
+  EXPECT_EQ(qt::query_value(db_.conn(), "select count(*) from input"), "1");
+}
+
 TEST_F(TableRightsTest, ATableThatBearsTheProbesNameKeepsItsRowsAndColumns) {
   qt::exec_script(db_.conn(), std::string("create table `") + kAnyTable +
                                   "` (n int, m varchar(3), primary key (n));\n"

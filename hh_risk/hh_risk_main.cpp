@@ -9,6 +9,7 @@
 #include "cohort_risk.h"
 #include "control_file.h"
 #include "control_table.h"
+#include "input_reads.h"
 #include "input_tables.h"
 #include "micro_risk.h"
 #include "program_state.h"
@@ -171,10 +172,10 @@ int check_results_named(const std::vector<ClaimedDb>& replaced, Switches on) {
 // What the runs write beside their results databases and what those databases' `control` tables
 // are to take, checked once every line has acted and before any results database is replaced: a
 // results database for every run switched on, the per_results that an Ombrel run rebuilds in its
-// input database (claimed, and then named in `per_results_db`), the residency period database
-// the ingestion run opens later, the lines of the control file (and its `path`), and the user's
-// rights to make every one of them. `replaced` holds the claimed results databases of the runs
-// switched on. Returns 0, or 1 after its message.
+// input database (claimed, and then named in `per_results_db`), the lines of the control file
+// (and its `path`), the inputs the runs read after the drop, and the user's rights to make every
+// one of them. `replaced` holds the claimed results databases of the runs switched on. Returns
+// 0, or 1 after its message.
 int check_before_replacing(const std::vector<ControlEntry>& entries,
                            const std::vector<ClaimedDb>& replaced, Switches on,
                            const std::string& micro_database, const std::string& path,
@@ -188,13 +189,13 @@ int check_before_replacing(const std::vector<ControlEntry>& entries,
     return 1;
   }
   if (rebuilt) per_results_db = micro_database;
-  // A second spelling of the residency period table is refused before the databases are made.
-  if (on.ingestion && check_residency_period_tables(g_cohort_risk_conn, entries) != 0) return 1;
   if (replaced.empty()) return 0;
+  mysqlpp::Connection& server =
+      replaced.front().ingestion ? g_cohort_risk_conn : g_micro_risk_conn;
   // A line the `control` tables would refuse (a key given twice, a character they cannot hold) is
-  // refused now, not after the databases are replaced.
-  if (check_control_lines(replaced.front().ingestion ? g_cohort_risk_conn : g_micro_risk_conn,
-                          entries, path, on.inhalation) != 0) {
+  // refused now, not after the databases are replaced; so is an input the runs could not read.
+  if (check_control_lines(server, entries, path, on.inhalation) != 0 ||
+      check_input_reads(server, entries, on.ingestion, on.inhalation) != 0) {
     return 1;
   }
   // The drop is the last step that a refusal may precede: the run must be able to make what it

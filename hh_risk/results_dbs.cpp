@@ -234,6 +234,27 @@ int open_micro_db(const std::string& name) {
   return 1;
 }
 
+int open_residency_period_db(const DbCredentials& credentials, const std::string& name,
+                             mysqlpp::Connection& conn, TableNames& tables) {
+  const char* const error = "Error connecting to residency period database. ";
+  if (name.empty()) {
+    std::cerr << "ED database not specified in control file. The value is empty." << std::endl;
+    return 1;
+  }
+  std::string ambiguous;
+  try {
+    connect_to(conn, credentials, name);
+    tables = TableNames(conn, input_tables::kResidencyPeriods.tables);
+    ambiguous = tables.ambiguous();
+  } catch (const mysqlpp::Exception& e) {
+    std::cerr << error << e.what() << std::endl;
+    return 1;
+  }
+  if (ambiguous.empty()) return 0;
+  std::cerr << error << ambiguous_tables_reason(name, ambiguous) << std::endl;
+  return 1;
+}
+
 bool database_exists(mysqlpp::Connection& conn, const std::string& name) {
   try {
     if (!conn.connected()) connect_to(conn, g_credentials, "");
@@ -341,36 +362,6 @@ int check_control_lines(mysqlpp::Connection& conn, const std::vector<ControlEntr
               << e.what() << std::endl;
   }
   return 1;
-}
-
-int check_residency_period_tables(mysqlpp::Connection& conn,
-                                  const std::vector<ControlEntry>& lines) {
-  // Without a results database the run fails before it reads one.
-  if (!conn.connected()) return 0;
-  std::vector<std::string> keys;
-  for (const ControlEntry& line : lines) keys.push_back(line.key);
-  std::vector<bool> residency;
-  try {
-    residency = new_control_keys_among(conn, keys, {{risk_keys::kEdDatabase}, ""});
-  } catch (const mysqlpp::Exception&) {
-    return 0;  // the run reads the name back later, with its own message when it cannot
-  }
-  for (std::size_t i = 0; i < residency.size(); ++i) {
-    if (!residency[i]) continue;
-    const std::string& name = lines[i].value;
-    std::string ambiguous;
-    try {
-      ambiguous = TableNames(conn, input_tables::kResidencyPeriods.tables, name).ambiguous();
-    } catch (const mysqlpp::Exception&) {
-      continue;  // refused, with the server's reason, when the run opens it
-    }
-    if (!ambiguous.empty()) {
-      std::cerr << "Error connecting to residency period database. "
-                << ambiguous_tables_reason(name, ambiguous) << std::endl;
-      return 1;
-    }
-  }
-  return 0;
 }
 
 int drop_results_tables(mysqlpp::Connection& conn, const std::vector<std::string>& names,

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "control_file.h"
+#include "db_connect.h"
+#include "table_names.h"
 
 namespace mysqlpp { class Connection; }
 
@@ -56,14 +58,13 @@ int check_micro_risk_rights(const std::string& name, bool overwrite);
 // what the user lacks.
 int check_per_results_rights(const std::string& input);
 
-// Refuses, before any results database is replaced, a residency period database (the "ED
-// database" of `lines`, as the ingestion run reads it back from `control`) that holds `ED_data`
-// under two spellings, looked up on `conn` (the risk ingestion database's connection, which its
-// claim made; nothing is checked when it is not connected). Returns 0, or 1 after "Error
-// connecting to residency period database. " and the reason. A database that cannot be read here
-// is refused by the run that opens it, with the server's reason.
-int check_residency_period_tables(mysqlpp::Connection& conn,
-                                  const std::vector<ControlEntry>& lines);
+// Attaches `conn` to the residency period database `name` (the "ED database" that the ingestion
+// run reads back from `control`) and looks its table ED_data up into `tables`. Returns 0, or 1
+// after "ED database not specified in control file. " for an empty name, or "Error connecting to
+// residency period database. " and the server's text or the reason it is refused (a database
+// that holds ED_data under two spellings).
+int open_residency_period_db(const DbCredentials& credentials, const std::string& name,
+                             mysqlpp::Connection& conn, TableNames& tables);
 
 // Drops, on `conn`, every table of the results databases `names` (those that exist), and
 // `per_results` of input inhalation database `per_results_db` unless it is empty, in one

@@ -182,6 +182,28 @@ ScratchDb::~ScratchDb() {
   }
 }
 
+namespace {
+const char* const kScratchUserPassword = "scratch user password";
+}  // namespace
+
+ScratchUser::ScratchUser(const std::string& prefix) : name_(unique_db_name(prefix)) {
+  connect(conn_);
+  conn_.query().exec("create user " + account() + " identified by '" +
+                     std::string(kScratchUserPassword) + "'");
+}
+
+ScratchUser::~ScratchUser() {
+  try {
+    conn_.query().exec("drop user if exists " + account());
+  } catch (const std::exception&) {
+    // A failed clean-up of a throwaway server must not mask the test's own result.
+  }
+}
+
+EnvChanges ScratchUser::login() const {
+  return {{"MYSQL_USER", name_}, {"MYSQL_PASSWORD", std::string(kScratchUserPassword)}};
+}
+
 DropOnExit::~DropOnExit() {
   try {
     mysqlpp::Connection conn(true);

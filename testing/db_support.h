@@ -67,6 +67,26 @@ class ScratchDb {
   mysqlpp::Connection conn_{true};
 };
 
+// A user of the server made for one test, with a password and no grant, dropped with its grants
+// when the test ends: for a program run as a user who lacks some rights.
+class ScratchUser {
+ public:
+  explicit ScratchUser(const std::string& prefix);
+  ~ScratchUser();
+  ScratchUser(const ScratchUser&) = delete;
+  ScratchUser& operator=(const ScratchUser&) = delete;
+
+  const std::string& name() const { return name_; }
+  // 'name'@'localhost', as grant and revoke statements name it.
+  std::string account() const { return "'" + name_ + "'@'localhost'"; }
+  // The environment of a program that logs in as this user.
+  EnvChanges login() const;
+
+ private:
+  std::string name_;
+  mysqlpp::Connection conn_{true};
+};
+
 // Drops the named databases when it goes out of scope (for databases a program under test creates).
 class DropOnExit {
  public:

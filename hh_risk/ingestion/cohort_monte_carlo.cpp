@@ -9,8 +9,8 @@
 #include "cohort_fields.h"
 #include "cohort_result_rows.h"
 #include "cohort_risk.h"
-#include "input_tables.h"
 #include "lock_wait.h"
+#include "results_dbs.h"
 #include "risk_keys.h"
 #include "sql_text.h"
 
@@ -132,25 +132,7 @@ int CohortRisk::open_ed_database(mysqlpp::Connection& risk) {
     std::cerr << "ED database not specified in control file. " << e.what() << std::endl;
     return 1;
   }
-  if (name.empty()) {
-    std::cerr << "ED database not specified in control file. The value is empty." << std::endl;
-    return 1;
-  }
-  std::string ambiguous;
-  try {
-    connect_to(ed_conn_, credentials_, name);
-    ed_tables_ = TableNames(ed_conn_, input_tables::kResidencyPeriods.tables);
-    ambiguous = ed_tables_.ambiguous();
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error connecting to residency period database. " << e.what() << std::endl;
-    return 1;
-  }
-  if (!ambiguous.empty()) {
-    std::cerr << "Error connecting to residency period database. "
-              << ambiguous_tables_reason(name, ambiguous) << std::endl;
-    return 1;
-  }
-  return 0;
+  return open_residency_period_db(credentials_, name, ed_conn_, ed_tables_);
 }
 
 int CohortRisk::write_realization(mysqlpp::Connection& in, long long iteration, int ed_tag) {

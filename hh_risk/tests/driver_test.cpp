@@ -2,6 +2,8 @@
 // creation of the two results databases, against the throwaway server.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "control_table.h"
 #include "db_support.h"
 #include "run_lock.h"
@@ -15,6 +17,7 @@ using qt::contains;
 
 const std::string kExe = HH_RISK_EXE;
 const std::string kFixtures = HH_RISK_FIXTURES;
+const std::string kSampleDir = HH_RISK_SAMPLE_DIR;
 
 class DriverTest : public ::testing::Test {
  protected:
@@ -26,8 +29,37 @@ class DriverTest : public ::testing::Test {
     return dir_.run(kExe, "", {name});
   }
 
+  // The lines, for the end of a control file that switches the runs on, that name the inputs of
+  // a study for the ingestion run (the bundled sample), the inhalation run (a small Pondrel
+  // study) or both, and a chemical properties database that serves both (`chem_props` instead
+  // when given): a run switched on gets past the checks of its inputs with them, and replaces its
+  // results database. Loaded into databases of the test's own at the first call.
+  std::string study_lines(bool ingestion, bool inhalation, const std::string& chem_props = "") {
+    if (!chem_) {
+      chem_.emplace("hh_dchem");
+      qt::exec_script_file(chem_->conn(), kSampleDir + "/ingestion/demo_chemprops_ing.sql");
+      qt::exec_script(chem_->conn(), "alter table HHBenchmark add ChemURF double not null default "
+                                     "0, add ChemRFC double not null default 0");
+      cohort_.emplace("hh_dcohort");
+      qt::exec_script_file(cohort_->conn(), kSampleDir + "/ingestion/demo_cohort.sql");
+      residency_.emplace("hh_dres");
+      qt::exec_script_file(residency_->conn(), kSampleDir + "/ingestion/demo_residency.sql");
+      micro_.emplace("hh_dmicro");
+      qt::exec_script_file(micro_->conn(), kFixtures + "/micro_pondrel.sql");
+    }
+    std::string lines = "chemical properties database=" +
+                        (chem_props.empty() ? chem_->name() : chem_props) + "\n";
+    if (ingestion) {
+      lines += "cohort database=" + cohort_->name() + "\nED database=" + residency_->name() +
+               "\nsingle timestep=false\ndefault=false\n";
+    }
+    if (inhalation) lines += "micro database=" + micro_->name() + "\nmicro model=pondrel\n";
+    return lines;
+  }
+
   mysqlpp::Connection admin_{true};
   qt::ScratchDir dir_;
+  std::optional<qt::ScratchDb> chem_, cohort_, residency_, micro_;
 };
 
 TEST(DriverEnvironment, MissingCredentialsEndTheRunBeforeTheControlFile) {
@@ -77,18 +109,18 @@ TEST_F(DriverTest, NeitherRunSwitchedOnWritesNothing) {
 }
 
 TEST_F(DriverTest, CreatesTheRiskInhalationDatabaseAndCopiesTheControlFile) {
-  qt::ScratchDb micro("hh_micro");
-  qt::exec_script_file(micro.conn(), kFixtures + "/micro_units.sql");
   const std::string db = qt::unique_db_name("hh_rinh");
   qt::DropOnExit drop({db});
   // CR LF line ends, a skipped comment, blanks kept, a key the program does not use, "=" in a value.
-  const std::string control = "# hh risk study\r\nInhalation=TRUE\r\nmicro database=" +
-                              micro.name() + "\r\nrisk database micro=" + db +
-                              "\r\n odd key = a=b \r\nx\r\n";
+  std::string study = study_lines(false, true);
+  for (std::size_t at = study.find('\n'); at != std::string::npos; at = study.find('\n', at + 2)) {
+    study.insert(at, "\r");
+  }
+  const std::string control = "# hh risk study\r\nInhalation=TRUE\r\nrisk database micro=" + db +
+                              "\r\n odd key = a=b \r\nx\r\n" + study;
   // Linux allows "\" in a file name, which shows the conversion of a Windows-style path.
   const auto r = run(control, "C:\\runs\\hh.txt");
-  // No "micro model" row, so the inhalation run itself stops; the set-up before it is what counts.
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.err, "Connection to input inhalation database succeeded.\n")) << r.err;
 
   mysqlpp::Connection out(true);
@@ -96,9 +128,12 @@ TEST_F(DriverTest, CreatesTheRiskInhalationDatabaseAndCopiesTheControlFile) {
   const std::vector<std::vector<std::string>> expected_control = {
       {"Control File", "C:/runs/hh.txt"},
       {"Inhalation", "TRUE"},
-      {"micro database", micro.name()},
       {"risk database micro", db},
       {" odd key ", " a=b "},
+      {"chemical properties database", chem_->name()},
+      {"micro database", micro_->name()},
+      {"micro model", "pondrel"},
+      {"model name", "pondrel"},  // the run's own row
   };
   // Rows in insertion order; the table has no other order column, so compare as a set keyed by
   // control_info and check the count.
@@ -117,35 +152,30 @@ TEST_F(DriverTest, CreatesTheRiskInhalationDatabaseAndCopiesTheControlFile) {
               "1")
         << table;
   }
-  EXPECT_EQ(qt::query_rows(out, "select recnum from times where begtime is not null and endtime is "
-                                "null"),
+  EXPECT_EQ(qt::query_rows(out, "select recnum from times where endtime >= begtime"),
             (std::vector<std::vector<std::string>>{{"1"}}));
   EXPECT_EQ(qt::query_value(out, "select count(*) from times"), "1");
 }
 
 TEST_F(DriverTest, CreatesTheRiskIngestionDatabaseWithItsTenTables) {
-  qt::ScratchDb cohort("hh_cohort");
   const std::string db = qt::unique_db_name("hh_ring");
   qt::DropOnExit drop({db});
   // The results line first, the input line after it: the order that always works.
-  const auto r = run("ingestion=true\nrisk database cohort=" + db + "\ncohort database=" +
-                     cohort.name() + "\n");
+  const auto r = run("ingestion=true\nrisk database cohort=" + db + "\n" + study_lines(true, false));
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.err, "Connection to input ingestion database succeeded.")) << r.err;
   mysqlpp::Connection out(true);
   qt::connect(out, db);
-  const std::vector<std::pair<std::string, std::string>> tables = {
-      {"times", "1"},          {"control", "4"},    {"cancer_risk", "0"}, {"noncancer_risk", "0"},
-      {"chemicals", "0"},      {"cohort", "0"},     {"pathway", "0"},     {"cohortpath", "0"},
-      {"MonteCarlo", "0"},     {"MOE", "0"}};
-  for (const auto& [table, count] : tables) {
+  for (const char* table : {"times", "control", "cancer_risk", "noncancer_risk", "chemicals",
+                            "cohort", "pathway", "cohortpath", "MonteCarlo", "MOE"}) {
     EXPECT_EQ(qt::query_value(out, "select count(*) from information_schema.tables where "
                                    "table_schema = '" + db + "' and table_name = '" + table + "'"),
               "1")
         << table;
   }
-  // Row counts as the creation and the control file leave them (the run may add its own later).
   EXPECT_EQ(qt::query_value(out, "select count(*) from times where recnum = 1"), "1");
-  EXPECT_EQ(qt::query_value(out, "select count(*) from control"), "4");
+  // The file's path and its seven lines.
+  EXPECT_EQ(qt::query_value(out, "select count(*) from control"), "8");
 }
 
 TEST_F(DriverTest, AnExistingResultsDatabaseIsKeptUnlessOverwriteIsAsked) {
@@ -168,8 +198,9 @@ TEST_F(DriverTest, AnExistingResultsDatabaseIsKeptUnlessOverwriteIsAsked) {
       {existing.name(), "overwrite output database=TRUE\n", true},
   };
   for (const auto& c : cases) {
-    const auto r = run(c.overwrite_lines + "inhalation=true\nrisk database micro=" + c.name + "\n");
-    EXPECT_EQ(r.status, 1);
+    const auto r = run(c.overwrite_lines + "inhalation=true\nrisk database micro=" + c.name + "\n" +
+                       study_lines(false, true));
+    EXPECT_EQ(r.status, c.replaced ? 0 : 1) << r.err;
     const bool refused = contains(r.err, "Database Already exists!!!\n");
     EXPECT_EQ(refused, !c.replaced) << r.err;
     const bool kept = qt::query_value(admin_, "select count(*) from information_schema.tables "
@@ -179,7 +210,7 @@ TEST_F(DriverTest, AnExistingResultsDatabaseIsKeptUnlessOverwriteIsAsked) {
   }
   mysqlpp::Connection out(true);
   qt::connect(out, existing.name());
-  EXPECT_EQ(qt::query_value(out, "select count(*) from times where endtime is null"), "1");
+  EXPECT_EQ(qt::query_value(out, "select count(*) from times where endtime >= begtime"), "1");
 }
 
 TEST_F(DriverTest, AResultsDatabaseNeverReplacesADatabaseTheFileAlsoNames) {
@@ -267,9 +298,10 @@ TEST_F(DriverTest, ResultsDatabasesNeverReplaceWhatTheRunOrTheServerNeeds) {
               "2");
   }
   // At 190 characters the path fits and the run goes on to replace the database it was told to.
-  const auto r = run(head + "inhalation=true\nrisk database micro=" + kept.name() + "\n",
+  const auto r = run(head + "inhalation=true\nrisk database micro=" + kept.name() + "\n" +
+                         study_lines(false, true),
                      std::string(186, 'c') + ".txt");
-  EXPECT_FALSE(contains(r.err, "path is longer")) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(qt::query_value(admin_, "select count(*) from information_schema.tables where "
                                     "table_schema = '" + kept.name() + "' and table_name = "
                                     "'precious'"),
@@ -282,7 +314,6 @@ TEST_F(DriverTest, ARefusalOfTheSecondResultsDatabaseLeavesTheFirstAsItWas) {
   // database is claimed, and every table of those replaced is locked, before any is dropped.
   qt::ScratchDb ingestion("hh_ring_kept");
   qt::ScratchDb inhalation("hh_rinh_kept");
-  qt::ScratchDb chem("hh_chem_kept");
   qt::exec_script(ingestion.conn(), "create table cancer_risk (recnum int not null, risk_value "
                                     "float, primary key (recnum));\n"
                                     "insert into cancer_risk values (1, 0.5), (2, 0.25), (3, 2);");
@@ -294,13 +325,13 @@ TEST_F(DriverTest, ARefusalOfTheSecondResultsDatabaseLeavesTheFirstAsItWas) {
     std::string what;
     std::string cohort;      // the risk ingestion database
     bool overwrite;
-    std::string chem;        // the chemical properties database
+    std::string chem;        // the chemical properties database; empty: the study's
     std::string message;     // the refusal
     bool names_kept = true;  // followed by the line that names the ingestion database as kept
   };
   const std::string open_error = "Error opening output risk inhalation database: ";
   const Case cases[] = {
-      {"another run holds the inhalation database", ingestion.name(), true, chem.name(),
+      {"another run holds the inhalation database", ingestion.name(), true, "",
        open_error + inhalation.name() + " is in use by another run; it is not replaced.\n"},
       {"the inhalation database's name is the chemical properties database's too",
        ingestion.name(), true, inhalation.name(),
@@ -308,13 +339,13 @@ TEST_F(DriverTest, ARefusalOfTheSecondResultsDatabaseLeavesTheFirstAsItWas) {
                                         "file\n"},
       // The run waits a second for the table a user reads, in the one statement that drops the
       // tables of both databases.
-      {"a user reads the inhalation database's last results", ingestion.name(), true, chem.name(),
+      {"a user reads the inhalation database's last results", ingestion.name(), true, "",
        "Error replacing the results databases; none of them was dropped. Lock wait timeout "
        "exceeded; try restarting transaction (the statement that waited: drop table if exists `" +
            ingestion.name() + "`.`cancer_risk`, `" + inhalation.name() + "`.`cancer_risk`)\n",
        false},
       // The ingestion database is new; it is not made either.
-      {"the inhalation database exists, without overwrite", fresh, false, chem.name(),
+      {"the inhalation database exists, without overwrite", fresh, false, "",
        "Database Already exists!!!\n"},
   };
   mysqlpp::Connection other_run(true), reader(true);
@@ -332,7 +363,7 @@ TEST_F(DriverTest, ARefusalOfTheSecondResultsDatabaseLeavesTheFirstAsItWas) {
     dir_.write("control.txt", std::string(c.overwrite ? "overwrite output database=true\n" : "") +
                                   "ingestion=true\nrisk database cohort=" + c.cohort +
                                   "\ninhalation=true\nrisk database micro=" + inhalation.name() +
-                                  "\nchemical properties database=" + c.chem + "\n");
+                                  "\n" + study_lines(true, true, c.chem));
     const auto r = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "",
                                    qt::lock_wait_env((dir_.work() / "short_wait").string(), 1));
     if (other_run.connected()) other_run.disconnect();
@@ -352,7 +383,6 @@ TEST_F(DriverTest, ARefusalOfTheSecondResultsDatabaseLeavesTheFirstAsItWas) {
 }
 
 TEST_F(DriverTest, OnlyTheLinesOfARunThatIsSwitchedOnNameItsDatabases) {
-  qt::ScratchDb chem("hh_sw");
   struct Case {
     std::string what;
     std::string lines;  // before "risk database micro=<name>", which also the lines name as %
@@ -363,6 +393,7 @@ TEST_F(DriverTest, OnlyTheLinesOfARunThatIsSwitchedOnNameItsDatabases) {
       {"the ingestion run switched off after the line",
        "ingestion=true\nrisk database cohort=%\ningestion=false\n", true},
       {"the ingestion run never switched on", "cohort database=%\n", false},
+      // The run has no input inhalation database then: refused when its inputs are checked.
       {"the inhalation run switched on only after the line",
        "micro database=%\ninhalation=true\n", false},
       {"the ingestion run switched on", "ingestion=true\nrisk database cohort=%\n", true},
@@ -374,14 +405,24 @@ TEST_F(DriverTest, OnlyTheLinesOfARunThatIsSwitchedOnNameItsDatabases) {
     std::string lines = c.lines;
     lines.replace(lines.find('%'), 1, db);
     if (!contains(lines, "inhalation=true")) lines += "inhalation=true\n";
-    const auto r = run(lines + "risk database micro=" + db + "\nchemical properties database=" +
-                       chem.name() + "\n");
-    EXPECT_EQ(r.status, 1);  // the run needs a "micro model" row in any case
+    const bool names_input = contains(lines, "micro database");
+    const auto r = run(lines + "risk database micro=" + db + "\n" +
+                       (names_input ? study_lines(false, false) + "micro model=pondrel\n"
+                                    : study_lines(false, true)));
     // Refused at whichever of the two lines comes first.
     EXPECT_EQ(contains(r.err, db + " is also named for another database in the control file\n"),
               c.refused)
         << r.err;
-    if (!c.refused) {
+    if (c.refused) {
+      EXPECT_EQ(r.status, 1);
+    } else if (names_input) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(contains(r.err, "Error selecting chemical list from inhalation database. No "
+                                  "\"micro database\" line was read while the inhalation run was "
+                                  "switched on.\n"))
+          << r.err;
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(qt::query_value(admin_, "select control_value from `" + db +
                                             "`.control where control_info = 'risk database micro'"),
                 db);
@@ -448,9 +489,9 @@ TEST_F(DriverTest, OnlyTheResultsDatabasesOfRunsSwitchedOnAtTheEndAreReplaced) {
 TEST_F(DriverTest, AByteOrderMarkBeforeTheFirstLineIsNotData) {
   const std::string db = qt::unique_db_name("hh_bom");
   qt::DropOnExit drop({db});
-  const auto r = run("\xEF\xBB\xBFinhalation=true\r\nrisk database micro=" + db + "\r\n");
-  // No "micro model" row: the run itself stops after the set-up that counts here.
-  EXPECT_EQ(r.status, 1);
+  const auto r = run("\xEF\xBB\xBFinhalation=true\r\nrisk database micro=" + db + "\r\n" +
+                     study_lines(false, true));
+  EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(qt::database_exists(admin_, db)) << r.err;
   mysqlpp::Connection out(true);
   qt::connect(out, db);
@@ -540,8 +581,8 @@ TEST_F(DriverTest, ALineTheControlTableWouldRefuseLeavesEveryResultsDatabaseAsIt
   }
   // Without the inhalation run "model name" is a key like any other.
   const auto r = run("overwrite output database=true\ningestion=true\nrisk database cohort=" +
-                     ingestion.name() + "\nmodel name=x\n");
-  EXPECT_FALSE(contains(r.err, "ERROR!")) << r.err;
+                     ingestion.name() + "\nmodel name=x\n" + study_lines(true, false));
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(qt::query_value(admin_, "select control_value from `" + ingestion.name() +
                                         "`.control where control_info = 'model name'"),
             "x");
@@ -590,11 +631,10 @@ TEST_F(DriverTest, ATextTheControlTableCannotHoldLeavesEveryResultsDatabaseAsItW
     const auto before_ingestion = qt::table_checksums(admin_, ingestion.name());
     const auto before_inhalation = qt::table_checksums(admin_, inhalation.name());
     qt::SessionOptions charset(std::string("set session character_set_server = ") + c.charset);
-    dir_.write("control.txt", both + c.lines);
+    dir_.write("control.txt", both + c.lines + study_lines(true, true));
     const auto r = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "", charset.env());
-    EXPECT_EQ(r.status, 1);  // without input databases the runs stop at once when they start
     if (c.refused.empty()) {
-      EXPECT_FALSE(contains(r.err, "ERROR!")) << r.err;
+      EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(qt::query_value(admin_, "select group_concat(control_value order by "
                                         "control_value) from `" + inhalation.name() +
                                             "`.control where control_info in ('x', 'y')"),
@@ -605,6 +645,7 @@ TEST_F(DriverTest, ATextTheControlTableCannotHoldLeavesEveryResultsDatabaseAsItW
                                     " is left as it was.\nThe risk inhalation database " +
                                     inhalation.name() + " is left as it was.\n"))
         << r.err;
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(qt::table_checksums(admin_, ingestion.name()), before_ingestion);
     EXPECT_EQ(qt::table_checksums(admin_, inhalation.name()), before_inhalation);
   }

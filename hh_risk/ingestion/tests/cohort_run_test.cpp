@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "db_support.h"
@@ -22,6 +23,11 @@ const std::string kSampleDir = HH_RISK_SAMPLE_DIR;
 
 // 350 exposure days a year.
 constexpr double kYearFraction = 1.0 - 15.0 / 365.0;
+
+// The two run options, each off.
+const std::string kOptions = "single timestep=false\ndefault=false\n";
+// The line under which a run replaces the results of an earlier one.
+const std::string kOverwrite = "overwrite output database=true\n";
 
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -59,14 +65,18 @@ class Study {
 
   // Runs hh_risk with the run options given as control-file lines; the input database's line
   // comes after the results database's line, or before it.
-  qt::ProgramRun run(const std::string& options = "single timestep=false\ndefault=false\n",
-                     bool input_line_first = false, const qt::EnvChanges& env = {}) {
+  qt::ProgramRun run(const std::string& options = kOptions, bool input_line_first = false,
+                     const qt::EnvChanges& env = {}) {
+    return run_control(control(options, input_line_first), env);
+  }
+
+  // The control file of run().
+  std::string control(const std::string& options = kOptions, bool input_line_first = false) const {
     const std::string input_line = "cohort database=" + in_.name() + "\n";
     const std::string results_line = "risk database cohort=" + out_ + "\n";
-    return run_control("chemical properties database=" + props_.name() + "\ningestion=true\n" +
-                       (input_line_first ? input_line + results_line : results_line + input_line) +
-                       "ED database=" + ed_.name() + "\n" + options,
-                       env);
+    return "chemical properties database=" + props_.name() + "\ningestion=true\n" +
+           (input_line_first ? input_line + results_line : results_line + input_line) +
+           "ED database=" + ed_.name() + "\n" + options;
   }
 
   qt::ProgramRun run_control(const std::string& control, const qt::EnvChanges& env = {}) {
@@ -77,10 +87,13 @@ class Study {
   }
 
   const std::string& input_name() const { return in_.name(); }
+  const std::string& props_name() const { return props_.name(); }
   const std::string& ed_name() const { return ed_.name(); }
   const std::filesystem::path& work() const { return dir_.work(); }
   const std::string& output_name() const { return out_; }
   Rows rows(const std::string& sql) { return qt::query_rows(out_conn_, sql); }
+  // Every table of the risk ingestion database, as table_checksums gives it.
+  Rows checksums() { return qt::table_checksums(out_conn_, out_); }
   std::string value(const std::string& sql) { return qt::query_value(out_conn_, sql); }
 
  private:
@@ -109,6 +122,20 @@ const char* const kCancerRows =
 const char* const kNoncancerRows =
     "select MC_iteration, cohort_num, year_num, VE_num, pathway_num, chemical_num, risk_value "
     "from noncancer_risk order by recnum";
+
+// A complete study: adults exposed to one chemical through one pathway at time steps 1 to 3, for
+// two years, and their infants through breast milk; its run writes cancer, hazard and margin rows.
+void fill_complete_study(Study& study) {
+  study.input("insert into chemical values (1,'50-00-1');\n"
+              "insert into pathway values (1,'soil ingestion');\n"
+              "insert into cohort values (1, 1, 'adults', 'A', '95');\n"
+              "insert into cohortpath values (1, 1);\n"
+              "insert into realization values (1, 11, 12);\n"
+              "insert into breastmilk values (1,1,1,1,1,0.1);\n" +
+              add_rows(1, 1, 1, 1, 1, 1, 3, "0.001"));
+  study.props("insert into HHBenchmark values ('50-00-1','Formaldehyde',0.5,0.01,2,1);");
+  study.ed("insert into ED_data values (1,'A','95',100,2);");
+}
 
 TEST(CohortRun, AdultCohortByHand) {
   Study study;
@@ -466,11 +493,6 @@ TEST(CohortRun, FailuresEndTheRunAndKeepTheRowsBeforeThem) {
        base + "insert into cohort values (0,1,'a','A','95'),(-1,1,'b','A','95');",
        "insert into ED_data values (1,'A','95',100,2);", options,
        "Cohort number -1 of the ingestion database is outside 0 to 52.\n", 0},
-      {"no single timestep line", base + "insert into cohort values (0,1,'a','A','95');",
-       "insert into ED_data values (1,'A','95',100,2);", "default=false\n",
-       "Error retrieving single timestep data from ingestion control file.\n", 0},
-      {"no cohort table", base + "drop table cohort;", "", options,
-       "Error reading cohort 0 from ingestion database. ", 0},
       {"no realization", base + "insert into cohort values (0,1,'a','A','95');\n"
                                 "delete from realization;",
        "insert into ED_data values (1,'A','95',100,2);", options,
@@ -491,8 +513,8 @@ TEST(CohortRun, FailuresEndTheRunAndKeepTheRowsBeforeThem) {
 }
 
 TEST(CohortRun, AStatementThatWaitsTooLongForALockIsNamed) {
-  // Another session holds a table that the run reads; the run waits a second for it. The adult
-  // cohort's residency period is read first, then its infants' doses in one streamed read.
+  // Another session holds a table that the run reads; the check of the run's inputs waits a second
+  // for it, before anything is replaced, and names its statement.
   const std::string waited =
       "Lock wait timeout exceeded; try restarting transaction (the statement that waited: ";
   const struct {
@@ -500,36 +522,28 @@ TEST(CohortRun, AStatementThatWaitsTooLongForALockIsNamed) {
     bool residency;  // of the residency period database, else of the input
     std::string message;
   } cases[] = {
-      {"ED_data", true,
-       "Error reading exposure duration for cohort 1, iteration 1. " + waited +
-           "select ED_cancer_value from ED_data where ED_tag = 1 and cohort_type = 'A' and "
-           "ED_type = '95' and end_age >= 20 order by end_age)\n"},
-      {"breastmilk", false,
-       "Error reading infantADD values for Monte Carlo = 1, cohort = 1, chemical = 1, Volume "
-       "Element = 1. " + waited +
-           "select cohort_num, chemical_num, VE_num, time_step, infantADD from breastmilk where "
-           "real_num = 1 order by cohort_num, chemical_num, VE_num)\n"},
+      {"ED_data", true, "Error connecting to residency period database. " + waited},
+      {"breastmilk", false, "Error opening ingestion database. " + waited},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
     Study study;
-    study.input("insert into chemical values (1,'50-00-1');\n"
-                "insert into pathway values (1,'soil ingestion');\n"
-                "insert into cohort values (1, 1, 'adults', 'A', '95');\n"
-                "insert into cohortpath values (1, 1);\n"
-                "insert into realization values (1, 11, 12);\n"
-                "insert into breastmilk values (1,1,1,1,1,0.1);\n" +
-                add_rows(1, 1, 1, 1, 1, 1, 3, "0.001"));
-    study.props("insert into HHBenchmark values ('50-00-1','Formaldehyde',0.5,0.01,2,1);");
-    study.ed("insert into ED_data values (1,'A','95',100,2);");
+    fill_complete_study(study);
+    ASSERT_EQ(study.run().status, 0);
+    const auto before = study.checksums();
+    const std::string database = c.residency ? study.ed_name() : study.input_name();
     mysqlpp::Connection holder(true);
-    qt::connect(holder, c.residency ? study.ed_name() : study.input_name());
+    qt::connect(holder, database);
     qt::query_rows(holder, std::string("lock tables ") + c.table + " write");
-    const auto r = study.run("single timestep=false\ndefault=false\n", false,
-                             qt::lock_wait_env((study.work() / "short_wait").string(), 1));
+    const auto r = study.run_control(kOverwrite + study.control(),
+                                     qt::lock_wait_env((study.work() / "short_wait").string(), 1));
     qt::query_rows(holder, "unlock tables");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message + "select 1 from `" + database + "`.`" + c.table +
+                                    "` where false)\nThe risk ingestion database " +
+                                    study.output_name() + " is left as it was.\n"))
+        << r.err;
+    EXPECT_EQ(study.checksums(), before);
   }
 }
 
@@ -552,18 +566,145 @@ TEST(CohortRun, TheInputLineMayComeBeforeTheResultsLine) {
               "noncancer_risk");
 }
 
-TEST(CohortRun, AnInputLineBeforeTheSwitchLeavesTheRunWithoutItsInput) {
-  Study study;
-  const auto r = study.run_control("cohort database=" + study.input_name() +
-                                   "\ningestion=true\nrisk database cohort=" + study.output_name() +
-                                   "\nsingle timestep=false\ndefault=false\n");
-  EXPECT_EQ(r.status, 1);
-  // The step's message runs straight into the wrapper's text.
-  EXPECT_TRUE(
-      contains(r.err, "Error selecting chemical list from ingestion database.Not connected"))
-      << r.err;
+TEST(CohortRun, AnInputTheRunCannotReadLeavesThePreviousResultsAsTheyWere) {
+  // A complete run, then one that lacks an input it would read only after replacing the results:
+  // a table gone, one of which it needs a row empty, a line of the control file missing or naming
+  // no database. Refused before the drop, every table of the previous results as it was.
+  const std::string lacks = "The database %in holds no table ";
+  struct Case {
+    std::string what;
+    std::string input, props, ed;  // statements on each database after the complete run
+    std::string line;              // a line of the control file, %in, %props or %ed in it ...
+    std::string instead;           // ... and what stands there instead ("^": it moves first)
+    std::string message;           // %in, %props, %ed: the databases' names
+  };
+  const Case cases[] = {
+      {"no chemical table", "drop table chemical", "", "", "", "",
+       "Error selecting chemical list from ingestion database. " + lacks + "chemical."},
+      {"no pathway table", "drop table pathway", "", "", "", "",
+       "Error reading pathways from input database. " + lacks + "pathway."},
+      {"no cohort table", "drop table cohort", "", "", "", "",
+       "Error opening ingestion database. " + lacks + "cohort."},
+      {"no cohortpath table", "drop table cohortpath", "", "", "", "",
+       "Error opening ingestion database. " + lacks + "cohortpath."},
+      {"no ADDresults table", "drop table ADDresults", "", "", "", "",
+       "Error reading min/max Monte Carlo iteration numbers from ingestion database. " + lacks +
+           "ADDresults."},
+      {"no row in ADDresults", "delete from ADDresults", "", "", "", "",
+       "Error reading min/max Monte Carlo iteration numbers from ingestion database. ADDresults "
+       "holds no rows."},
+      {"no realization table", "drop table realization", "", "", "", "",
+       "Error reading realization tags from ingestion database. " + lacks + "realization."},
+      {"no breastmilk table", "drop table breastmilk", "", "", "", "",
+       "Error opening ingestion database. " + lacks + "breastmilk."},
+      {"no HHBenchmark table", "", "drop table HHBenchmark", "", "", "",
+       "Error opening chemical properties database. The database %props holds no table "
+       "HHBenchmark."},
+      {"no ED_data table", "", "", "drop table ED_data", "", "",
+       "Error connecting to residency period database. The database %ed holds no table "
+       "ED_data."},
+      {"no single timestep line", "", "", "", "single timestep=false\n", "",
+       "Error retrieving single timestep data from ingestion control file."},
+      {"no default line", "", "", "", "default=false\n", "",
+       "Error retrieving default data from ingestion control file."},
+      {"no ED database line", "", "", "", "ED database=%ed\n", "",
+       "ED database not specified in control file. No \"ED database\" line."},
+      {"an empty ED database line", "", "", "", "ED database=%ed\n", "ED database=\n",
+       "ED database not specified in control file. The value is empty."},
+      {"an ED database line that names no database", "", "", "", "ED database=%ed\n",
+       "ED database=%ed_gone\n",
+       "Error connecting to residency period database. Unknown database '%ed_gone'"},
+      // Read before the switch, the input line opens nothing.
+      {"the input line before the switch", "", "", "", "cohort database=%in\n", "^",
+       "Error selecting chemical list from ingestion database. No \"cohort database\" line was "
+       "read while the ingestion run was switched on."},
+      {"no chemical properties line", "", "", "", "chemical properties database=%props\n", "",
+       "Error opening chemical properties database. No \"chemical properties database\" line "
+       "was read."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Study study;
+    fill_complete_study(study);
+    ASSERT_EQ(study.run().status, 0);
+    const auto before = study.checksums();
+    const auto named = [&](std::string text) {
+      for (const auto& [mark, name] : {std::pair<std::string, std::string>{"%in", study.input_name()},
+                                       {"%props", study.props_name()},
+                                       {"%ed", study.ed_name()}}) {
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+          text.replace(at, mark.size(), name);
+        }
+      }
+      return text;
+    };
+    if (!c.input.empty()) study.input(c.input);
+    if (!c.props.empty()) study.props(c.props);
+    if (!c.ed.empty()) study.ed(c.ed);
+    std::string control = study.control();
+    if (!c.line.empty()) {
+      const std::string line = named(c.line);
+      ASSERT_NE(control.find(line), std::string::npos) << control;
+      control.replace(control.find(line), line.size(), c.instead == "^" ? "" : named(c.instead));
+      if (c.instead == "^") control = line + control;
+    }
+    const auto r = study.run_control(kOverwrite + control);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, named(c.message) + "\nThe risk ingestion database " +
+                                    study.output_name() + " is left as it was.\n"))
+        << r.err;
+    EXPECT_EQ(study.checksums(), before);
+  }
 }
 
+TEST(CohortRun, ATableTheRunsUserMayNotReadLeavesThePreviousResultsAsTheyWere) {
+  // A complete run by the test user, then one by a user of the study's who may make the results
+  // and read every input table but one, as grants on single tables give it: refused before the
+  // drop, naming the table.
+  mysqlpp::Connection admin(true);
+  qt::connect(admin);
+  const qt::ScratchUser user("hh_reader");
+  const struct {
+    const char* table;
+    const char* message;  // before "User ..."
+    int database;         // 0 input, 1 chemical properties, 2 residency period
+  } cases[] = {
+      {"cohort", "Error opening ingestion database. ", 0},
+      {"breastmilk", "Error opening ingestion database. ", 0},
+      {"HHBenchmark", "Error opening chemical properties database. ", 1},
+      {"ED_data", "Error connecting to residency period database. ", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    Study study;
+    fill_complete_study(study);
+    ASSERT_EQ(study.run().status, 0);
+    const auto before = study.checksums();
+    // A table the user may read in each database, so that it may open all of them.
+    study.props("create table notes (n int)");
+    study.ed("create table notes (n int)");
+    const std::string names[] = {study.input_name(), study.props_name(), study.ed_name()};
+    qt::exec_script(admin, "revoke all privileges, grant option from " + user.account() + ";\n"
+                           "grant all on `" + study.output_name() + "`.* to " + user.account());
+    for (const std::string& database : names) {
+      for (const auto& row : qt::query_rows(admin, "show tables from `" + database + "`")) {
+        // A server that folds names lists them in lower case.
+        if (database == names[c.database] && strcasecmp(row.at(0).c_str(), c.table) == 0) continue;
+        qt::exec_script(admin, "grant select on `" + database + "`.`" + row.at(0) + "` to " +
+                                   user.account());
+      }
+    }
+    const auto r = study.run_control(kOverwrite + study.control(), user.login());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, c.message + ("User " + user.name() + "@localhost may not read the "
+                                             "table ") +
+                                    c.table + " of " + names[c.database] +
+                                    ": it lacks the SELECT privilege there.\nThe risk ingestion "
+                                    "database " + study.output_name() + " is left as it was.\n"))
+        << r.err;
+    EXPECT_EQ(study.checksums(), before);
+  }
+}
 
 TEST(CohortRun, TheSampleWithALifetimeCohortOfAnAdultAgeCodeWarnsOfIt) {
   // The bundled sample study, with a lifetime cohort that begins as an adult (age code 1): a

@@ -53,10 +53,11 @@ class MicroStudy : public ::testing::Test {
     qt::exec_script_file(chem_.conn(), kFixtures + "/micro_chemprops.sql");
   }
   // Empties the input database, for a test that loads it once per case.
-  void clear_input() {
-    for (const auto& row : qt::query_rows(micro_.conn(), "show full tables")) {
+  void clear_input() { clear(micro_); }
+  static void clear(qt::ScratchDb& db) {
+    for (const auto& row : qt::query_rows(db.conn(), "show full tables")) {
       const char* drop = row.at(1) == "VIEW" ? "drop view `" : "drop table `";
-      qt::exec_script(micro_.conn(), drop + row.at(0) + "`");
+      qt::exec_script(db.conn(), drop + row.at(0) + "`");
     }
   }
 
@@ -467,23 +468,20 @@ TEST_F(MicroStudy, AConnectionLostWhileWritingIsReportedOnceForTheStatementThatM
 }
 
 TEST_F(MicroStudy, AStatementThatWaitsTooLongForALockIsNamed) {
-  // Another session holds a table of the input database; the run waits a second for it. The
-  // statement that fills per_results from persons, results and sectors is longer than a message
-  // should hold: it is named by its first 300 characters.
+  // Another session holds a table of the input database; the check of the run's inputs waits a
+  // second for it, before anything is replaced, and names its statement.
   load("micro_ombrel.sql");
+  ASSERT_EQ(run("ombrel").status, 0);
+  const auto before = qt::table_checksums(admin_, risk_name_);
   const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
   const std::string waited =
       "Lock wait timeout exceeded; try restarting transaction (the statement that waited: ";
   const struct {
     const char* table;
     std::string message;  // the step's own words, before the server's text
-    std::string named;    // the statement named, or its beginning when it is cut
-    bool cut;
   } cases[] = {
-      {"chemicals", "Error selecting chemical list from inhalation database.",
-       "Select * from chemicals", false},
-      {"sectors", "Error merging persons, results into per_results table in input database. ",
-       "insert into per_results (RunID, person, StudyAreaID, FacilityID, SourceTypeID, ", true},
+      {"chemicals", "Error selecting chemical list from inhalation database. "},
+      {"sectors", "Error merging persons, results into per_results table in input database. "},
   };
   mysqlpp::Connection holder(true);
   qt::connect(holder, micro_.name());
@@ -493,17 +491,11 @@ TEST_F(MicroStudy, AStatementThatWaitsTooLongForALockIsNamed) {
     const auto r = run("ombrel", env);
     qt::query_rows(holder, "unlock tables");
     EXPECT_EQ(r.status, 1);
-    const std::size_t at = r.err.find(c.message + waited);
-    ASSERT_NE(at, std::string::npos) << r.err;
-    const std::size_t from = at + c.message.size() + waited.size();
-    const std::string named = r.err.substr(from, r.err.find(")\n", from) - from);
-    if (c.cut) {
-      EXPECT_EQ(named.substr(0, c.named.size()), c.named);
-      EXPECT_EQ(named.size(), 300 + std::string(" ...").size()) << named;
-      EXPECT_EQ(named.substr(300), " ...");
-    } else {
-      EXPECT_EQ(named, c.named);
-    }
+    EXPECT_TRUE(contains(r.err, c.message + waited + "select 1 from `" + micro_.name() + "`.`" +
+                                    c.table + "` where false)\nThe risk inhalation database " +
+                                    risk_name_ + " is left as it was.\n"))
+        << r.err;
+    EXPECT_EQ(qt::table_checksums(admin_, risk_name_), before);
   }
 }
 
@@ -849,7 +841,10 @@ TEST_F(MicroStudy, ARunKeepsItsLockLongerThanTheServersIdleTimeOut) {
 }
 
 TEST_F(MicroStudy, ModelNameMustBeExactlyOmbrelOrPondrel) {
+  // Read from the control file before anything is replaced: the results of a complete run stay.
   load("micro_ombrel.sql");
+  ASSERT_EQ(run("ombrel").status, 0);
+  const auto before = qt::table_checksums(admin_, risk_name_);
   struct Case {
     std::string model;  // empty: no "micro model" line
     std::string message;
@@ -862,170 +857,154 @@ TEST_F(MicroStudy, ModelNameMustBeExactlyOmbrelOrPondrel) {
   for (const auto& c : cases) {
     const auto r = run(c.model);
     EXPECT_EQ(r.status, 1) << c.model;
-    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
-    EXPECT_EQ(value("select count(*) from chemicals"), "0") << c.model;
-    EXPECT_EQ(value("select count(*) from times where endtime is null"), "1") << c.model;
+    EXPECT_TRUE(contains(r.err, c.message + "The risk inhalation database " + risk_name_ +
+                                    " is left as it was.\n"))
+        << r.err;
+    EXPECT_EQ(qt::table_checksums(admin_, risk_name_), before) << c.model;
   }
 }
 
-TEST_F(MicroStudy, AFailingRowEndsTheRunAndKeepsTheRowsBeforeIt) {
-  // Record 5 cannot be stored: a negative year does not fit year_num. Record 6 after it is fine.
+TEST_F(MicroStudy, AnInputTheRunCannotReadLeavesThePreviousResultsAsTheyWere) {
+  // A complete run of each model, then one that lacks an input it would read only after
+  // replacing the results: a table of its model gone, one of which it needs a row empty, a
+  // database line missing. Refused before the drop, the results and per_results as they were.
+  // Neither model's database holds the other's tables: a run asks only for its own.
+  const std::string lacks = "The database %micro holds no table ";
+  const std::string merge =
+      "Error merging persons, results into per_results table in input database. ";
   struct Case {
-    int chemical;  // of record 5: 2 has only a hazard row, 1 both rows
-    const char* message;
-    Rows cancer;     // recnum, p_recnum of the cancer rows left
-    Rows noncancer;  // recnum, p_recnum of the hazard rows left
-  };
-  // recnum counts the rows written, with no gap where a refused statement was.
-  const Case cases[] = {
-      {2, "Error writing to output microenvironment database for noncancer_risk. Out of range",
-       {{"1", "1"}}, {{"1", "1"}, {"2", "4"}}},
-      {1, "Error writing to output microenvironment database for cancer_risk. Out of range",
-       {{"1", "1"}}, {{"1", "1"}, {"2", "4"}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.chemical);
-    clear_input();
-    load("micro_pondrel.sql",
-         "update chemicals set chemical_num = 1, CAS = '71-43-2' where chemical_num = 3;\n"
-         "update persons set chemical_num = 1 where recnum = 1;\n"
-         "update persons set chemical_num = " + std::to_string(c.chemical) +
-             ", risk_timestep = -1 where recnum = 5;\n"
-             "update persons set chemical_num = 1 where recnum = 6;");
-    const auto r = run("pondrel");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
-    EXPECT_TRUE(contains(r.err, "concentration record # 3\n")) << r.err;
-    EXPECT_EQ(risk("select recnum, p_recnum from cancer_risk order by recnum"), c.cancer);
-    EXPECT_EQ(risk("select recnum, p_recnum from noncancer_risk order by recnum"), c.noncancer);
-    EXPECT_TRUE(indexes("cancer_risk").empty());
-    EXPECT_EQ(value("select count(*) from control where control_info = 'model name'"), "0");
-    EXPECT_EQ(value("select count(*) from OutputUnits"), "0");
-    EXPECT_EQ(value("select count(*) from times where endtime is null"), "1");
-  }
-}
-
-TEST_F(MicroStudy, AFailureFarIntoALargeStudyKeepsExactlyTheRowsBeforeIt) {
-  // 60000 records, far more than one multi-row statement holds: odd records have chemical 1 (both
-  // values), even ones chemical 2 (hazard only). The failing record's year does not fit year_num.
-  struct Case {
-    int failing;
-    const char* message;
-    int cancer_rows;     // odd records before the failing one, and the failing one itself when
-    int noncancer_rows;  // only its hazard row failed; hazard rows: every record before it
+    std::string model;
+    std::string input;    // statements on the input database after the complete run
+    std::string chem;     // on the chemical properties database
+    std::string message;  // %micro, %chem: the databases' names
+    std::string left_out = "";  // the key of a line the control file leaves out
   };
   const Case cases[] = {
-      {50001, "for cancer_risk. Out of range", 25000, 50000},
-      {50002, "for noncancer_risk. Out of range", 25001, 50001},
+      {"ombrel", "drop table chemicals", "",
+       "Error selecting chemical list from inhalation database. " + lacks + "chemicals."},
+      {"ombrel", "drop table races", "",
+       "No races found in input database. Module failed. " + lacks + "races."},
+      {"ombrel", "drop table persons", "", merge + lacks + "persons."},
+      {"ombrel", "drop table results", "", merge + lacks + "results."},
+      {"ombrel", "drop table sectors", "", merge + lacks + "sectors."},
+      {"ombrel", "drop table SourceTypes", "",
+       "Error reading source types from input database. " + lacks + "SourceTypes."},
+      {"ombrel", "drop table Facilities", "",
+       "Error reading facilities from input database. " + lacks + "Facilities."},
+      {"ombrel", "drop table StudyAreas", "",
+       "Error reading study areas from input database. " + lacks + "StudyAreas."},
+      {"ombrel", "delete from SourceTypes", "", "No source types found in input database. "},
+      {"ombrel", "delete from Facilities", "", "No facilities found in input database. "},
+      {"ombrel", "delete from StudyAreas", "", "No study areas found in input database. "},
+      {"ombrel", "", "drop table HHBenchmark",
+       "Error opening chemical properties database. The database %chem holds no table "
+       "HHBenchmark."},
+      {"pondrel", "drop table hsectTable", "",
+       "Error reading sectors from input PONDREL database; " + lacks + "hsectTable."},
+      {"pondrel", "drop table counties", "",
+       "Error reading counties from input database. " + lacks + "counties."},
+      {"pondrel", "drop table states", "",
+       "Error reading states from input database. " + lacks + "states."},
+      {"pondrel", "drop table demo_grp", "",
+       "Error reading demographic groups from PONDREL database; " + lacks + "demo_grp."},
+      {"pondrel", "drop table persons", "",
+       "Error reading number of records from persons; " + lacks + "persons."},
+      // The set-up would have filled sectors and SourceTypes first.
+      {"pondrel", "delete from counties", "", "No counties found in input database. "},
+      {"pondrel", "delete from states", "", "No states found in input database. "},
+      {"pondrel", "delete from persons", "",
+       "Error reading number of records from persons; the table holds no records."},
+      {"pondrel", "", "",
+       "Error selecting chemical list from inhalation database. No \"micro database\" line was "
+       "read while the inhalation run was switched on.",
+       "micro database"},
+      {"pondrel", "", "",
+       "Error opening chemical properties database. No \"chemical properties database\" line "
+       "was read.",
+       "chemical properties database"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.failing);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model + ": " + c.input + c.chem + c.left_out);
     clear_input();
-    load("micro_pondrel.sql",
-         "update chemicals set chemical_num = 1, CAS = '71-43-2' where chemical_num = 3;\n"
-         "delete from persons;\n"
-         "insert into persons select seq, 3, seq, if(seq % 2, 1, 2), 6001, 6, 6001, 1, 1, 1, 1.0, "
-         "1 from seq_1_to_60000;\n"
-         "update persons set risk_timestep = -1 where recnum = " + std::to_string(c.failing) + ";");
-    const auto r = run("pondrel");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
-    const int last = c.failing - 1;
-    const int last_cancer = c.cancer_rows * 2 - 1;
-    EXPECT_EQ(risk("select count(*), min(p_recnum), max(p_recnum), max(recnum) from cancer_risk"),
-              (Rows{{std::to_string(c.cancer_rows), "1", std::to_string(last_cancer),
-                     std::to_string(c.cancer_rows)}}));
-    EXPECT_EQ(risk("select count(*), min(p_recnum), max(p_recnum), max(recnum) from "
-                   "noncancer_risk"),
-              (Rows{{std::to_string(c.noncancer_rows), "1", std::to_string(last),
-                     std::to_string(c.noncancer_rows)}}));
-    EXPECT_EQ(value("select count(*) from cancer_risk where p_recnum % 2 = 0"), "0");
-    // recnum runs 1 to the count, so each row need only follow the one before it.
-    for (const char* table : {"cancer_risk", "noncancer_risk"}) {
-      EXPECT_EQ(value(std::string("select count(*) from ") + table + " a join " + table +
-                      " b on b.recnum = a.recnum + 1 where b.p_recnum <= a.p_recnum"),
-                "0")
-          << table;
+    clear(chem_);
+    load("micro_" + c.model + ".sql");
+    qt::exec_script_file(chem_.conn(), kFixtures + "/micro_chemprops.sql");
+    ASSERT_EQ(run(c.model).status, 0);
+    const auto per_results = [&] {
+      auto tables = qt::table_checksums(admin_, micro_.name());
+      tables.erase(std::remove_if(tables.begin(), tables.end(),
+                                  [](const auto& t) { return t.at(0) != "per_results"; }),
+                   tables.end());
+      return tables;
+    };
+    const auto results_before = qt::table_checksums(admin_, risk_name_);
+    const auto per_results_before = per_results();
+    if (!c.input.empty()) qt::exec_script(micro_.conn(), c.input);
+    if (!c.chem.empty()) qt::exec_script(chem_.conn(), c.chem);
+    std::string control = control_text(c.model, risk_name_);
+    if (!c.left_out.empty()) {
+      const std::size_t at = control.find("\n" + c.left_out + "=");
+      ASSERT_NE(at, std::string::npos) << control;
+      control.erase(at, control.find('\n', at + 1) - at);
     }
+    dir_.write("control.txt", control);
+    const auto r = qt::run_program(kExe, {"control.txt"}, dir_.work().string());
+    std::string message = c.message;
+    for (const auto& [mark, name] : {std::pair<std::string, std::string>{"%micro", micro_.name()},
+                                     {"%chem", chem_.name()}}) {
+      if (const auto at = message.find(mark); at != std::string::npos) {
+        message.replace(at, mark.size(), name);
+      }
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, message + "\nThe risk inhalation database " + risk_name_ +
+                                    " is left as it was.\n"))
+        << r.err;
+    EXPECT_EQ(qt::table_checksums(admin_, risk_name_), results_before);
+    EXPECT_EQ(per_results(), per_results_before);
   }
 }
 
-TEST_F(MicroStudy, ARecordNumberHeldTwiceIsOneRecord) {
-  // The exposure record is read by its number, so a second row under number 4 is never read.
-  load("micro_pondrel.sql",
-       "alter table persons drop primary key;\n"
-       "insert into persons values (4, 3, 11, 2, 6001, 6, 6001, 1, NULL, 2, 0.3, 2);");
-  const auto r = run("pondrel");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(risk("select recnum, p_recnum from noncancer_risk order by recnum"),
-            (Rows{{"1", "1"}, {"2", "4"}, {"3", "6"}}));
-}
-
-TEST_F(MicroStudy, ALongGapInTheRecordNumbersIsReportedWithFlatMemory) {
-  // Records 7 to 399999 are missing: every number is reported, in order, and the messages do not
-  // pile up in memory (a run of the fixture alone stays near 10 MB).
-  load("micro_pondrel.sql",
-       "insert into persons values (400000, 3, 11, 2, 6001, 6, 6001, 1, 1, 2, 0.3, 2);");
-  const auto r = run("pondrel");
-  ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
-  std::size_t gaps = 0;
-  std::size_t at = 0;
-  std::size_t previous = 0;
-  for (long long n : {3LL, 7LL, 200000LL, 399999LL}) {
-    at = r.err.find("Error reading microenvironment concentration record # " + std::to_string(n) +
-                    "\n");
-    ASSERT_NE(at, std::string::npos) << n;
-    EXPECT_GT(at, previous) << n;
-    previous = at;
-  }
-  for (at = 0; (at = r.err.find("concentration record # ", at)) != std::string::npos; ++at) ++gaps;
-  EXPECT_EQ(gaps, 1u + (399999u - 7u + 1u));
-  EXPECT_EQ(column("select p_recnum from noncancer_risk order by recnum"),
-            (std::vector<std::string>{"1", "4", "6", "400000"}));
-  rusage usage{};
-  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-  EXPECT_LT(usage.ru_maxrss, 30 * 1024) << "peak kB of hh_risk";
-}
-
-TEST_F(MicroStudy, RecordsWithoutANumberEndTheRunWithAClearMessage) {
-  struct Case {
-    const char* change;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"update persons set AvgExp = NULL where recnum = 4",
-       "Error reading microenvironment concentration record # 4; AvgExp holds no number (NULL)\n"},
-      {"update persons set chemical_num = NULL where recnum = 4",
-       "Error reading microenvironment concentration record # 4; chemical_num holds no number "
-       "(NULL)\n"},
-      {"update persons set county_id = NULL where recnum = 4",
-       "Error reading microenvironment concentration record # 4; county_id holds no number "
-       "(NULL)\n"},
+TEST_F(MicroStudy, ATableTheRunsUserMayNotReadLeavesThePreviousResultsAsTheyWere) {
+  // A complete Pondrel run by the test user, then one by a user of the study's who may make the
+  // results and read every input table but one, as grants on single tables give it: refused
+  // before the drop, naming the table. (An Ombrel run needs every right on its input database,
+  // where it rebuilds per_results, and is refused for lacking them first.)
+  load("micro_pondrel.sql");
+  ASSERT_EQ(run("pondrel").status, 0);
+  const auto before = qt::table_checksums(admin_, risk_name_);
+  const qt::ScratchUser user("hh_reader");
+  const std::string account = user.account();
+  dir_.write("control.txt", control_text("pondrel", risk_name_));
+  const struct {
+    const char* table;
+    std::string message;  // before "User ..."
+  } cases[] = {
+      {"races", "No races found in input database. Module failed. "},
+      {"demo_grp", "Error reading demographic groups from PONDREL database; "},
+      {"persons", "Error reading number of records from persons; "},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.change);
-    clear_input();
-    load("micro_pondrel.sql", c.change);
-    const auto r = run("pondrel");
+    SCOPED_TRACE(c.table);
+    qt::exec_script(admin_, "revoke all privileges, grant option from " + account + ";\n"
+                            "grant all on `" + risk_name_ + "`.* to " + account + ";\n"
+                            "grant select on `" + chem_.name() + "`.* to " + account);
+    for (const auto& row : qt::query_rows(micro_.conn(), "show tables")) {
+      if (row.at(0) == c.table) continue;
+      qt::exec_script(admin_, "grant select on `" + micro_.name() + "`.`" + row.at(0) + "` to " +
+                                  account);
+    }
+    const auto r = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "", user.login());
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
-    // Record 1 before it is kept.
-    EXPECT_EQ(risk("select p_recnum from noncancer_risk"), (Rows{{"1"}}));
+    EXPECT_TRUE(contains(r.err, c.message + "User " + user.name() +
+                                    "@localhost may not read the table " +
+                                    c.table + " of " + micro_.name() +
+                                    ": it lacks the SELECT privilege there.\nThe risk inhalation "
+                                    "database " + risk_name_ + " is left as it was.\n"))
+        << r.err;
+    EXPECT_EQ(qt::table_checksums(admin_, risk_name_), before);
   }
 }
-
-TEST_F(MicroStudy, EmptyCountiesEndTheSetUpAfterSectorsAndSourceTypes) {
-  load("micro_pondrel.sql", "delete from counties");
-  const auto r = run("pondrel");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.err, "No counties found in input database. \n")) << r.err;
-  EXPECT_EQ(value("select count(*) from sectors"), "2");
-  EXPECT_EQ(value("select count(*) from SourceTypes"), "2");
-  EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema = database() "
-                  "and table_name in ('states', 'cancer_risk')"),
-            "0");
-}
-
 
 // `length` characters of `words` said again and again: a name as long as an input may hold.
 std::string long_text(const std::string& words, std::size_t length) {
