@@ -17,6 +17,7 @@
 #include "metrics_keys.h"
 #include "metrics_state.h"
 #include "per_results_claim.h"
+#include "results_database_claim.h"
 #include "run_lock.h"
 #include "sql_text.h"
 
@@ -312,10 +313,23 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
       std::cerr << kOpenError << name << " is " << reason << "; it is not replaced." << std::endl;
       return 1;
     }
-    // Held until the run ends: a second run would drop the tables this one writes.
-    if (!claim_output_database(g_metrics_conn, name)) {
-      std::cerr << kOpenError << name << " is in use by another run; it is not replaced."
-                << std::endl;
+    // The risk results database is the run's to read from now until the run ends.
+    if (const std::string reason = claim_results_database(g_metrics_conn, checked.opened.name);
+        !reason.empty()) {
+      std::cerr << kOpenError << name << " is not replaced. " << reason << std::endl;
+      return 1;
+    }
+    // Held until the run ends: a second run would drop the tables this one writes, and a run that
+    // reads this database as its risk results would meet it half made.
+    if (const TableClaim claim = claim_database_to_rebuild(g_metrics_conn, name);
+        claim.state != TableClaimState::kHeld) {
+      std::cerr << kOpenError << name;
+      if (claim.state == TableClaimState::kRead) {
+        std::cerr << " is being read by another run (server connection " << claim.other
+                  << "); it is not replaced." << std::endl;
+      } else {
+        std::cerr << " is in use by another run; it is not replaced." << std::endl;
+      }
       return 1;
     }
     if (const std::string reason = ambiguous_inputs(g_metrics_conn, entries, results, checked.further);
