@@ -167,6 +167,8 @@ int MetricsGenerator::hq_lt_ombrel(mysqlpp::Connection& metrics) {
       [&](const noncancer::CellKey& key, const std::string& gender) {
         RowKey row = noncancer::row_key(key, gender);
         for (const ResidencyPeriod& r : res_periods_nc) {
+          // A period of no years has no average: no row, and its people are in no hazard bin.
+          if (r.res_per < 1) continue;
           int start = r.start_age;
           const float average =
               age_bins_nc.window_average(r.agebin_index, start, r.res_per, start_min_nc);
