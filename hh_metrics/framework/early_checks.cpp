@@ -17,6 +17,7 @@
 #include "metrics_generator.h"
 #include "metrics_keys.h"
 #include "negative_populations.h"
+#include "sort_memory.h"
 #include "sort_settings.h"
 
 namespace quav {
@@ -37,13 +38,14 @@ std::string sorted_metrics(const MetricsGenerator& run) {
   return text;
 }
 
-// The buffer's setting and a work file made and given back, so that a directory the sort cannot
-// use is found now rather than after the annual tables.
+// The buffer obtained for the run, and a work file made and given back, so that a buffer the
+// machine cannot give or a directory the sort cannot use is found now rather than after the
+// annual tables.
 std::string sort_refused(const MetricsGenerator& run) {
   const std::string metrics = sorted_metrics(run);
   if (metrics.empty()) return "";
   try {
-    sort_buffer_bytes();
+    run_sort_memory();
     ::close(open_sort_work_file(sort_work_directory()));
   } catch (const SortingFailure& e) {
     return "Error sorting the rows of " + metrics + ": " + e.what() +

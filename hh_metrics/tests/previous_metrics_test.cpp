@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -105,6 +106,10 @@ class PreviousMetrics : public ::testing::Test {
       if (value) text += key + "=" + *value + "\n";
     }
     dir_.write("control.txt", text);
+    if (!run_limited_.empty()) {
+      return qt::run_program("/bin/sh", {"-c", run_limited_ + kExe + " control.txt"},
+                             dir_.work().string(), "", env);
+    }
     return qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "", env);
   }
 
@@ -142,6 +147,7 @@ class PreviousMetrics : public ::testing::Test {
   std::string out_ = qt::unique_db_name("hhm_prev");
   qt::DropOnExit drop_out_{{out_}};
   std::vector<std::string> files_;
+  std::string run_limited_;  // a shell's limits set before the program, when not empty
 };
 
 TEST_F(PreviousMetrics, ABadOrMissingOptionIsRefusedBeforeTheDatabaseIsReplaced) {
@@ -314,6 +320,21 @@ TEST_F(PreviousMetrics, ASortThatCannotUseItsWorkFileOrBufferIsRefusedBeforeTheD
                  "mebibytes or gibibytes with K, M or G after it (for example 64M). The sort's "
                  "work files go to the directory TMPDIR names (/tmp when it is not set).",
                  previous, {{"HH_METRICS_SORT_BUFFER", "8MB"}});
+
+  // A buffer obtained before the drop, not only read: more than the process may hold (4 GiB of
+  // address space here), and the largest size the setting takes.
+  run_limited_ = "ulimit -v 4194304 && exec ";
+  for (const char* size : {"100G", "17179869183G"}) {
+    const std::string bytes = std::to_string(
+        static_cast<std::size_t>(std::stoull(std::string(size).substr(0, std::strlen(size) - 1)))
+        << 30);
+    expect_refused(control(sorted),
+                   "Error sorting the rows of lcr and sci: cannot hold a sort buffer of " + bytes +
+                       " bytes in memory (HH_METRICS_SORT_BUFFER). The sort's work files go to the "
+                       "directory TMPDIR names (/tmp when it is not set).",
+                   previous, {{"HH_METRICS_SORT_BUFFER", size}});
+  }
+  run_limited_.clear();
 
   // A run that sorts nothing does not look at either.
   const auto r = run(control({}), {{"TMPDIR", "/nonexistent/hhm"}, {"HH_METRICS_SORT_BUFFER", "x"}});
