@@ -63,21 +63,12 @@ std::optional<std::string> last_value(const std::vector<ControlEntry>& entries, 
   return value;
 }
 
-// A second run with the export file of the first would compute every metric and only then be
-// refused by the server.
-std::string export_refused(mysqlpp::Connection& server, ControlValues& control,
-                           const std::vector<ControlEntry>& entries) {
+// The export, where the server can tell now that it would refuse it: after every metric.
+std::string export_refused(ControlValues& control, mysqlpp::Connection& server) {
   try {
     const std::optional<std::string> file = control.find(metrics_keys::kSimDescFile);
     if (!file || file->empty()) return "";  // no export asked for
-    if (!export_file_exists(server, *file,
-                            last_value(entries, metrics_keys::kRiskMetricsDatabase).value_or(""))) {
-      return "";
-    }
-    return "Error writing metrics text file. File '" + *file +
-           "' already exists on the database server, which does not write over a file (\"sim desc "
-           "file\"): move or remove it, or name a new file; the risk metrics database is not "
-           "replaced.";
+    return export_refusal(server, *file);
   } catch (const mysqlpp::Exception& e) {
     return std::string("Error checking the metrics text file (\"sim desc file\"); ") + e.what();
   }
@@ -138,7 +129,7 @@ int check_before_replacing(mysqlpp::Connection& server, const std::vector<Contro
       [&] { return results_refused(run, checked, results, notes); },
       [&] { return negative_populations(server, run, checked); },
       [&] { return sort_refused(run); },
-      [&] { return export_refused(server, control, entries); },
+      [&] { return export_refused(control, server); },
   };
   for (const auto& check : checks) {
     if (const std::string refusal = check(); !refusal.empty()) {

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 
 #include "control_table.h"
 #include "db_support.h"
+#include "text_checks.h"
 
 namespace quav {
 namespace {
@@ -341,20 +343,90 @@ TEST_F(PreviousMetrics, ASortThatCannotUseItsWorkFileOrBufferIsRefusedBeforeTheD
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
-TEST_F(PreviousMetrics, AnExportFileThatExistsIsRefusedBeforeTheDatabaseIsReplaced) {
+TEST_F(PreviousMetrics, AnExportTheServerWouldRefuseIsRefusedBeforeTheDatabaseIsReplaced) {
   const Lines lines = control({});
   const auto previous = first_run(lines);
   const std::string file = *std::find_if(lines.begin(), lines.end(), [](const auto& line) {
                               return line.first == "sim desc file";
                             })->second;
   const std::string exported = qt::read_file(file);
-  expect_refused(lines,
-                 "Error writing metrics text file. File '" + file +
-                     "' already exists on the database server, which does not write over a file "
-                     "(\"sim desc file\"): move or remove it, or name a new file; the risk metrics "
-                     "database is not replaced.",
-                 previous);
+  const std::string head = "Error writing metrics text file. ";
+  const std::string kept = "; the risk metrics database is not replaced.";
+  const std::string exists = "' already exists on the database server, which does not write over "
+                             "a file (\"sim desc file\"): move or remove it, or name a new file" +
+                             kept;
+  expect_refused(lines, head + "File '" + file + exists, previous);
   EXPECT_EQ(qt::read_file(file), exported);
+
+  // A file larger than max_allowed_packet, which the server reads only to warn of its size.
+  const std::string large = export_file();
+  std::ofstream(large).put('x');
+  std::filesystem::resize_file(
+      large, std::stoull(qt::query_value(admin_, "select @@max_allowed_packet")) + 1);
+  expect_refused(control({{"sim desc file", large}}), head + "File '" + large + exists, previous);
+
+  // Names the server resolves in its data directory, or that lie there, and a directory it may
+  // not write to (the test server's secure_file_priv is MYSQL_HOME/files).
+  const std::string datadir = qt::query_value(admin_, "select @@datadir");
+  const std::string no_full_path = " names no full path: the database server would write it into "
+                                   "its data directory (" + datadir;
+  const std::string never_dropped = "), where a file that is not the server's own keeps a "
+                                    "database from ever being dropped. Name a ";
+  const struct {
+    std::string file;
+    std::string message;
+  } cases[] = {
+      {"metrics.txt", "\"sim desc file\" metrics.txt" + no_full_path +
+                          ", in the directory of the risk metrics database" + never_dropped +
+                          "full path outside it" + kept},
+      {"files/metrics.txt",
+       "\"sim desc file\" files/metrics.txt" + no_full_path + never_dropped + "full path outside it" +
+           kept},
+      {datadir + "./x/../metrics.txt",
+       "\"sim desc file\" " + datadir + "./x/../metrics.txt lies in the data directory of the "
+       "database server (" + datadir + never_dropped + "path outside it" + kept},
+      {"/tmp/hhm_metrics.txt",
+       "\"sim desc file\" /tmp/hhm_metrics.txt lies outside " +
+           qt::query_value(admin_, "select @@secure_file_priv") +
+           ", the only directory the database server writes files to (secure_file_priv). Name a "
+           "path in it" + kept},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    expect_refused(control({{"sim desc file", c.file}}), head + c.message, previous);
+  }
+
+  // A user without the FILE privilege.
+  const std::string user = qt::unique_db_name("hhm_nofile");
+  qt::query_rows(admin_, "create user '" + user + "'@'localhost' identified by 'pw'");
+  qt::query_rows(admin_, "grant all on *.* to '" + user + "'@'localhost'");
+  qt::query_rows(admin_, "revoke file on *.* from '" + user + "'@'localhost'");
+  const std::string new_file = export_file();
+  expect_refused(control({{"sim desc file", new_file}}),
+                 head + "The database server writes the export (\"sim desc file\" " + new_file +
+                     ") only for a user with the FILE privilege, which " + user +
+                     "@localhost does not hold" + kept,
+                 previous, {{"MYSQL_USER", user}, {"MYSQL_PASSWORD", "pw"}});
+  qt::query_rows(admin_, "drop user '" + user + "'@'localhost'");
+}
+
+TEST_F(PreviousMetrics, AFileInTheDatabasesDirectoryKeepsNoRunFromReplacingIt) {
+  // A file the server did not make (an export an earlier build wrote there by name) keeps the
+  // server from removing the directory once the tables are dropped: the run goes on in the
+  // emptied database.
+  first_run(control({}));
+  const std::filesystem::path stale =
+      qt::query_value(admin_, "select @@datadir") + out_ + "/metrics.txt";
+  std::ofstream(stale) << "1\tacr\r\n";
+  const auto r = run(control({}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(qt::contains(r.err, "Warning: the risk metrics database " + out_ +
+                                      " was emptied, but its directory on the database server's "
+                                      "host holds files the server did not make"))
+      << r.err;
+  EXPECT_EQ(qt::query_value(admin_, "select count(*) from `" + out_ + "`.driver_calls"), "2");
+  EXPECT_EQ(qt::query_value(admin_, "select count(*) from `" + out_ + "`.metrics"), "3");
+  std::filesystem::remove(stale);
 }
 
 TEST_F(PreviousMetrics, ACountOfPeopleBelowZeroIsRefusedBeforeTheDatabaseIsReplaced) {
