@@ -2,6 +2,8 @@
 // metrics database it creates afresh and the control file copied into it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "control_table.h"
 #include "db_support.h"
 #include "text_checks.h"
@@ -400,16 +402,19 @@ TEST_F(MetricsEntry, EmptyMetricsDatabaseName) {
 }
 
 TEST_F(MetricsEntry, ControlFileIsCopiedWithTheSimDescFilePathRule) {
-  // A path with a back-slash, as on the original platform, and lines ended by CR LF.
+  // A path with a back-slash, as on the original platform, and lines ended by CR LF. The paths
+  // lie where the test server writes files, so that the export is not refused before the run.
   const std::string head =
       "# metrics of a study\ninhalation=true\r\nmicro database=" + results_.name() +
       "\nnote=it's = fine\r\n";
+  const std::string files = std::string(std::getenv("MYSQL_HOME")) + "/files";
   const struct {
     std::string line;
     std::string key, stored;
   } cases[] = {
-      {"sim desc file=C:\\out\\desc.txt", "sim desc file", "C:/out/desc.txt"},
-      {"Sim Desc File=C:\\x", "Sim Desc File", "C:\\x"},  // only the exact key is converted
+      {"sim desc file=" + files + "\\desc.txt", "sim desc file", files + "/desc.txt"},
+      // Only the exact key is converted.
+      {"Sim Desc File=" + files + "/x\\y.txt", "Sim Desc File", files + "/x\\y.txt"},
   };
   load_study_that_fails_in_set_up();
   for (const auto& c : cases) {
