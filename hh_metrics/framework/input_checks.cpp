@@ -128,14 +128,18 @@ std::string MetricsGenerator::inputs_refused(mysqlpp::Connection& results,
         return residency(name, metrics_inputs::kHazardResidency, age_bins_nc, start_min_nc,
                          "hazard");
       },
-      // The analysis years, with rows in the risk results.
+      // The analysis years, with rows in the risk results. Those of "each" are the run's from
+      // here: a read of both risk tables (10^6 - 10^8 rows) is not made twice.
       [&]() -> std::string {
-        std::vector<int> years = year_list;
-        std::vector<std::string> passed_over;  // set-up names them when it reads the years
-        if (analysis_year_ == "each") return every_year(results, in, years, passed_over);
-        if (risks_in_years(results, in, years)) return "";
+        if (analysis_year_ == "each") {
+          std::vector<std::string> passed_over;
+          std::string refusal = every_year(results, in, year_list, passed_over);
+          notes.insert(notes.end(), passed_over.begin(), passed_over.end());
+          return refusal;
+        }
+        if (risks_in_years(results, in, year_list)) return "";
         return "No metric can be produced: cancer_risk and noncancer_risk hold no row of " +
-               joined_years(years) + "; the risk metrics database is not replaced.";
+               joined_years(year_list) + "; the risk metrics database is not replaced.";
       },
       // The microenvironmental database, and the genders of per_results that no metric of a
       // gender holds.

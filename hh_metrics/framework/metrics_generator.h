@@ -60,8 +60,9 @@ class MetricsGenerator {
   // input_tables.results) what set-up and the metrics of the options read_options read will read
   // there and in the databases it names, as they will read it: the selection tables, the races,
   // the residency periods, the analysis years, the microenvironmental database and the Ombrel
-  // population database. Made before the risk metrics database is replaced. Returns the first
-  // reason the run cannot go on (set-up's message where set-up has one), or an empty text;
+  // population database. Made before the risk metrics database is replaced; the years of
+  // "analysis year=each" it reads become year_list, which set-up then takes as read. Returns the
+  // first reason the run cannot go on (set-up's message where set-up has one), or an empty text;
   // `notes` receives the warnings after which the run goes on.
   std::string inputs_refused(mysqlpp::Connection& results, std::vector<std::string>& notes);
   // `residency` is open on the residency percentile database. Returns 0 / 1 after its message.

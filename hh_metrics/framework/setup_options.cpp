@@ -70,7 +70,8 @@ int MetricsGenerator::setup_options(mysqlpp::Connection& results, mysqlpp::Conne
     if (int status = setup_residency_periods(results, true); status != 0) return status;
   }
 
-  if (analysis_year_ == "each") {
+  // The years of "each" were read before the drop, where the run checks its inputs.
+  if (analysis_year_ == "each" && year_list.empty()) {
     std::vector<std::string> passed_over;
     const std::string refusal = every_year(results, input_tables.results, year_list, passed_over);
     for (const std::string& message : passed_over) std::cerr << message << std::endl;
