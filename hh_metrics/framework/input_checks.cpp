@@ -65,130 +65,145 @@ std::string gender_note(mysqlpp::Connection& micro, const std::string& table) {
          "case included (" + named + ").";
 }
 
+// What a selection table refuses: set-up's message for a table it cannot read or without the ids it
+// needs, and an empty sel_SourceTypes, which leaves no source group and so no metric.
+std::string selections_refused(mysqlpp::Connection& results, const TableNames& in, bool ombrel) {
+  if (std::string refusal = selected_chemicals(results, in).refusal; !refusal.empty()) {
+    return refusal;
+  }
+  const SelectedIds types = selected_source_types(results, in);
+  if (!types.refusal.empty()) return types.refusal;
+  if (types.ids.empty()) {
+    return std::string(kNoSelectedSourceTypes) +
+           " No metric is made without a source type; the risk metrics database is not replaced.";
+  }
+  if (!ombrel) return selected_states(results, in).refusal;
+  if (std::string refusal = selected_facilities(results, in).refusal; !refusal.empty()) {
+    return refusal;
+  }
+  return selected_study_areas(results, in).refusal;
+}
+
 }  // namespace
 
-std::string MetricsGenerator::inputs_refused(mysqlpp::Connection& results,
-                                             std::vector<std::string>& notes) {
-  const TableNames& in = input_tables.results;
-
-  // The residency periods of one kind, as set-up will look them up in the database `name`.
-  const auto residency = [&](const std::string& name, const InputDatabase& input,
-                             const AgeBinSet& bins, bool start_at_minimum,
-                             const char* kind) -> std::string {
-    mysqlpp::Connection conn(true);
-    TableNames found;
-    if (std::string refusal = open_residency(conn, credentials_, name, input, found);
+std::string MetricsGenerator::residency_refused(const std::string& name,
+                                                const InputDatabase& input, const AgeBinSet& bins,
+                                                bool start_at_minimum, const char* kind) const {
+  mysqlpp::Connection conn(true);
+  TableNames found;
+  if (std::string refusal = open_residency(conn, credentials_, name, input, found);
+      !refusal.empty()) {
+    return refusal;
+  }
+  std::vector<ResidencyPeriod> periods;
+  for (const std::string& percentile : residency_percentiles_) {
+    if (std::string refusal = look_up_residency_periods(conn, found, percentile, start_at_minimum,
+                                                        bins, kind, periods);
         !refusal.empty()) {
       return refusal;
     }
-    std::vector<ResidencyPeriod> periods;
-    for (const std::string& percentile : residency_percentiles_) {
-      if (std::string refusal = look_up_residency_periods(conn, found, percentile,
-                                                          start_at_minimum, bins, kind, periods);
-          !refusal.empty()) {
-        return refusal;
+  }
+  return "";
+}
+
+std::string MetricsGenerator::residencies_refused(mysqlpp::Connection& results) const {
+  if (calc_lcr_lt) {
+    if (std::string refusal = residency_refused(cancer_ed_database_,
+                                                metrics_inputs::kCancerResidency, age_bins_c,
+                                                start_min_c, "cancer");
+        !refusal.empty()) {
+      return refusal;
+    }
+  }
+  if (!calc_hq_lt) return "";
+  std::string name;
+  std::string refusal = results_control_value(results, input_tables.results("control"),
+                                              metrics_keys::kResultsEdDatabase, name);
+  if (refusal.empty() && calc_lcr_lt) {
+    refusal = two_residency_databases(results, cancer_ed_database_, name);
+  }
+  if (!refusal.empty()) return refusal;
+  return residency_refused(name, metrics_inputs::kHazardResidency, age_bins_nc, start_min_nc,
+                           "hazard");
+}
+
+std::string MetricsGenerator::years_refused(mysqlpp::Connection& results,
+                                            std::vector<std::string>& notes) {
+  const TableNames& in = input_tables.results;
+  // The years of "each" are the run's from here: a read of both risk tables (10^6 - 10^8 rows) is
+  // not made twice.
+  if (analysis_year_ == "each") {
+    std::vector<std::string> passed_over;
+    std::string refusal = every_year(results, in, year_list, passed_over);
+    notes.insert(notes.end(), passed_over.begin(), passed_over.end());
+    return refusal;
+  }
+  if (risks_in_years(results, in, year_list)) return "";
+  return "No metric can be produced: cancer_risk and noncancer_risk hold no row of " +
+         joined_years(year_list) + "; the risk metrics database is not replaced.";
+}
+
+std::string MetricsGenerator::exposure_refused(mysqlpp::Connection& results,
+                                               std::vector<std::string>& notes) const {
+  std::string name;
+  if (std::string refusal = results_control_value(results, input_tables.results("control"),
+                                                  metrics_keys::kResultsMicroDatabase, name);
+      !refusal.empty()) {
+    return refusal + "\nError getting name of microenvironmental database from risk results "
+                     "database.";
+  }
+  mysqlpp::Connection micro(true);
+  try {
+    connect_to(micro, credentials_, name);
+    const InputDatabase& input =
+        model_ombrel ? metrics_inputs::kOmbrelExposure : metrics_inputs::kPondrelExposure;
+    const TableNames tables(micro, input.tables);
+    if (std::string refusal = tables.refusal(name); !refusal.empty()) {
+      return kMicroOpenError + refusal;
+    }
+    for (const auto& use : kExposureColumns) {
+      if (use.ombrel != model_ombrel) continue;
+      mysqlpp::Query query = micro.query();
+      store_statement(query, std::string("select ") + use.columns + " from " +
+                                 tables(use.table) + " limit 0");
+    }
+    if (model_ombrel && !sum_genders_c) {
+      if (std::string note = gender_note(micro, tables("per_results")); !note.empty()) {
+        notes.push_back(note);
       }
     }
-    return "";
-  };
+  } catch (const std::exception& e) {
+    return kMicroOpenError + std::string(e.what());
+  }
+  return "";
+}
 
+std::string MetricsGenerator::population_refused(mysqlpp::Connection& results,
+                                                 std::vector<std::string>& notes) {
+  if (!model_ombrel || !population_database_needed(*this)) return "";
+  mysqlpp::Connection population(true);
+  if (std::string refusal = population_database_refusal(*this, results, population);
+      !refusal.empty()) {
+    return refusal;
+  }
+  std::string warning;
+  std::string refusal = population_sectors_refusal(*this, results, population, warning);
+  if (!warning.empty()) notes.push_back(warning);
+  return refusal;
+}
+
+std::string MetricsGenerator::inputs_refused(mysqlpp::Connection& results,
+                                             std::vector<std::string>& notes) {
   const std::function<std::string()> checks[] = {
-      // The selection tables.
-      [&] { return selected_chemicals(results, in).refusal; },
-      [&]() -> std::string {
-        const SelectedIds types = selected_source_types(results, in);
-        if (!types.refusal.empty() || !types.ids.empty()) return types.refusal;
-        return std::string(kNoSelectedSourceTypes) +
-               " No metric is made without a source type; the risk metrics database is not "
-               "replaced.";
-      },
-      [&] { return model_ombrel ? selected_facilities(results, in).refusal : ""; },
-      [&] { return model_ombrel ? selected_study_areas(results, in).refusal : ""; },
-      [&] { return model_pondrel ? selected_states(results, in).refusal : ""; },
-      // The races the "race" option names.
+      [&] { return selections_refused(results, input_tables.results, model_ombrel); },
       [&] {
         std::vector<RaceRow> rows;
-        return look_up_races(results, in, race_choice, rows);
+        return look_up_races(results, input_tables.results, race_choice, rows);
       },
-      // The residency periods of the less-than-lifetime metrics.
-      [&] {
-        return calc_lcr_lt ? residency(cancer_ed_database_, metrics_inputs::kCancerResidency,
-                                       age_bins_c, start_min_c, "cancer")
-                           : "";
-      },
-      [&]() -> std::string {
-        if (!calc_hq_lt) return "";
-        std::string name;
-        std::string refusal =
-            results_control_value(results, in("control"), metrics_keys::kResultsEdDatabase, name);
-        if (refusal.empty() && calc_lcr_lt) {
-          refusal = two_residency_databases(results, cancer_ed_database_, name);
-        }
-        if (!refusal.empty()) return refusal;
-        return residency(name, metrics_inputs::kHazardResidency, age_bins_nc, start_min_nc,
-                         "hazard");
-      },
-      // The analysis years, with rows in the risk results. Those of "each" are the run's from
-      // here: a read of both risk tables (10^6 - 10^8 rows) is not made twice.
-      [&]() -> std::string {
-        if (analysis_year_ == "each") {
-          std::vector<std::string> passed_over;
-          std::string refusal = every_year(results, in, year_list, passed_over);
-          notes.insert(notes.end(), passed_over.begin(), passed_over.end());
-          return refusal;
-        }
-        if (risks_in_years(results, in, year_list)) return "";
-        return "No metric can be produced: cancer_risk and noncancer_risk hold no row of " +
-               joined_years(year_list) + "; the risk metrics database is not replaced.";
-      },
-      // The microenvironmental database, and the genders of per_results that no metric of a
-      // gender holds.
-      [&]() -> std::string {
-        std::string name;
-        if (std::string refusal = results_control_value(results, in("control"),
-                                                        metrics_keys::kResultsMicroDatabase, name);
-            !refusal.empty()) {
-          return refusal + "\nError getting name of microenvironmental database from risk "
-                           "results database.";
-        }
-        mysqlpp::Connection micro(true);
-        try {
-          connect_to(micro, credentials_, name);
-          const InputDatabase& input = model_ombrel ? metrics_inputs::kOmbrelExposure
-                                                    : metrics_inputs::kPondrelExposure;
-          const TableNames tables(micro, input.tables);
-          if (std::string refusal = tables.refusal(name); !refusal.empty()) {
-            return kMicroOpenError + refusal;
-          }
-          for (const auto& use : kExposureColumns) {
-            if (use.ombrel != model_ombrel) continue;
-            mysqlpp::Query query = micro.query();
-            store_statement(query, std::string("select ") + use.columns + " from " +
-                                       tables(use.table) + " limit 0");
-          }
-          if (model_ombrel && !sum_genders_c) {
-            if (std::string note = gender_note(micro, tables("per_results")); !note.empty()) {
-              notes.push_back(note);
-            }
-          }
-        } catch (const std::exception& e) {
-          return kMicroOpenError + std::string(e.what());
-        }
-        return "";
-      },
-      // The Ombrel population database the population metrics read.
-      [&]() -> std::string {
-        if (!model_ombrel || !population_database_needed(*this)) return "";
-        mysqlpp::Connection population(true);
-        if (std::string refusal = population_database_refusal(*this, results, population);
-            !refusal.empty()) {
-          return refusal;
-        }
-        std::string warning;
-        std::string refusal = population_sectors_refusal(*this, results, population, warning);
-        if (!warning.empty()) notes.push_back(warning);
-        return refusal;
-      },
+      [&] { return residencies_refused(results); },
+      [&] { return years_refused(results, notes); },
+      [&] { return exposure_refused(results, notes); },
+      [&] { return population_refused(results, notes); },
   };
   for (const auto& check : checks) {
     if (std::string refusal = check(); !refusal.empty()) return refusal;

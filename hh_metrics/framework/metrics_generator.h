@@ -202,6 +202,18 @@ class MetricsGenerator {
   // The residency periods of the less-than-lifetime cancer (or hazard) metrics, from the residency
   // percentile database of their "ed database". 0 / 1 after its message.
   int setup_residency_periods(mysqlpp::Connection& results, bool hazard);
+  // The checks of inputs_refused, each returning its refusal or an empty text: the residency
+  // periods of one kind as set-up will look them up in the database `name`, and of both kinds;
+  // the analysis years; the microenvironmental database (and the genders of per_results no
+  // metric of a gender holds, into `notes`); the Ombrel population database.
+  std::string residency_refused(const std::string& name, const InputDatabase& input,
+                                const AgeBinSet& bins, bool start_at_minimum,
+                                const char* kind) const;
+  std::string residencies_refused(mysqlpp::Connection& results) const;
+  std::string years_refused(mysqlpp::Connection& results, std::vector<std::string>& notes);
+  std::string exposure_refused(mysqlpp::Connection& results,
+                               std::vector<std::string>& notes) const;
+  std::string population_refused(mysqlpp::Connection& results, std::vector<std::string>& notes);
   // Connects `residency` to the residency percentile database `name` and looks the tables of
   // `input` up there (input_tables.residency). 0 / 1 after its message.
   int open_residency_database(mysqlpp::Connection& residency, const std::string& name,

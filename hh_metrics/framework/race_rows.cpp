@@ -15,7 +15,7 @@ std::string look_up_races(mysqlpp::Connection& results, const TableNames& in,
   const std::string select = "select RaceID, RaceDesc, ShortDesc from " + in("Races");
   const bool each = key_is(choice, "each");
   const auto race_id = parse_whole_number(choice);
-  const std::string not_found = "RaceID not found for " + choice + " from input database. ";
+  std::string not_found = "RaceID not found for " + choice + " from input database. ";
   if (!each && !race_id) return not_found;
   try {
     mysqlpp::Query query = results.query();

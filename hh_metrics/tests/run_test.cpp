@@ -108,6 +108,13 @@ class MetricsRun : public ::testing::Test {
     dir_.write("control.txt", text);
   }
 
+  // Whether a session attached to `db` waits for a table lock now.
+  bool waiting_for_a_table_lock_in(const std::string& db) {
+    return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
+                                   "db = '" + db + "' and state like 'Waiting for table%lock'") !=
+           "0";
+  }
+
   std::string value(const std::string& out, const std::string& sql) {
     qt::query_rows(admin_, "use `" + out + "`");
     return qt::query_value(admin_, sql);
@@ -456,11 +463,7 @@ TEST_F(MetricsRun, TheRiskResultsDatabaseIsClaimedForEitherModel) {
     qt::connect(holder, c.results.name());
     qt::query_rows(holder, "lock tables chemicals write");
     qt::BackgroundProgram held(kTestDriversExe, {"control.txt"}, dir_.work().string());
-    ASSERT_TRUE(qt::wait_until([&] {
-      return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
-                                     "db = '" + c.results.name() +
-                                     "' and state like 'Waiting for table%lock'") != "0";
-    }));
+    ASSERT_TRUE(qt::wait_until([&] { return waiting_for_a_table_lock_in(c.results.name()); }));
     mysqlpp::Connection replacing(true);
     qt::connect(replacing);
     EXPECT_EQ(claim_database_to_rebuild(replacing, c.results.name()).state,
@@ -485,15 +488,10 @@ TEST_F(MetricsRun, ARerunRightAfterAKilledRunIsAccepted) {
   qt::query_rows(holder, "lock tables chemicals write");
   const std::string out = write_control();
   qt::BackgroundProgram first(kTestDriversExe, {"control.txt"}, dir_.work().string());
-  const auto waiting_in = [&](const std::string& db) {
-    return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
-                                   "db = '" + db + "' and state like 'Waiting for table%lock'") !=
-           "0";
-  };
-  ASSERT_TRUE(qt::wait_until([&] { return waiting_in(results_.name()); }));
+  ASSERT_TRUE(qt::wait_until([&] { return waiting_for_a_table_lock_in(results_.name()); }));
   qt::query_rows(blocker, "lock tables `" + out + "`.sectors write");
   qt::query_rows(holder, "unlock tables");
-  ASSERT_TRUE(qt::wait_until([&] { return waiting_in(out); }));
+  ASSERT_TRUE(qt::wait_until([&] { return waiting_for_a_table_lock_in(out); }));
   EXPECT_EQ(first.kill().status, 128 + 9);
 
   qt::BackgroundProgram rerun(kTestDriversExe, {"control.txt"}, dir_.work().string());
@@ -559,11 +557,7 @@ TEST_F(MetricsRun, AFailedReadOfTheRunsOwnFacilitiesFailsTheRun) {
   const std::string out = write_control();
   const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
   qt::BackgroundProgram held(kTestDriversExe, {"control.txt"}, dir_.work().string(), "", env);
-  ASSERT_TRUE(qt::wait_until([&] {
-    return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
-                                   "db = '" + results_.name() +
-                                   "' and state like 'Waiting for table%lock'") != "0";
-  }));
+  ASSERT_TRUE(qt::wait_until([&] { return waiting_for_a_table_lock_in(results_.name()); }));
   qt::query_rows(facilities_holder, "lock tables `" + out + "`.Facilities write");
   qt::query_rows(results_holder, "unlock tables");
   const auto r = held.wait();
