@@ -9,8 +9,8 @@
 #include <iostream>
 #include <utility>
 
-#include "control_table.h"
 #include "connection_facts.h"
+#include "control_table.h"
 #include "control_values.h"
 #include "database_names.h"
 #include "input_tables.h"

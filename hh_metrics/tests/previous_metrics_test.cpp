@@ -14,6 +14,7 @@
 
 #include "control_table.h"
 #include "db_support.h"
+#include "run_lock.h"
 #include "text_checks.h"
 
 namespace quav {
@@ -427,6 +428,24 @@ TEST_F(PreviousMetrics, AFileInTheDatabasesDirectoryKeepsNoRunFromReplacingIt) {
   EXPECT_EQ(qt::query_value(admin_, "select count(*) from `" + out_ + "`.driver_calls"), "2");
   EXPECT_EQ(qt::query_value(admin_, "select count(*) from `" + out_ + "`.metrics"), "3");
   std::filesystem::remove(stale);
+}
+
+TEST_F(PreviousMetrics, ADatabaseThatAnotherRunReadsAsItsResultsIsNotReplaced) {
+  const auto previous = first_run(control({}));
+  // The claim of a run that reads it as its risk results database.
+  mysqlpp::Connection reader(true);
+  qt::connect(reader);
+  TableClaim claim = claim_database_to_read(reader, out_);
+  ASSERT_EQ(claim.state, TableClaimState::kHeld);
+  const auto r = run(control({}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Connection to inhalation risk results database succeeded.\nError opening "
+                   "output risk metrics database: " + out_ + " is being read by another run "
+                   "(server connection " + qt::query_value(reader, "select connection_id()") +
+                   "); it is not replaced.\n");
+  EXPECT_EQ(tables(), previous);
+  give_back_table_claim(reader, claim);
+  EXPECT_EQ(run(control({})).status, 0);
 }
 
 TEST_F(PreviousMetrics, ACountOfPeopleBelowZeroIsRefusedBeforeTheDatabaseIsReplaced) {
