@@ -1,5 +1,5 @@
 // One run per output database: the server lock on the name of the database, or of a table, that a
-// run replaces, and the reader locks of a table that runs read while none rebuilds it.
+// run replaces, and the reader locks of a database or table that runs read while none rebuilds it.
 #include "run_lock.h"
 
 #include <mysql++/mysql++.h>
@@ -37,8 +37,10 @@ std::string table_digest_sql(mysqlpp::Connection& conn, const std::string& datab
 }
 
 const char* const kTableLock = "quav table ";
+const char* const kOutputLock = "quav output ";
 
-// The name of reader lock `slot` (1 to kTableReaderLocks) of the table whose digest is `digest`.
+// The name of reader lock `slot` (1 to kTableReaderLocks) of the database or table whose digest is
+// `digest`.
 std::string reader_lock_sql(mysqlpp::Connection& conn, int slot, const std::string& digest) {
   return "concat(" + sql_quote(conn, "quav reader " + std::to_string(slot) + " ") + ", " +
          digest + ")";
@@ -62,12 +64,90 @@ void release(mysqlpp::Connection& conn, const std::string& name_sql) {
   select_value(conn, "release_lock(" + name_sql + ")");
 }
 
+// The locks of a database or table that one run rebuilds and others read: its own lock, named
+// `own_prefix` followed by the digest; the mark of a rebuild's claim; and the reader locks. The
+// digests of databases and of tables differ in what they digest, so their locks never meet.
+struct SharedLocks {
+  std::string own_prefix;
+  std::string digest;  // SQL text of a fixed-length digest of the database or table
+
+  std::string own(mysqlpp::Connection& conn) const {
+    return "concat(" + sql_quote(conn, own_prefix) + ", " + digest + ")";
+  }
+  std::string rebuild_mark(mysqlpp::Connection& conn) const {
+    return "concat(" + sql_quote(conn, "quav rebuild ") + ", " + digest + ")";
+  }
+  std::string reader(mysqlpp::Connection& conn, int slot) const {
+    return reader_lock_sql(conn, slot, digest);
+  }
+};
+
+SharedLocks database_locks(mysqlpp::Connection& conn, const std::string& database) {
+  const std::string folded = server_folded(conn, {database}).front();
+  return {kOutputLock, "md5(" + sql_quote(conn, folded) + ")"};
+}
+
+SharedLocks table_locks(mysqlpp::Connection& conn, const std::string& database,
+                        const std::string& table) {
+  return {kTableLock, table_digest_sql(conn, database, table)};
+}
+
+// The claim refused by another session that holds the own lock: a rebuild's when that session
+// also holds the mark of one.
+TableClaim own_lock_refusal(mysqlpp::Connection& conn, const SharedLocks& locks) {
+  const long long holder = lock_holder(conn, locks.own(conn));
+  const bool rebuild = holder != 0 && lock_holder(conn, locks.rebuild_mark(conn)) == holder;
+  return {rebuild ? TableClaimState::kRebuilt : TableClaimState::kLocked, holder, ""};
+}
+
+TableClaim claim_to_rebuild(mysqlpp::Connection& conn, const SharedLocks& locks) {
+  require_connected(conn);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLockWaitSeconds);
+  if (!claim(conn, locks.own_prefix, locks.digest)) return own_lock_refusal(conn, locks);
+  // Only the holder of the own lock takes the mark, so it is free; readers that find the own lock
+  // held read it to tell a rebuild from another session.
+  select_value(conn, "get_lock(" + locks.rebuild_mark(conn) + ", 0)");
+  // No reader can take a reader lock from now on: each one takes the own lock first.
+  for (int slot = 1; slot <= kTableReaderLocks; ++slot) {
+    const std::string reader = locks.reader(conn, slot);
+    if (lock_holder(conn, reader) == 0) continue;
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (select_value(conn, "get_lock(" + reader + ", " +
+                               std::to_string(std::max<long long>(left.count(), 0)) + ")") ==
+        "1") {
+      release(conn, reader);
+      continue;
+    }
+    const long long other = lock_holder(conn, reader);
+    release(conn, locks.rebuild_mark(conn));
+    release(conn, locks.own(conn));
+    return {TableClaimState::kRead, other, ""};
+  }
+  return {};
+}
+
+TableClaim claim_to_read(mysqlpp::Connection& conn, const SharedLocks& locks) {
+  require_connected(conn);
+  if (!claim(conn, locks.own_prefix, locks.digest)) return own_lock_refusal(conn, locks);
+  TableClaim claim_made{TableClaimState::kTooManyReaders, 0, ""};
+  for (int slot = 1; slot <= kTableReaderLocks; ++slot) {
+    const std::string reader = locks.reader(conn, slot);
+    if (select_value(conn, "get_lock(" + reader + ", 0)") == "1") {
+      claim_made = {TableClaimState::kHeld, 0, select_value(conn, reader)};
+      break;
+    }
+  }
+  release(conn, locks.own(conn));
+  return claim_made;
+}
+
 }  // namespace
 
 bool claim_output_database(mysqlpp::Connection& conn, const std::string& name) {
   require_connected(conn);
-  const std::string folded = server_folded(conn, {name}).front();
-  return claim(conn, "quav output ", "md5(" + sql_quote(conn, folded) + ")");
+  const SharedLocks locks = database_locks(conn, name);
+  return claim(conn, locks.own_prefix, locks.digest);
 }
 
 bool claim_output_table(mysqlpp::Connection& conn, const std::string& database,
@@ -79,49 +159,23 @@ bool claim_output_table(mysqlpp::Connection& conn, const std::string& database,
 TableClaim claim_table_to_rebuild(mysqlpp::Connection& conn, const std::string& database,
                                   const std::string& table) {
   require_connected(conn);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLockWaitSeconds);
-  const std::string digest = table_digest_sql(conn, database, table);
-  const std::string table_lock = "concat(" + sql_quote(conn, kTableLock) + ", " + digest + ")";
-  if (!claim(conn, kTableLock, digest)) {
-    return {TableClaimState::kRebuilt, lock_holder(conn, table_lock), ""};
-  }
-  // No reader can take a reader lock from now on: each one takes the table's lock first.
-  for (int slot = 1; slot <= kTableReaderLocks; ++slot) {
-    const std::string reader = reader_lock_sql(conn, slot, digest);
-    if (lock_holder(conn, reader) == 0) continue;
-    const auto left = std::chrono::duration_cast<std::chrono::seconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (select_value(conn, "get_lock(" + reader + ", " +
-                               std::to_string(std::max<long long>(left.count(), 0)) + ")") ==
-        "1") {
-      release(conn, reader);
-      continue;
-    }
-    const long long other = lock_holder(conn, reader);
-    release(conn, table_lock);
-    return {TableClaimState::kRead, other, ""};
-  }
-  return {};
+  return claim_to_rebuild(conn, table_locks(conn, database, table));
 }
 
 TableClaim claim_table_to_read(mysqlpp::Connection& conn, const std::string& database,
                                const std::string& table) {
   require_connected(conn);
-  const std::string digest = table_digest_sql(conn, database, table);
-  const std::string table_lock = "concat(" + sql_quote(conn, kTableLock) + ", " + digest + ")";
-  if (!claim(conn, kTableLock, digest)) {
-    return {TableClaimState::kRebuilt, lock_holder(conn, table_lock), ""};
-  }
-  TableClaim claim_made{TableClaimState::kTooManyReaders, 0, ""};
-  for (int slot = 1; slot <= kTableReaderLocks; ++slot) {
-    const std::string reader = reader_lock_sql(conn, slot, digest);
-    if (select_value(conn, "get_lock(" + reader + ", 0)") == "1") {
-      claim_made = {TableClaimState::kHeld, 0, select_value(conn, reader)};
-      break;
-    }
-  }
-  release(conn, table_lock);
-  return claim_made;
+  return claim_to_read(conn, table_locks(conn, database, table));
+}
+
+TableClaim claim_database_to_rebuild(mysqlpp::Connection& conn, const std::string& database) {
+  require_connected(conn);
+  return claim_to_rebuild(conn, database_locks(conn, database));
+}
+
+TableClaim claim_database_to_read(mysqlpp::Connection& conn, const std::string& database) {
+  require_connected(conn);
+  return claim_to_read(conn, database_locks(conn, database));
 }
 
 void give_back_table_claim(mysqlpp::Connection& conn, TableClaim& held) {

@@ -1,7 +1,8 @@
 // One run per output database: the server lock that a run holds on the name of the database it
 // replaces, so that a second run on it is refused instead of dropping the tables the first one
 // writes or waiting behind its locks; and the same for a table that a run writes into a database
-// it otherwise only reads, which runs of other programs may read at the same time.
+// it otherwise only reads, which runs of other programs may read at the same time. A database, or
+// a table, that one run replaces and others read is shared through reader locks beside its own.
 #pragma once
 
 #include <string>
@@ -33,21 +34,23 @@ bool claim_output_database(mysqlpp::Connection& conn, const std::string& name);
 bool claim_output_table(mysqlpp::Connection& conn, const std::string& database,
                         const std::string& table);
 
-// ---- a table that one run rebuilds and others read ----
+// ---- a database or table that one run rebuilds and others read ----
 //
 // The server's named locks are exclusive, and a run cannot list the names another session holds,
-// so readers share a table through a fixed set of reader locks beside the table's own lock
-// (claim_output_table's): a reader takes the table's lock for a moment, takes the first free
-// reader lock, and gives the table's lock back; a rebuild takes the table's lock for its whole run
-// and then finds every reader lock free. Readers never wait for each other; a reader cannot start
-// while a rebuild holds the table, nor a rebuild while a reader does, whichever came first.
+// so readers share a database or a table through a fixed set of reader locks beside its own lock
+// (claim_output_database's or claim_output_table's): a reader takes the own lock for a moment,
+// takes the first free reader lock, and gives the own lock back; a rebuild takes the own lock for
+// its whole run, marks it as a rebuild's with a further lock, and then finds every reader lock
+// free. Readers never wait for each other; a reader cannot start while a rebuild holds it, nor a
+// rebuild while a reader does, whichever came first.
 
-// Reader locks per table: as many runs may read one table at once.
+// Reader locks per database or table: as many runs may read one at once.
 constexpr int kTableReaderLocks = 32;
 
 enum class TableClaimState {
   kHeld,            // the claim is the session's until it is given back or the session ends
-  kRebuilt,         // another session holds the table's own lock: a run that rebuilds it
+  kRebuilt,         // another session holds the own lock as a run that rebuilds it
+  kLocked,          // another session holds the own lock, not known to be a rebuild's claim
   kRead,            // another session holds a reader lock: a run that reads it
   kTooManyReaders,  // every reader lock is taken
 };
@@ -71,9 +74,14 @@ TableClaim claim_table_to_rebuild(mysqlpp::Connection& conn, const std::string& 
 TableClaim claim_table_to_read(mysqlpp::Connection& conn, const std::string& database,
                                const std::string& table);
 
-// Gives a reader's claim back once the run has read the table for the last time, so that a
-// rebuild may start while the run goes on; nothing for any other claim. Raises the wrapper's
-// exception.
+// The same for a whole database that a run replaces while others read it: its own lock is the one
+// claim_output_database takes, so a rebuild's claim is also the run's lock on its output.
+TableClaim claim_database_to_rebuild(mysqlpp::Connection& conn, const std::string& database);
+TableClaim claim_database_to_read(mysqlpp::Connection& conn, const std::string& database);
+
+// Gives a reader's claim back once the run has read the table or database for the last time, so
+// that a rebuild may start while the run goes on; nothing for any other claim. Raises the
+// wrapper's exception.
 void give_back_table_claim(mysqlpp::Connection& conn, TableClaim& held);
 
 }  // namespace quav

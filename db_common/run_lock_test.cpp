@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <thread>
@@ -151,6 +152,69 @@ TEST(RunLock, AsManyReadersAsThereAreReaderLocks) {
   // The reader refused holds nothing: a reader that has read for the last time makes room.
   give_back_table_claim(*readers.front(), claims.front());
   EXPECT_EQ(claim_table_to_read(*readers.back(), db, "per_results").state, TableClaimState::kHeld);
+}
+
+TEST(RunLock, ReadersShareADatabaseThatNoRebuildHoldsAndItsTablesAreClaimedApart) {
+  mysqlpp::Connection reader1(true), reader2(true), rebuild(true), other(true);
+  connect_sessions({&reader1, &reader2, &rebuild, &other});
+  const std::string db = qt::unique_db_name("Run_DbReaders");
+  TableClaim first = claim_database_to_read(reader1, db);
+  TableClaim second = claim_database_to_read(reader2, same_to_the_server(db));
+  EXPECT_EQ(first.state, TableClaimState::kHeld);
+  EXPECT_EQ(second.state, TableClaimState::kHeld);
+
+  // A run that would replace it is refused, naming a reader; a table of it is another claim.
+  const TableClaim refused = claim_database_to_rebuild(rebuild, db);
+  EXPECT_EQ(refused.state, TableClaimState::kRead);
+  EXPECT_TRUE(refused.other == connection_id(reader1) || refused.other == connection_id(reader2))
+      << refused.other;
+  EXPECT_EQ(claim_table_to_rebuild(other, db, "per_results").state, TableClaimState::kHeld);
+
+  // Once both have given it back, the rebuild's claim is also the run's lock on its output.
+  give_back_table_claim(reader1, first);
+  give_back_table_claim(reader2, second);
+  EXPECT_EQ(claim_database_to_rebuild(rebuild, db).state, TableClaimState::kHeld);
+  EXPECT_FALSE(claim_output_database(other, db));
+}
+
+TEST(RunLock, ARefusedReaderNamesARebuildOnlyWhenTheSessionInTheWayHoldsOne) {
+  // Each case holds the own lock of a database or table in one session, as a rebuild's claim or
+  // not (claim_output_database and claim_output_table, as Verdance or a user's session may), and
+  // a reader's claim of a second session meets it after its wait.
+  const struct {
+    const char* what;
+    std::function<bool(mysqlpp::Connection&, const std::string&)> hold;
+    std::function<TableClaim(mysqlpp::Connection&, const std::string&)> read;
+    TableClaimState refused;
+  } cases[] = {
+      {"a database's rebuild",
+       [](auto& c, const auto& db) {
+         return claim_database_to_rebuild(c, db).state == TableClaimState::kHeld;
+       },
+       claim_database_to_read, TableClaimState::kRebuilt},
+      {"a database's output lock", claim_output_database, claim_database_to_read,
+       TableClaimState::kLocked},
+      {"a table's rebuild",
+       [](auto& c, const auto& db) {
+         return claim_table_to_rebuild(c, db, "per_results").state == TableClaimState::kHeld;
+       },
+       [](auto& c, const auto& db) { return claim_table_to_read(c, db, "per_results"); },
+       TableClaimState::kRebuilt},
+      {"a table's lock",
+       [](auto& c, const auto& db) { return claim_output_table(c, db, "per_results"); },
+       [](auto& c, const auto& db) { return claim_table_to_read(c, db, "per_results"); },
+       TableClaimState::kLocked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mysqlpp::Connection holder(true), second(true);
+    connect_sessions({&holder, &second});
+    const std::string db = qt::unique_db_name("Run_Holder");
+    ASSERT_TRUE(c.hold(holder, db));
+    const TableClaim refused = c.read(second, db);
+    EXPECT_EQ(refused.state, c.refused);
+    EXPECT_EQ(refused.other, connection_id(holder));
+  }
 }
 
 TEST(RunLock, AnIdleSessionKeepsItsLockWhateverTheServersIdleTimeOut) {

@@ -121,8 +121,16 @@ int claim_results_db(const ResultsDb& db, const std::string& name) {
       std::cerr << db.open_error << name << reason << std::endl;
       return 1;
     }
-    // Held until the run ends: a second run would drop the tables this one writes.
-    if (!claim_output_database(db.conn, name)) {
+    // Held until the run ends: a second run would drop the tables this one writes, and an
+    // hh_metrics run reading the database holds a reader's claim on it.
+    const TableClaim claim = claim_database_to_rebuild(db.conn, name);
+    if (claim.state == TableClaimState::kRead) {
+      std::cerr << db.open_error << name << " is claimed for reading by server connection "
+                << claim.other << " (as an hh_metrics run claims it); it is not replaced."
+                << std::endl;
+      return 1;
+    }
+    if (claim.state != TableClaimState::kHeld) {
       std::cerr << db.open_error << name << " is in use by another run; it is not replaced."
                 << std::endl;
       return 1;

@@ -91,8 +91,11 @@ int MetricsGenerator::acr_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
     return 1;
   }
   set_cancer_columns();
-  write_run_metrics_row(*this, metrics, 1, "acr", description,
-                        "Failure writing metadata for risk metric #1 to output database. ");
+  if (write_run_metrics_row(*this, metrics, 1, "acr", description,
+                            "Failure writing metadata for risk metric #1 to output database. ") !=
+      0) {
+    return 1;
+  }
   return ombrel_chain(*this, results, metrics);
 }
 

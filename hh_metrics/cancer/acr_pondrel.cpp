@@ -38,8 +38,11 @@ int MetricsGenerator::acr_pondrel(mysqlpp::Connection& results, mysqlpp::Connect
   }
 
   set_cancer_columns();
-  write_run_metrics_row(*this, metrics, 1, "acr", description,
-                        "Failure writing metadata for risk metric #1 to output database. ");
+  if (write_run_metrics_row(*this, metrics, 1, "acr", description,
+                            "Failure writing metadata for risk metric #1 to output database. ") !=
+      0) {
+    return 1;
+  }
   if (const auto stop = stop_without_values(metrics, "acr_risk",
                                             "No cancer results produced for these chemicals. ")) {
     return *stop;

@@ -92,8 +92,8 @@ int read_control_bool(mysqlpp::Query& query, const std::string& key, bool& flag)
   return read_control_bool(control, key, flag);
 }
 
-int read_results_control_chars(mysqlpp::Connection& results, const std::string& control_table,
-                               const std::string& key, std::string& text) {
+std::string results_control_value(mysqlpp::Connection& results, const std::string& control_table,
+                                  const std::string& key, std::string& text) {
   // The message names the table, not "control file": a user who gave the key to hh_metrics' own
   // file would not see why it is missing.
   const std::string where =
@@ -102,18 +102,21 @@ int read_results_control_chars(mysqlpp::Connection& results, const std::string& 
     mysqlpp::Query query = results.query();
     if (const std::optional<std::string> found = control_value(query, key, control_table)) {
       text = *found;
-      return 0;
+      return "";
     }
   } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error reading the value of " << key << " from " << where << "; " << e.what()
-              << std::endl;
-    return 1;
+    return "Error reading the value of " + key + " from " + where + "; " + e.what();
   }
-  std::cerr << "Failed to find value in " << where << " for " << key << std::endl
-            << "hh_risk fills that table from its own control file: give the key to hh_risk's "
-               "control file, or add the row to that table (hh_metrics' own control file is not "
-               "read for it)."
-            << std::endl;
+  return "Failed to find value in " + where + " for " + key +
+         "\nhh_risk fills that table from its own control file: give the key to hh_risk's control "
+         "file, or add the row to that table (hh_metrics' own control file is not read for it).";
+}
+
+int read_results_control_chars(mysqlpp::Connection& results, const std::string& control_table,
+                               const std::string& key, std::string& text) {
+  const std::string refusal = results_control_value(results, control_table, key, text);
+  if (refusal.empty()) return 0;
+  std::cerr << refusal << std::endl;
   return 1;
 }
 

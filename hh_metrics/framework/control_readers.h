@@ -41,5 +41,9 @@ int read_control_bool(mysqlpp::Query& query, const std::string& key, bool& flag)
 // on how to give it.
 int read_results_control_chars(mysqlpp::Connection& results, const std::string& control_table,
                                const std::string& key, std::string& text);
+// The same, returning its messages (lines joined by a line end) rather than printing them; empty
+// when `text` holds the value.
+std::string results_control_value(mysqlpp::Connection& results, const std::string& control_table,
+                                  const std::string& key, std::string& text);
 
 }  // namespace quav

@@ -13,7 +13,6 @@
 #include "metrics_generator.h"
 #include "metrics_keys.h"
 #include "per_results_claim.h"
-#include "population_fill.h"
 #include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
@@ -128,9 +127,9 @@ int export_metrics(mysqlpp::Connection& metrics) {
   return requested ? status : 0;
 }
 
-// The Ombrel model: the microenvironmental database and the population database checked, the
-// cancer and noncancer drivers, per_results given back after their last read of it, the home
-// sectors named from the results database. Returns 0, or the status of the first step that failed.
+// The Ombrel model: the microenvironmental database, the cancer and noncancer drivers, per_results
+// given back after their last read of it, the home sectors named from the results database.
+// Returns 0, or the status of the first step that failed.
 int run_ombrel_drivers(MetricsGenerator& run, mysqlpp::Connection& results,
                        mysqlpp::Connection& metrics, mysqlpp::Connection& micro,
                        const std::string& micro_name) {
@@ -138,16 +137,9 @@ int run_ombrel_drivers(MetricsGenerator& run, mysqlpp::Connection& results,
                           metrics_inputs::kOmbrelExposure.tables, run.input_tables.micro) != 0) {
     return 1;
   }
+  // The population database was checked before the risk metrics database was replaced, and each
+  // chain opens its own.
   if (warn_of_risks_outside_source_groups(results, run.input_tables.results) != 0) return 1;
-  if (population_database_needed(run)) {
-    // Opened and checked here, so that a database the population metrics cannot read, or one of
-    // other home sectors, is refused before any metric is computed; each chain opens its own.
-    mysqlpp::Connection population(true);
-    if (int status = open_population_database(run, results, population); status != 0) {
-      return status;
-    }
-    if (check_population_sectors(run, results, population) != 0) return 1;
-  }
   if (run.calc_cancer) {
     if (int status = run.acr_ombrel(results, metrics, micro); status != 0) return status;
   }

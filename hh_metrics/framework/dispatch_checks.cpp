@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "analysis_years.h"
 #include "connection_facts.h"
 #include "control_file.h"
 #include "lock_wait.h"
@@ -72,32 +73,6 @@ bool annual_rows_written(mysqlpp::Connection& metrics) {
   return false;
 }
 
-// "the analysis year 1999" or "the analysis years 1999, 2002".
-std::string joined_years(const std::vector<int>& years) {
-  std::string text = years.size() > 1 ? "the analysis years " : "the analysis year ";
-  for (std::size_t i = 0; i < years.size(); ++i) {
-    text += (i > 0 ? ", " : "") + std::to_string(years[i]);
-  }
-  return text;
-}
-
-// Whether either risk table (named as `in` names it) holds a row of one of the years.
-bool risks_in_years(mysqlpp::Connection& results, const TableNames& in,
-                    const std::vector<int>& years) {
-  if (years.empty()) return false;
-  std::string list;
-  for (std::size_t i = 0; i < years.size(); ++i) {
-    list += (i > 0 ? "," : "") + std::to_string(years[i]);
-  }
-  for (const char* table : {"cancer_risk", "noncancer_risk"}) {
-    if (count_of(results, std::string("select exists (select 1 from ") + in(table) +
-                              " where year_num in (" + list + "))") > 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The "analysis year" value as the `control` table holds it; empty when it cannot be read.
 std::string analysis_year_text(mysqlpp::Connection& metrics) {
   try {
@@ -145,11 +120,7 @@ int require_a_metric(const MetricsGenerator& run, mysqlpp::Connection& results,
     return 1;
   }
   if (!run.aggregate_none && !run.aggregate_organ && !run.aggregate_woe && !run.aggregate_all) {
-    std::cerr << head
-              << "no chemical aggregation is switched on (\"chemical aggregation_none\", "
-                 "\"chemical aggregation_organ\", \"chemical aggregation_woe\" and \"chemical "
-                 "aggregation_all\" are all false)."
-              << std::endl;
+    std::cerr << head << kNoChemicalAggregation << std::endl;
     return 1;
   }
   const std::string years = joined_years(run.year_list);

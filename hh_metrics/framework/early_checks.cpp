@@ -1,16 +1,23 @@
-// What a run checks before it replaces the risk metrics database.
+// What a run checks before it replaces the risk metrics database: each check returns why the run
+// is refused, or nothing, and the first refusal is printed here.
 #include "early_checks.h"
 
 #include <mysql++/mysql++.h>
 #include <unistd.h>
 
+#include <functional>
 #include <iostream>
 
 #include "control_values.h"
+#include "db_connect.h"
 #include "export_file.h"
+#include "finished_results.h"
+#include "input_tables.h"
+#include "metrics_db.h"
 #include "metrics_generator.h"
 #include "metrics_keys.h"
 #include "negative_populations.h"
+#include "sort_memory.h"
 #include "sort_settings.h"
 
 namespace quav {
@@ -31,46 +38,82 @@ std::string sorted_metrics(const MetricsGenerator& run) {
   return text;
 }
 
-// The buffer's setting and a work file made and given back, so that a directory the sort cannot
-// use is found now rather than after the annual tables. Returns 0, or 1 after its message.
-int check_sort(const MetricsGenerator& run) {
+// The buffer obtained for the run, and a work file made and given back, so that a buffer the
+// machine cannot give or a directory the sort cannot use is found now rather than after the
+// annual tables.
+std::string sort_refused(const MetricsGenerator& run) {
   const std::string metrics = sorted_metrics(run);
-  if (metrics.empty()) return 0;
+  if (metrics.empty()) return "";
   try {
-    sort_buffer_bytes();
+    run_sort_memory();
     ::close(open_sort_work_file(sort_work_directory()));
   } catch (const SortingFailure& e) {
-    std::cerr << "Error sorting the rows of " << metrics << ": " << e.what()
-              << ". The sort's work files go to the directory TMPDIR names (/tmp when it is not "
-                 "set)."
-              << std::endl;
-    return 1;
+    return "Error sorting the rows of " + metrics + ": " + e.what() +
+           ". The sort's work files go to the directory TMPDIR names (/tmp when it is not set).";
   }
-  return 0;
+  return "";
 }
 
-// The risk metrics database the run replaces: the last "risk metrics database" line.
-std::string metrics_database(const std::vector<ControlEntry>& entries) {
-  std::string name;
+// The value of the last line of `key`, or nothing when there is none.
+std::optional<std::string> last_value(const std::vector<ControlEntry>& entries, const char* key) {
+  std::optional<std::string> value;
   for (const ControlEntry& e : entries) {
-    if (key_is(e.key, metrics_keys::kRiskMetricsDatabase)) name = e.value;
+    if (key_is(e.key, key)) value = e.value;
   }
-  return name;
+  return value;
 }
 
-// A second run with the export file of the first would compute every metric and only then be
-// refused by the server. Returns 0, or 1 after its message.
-int check_export_file(mysqlpp::Connection& server, ControlValues& control,
-                      const std::vector<ControlEntry>& entries) {
-  const std::optional<std::string> file = control.find(metrics_keys::kSimDescFile);
-  if (!file || file->empty()) return 0;  // no export asked for
-  if (!export_file_exists(server, *file, metrics_database(entries))) return 0;
-  std::cerr << "Error writing metrics text file. File '" << *file
-            << "' already exists on the database server, which does not write over a file "
-               "(\"sim desc file\"): move or remove it, or name a new file; the risk metrics "
-               "database is not replaced."
-            << std::endl;
-  return 1;
+// The export, where the server can tell now that it would refuse it: after every metric.
+std::string export_refused(ControlValues& control, mysqlpp::Connection& server) {
+  try {
+    const std::optional<std::string> file = control.find(metrics_keys::kSimDescFile);
+    if (!file || file->empty()) return "";  // no export asked for
+    return export_refusal(server, *file);
+  } catch (const mysqlpp::Exception& e) {
+    return std::string("Error checking the metrics text file (\"sim desc file\"); ") + e.what();
+  }
+}
+
+// The chemical properties database that the control file's last line of its key names, opened as
+// the run will open it.
+std::string chemical_properties_refused(const MetricsGenerator& run,
+                                        const std::vector<ControlEntry>& entries) {
+  const std::optional<std::string> name =
+      last_value(entries, metrics_keys::kChemicalProperties);
+  if (!name) return kNoChemicalProperties;
+  const std::string head = "Error opening chemical properties database. ";
+  mysqlpp::Connection conn(true);
+  try {
+    connect_to(conn, run.credentials(), *name);
+    const std::string refusal =
+        TableNames(conn, metrics_inputs::kChemicalProperties.tables).refusal(*name);
+    return refusal.empty() ? "" : head + refusal;
+  } catch (const mysqlpp::Exception& e) {
+    return head + e.what();
+  }
+}
+
+// The risk results database the run opens, connected as `results` with its tables looked up into
+// the run's input_tables, and the inputs read through it.
+std::string results_refused(MetricsGenerator& run, const CheckedInputs& checked,
+                            mysqlpp::Connection& results, std::vector<std::string>& notes) {
+  const std::string& name = checked.opened.name;
+  if (name.empty()) return kNoResultsDatabase;
+  const std::string head = "Error opening inhalation risk results database. ";
+  try {
+    connect_to(results, run.credentials(), name);
+    run.input_tables.results = TableNames(results, metrics_inputs::kResults.tables);
+    if (const std::string refusal = run.input_tables.results.refusal(name); !refusal.empty()) {
+      return head + refusal;
+    }
+  } catch (const mysqlpp::Exception& e) {
+    return head + e.what();
+  }
+  if (std::string refusal = unfinished_results(results, run.input_tables.results, name);
+      !refusal.empty()) {
+    return refusal;
+  }
+  return run.inputs_refused(results, notes);
 }
 
 }  // namespace
@@ -79,15 +122,23 @@ int check_before_replacing(mysqlpp::Connection& server, const std::vector<Contro
                            const CheckedInputs& checked, MetricsGenerator& run) {
   ControlFileLines control(server, entries);
   if (int status = run.read_options(control); status != 0) return status;
-  if (check_sort(run) != 0) return 1;
-  try {
-    if (check_export_file(server, control, entries) != 0) return 1;
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error checking the metrics text file (\"sim desc file\"); " << e.what()
-              << std::endl;
-    return 1;
+  mysqlpp::Connection results(true);
+  std::vector<std::string> notes;
+  const std::function<std::string()> checks[] = {
+      [&] { return chemical_properties_refused(run, entries); },
+      [&] { return results_refused(run, checked, results, notes); },
+      [&] { return negative_populations(server, run, checked); },
+      [&] { return sort_refused(run); },
+      [&] { return export_refused(control, server); },
+  };
+  for (const auto& check : checks) {
+    if (const std::string refusal = check(); !refusal.empty()) {
+      std::cerr << refusal << std::endl;
+      return 1;
+    }
   }
-  return refuse_negative_populations(server, run, checked);
+  for (const std::string& note : notes) std::cerr << note << std::endl;
+  return 0;
 }
 
 }  // namespace quav

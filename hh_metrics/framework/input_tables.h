@@ -19,7 +19,7 @@ namespace metrics_inputs {
 // The risk inhalation results database: hh_risk's tables, and the selection tables the user adds.
 inline const InputDatabase kResults = {
     metrics_keys::kMicroDatabase,
-    {"control", "chemicals", "Races", "SourceTypes", "cancer_risk", "noncancer_risk", "sectors",
+    {"control", "times", "chemicals", "Races", "SourceTypes", "cancer_risk", "noncancer_risk", "sectors",
      "Facilities", "StudyAreas", "states", "counties", "demo_grp", "sel_chemicals",
      "sel_SourceTypes", "sel_Facilities", "sel_StudyAreas", "sel_states"}};
 inline const InputDatabase kChemicalProperties = {

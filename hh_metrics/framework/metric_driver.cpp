@@ -20,10 +20,10 @@ std::string metrics_row_description(const MetricsGenerator& run, const std::stri
          run.gender_description + "; " + run.chemical_description;
 }
 
-void write_run_metrics_row(const MetricsGenerator& run, mysqlpp::Connection& metrics, int number,
-                           const std::string& tag, const std::string& description,
-                           const std::string& failure) {
-  write_metrics_row(metrics,
+int write_run_metrics_row(const MetricsGenerator& run, mysqlpp::Connection& metrics, int number,
+                          const std::string& tag, const std::string& description,
+                          const std::string& failure) {
+  return write_metrics_row(metrics,
                     {number, tag, run.metric_genders, run.metric_races, run.metric_chemicals,
                      run.metric_units, description},
                     failure);
@@ -43,9 +43,8 @@ int write_metric(MetricsGenerator& run, mysqlpp::Connection& metrics, const Metr
     if (int status = steps.fill(); status != 0) return status;
   }
   if (int status = steps.write(); status != 0) return status;
-  write_run_metrics_row(run, metrics, metric.number, metric.table.name(), description,
-                        metric.summary_failure);
-  return 0;
+  return write_run_metrics_row(run, metrics, metric.number, metric.table.name(), description,
+                               metric.summary_failure);
 }
 
 int write_rows(MetricsGenerator& run, mysqlpp::Connection& metrics, const MetricTable& table,

@@ -43,15 +43,15 @@ struct MetricSteps {
 // "; "), then the race, gender and chemical parts the driver of the run set.
 std::string metrics_row_description(const MetricsGenerator& run, const std::string& labels);
 
-// Writes a `metrics` row of `number` and `tag` with the run's list columns and units; a failure
-// prints `failure` with the server's text, and the run goes on.
-void write_run_metrics_row(const MetricsGenerator& run, mysqlpp::Connection& metrics, int number,
+// Writes a `metrics` row of `number` and `tag` with the run's list columns and units. Returns 0,
+// or 1 after `failure` and the server's text: a metric missing from the list (or listed by a row
+// that was there before) would be exported as if the run had made it.
+int write_run_metrics_row(const MetricsGenerator& run, mysqlpp::Connection& metrics, int number,
                            const std::string& tag, const std::string& description,
                            const std::string& failure);
 
-// Runs the frame of `metric` on the risk metrics database. A `metrics` row that cannot be written
-// is reported and the metric still counts as done. Returns 0 or the status of the step that ended
-// it.
+// Runs the frame of `metric` on the risk metrics database. Returns 0 or the status of the step that
+// ended it, its `metrics` row included.
 int write_metric(MetricsGenerator& run, mysqlpp::Connection& metrics, const Metric& metric,
                  const MetricSteps& steps);
 

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <utility>
 
+#include "connection_facts.h"
 #include "control_table.h"
 #include "control_values.h"
 #include "database_names.h"
@@ -17,6 +18,7 @@
 #include "metrics_keys.h"
 #include "metrics_state.h"
 #include "per_results_claim.h"
+#include "results_database_claim.h"
 #include "run_lock.h"
 #include "sql_text.h"
 
@@ -254,6 +256,34 @@ std::string ambiguous_inputs(mysqlpp::Connection& server, const std::vector<Cont
   return "";
 }
 
+// Drops the database `name` when it exists. A database whose directory on the server's host holds
+// a file the server did not make (an export written there by name, say) loses its tables, and
+// then the server cannot remove the directory: the database stays, empty, as a new one would be
+// made (its character set the server's default), and the run goes on in it after a warning.
+// Returns whether that happened; raises the wrapper's exception for any other failure, or when
+// tables are left.
+bool dropped_but_for_its_directory(mysqlpp::Connection& conn, const std::string& name) {
+  mysqlpp::Query query = conn.query();
+  try {
+    exec_statement(query, "drop database if exists " + quote_identifier(name));
+    return false;
+  } catch (const mysqlpp::BadQuery& e) {
+    if (e.errnum() != ER_DB_DROP_RMDIR ||
+        count_of(conn, "select count(*) from information_schema.tables where table_schema = " +
+                           sql_quote(conn, name)) != 0) {
+      throw;
+    }
+    std::cerr << "Warning: the risk metrics database " << name
+              << " was emptied, but its directory on the database server's host holds files the "
+                 "server did not make, such as an export written there by an earlier run ("
+              << e.what()
+              << "). The run makes its tables in the emptied database; remove those files to let "
+                 "the server drop it."
+              << std::endl;
+    return true;
+  }
+}
+
 }  // namespace
 
 const TableNames* CheckedInputs::tables_of(const InputDatabase& input,
@@ -312,10 +342,23 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
       std::cerr << kOpenError << name << " is " << reason << "; it is not replaced." << std::endl;
       return 1;
     }
-    // Held until the run ends: a second run would drop the tables this one writes.
-    if (!claim_output_database(g_metrics_conn, name)) {
-      std::cerr << kOpenError << name << " is in use by another run; it is not replaced."
-                << std::endl;
+    // The risk results database is the run's to read from now until the run ends.
+    if (const std::string reason = claim_results_database(g_metrics_conn, checked.opened.name);
+        !reason.empty()) {
+      std::cerr << kOpenError << name << " is not replaced. " << reason << std::endl;
+      return 1;
+    }
+    // Held until the run ends: a second run would drop the tables this one writes, and a run that
+    // reads this database as its risk results would meet it half made.
+    if (const TableClaim claim = claim_database_to_rebuild(g_metrics_conn, name);
+        claim.state != TableClaimState::kHeld) {
+      std::cerr << kOpenError << name;
+      if (claim.state == TableClaimState::kRead) {
+        std::cerr << " is being read by another run (server connection " << claim.other
+                  << "); it is not replaced." << std::endl;
+      } else {
+        std::cerr << " is in use by another run; it is not replaced." << std::endl;
+      }
       return 1;
     }
     if (const std::string reason = ambiguous_inputs(g_metrics_conn, entries, results, checked.further);
@@ -347,8 +390,9 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
   const std::string id = quote_identifier(name);
   try {
     mysqlpp::Query query = g_metrics_conn.query();
-    exec_statement(query, "drop database if exists " + id);
-    exec_statement(query, "create database " + id);
+    if (!dropped_but_for_its_directory(g_metrics_conn, name)) {
+      exec_statement(query, "create database " + id);
+    }
     // The session stays, and with it the lock on the name.
     g_metrics_conn.select_db(name);
     create_metrics_tables(g_metrics_conn);

@@ -19,12 +19,8 @@ int MetricsGenerator::run(mysqlpp::Connection& results, mysqlpp::Connection& met
       {metrics,
        "No risk metrics database is open: the control file needs a "
        "\"risk metrics database\" line."},
-      {results,
-       "No risk inhalation results database is open: the control file needs a "
-       "\"micro database\" line after \"inhalation=true\"."},
-      {chem_props,
-       "No chemical properties database is open: the control file needs a "
-       "\"chemical properties database\" line."},
+      {results, kNoResultsDatabase},
+      {chem_props, kNoChemicalProperties},
   };
   for (const auto& n : needed) {
     if (!n.conn.connected()) {

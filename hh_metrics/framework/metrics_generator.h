@@ -22,6 +22,14 @@ namespace quav {
 
 class ControlValues;
 
+// The messages of a run that has no risk results or chemical properties database to read.
+inline constexpr char kNoResultsDatabase[] =
+    "No risk inhalation results database is open: the control file needs a \"micro database\" "
+    "line after \"inhalation=true\".";
+inline constexpr char kNoChemicalProperties[] =
+    "No chemical properties database is open: the control file needs a \"chemical properties "
+    "database\" line.";
+
 class MetricsGenerator {
  public:
   explicit MetricsGenerator(const DbCredentials& credentials);
@@ -48,6 +56,15 @@ class MetricsGenerator {
   // finds in the databases). Once read, they are not read again: set-up reads them from the
   // `control` table unless they were read before. Returns 0, or 1 after set-up's message.
   int read_options(ControlValues& control);
+  // Reads on `results` (attached to the risk results database, its tables in
+  // input_tables.results) what set-up and the metrics of the options read_options read will read
+  // there and in the databases it names, as they will read it: the selection tables, the races,
+  // the residency periods, the analysis years, the microenvironmental database and the Ombrel
+  // population database. Made before the risk metrics database is replaced; the years of
+  // "analysis year=each" it reads become year_list, which set-up then takes as read. Returns the
+  // first reason the run cannot go on (set-up's message where set-up has one), or an empty text;
+  // `notes` receives the warnings after which the run goes on.
+  std::string inputs_refused(mysqlpp::Connection& results, std::vector<std::string>& notes);
   // `residency` is open on the residency percentile database. Returns 0 / 1 after its message.
   int residency_periods_cancer(mysqlpp::Connection& residency, const std::string& percentile,
                                bool start_at_minimum);
@@ -184,22 +201,30 @@ class MetricsGenerator {
   int setup_demographic_groups(mysqlpp::Connection& results);
   // The residency periods of the less-than-lifetime cancer (or hazard) metrics, from the residency
   // percentile database of their "ed database". 0 / 1 after its message.
-  int setup_residency_periods(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
-                              bool hazard);
+  int setup_residency_periods(mysqlpp::Connection& results, bool hazard);
+  // The checks of inputs_refused, each returning its refusal or an empty text: the residency
+  // periods of one kind as set-up will look them up in the database `name`, and of both kinds;
+  // the analysis years; the microenvironmental database (and the genders of per_results no
+  // metric of a gender holds, into `notes`); the Ombrel population database.
+  std::string residency_refused(const std::string& name, const InputDatabase& input,
+                                const AgeBinSet& bins, bool start_at_minimum,
+                                const char* kind) const;
+  std::string residencies_refused(mysqlpp::Connection& results) const;
+  std::string years_refused(mysqlpp::Connection& results, std::vector<std::string>& notes);
+  std::string exposure_refused(mysqlpp::Connection& results,
+                               std::vector<std::string>& notes) const;
+  std::string population_refused(mysqlpp::Connection& results, std::vector<std::string>& notes);
   // Connects `residency` to the residency percentile database `name` and looks the tables of
   // `input` up there (input_tables.residency). 0 / 1 after its message.
   int open_residency_database(mysqlpp::Connection& residency, const std::string& name,
                               const InputDatabase& input);
   // The periods of one percentile for the five bins of `bins` (the `kind` age bins of a message),
-  // appended to `periods` except those shorter than one year (with `periods_of_no_years`: those
-  // below 0 years), and the percentile added to `label`.
+  // appended to `periods` except those below 0 years, and the percentile added to `label`; a
+  // message names each period shorter than one year (with `periods_of_no_years`: below 0 years).
   int residency_periods(mysqlpp::Connection& residency, const std::string& percentile,
                         bool start_at_minimum, const AgeBinSet& bins, const char* kind,
                         bool periods_of_no_years, std::vector<ResidencyPeriod>& periods,
                         std::string& label);
-
-  // The message of a residency percentile database that is not named.
-  static const char* const kNoResidencyDatabase;
 
   DbCredentials credentials_;
   // What read_options found that only set-up uses.

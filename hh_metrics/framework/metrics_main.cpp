@@ -69,7 +69,8 @@ int run_program(int argc, char** argv) {
     } else if (key_is(key, metrics_keys::kMicroDatabase)) {
       if (inhalation) status = open_results_db(entry.value, input_tables.results);
     } else if (key_is(key, metrics_keys::kRiskMetricsDatabase)) {
-      status = create_metrics_db(entry.value, entries, before_replacing);
+      // A run that the file leaves switched off ends with status 1, and so replaces nothing.
+      if (switched_on) status = create_metrics_db(entry.value, entries, before_replacing);
     } else if (key_is(key, metrics_keys::kChemicalProperties)) {
       status = open_chemical_properties_db(g_chem_props_conn, g_credentials, entry.value,
                                            metrics_inputs::kChemicalProperties.tables,

@@ -3,7 +3,6 @@
 
 #include <mysql++/mysql++.h>
 
-#include <iostream>
 #include <optional>
 
 #include "database_names.h"
@@ -58,21 +57,20 @@ std::string negative_rows(mysqlpp::Connection& server, const std::string& select
 }
 
 // The refusal of `table` of `db`, whose `column` holds the counts `listed`.
-int refuse(const char* head, const std::string& table, const std::string& db, const char* column,
-           const std::string& listed) {
-  std::cerr << head << table << " of " << db << " holds counts of people below zero (" << column
-            << "), which would make every population metric wrong: " << listed
-            << ". Correct them; the risk metrics database is not replaced." << std::endl;
-  return 1;
+std::string refuse(const char* head, const std::string& table, const std::string& db,
+                   const char* column, const std::string& listed) {
+  return head + table + " of " + db + " holds counts of people below zero (" + column +
+         "), which would make every population metric wrong: " + listed +
+         ". Correct them; the risk metrics database is not replaced.";
 }
 
-int ombrel_negatives(mysqlpp::Connection& server, const MetricsGenerator& run,
-                     const CheckedInputs& checked) {
+std::string ombrel_negatives(mysqlpp::Connection& server, const MetricsGenerator& run,
+                             const CheckedInputs& checked) {
   const std::optional<std::string> db =
       named_database(server, checked.opened, metrics_keys::kPopulationDatabase);
-  if (!db || db->empty()) return 0;
+  if (!db || db->empty()) return "";
   const TableNames* found = checked.tables_of(metrics_inputs::kPopulation, *db);
-  if (found == nullptr) return 0;
+  if (found == nullptr) return "";
   const TableNames& tables = *found;
   for (const PopulationTableUse& use : population_tables_read(run)) {
     if (!use.by_sector) continue;
@@ -91,15 +89,15 @@ int ombrel_negatives(mysqlpp::Connection& server, const MetricsGenerator& run,
       return refuse(kPopulationHead, tables(use.table), *db, "PopCnt", listed);
     }
   }
-  return 0;
+  return "";
 }
 
-int pondrel_negatives(mysqlpp::Connection& server, const CheckedInputs& checked) {
+std::string pondrel_negatives(mysqlpp::Connection& server, const CheckedInputs& checked) {
   const std::optional<std::string> db =
       named_database(server, checked.opened, metrics_keys::kResultsMicroDatabase);
-  if (!db || db->empty()) return 0;
+  if (!db || db->empty()) return "";
   const TableNames* found = checked.tables_of(metrics_inputs::kPondrelExposure, *db);
-  if (found == nullptr) return 0;
+  if (found == nullptr) return "";
   const TableNames& tables = *found;
   // The persons that pondrel_people takes: those of a demographic group.
   const std::string m = quote_identifier(*db) + ".";
@@ -110,15 +108,15 @@ int pondrel_negatives(mysqlpp::Connection& server, const CheckedInputs& checked)
       "select hsect, person, pop_factor from " + persons + " where pop_factor < 0 and demo_grp in "
       "(select demo_grp from " + groups + ") order by hsect, person",
       {"hsect", "person"});
-  if (listed.empty()) return 0;
+  if (listed.empty()) return "";
   return refuse(kMicroHead, tables("persons"), *db, "pop_factor", listed);
 }
 
 }  // namespace
 
-int refuse_negative_populations(mysqlpp::Connection& server, const MetricsGenerator& run,
-                                const CheckedInputs& checked) {
-  if (population_tables_read(run).empty() || checked.opened.name.empty()) return 0;
+std::string negative_populations(mysqlpp::Connection& server, const MetricsGenerator& run,
+                                 const CheckedInputs& checked) {
+  if (population_tables_read(run).empty() || checked.opened.name.empty()) return "";
   try {
     return run.model_pondrel ? pondrel_negatives(server, checked)
                              : ombrel_negatives(server, run, checked);
@@ -128,13 +126,12 @@ int refuse_negative_populations(mysqlpp::Connection& server, const MetricsGenera
     // the steps that read it, with their own messages.
     if (!lock_wait_timed_out(e.errnum()) && !deadlock_victim(e.errnum()) &&
         !connection_lost(e.errnum())) {
-      return 0;
+      return "";
     }
-    std::cerr << (run.model_pondrel ? kMicroHead : kPopulationHead)
-              << "The counts of people cannot be checked; " << e.what() << std::endl;
-    return 1;
+    return (run.model_pondrel ? kMicroHead : kPopulationHead) +
+           std::string("The counts of people cannot be checked; ") + e.what();
   } catch (const std::exception&) {
-    return 0;  // a field the steps that read it name
+    return "";  // a field the steps that read it name
   }
 }
 

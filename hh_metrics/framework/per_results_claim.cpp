@@ -52,9 +52,14 @@ std::string claim_per_results(mysqlpp::Connection& metrics,
       case TableClaimState::kTooManyReaders:
         return "The per_results table of " + micro + " is read by " +
                std::to_string(kTableReaderLocks) + " runs already; run again once one has ended.";
-      default:
+      case TableClaimState::kRebuilt:
+        // Only hh_risk rebuilds per_results.
         return "The per_results table of " + micro + " is being rebuilt by an hh_risk run (server "
                "connection " + std::to_string(claim.other) + "); run again once it has ended.";
+      default:
+        return "The per_results table of " + micro + " is held by another session of the server "
+               "(server connection " + std::to_string(claim.other) + "), not known to be a run; "
+               "run again once it has let it go.";
     }
   }
   return "";

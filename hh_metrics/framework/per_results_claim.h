@@ -18,9 +18,10 @@ struct ResultsDatabase;
 // results database the run opens, `opened`, names in its `control` table, for an Ombrel run
 // (only its calculators read per_results). Made before the risk metrics database is replaced, so
 // that a run refused here leaves the previous metrics as they were. Returns an empty text, or the
-// reason the run is refused, naming the hh_risk run that rebuilds the table. A results database
-// that does not exist, or holds no `control` table, names nothing: the run stops before it would
-// read per_results. Raises the wrapper's exception when the server cannot say.
+// reason the run is refused, naming the session in its way (an hh_risk run when that session
+// holds the claim of a run that rebuilds the table). A results database that does not exist, or
+// holds no `control` table, names nothing: the run stops before it would read per_results. Raises
+// the wrapper's exception when the server cannot say.
 std::string claim_per_results(mysqlpp::Connection& metrics,
                               const std::vector<ControlEntry>& entries,
                               const ResultsDatabase& opened);

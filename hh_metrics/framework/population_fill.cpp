@@ -183,19 +183,16 @@ bool population_database_needed(const MetricsGenerator& run) {
          run.calc_hbf || run.calc_phd;
 }
 
-int open_population_database(MetricsGenerator& run, mysqlpp::Connection& results,
-                             mysqlpp::Connection& population) {
+std::string population_database_refusal(MetricsGenerator& run, mysqlpp::Connection& results,
+                                        mysqlpp::Connection& population) {
   std::string name;
-  if (int status = read_results_control_chars(results, run.input_tables.results("control"),
-                                              metrics_keys::kPopulationDatabase, name);
-      status != 0) {
-    return status;
+  if (std::string refusal = results_control_value(results, run.input_tables.results("control"),
+                                                  metrics_keys::kPopulationDatabase, name);
+      !refusal.empty()) {
+    return refusal;
   }
-  if (name.empty()) {
-    // Attached to no database, every lookup would fail and every population count as 0.
-    std::cerr << kRefused << "database name not supplied" << std::endl;
-    return 1;
-  }
+  // Attached to no database, every lookup would fail and every population count as 0.
+  if (name.empty()) return std::string(kRefused) + "database name not supplied";
   std::string refusal;
   try {
     connect_to(population, run.credentials(), name);
@@ -205,9 +202,8 @@ int open_population_database(MetricsGenerator& run, mysqlpp::Connection& results
     refusal = e.what();
   }
   if (!refusal.empty()) {
-    std::cerr << kRefused << refusal << std::endl;
     population.disconnect();
-    return 1;
+    return kRefused + refusal;
   }
   // Each table is read for none of its rows: the statement fails, with the server's reason, when
   // the table or one of its columns is missing, which the server does not always name.
@@ -217,17 +213,24 @@ int open_population_database(MetricsGenerator& run, mysqlpp::Connection& results
       store_statement(query, std::string("select ") + use.columns + " from " +
                                  run.input_tables.population(use.table) + " limit 0");
     } catch (const mysqlpp::Exception& e) {
-      std::cerr << kRefused << e.what() << " (reading " << use.table << ": " << use.columns << ")"
-                << std::endl;
       population.disconnect();
-      return 1;
+      return kRefused + std::string(e.what()) + " (reading " + use.table + ": " + use.columns +
+             ")";
     }
   }
-  return 0;
+  return "";
 }
 
-int check_population_sectors(const MetricsGenerator& run, mysqlpp::Connection& results,
+int open_population_database(MetricsGenerator& run, mysqlpp::Connection& results,
                              mysqlpp::Connection& population) {
+  const std::string refusal = population_database_refusal(run, results, population);
+  if (refusal.empty()) return 0;
+  std::cerr << refusal << std::endl;
+  return 1;
+}
+
+std::string population_sectors_refusal(const MetricsGenerator& run, mysqlpp::Connection& results,
+                                       mysqlpp::Connection& population, std::string& warning) {
   std::vector<int> study;
   std::string database;
   std::vector<std::string> tables;  // those read by home sector
@@ -235,7 +238,7 @@ int check_population_sectors(const MetricsGenerator& run, mysqlpp::Connection& r
   for (const PopulationTableUse& use : population_tables_read(run)) {
     if (use.by_sector) tables.push_back(use.table);
   }
-  if (tables.empty()) return 0;
+  if (tables.empty()) return "";
   try {
     database = attached_database(population);
     study = study_sectors(results, run.input_tables.results);
@@ -254,23 +257,19 @@ int check_population_sectors(const MetricsGenerator& run, mysqlpp::Connection& r
       if (found == 0 && !study.empty()) {
         // Every lookup would find no one: e.g. the sectors numbered by the model's sector_num
         // where the risk results hold its hsectID.
-        std::cerr << kRefused << table << " of " << database << " holds none of the "
-                  << study.size()
-                  << " home sectors of the risk results (the hsect of cancer_risk and "
-                     "noncancer_risk, "
-                  << study.front() << " to " << study.back()
-                  << "): its HSectID must number the home sectors as the risk results do."
-                  << std::endl;
-        return 1;
+        return kRefused + table + " of " + database + " holds none of the " +
+               std::to_string(study.size()) +
+               " home sectors of the risk results (the hsect of cancer_risk and noncancer_risk, " +
+               std::to_string(study.front()) + " to " + std::to_string(study.back()) +
+               "): its HSectID must number the home sectors as the risk results do.";
       }
     }
     missing.assign(absent.begin(), absent.end());
   } catch (const std::exception& e) {
-    std::cerr << kRefused << "The home sectors cannot be compared with the risk results; "
-              << e.what() << std::endl;
-    return 1;
+    return std::string(kRefused) + "The home sectors cannot be compared with the risk results; " +
+           e.what();
   }
-  if (missing.empty()) return 0;
+  if (missing.empty()) return "";
   std::string named;
   for (std::size_t i = 0; i < missing.size() && i < kSectorsNamed; ++i) {
     named += (i > 0 ? ", " : "") + std::to_string(missing[i]);
@@ -280,11 +279,11 @@ int check_population_sectors(const MetricsGenerator& run, mysqlpp::Connection& r
   for (std::size_t i = 0; i < tables.size(); ++i) {
     where += (i > 0 ? " or " : "") + tables[i];
   }
-  std::cerr << "Warning: " << missing.size() << " of the " << study.size()
-            << " home sectors of the risk results " << (missing.size() == 1 ? "has" : "have")
-            << " no rows in " << where << " of " << database
-            << " (" << named << "), so the population metrics find no people there." << std::endl;
-  return 0;
+  warning = "Warning: " + std::to_string(missing.size()) + " of the " +
+            std::to_string(study.size()) + " home sectors of the risk results " +
+            (missing.size() == 1 ? "has" : "have") + " no rows in " + where + " of " + database +
+            " (" + named + "), so the population metrics find no people there.";
+  return "";
 }
 
 int ensure_population_table(MetricsGenerator& run, mysqlpp::Connection& metrics,

@@ -51,19 +51,22 @@ std::vector<PopulationTableUse> population_tables_read(const MetricsGenerator& r
 // Connects `population` to the Ombrel population database that the results database names in its
 // `control` table, looks its tables up (run.input_tables.population), and checks that it holds
 // the tables and columns the run's metrics read (`TotPop`; `Ages` and `AgePop` for the
-// less-than-lifetime forms), each under one spelling. Returns 0, or the status of the failed
-// read, or 1 after "Failure to open Ombrel population database. " and the reason (also when no
-// name is given or a table cannot be read).
+// less-than-lifetime forms), each under one spelling. Returns an empty text, or why it cannot be
+// used: the message of the missing key, or "Failure to open Ombrel population database. " and the
+// reason (also when no name is given or a table cannot be read).
+std::string population_database_refusal(MetricsGenerator& run, mysqlpp::Connection& results,
+                                        mysqlpp::Connection& population);
+// The same, returning 0, or 1 after that message.
 int open_population_database(MetricsGenerator& run, mysqlpp::Connection& results,
                              mysqlpp::Connection& population);
 
 // Compares the home sectors of the risk results (`cancer_risk`, `noncancer_risk`) with those of the
-// population tables the run reads by sector (`TotPop`, `AgePop`) on the open `population`. A table
-// that holds none of them is refused (1 after "Failure to open Ombrel population database. " and
-// the reason, as is a failed read); when some are missing, prints one warning with their count
-// and returns 0.
-int check_population_sectors(const MetricsGenerator& run, mysqlpp::Connection& results,
-                             mysqlpp::Connection& population);
+// population tables the run reads by sector (`TotPop`, `AgePop`) on the open `population`. Returns
+// why a table that holds none of them is refused ("Failure to open Ombrel population database. "
+// and the reason, as for a failed read); when some are missing, an empty text and in `warning` one
+// line with their count.
+std::string population_sectors_refusal(const MetricsGenerator& run, mysqlpp::Connection& results,
+                                       mysqlpp::Connection& population, std::string& warning);
 
 // A row of the population database's `Ages`: an age bin with its lowest and highest age.
 struct AgesRow {

@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
+#include <optional>
 
 #include "control_file.h"
 #include "control_readers.h"
 #include "control_values.h"
+#include "dispatch_checks.h"
 #include "metrics_generator.h"
 #include "metrics_keys.h"
+#include "residency_lookup.h"
 
 namespace quav {
 
@@ -52,10 +55,12 @@ std::string max_ages_label(const char* head, const AgeBinSet& bins) {
   return label + " yrs)";
 }
 
-// The leading whole number of a text: decimal digits after optional blanks and a sign; 0 when
-// there are none.
-int leading_whole_number(const std::string& text) {
-  const long value = std::strtol(text.c_str(), nullptr, 10);
+// The leading whole number of a text: decimal digits after optional blanks and a sign; none when
+// there are no digits.
+std::optional<int> leading_whole_number(const std::string& text) {
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str()) return std::nullopt;
   return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
@@ -129,7 +134,13 @@ int read_aggregation(ControlValues& control, MetricsGenerator& run) {
       read_control_bool(control, metrics_keys::kAggregateOrgan, run.aggregate_organ) != 0 ||
       read_control_bool(control, metrics_keys::kAggregateWoe, run.aggregate_woe) != 0 ||
       read_control_bool(control, metrics_keys::kAggregateAll, run.aggregate_all) != 0;
-  return failed ? 1 : 0;
+  if (failed) return 1;
+  // Every metric row is one of a chemical entry, and none would be made.
+  if (!run.aggregate_none && !run.aggregate_organ && !run.aggregate_woe && !run.aggregate_all) {
+    std::cerr << "No metric can be produced: " << kNoChemicalAggregation << std::endl;
+    return 1;
+  }
+  return 0;
 }
 
 // The genders (their reference rows are set-up's), and the race: "all", "each" or a RaceID, which
@@ -216,9 +227,6 @@ int read_noncancer_switches(ControlValues& control, MetricsGenerator& run) {
 
 }  // namespace
 
-const char* const MetricsGenerator::kNoResidencyDatabase =
-    "No file name specified for residency percentile database. ";
-
 int MetricsGenerator::read_options(ControlValues& control) {
   if (options_read_) return 0;
   if (read_model(control, *this) != 0 || read_cancer_bins(control, *this) != 0) return 1;
@@ -261,7 +269,17 @@ int MetricsGenerator::read_options(ControlValues& control) {
 
   // Analysis years: "each" is looked up in the risk results by set-up.
   if (read_control_chars(control, metrics_keys::kAnalysisYear, analysis_year_) != 0) return 1;
-  if (analysis_year_ != "each") year_list = {leading_whole_number(analysis_year_)};
+  if (analysis_year_ != "each") {
+    // A text without a year would be read as year 0, of which the risk results hold no row.
+    const std::optional<int> year = leading_whole_number(analysis_year_);
+    if (!year) {
+      std::cerr << "Invalid selection for analysis year, " << analysis_year_
+                << ": give each, in lower case, for every year of the risk results, or a year."
+                << std::endl;
+      return 1;
+    }
+    year_list = {*year};
+  }
 
   // Ombrel: the groups of three ids left out of the metrics after acr and ahq.
   if (model_ombrel &&

@@ -9,6 +9,7 @@
 #include "metrics_generator.h"
 #include "reported_statement.h"
 #include "result_fields.h"
+#include "selection_tables.h"
 #include "sql_text.h"
 #include "sum_ids.h"
 
@@ -147,29 +148,12 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
 
   // The selected chemicals, in the order of their numbers, each once: the selection is made by
   // hand, and a chemical listed twice would add its risks twice to every sum over the chemicals.
-  mysqlpp::StoreQueryResult selected;
-  std::vector<int> numbers;
-  try {
-    mysqlpp::Query query = results.query();
-    selected = store_statement(
-        query, "Select distinct chemical_num from " + input_tables.results("sel_chemicals") +
-                   " order by chemical_num");
-    for (std::size_t i = 0; i < selected.num_rows(); ++i) {
-      numbers.push_back(int_of(selected[i][0], "chemical_num"));
-    }
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error reading list of selected chemicals from risk results database. "
-              << e.what() << std::endl;
-    return 1;
-  } catch (const FieldError& e) {
-    std::cerr << "Error reading list of selected chemicals from risk results database. " << e.what()
-              << std::endl;
+  const SelectedIds selected = selected_chemicals(results, input_tables.results);
+  if (!selected.refusal.empty()) {
+    std::cerr << selected.refusal << std::endl;
     return 1;
   }
-  if (numbers.empty()) {
-    std::cerr << "No selected chemicals found in risk results database." << std::endl;
-    return 1;
-  }
+  const std::vector<int>& numbers = selected.ids;
 
   for (int number : numbers) {
     ChemicalRecord chemical;
@@ -295,24 +279,13 @@ int MetricsGenerator::setup_source_types(mysqlpp::Connection& results,
                          "SourceTypeName"}}) != 0) {
     return 1;
   }
-  std::vector<int> ids;
-  try {
-    mysqlpp::Query query = results.query();
-    const mysqlpp::StoreQueryResult rows =
-        store_statement(query, "select distinct SourceTypeID from " +
-                                   input_tables.results("sel_SourceTypes") +
-                                   " order by SourceTypeID");
-    for (std::size_t i = 0; i < rows.num_rows(); ++i) {
-      ids.push_back(int_of(rows[i][0], "SourceTypeID"));
-    }
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error reading selected source types; " << e.what() << std::endl;
-    return 1;
-  } catch (const FieldError& e) {
-    std::cerr << "Error reading selected source types; " << e.what() << std::endl;
+  SelectedIds selected = selected_source_types(results, input_tables.results);
+  if (!selected.refusal.empty()) {
+    std::cerr << selected.refusal << std::endl;
     return 1;
   }
-  if (ids.empty()) std::cerr << "No selected source types in risk database." << std::endl;
+  std::vector<int>& ids = selected.ids;
+  if (ids.empty()) std::cerr << kNoSelectedSourceTypes << std::endl;
   // Under Ombrel 0 is the sum over all source types, whose row follows.
   if (model_ombrel) leave_out_sum_id(ids, "Source type", "sel_SourceTypes", "source types");
 

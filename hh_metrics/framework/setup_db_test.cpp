@@ -204,7 +204,11 @@ TEST_F(OmbrelSetup, OptionValuesAcceptedAndRefused) {
        1,
        "Need to select to start aging at either minimum or median of age group. \n"},
       {{{"individual res_percentile_lifetime", "true"}, {"individual percentile", "50"}}, 0, ""},
-      {{{"analysis year", "EACH"}}, 0, ""},
+      // Not "each", and no year in it.
+      {{{"analysis year", "EACH"}},
+       1,
+       "Invalid selection for analysis year, EACH: give each, in lower case, for every year of "
+       "the risk results, or a year.\n"},
       {{{"gender", ""}}, 1, "Failed to find value in control file for gender\n"},
       {{{"max age 2", "twelve"}},
        1,
@@ -252,8 +256,6 @@ TEST_F(OmbrelSetup, GendersRacesAndYearsByOption) {
   EXPECT_EQ(r.rows("select RType, RaceID, RaceDesc from races order by RType"),
             (Rows{{"C", "2", "Black"}, {"NC", "2", "Black"}}));
 
-  r = setup(ombrel_options(), {{"analysis year", "EACH"}});
-  EXPECT_EQ(r.run->year_list, std::vector<int>{0});  // not "each": a year, and no number in it
 }
 
 TEST_F(OmbrelSetup, RaceEachWithoutRacesChangesToTheSum) {
@@ -394,9 +396,10 @@ TEST_F(OmbrelSetup, TwoEdDatabaseNamesAreComparedAsTheServerComparesDatabaseName
   }
 }
 
-TEST_F(OmbrelSetup, AHazardPeriodShorterThanOneYearIsLeftOutACancerPeriodOfNoYearsIsKept) {
+TEST_F(OmbrelSetup, PeriodsOfNoYearsAreKeptForTheHazardBinsAndTheCancerSums) {
   // People who start in bin 4 (at 50) stay 0 years at the mean: the hazard tables have no average
-  // for them (a division by 0 years), while their cancer risk is a sum over no years, 0.
+  // for them (a division by 0 years), but the hazard-bin tables keep their seven rows of the
+  // period; their cancer risk is a sum over no years, 0.
   qt::query_rows(residency_.conn(),
                  "update res_period set res_per = 0 where percentile = 'mean' and beg_age = 40");
   SetupRun r = setup(ombrel_options(), {{"individual res_percentile_mean", "true"},
@@ -405,8 +408,9 @@ TEST_F(OmbrelSetup, AHazardPeriodShorterThanOneYearIsLeftOutACancerPeriodOfNoYea
   EXPECT_EQ(r.err,
             "Residency period of 0 years for RP_percentile = mean, agebin_num = 4 of the hazard "
             "age bins is shorter than one year; it is skipped.\n");
-  ASSERT_EQ(r.run->res_periods_nc.size(), 4u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(r.run->res_periods_nc[i].agebin_index, i);
+  ASSERT_EQ(r.run->res_periods_nc.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(r.run->res_periods_nc[i].agebin_index, i);
+  EXPECT_EQ(r.run->res_periods_nc[4].res_per, 0);
   ASSERT_EQ(r.run->res_periods_c.size(), 5u);
   EXPECT_EQ(r.run->res_periods_c[4].agebin_index, 4);
   EXPECT_EQ(r.run->res_periods_c[4].res_per, 0);
@@ -561,7 +565,6 @@ TEST_F(OmbrelSetup, ChemicalGroupsUnderEachAggregationOption) {
     bool none, organ, woe, all;
     Entries cancer, noncancer;
   } cases[] = {
-      {false, false, false, false, {}, {}},
       {true, false, false, false, {{1, 0}, {2, 0}, {6, 0}}, {{1, 0}, {3, 0}, {4, 0}}},
       {false, false, true, false, {{0, 1}, {0, 2}, {0, 4}}, {}},
       {false, true, false, false, {}, {{0, 0}, {0, 3}, {0, 5}}},

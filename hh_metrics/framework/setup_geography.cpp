@@ -10,6 +10,7 @@
 #include "metrics_generator.h"
 #include "reported_statement.h"
 #include "result_fields.h"
+#include "selection_tables.h"
 #include "sql_text.h"
 #include "sum_ids.h"
 
@@ -96,16 +97,12 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
             "LocationDescription"}}) != 0) {
     return 1;
   }
-  try {
-    facility_ids =
-        read_ids(results,
-                 "select distinct FacilityID from " + input_tables.results("sel_Facilities") +
-                     " order by FacilityID",
-                 "FacilityID");
-  } catch (const std::exception& e) {
-    std::cerr << "No selected facilities found in input database. " << e.what() << std::endl;
+  SelectedIds facilities_read = selected_facilities(results, input_tables.results);
+  if (!facilities_read.refusal.empty()) {
+    std::cerr << facilities_read.refusal << std::endl;
     return 1;
   }
+  facility_ids = std::move(facilities_read.ids);
   leave_out_sum_id(facility_ids, "Facility", "sel_Facilities", "facilities");
   for (int f : facility_ids) {
     const std::string id = std::to_string(f);
@@ -152,16 +149,12 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
             "LocationDescription"}}) != 0) {
     return 1;
   }
-  try {
-    study_area_ids =
-        read_ids(results,
-                 "select distinct StudyAreaID from " + input_tables.results("sel_StudyAreas") +
-                     " order by StudyAreaID",
-                 "StudyAreaID");
-  } catch (const std::exception& e) {
-    std::cerr << "No selected study areas found in input database. " << e.what() << std::endl;
+  SelectedIds areas_read = selected_study_areas(results, input_tables.results);
+  if (!areas_read.refusal.empty()) {
+    std::cerr << areas_read.refusal << std::endl;
     return 1;
   }
+  study_area_ids = std::move(areas_read.ids);
   leave_out_sum_id(study_area_ids, "Study area", "sel_StudyAreas", "study areas");
   for (int a : study_area_ids) {
     const std::string id = std::to_string(a);
@@ -220,8 +213,11 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
                    "select FacilityID from Facilities where StudyAreaID = " + std::to_string(a) +
                        " order by FacilityID",
                    "FacilityID");
-    } catch (const std::exception&) {
-      continue;  // the study area gets no group
+    } catch (const std::exception& e) {
+      // Without its facilities the study area's groups would be missing from every metric.
+      std::cerr << "Error reading the facilities of study area " << a
+                << " from the risk metrics database; " << e.what() << std::endl;
+      return 1;
     }
     bool area_has_groups = false;
     for (int f : facilities) {
@@ -268,20 +264,12 @@ int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
            {"counties", "county_name", input_tables.results("counties"), "county_name"}}) != 0) {
     return 1;
   }
-  std::vector<int> states;
-  try {
-    states = read_ids(results,
-                      "select distinct state_id from " + input_tables.results("sel_states") +
-                          " order by state_id",
-                      "state_id");
-  } catch (const std::exception& e) {
-    std::cerr << "Error reading list of selected states; " << e.what() << std::endl;
+  const SelectedIds selected = selected_states(results, input_tables.results);
+  if (!selected.refusal.empty()) {
+    std::cerr << selected.refusal << std::endl;
     return 1;
   }
-  if (states.empty()) {
-    std::cerr << "No states selected. " << std::endl;
-    return 1;
-  }
+  const std::vector<int>& states = selected.ids;
 
   for (int s : states) {
     const std::string state = std::to_string(s);

@@ -1,6 +1,7 @@
 // The settings of the sort of lcr, lcr_lt and sci: its buffer's size and its work file's directory.
 #include "sort_settings.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -56,14 +57,20 @@ std::string sort_work_directory() {
 }
 
 int open_sort_work_file(const std::string& dir) {
-  std::string path = dir + "/quav-sort.XXXXXX";
-  const int fd = ::mkstemp(path.data());
+  // A file of the directory's file system that never has a name: nothing of it outlives the
+  // process, whatever ends it.
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system (or kernel) that offers no such file: one with a name, taken away at once.
+    std::string path = dir + "/quav-sort.XXXXXX";
+    fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(path.c_str());
+  }
   if (fd < 0) {
     const int error = errno;
     throw SortingFailure("cannot make a sorting work file in " + dir + ": " +
                          std::strerror(error));
   }
-  ::unlink(path.c_str());
   return fd;
 }
 

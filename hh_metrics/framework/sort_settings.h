@@ -28,9 +28,10 @@ std::size_t sort_buffer_bytes();
 // The directory of the sort's work files: $TMPDIR, /tmp when it is unset or empty.
 std::string sort_work_directory();
 
-// Makes a work file in `directory` and takes its name away at once, so that nothing is left behind
-// however the run ends; returns its descriptor, open for reading and writing. SortingFailure naming
-// the directory and the system's reason when it cannot be made.
+// Makes a work file in `directory` that has no name, so that nothing is left behind however the
+// run ends (a file system that cannot make one gets a named file whose name is taken away at
+// once); returns its descriptor, open for reading and writing. SortingFailure naming the directory
+// and the system's reason when it cannot be made.
 int open_sort_work_file(const std::string& directory);
 
 }  // namespace quav

@@ -1,9 +1,9 @@
 // Records of fixed size brought into an order in bounded memory: they gather in a buffer of fixed
 // size; a full buffer is sorted and written to a work file as one run, and the runs are merged at
 // the end, each read through its share of the buffer. Records that fit the buffer never touch the
-// disk. Memory: the buffer (records and the sort's scratch space together), whatever the number of
-// records; disk: the records, in a work file of $TMPDIR (/tmp when unset) that has no name from
-// the moment it is made and is gone with the object.
+// disk. Memory: the buffer (records and the sort's scratch space together, the run's SortMemory),
+// whatever the number of records, and a few dozen bytes per run; disk: the records, in a work file
+// of $TMPDIR (/tmp when unset) that has no name (sort_settings.h) and is gone with the object.
 #pragma once
 
 #include <fcntl.h>
@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "sort_memory.h"
 #include "sort_settings.h"
 
 namespace quav {
@@ -25,33 +27,34 @@ namespace quav {
 template <typename Record, typename Less>
 class SortedRuns {
   static_assert(std::is_trivially_copyable_v<Record>, "records go to disk as their bytes");
+  static_assert(alignof(Record) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                "records lie in a block of bytes");
 
  public:
-  // `buffer_bytes` holds the records of a run and the sort's scratch space, half as large; at
-  // least three records are held whatever it says. SortingFailure when the setting of the buffer's
-  // size (sort_buffer_bytes) is not a size.
-  explicit SortedRuns(Less less, std::size_t buffer_bytes = sort_buffer_bytes())
-      : less_(std::move(less)),
-        capacity_(std::max<std::size_t>(buffer_bytes / sizeof(Record) * 2 / 3, 2)),
-        scratch_size_((capacity_ + 1) / 2),
-        buffer_bytes_(buffer_bytes) {}
+  // Sorts in the run's memory (run_sort_memory): SortingFailure when its size's setting is not a
+  // size or the memory cannot be had.
+  explicit SortedRuns(Less less)
+      : SortedRuns(std::move(less), run_sort_memory().size(), &run_sort_memory()) {}
+  // Sorts in a buffer of its own of `buffer_bytes`.
+  SortedRuns(Less less, std::size_t buffer_bytes)
+      : SortedRuns(std::move(less), buffer_bytes, nullptr) {}
   SortedRuns(const SortedRuns&) = delete;
   SortedRuns& operator=(const SortedRuns&) = delete;
   ~SortedRuns() {
     if (fd_ >= 0) ::close(fd_);
+    if (shared_ != nullptr) shared_->set_in_use(false);
   }
 
-  // SortingFailure when the buffer cannot be had or the work file cannot be made or written; the
-  // object then holds no records.
+  // SortingFailure when the work file cannot be made or written; the object then holds no records.
   void add(const Record& record) {
     Emptied on_failure(*this);
-    if (buffer_.capacity() < capacity_) hold(buffer_, capacity_);
-    if (buffer_.size() == capacity_) spill();
-    buffer_.push_back(record);
+    if (held_ == capacity_) spill();
+    ::new (records_ + held_) Record(record);
+    ++held_;
     on_failure.keep();
   }
 
-  std::size_t size() const { return written_ + buffer_.size(); }
+  std::size_t size() const { return written_ + held_; }
 
   // Calls `visit(const Record&)` for every record in order, records that compare equal in the order
   // they were added, until `visit` returns other than 0; returns that, or 0. Afterwards the object
@@ -60,14 +63,16 @@ class SortedRuns {
   template <typename Visit>
   int for_each(Visit visit) {
     Emptied afterwards(*this);
-    sort(buffer_.data(), buffer_.size());
+    sort(records_, held_);
     if (runs_.empty()) {
-      for (const Record& r : buffer_) {
-        if (int status = visit(r); status != 0) return status;
+      for (std::size_t i = 0; i < held_; ++i) {
+        if (int status = visit(static_cast<const Record&>(records_[i])); status != 0) {
+          return status;
+        }
       }
       return 0;
     }
-    if (!buffer_.empty()) write_run();
+    if (held_ > 0) write_run();
     return merge(visit);
   }
 
@@ -107,14 +112,22 @@ class SortedRuns {
     bool kept_ = false;
   };
 
-  // Reserves room for `records` at once, so that no reallocation ever holds two copies.
-  void hold(std::vector<Record>& area, std::size_t records) {
-    try {
-      area.reserve(records);
-    } catch (const std::bad_alloc&) {
-      throw SortingFailure("cannot hold a sort buffer of " + std::to_string(buffer_bytes_) +
-                           " bytes in memory (" + kSortBufferVariable + ")");
+  // Lays the records of a run (two thirds of `bytes`, at least two records) and the sort's scratch
+  // space (half as many) out in `shared`, or in memory of the sort's own when there is none, when
+  // another sort holds it, or when it is too small for three records.
+  SortedRuns(Less less, std::size_t bytes, SortMemory* shared)
+      : less_(std::move(less)),
+        capacity_(std::max<std::size_t>(bytes / sizeof(Record) * 2 / 3, 2)),
+        scratch_size_((capacity_ + 1) / 2) {
+    const std::size_t needed = (capacity_ + scratch_size_) * sizeof(Record);
+    if (shared != nullptr && !shared->in_use() && shared->size() >= needed) {
+      shared_ = shared;
+      shared_->set_in_use(true);
+    } else {
+      own_ = std::make_unique<SortMemory>(needed);
     }
+    records_ = reinterpret_cast<Record*>(shared_ != nullptr ? shared_->data() : own_->data());
+    scratch_ = records_ + capacity_;
   }
 
   // A stable merge sort in the scratch space (half the records): std::stable_sort would take
@@ -124,12 +137,11 @@ class SortedRuns {
       insertion_sort(first, n);
       return;
     }
-    if (scratch_.capacity() < scratch_size_) hold(scratch_, scratch_size_);
     const std::size_t half = (n + 1) / 2;
     sort(first, half);
     sort(first + half, n - half);
     if (!less_(first[half], first[half - 1])) return;
-    scratch_.assign(first, first + half);
+    std::uninitialized_copy(first, first + half, scratch_);
     // The left half from the scratch space, the right half in place; of equal records the left's
     // first. The place written never passes the right half's next record.
     std::size_t left = 0, right = half, out = 0;
@@ -153,16 +165,16 @@ class SortedRuns {
   }
 
   void spill() {
-    sort(buffer_.data(), buffer_.size());
+    sort(records_, held_);
     write_run();
   }
 
   void write_run() {
     if (fd_ < 0) fd_ = open_sort_work_file(directory_);
-    write_all(buffer_.data(), buffer_.size() * sizeof(Record), written_ * sizeof(Record));
-    runs_.push_back({written_, buffer_.size()});
-    written_ += buffer_.size();
-    buffer_.clear();
+    write_all(records_, held_ * sizeof(Record), written_ * sizeof(Record));
+    runs_.push_back({written_, held_});
+    written_ += held_;
+    held_ = 0;
   }
 
   // Moves `bytes` at `at` to or from the work file at `offset` with `io` (pread or pwrite), which
@@ -200,16 +212,22 @@ class SortedRuns {
 
   template <typename Visit>
   int merge(Visit& visit) {
-    // The buffer is shared among the runs; a run's share is at least one record.
-    buffer_.resize(std::max(capacity_, runs_.size()));
-    const std::size_t share = buffer_.size() / runs_.size();
+    // The buffer is shared among the runs, a share of at least one record; only a buffer of fewer
+    // records than runs (a year of more than about capacity^2 records) takes a larger one.
+    std::vector<Record> larger;
+    Record* shares = records_;
+    if (runs_.size() > capacity_) {
+      larger.resize(runs_.size());
+      shares = larger.data();
+    }
+    const std::size_t share = std::max(capacity_, runs_.size()) / runs_.size();
     std::vector<Reader> readers;
     readers.reserve(runs_.size());
     for (std::size_t i = 0; i < runs_.size(); ++i) {
       Reader r;
       r.next = runs_[i].first;
       r.end = runs_[i].first + runs_[i].count;
-      r.share = buffer_.data() + i * share;
+      r.share = shares + i * share;
       r.share_size = share;
       refill(r);
       readers.push_back(r);
@@ -245,9 +263,9 @@ class SortedRuns {
     return 0;
   }
 
-  // Keeps the buffer's memory for the next records; gives the disk back.
+  // Keeps the memory for the next records; gives the disk back.
   void clear() {
-    buffer_.clear();
+    held_ = 0;
     runs_.clear();
     written_ = 0;
     if (fd_ >= 0) static_cast<void>(::ftruncate(fd_, 0));
@@ -256,10 +274,12 @@ class SortedRuns {
   Less less_;
   std::size_t capacity_;      // records of a run
   std::size_t scratch_size_;  // records of the sort's scratch space
-  std::size_t buffer_bytes_;
+  SortMemory* shared_ = nullptr;      // the run's memory, while this sort holds it
+  std::unique_ptr<SortMemory> own_;  // or memory of its own
+  Record* records_ = nullptr;
+  Record* scratch_ = nullptr;
   std::string directory_ = sort_work_directory();
-  std::vector<Record> buffer_;
-  std::vector<Record> scratch_;
+  std::size_t held_ = 0;  // records in the buffer
   std::vector<Run> runs_;
   std::size_t written_ = 0;  // records in the work file
   int fd_ = -1;

@@ -1,6 +1,7 @@
 // The sort of records in bounded memory: its order, its work file and the setting of its buffer.
 #include "sorted_runs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -148,6 +149,23 @@ TEST(SortedRuns, TheWorkFileHasNoNameInItsDirectory) {
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir));
   std::filesystem::remove(dir);
+}
+
+TEST(SortedRuns, TheWorkFileIsMadeWithoutAName) {
+  // Where the file system offers a file that has no name, the sort's work file never has one, so
+  // that a run killed at any moment leaves nothing in the directory.
+  const std::string dir = std::filesystem::temp_directory_path().string();
+  const int probe = ::open(dir.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (probe < 0) GTEST_SKIP() << dir << " offers no file without a name";
+  ::close(probe);
+  const int fd = open_sort_work_file(dir);
+  char target[4096] = {};
+  const ssize_t n =
+      ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof(target) - 1);
+  ::close(fd);
+  ASSERT_GT(n, 0);
+  // The system names such a file by its inode ("/tmp/#1234 (deleted)"), a named one by its name.
+  EXPECT_EQ(std::string(target).find("quav-sort"), std::string::npos) << target;
 }
 
 // The sort buffer's size under a setting of HH_METRICS_SORT_BUFFER, or the refusal's text.

@@ -44,9 +44,11 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
     return 1;
   }
 
-  // A failed metrics row is reported and the chain still runs.
-  write_run_metrics_row(*this, metrics, 2, "ahq", description,
-                        "Failure writing metadata for risk metric #2 to output database. ");
+  if (write_run_metrics_row(*this, metrics, 2, "ahq", description,
+                            "Failure writing metadata for risk metric #2 to output database. ") !=
+      0) {
+    return 1;
+  }
   return ombrel_noncancer_chain(results, metrics, population);
 }
 

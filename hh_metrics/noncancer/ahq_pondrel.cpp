@@ -215,8 +215,11 @@ int MetricsGenerator::ahq_pondrel(mysqlpp::Connection& results, mysqlpp::Connect
   if (write_pondrel_rows(*this, results, metrics) != 0) return 1;
 
   // Written before the count, so it exists also when no hazard value was produced.
-  write_run_metrics_row(*this, metrics, 2, "ahq", description,
-                        "Failure writing metadata for risk metric #2 to output database. ");
+  if (write_run_metrics_row(*this, metrics, 2, "ahq", description,
+                            "Failure writing metadata for risk metric #2 to output database. ") !=
+      0) {
+    return 1;
+  }
   if (const auto stop = stop_without_values(
           metrics, "ahq_risk", "No noncancer results produced for these chemicals. ")) {
     return *stop;

@@ -155,8 +155,9 @@ TEST_F(OmbrelCells, LessThanLifetimeHazardPerResidencyPeriod) {
     r.start_age = start;
     return r;
   };
+  // A period of no years (bin 3) has no average: no row, and no word for each cell.
   g.res_periods_nc = {period("mean", 1, 10, 2), period("mean", 4, 60, 18), period("mean", 2, 5, 6),
-                      period("mean", 0, 70, 0)};
+                      period("mean", 0, 70, 0), period("mean", 3, 0, 13)};
   const Call c = call([&] { return g.hq_lt_ombrel(metrics_.conn()); });
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_EQ(c.err, "Calculating HQ_lt\n");

@@ -47,17 +47,21 @@ int create_tables(mysqlpp::Connection& metrics, const MetricPair& pair, TableFor
   return 0;
 }
 
-// Writes rows 13 and 14 (or 19 and 20); a failure of the first does not keep the second. Returns 0.
+// Writes rows 13 and 14 (or 19 and 20); a failure of the first does not keep the second. Returns
+// 0, or 1 when either failed.
 int write_metrics_rows(const MetricsGenerator& run, mysqlpp::Connection& metrics,
                        const MetricPair& pair) {
+  int status = 0;
   for (int i = 0; i < 2; ++i) {
     const int number = pair.number + i;
-    write_run_metrics_row(run, metrics, number, i == 0 ? pair.table : pair.max_table,
-                          i == 0 ? pair.description : pair.max_description,
-                          "Error writing summary for risk metric #" + std::to_string(number) +
-                              " to output database. ");
+    if (write_run_metrics_row(run, metrics, number, i == 0 ? pair.table : pair.max_table,
+                              i == 0 ? pair.description : pair.max_description,
+                              "Error writing summary for risk metric #" + std::to_string(number) +
+                                  " to output database. ") != 0) {
+      status = 1;
+    }
   }
-  return 0;
+  return status;
 }
 
 // Walks the cells of every year: builds each reported cell's profile on `age_bins_nc` and hands
@@ -167,6 +171,8 @@ int MetricsGenerator::hq_lt_ombrel(mysqlpp::Connection& metrics) {
       [&](const noncancer::CellKey& key, const std::string& gender) {
         RowKey row = noncancer::row_key(key, gender);
         for (const ResidencyPeriod& r : res_periods_nc) {
+          // A period of no years has no average: no row, and its people are in no hazard bin.
+          if (r.res_per < 1) continue;
           int start = r.start_age;
           const float average =
               age_bins_nc.window_average(r.agebin_index, start, r.res_per, start_min_nc);

@@ -204,16 +204,29 @@ TEST_F(OmbrelChain, AFailingCalculatorEndsTheChainAndLeavesItsTables) {
   EXPECT_FALSE(table_exists("max7hq_l"));
 }
 
-TEST_F(OmbrelChain, AFailedMetricsRowIsReportedAndTheChainRuns) {
+// A row another session wrote in advance: the list would name the metric by that row.
+TEST_F(OmbrelChain, ADriversMetricsRowThatCannotBeWrittenEndsTheChain) {
   run().calc_hbf = run().calc_phd = run().calc_hq_l = run().calc_hq_lt = false;
   qt::exec_script(metrics_.conn(),
                   "insert into metrics (metric_num, metric_desc) values (2, 'other');\n");
   const Call c = ahq();
-  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.status, 1);
   EXPECT_NE(c.err.find("Failure writing metadata for risk metric #2 to output database. "),
             std::string::npos)
       << c.err;
-  EXPECT_EQ(metrics_rows(), (Rows{{"2,4", "other,pahq"}}));
+  EXPECT_EQ(metrics_rows(), (Rows{{"2", "other"}}));
+}
+
+TEST_F(OmbrelChain, ACalculatorsMetricsRowThatCannotBeWrittenEndsTheChain) {
+  run().calc_hbf = run().calc_phd = run().calc_hq_lt = false;
+  qt::exec_script(metrics_.conn(),
+                  "insert into metrics (metric_num, metric_desc) values (4, 'other');\n");
+  const Call c = ahq();
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.err.find("Error writing summary for risk metric #4 to output database. "),
+            std::string::npos)
+      << c.err;
+  EXPECT_EQ(metrics_rows(), (Rows{{"2,4", "ahq,other"}}));  // hq_l does not run
 }
 
 TEST_F(EveryMetric, PondrelChainWritesItsMetrics) {

@@ -2,6 +2,9 @@
 // metrics database it creates afresh and the control file copied into it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "control_table.h"
 #include "db_support.h"
 #include "text_checks.h"
 
@@ -14,6 +17,7 @@ using Rows = std::vector<std::vector<std::string>>;
 
 const std::string kExe = HH_METRICS_EXE;
 const std::string kBanner = "Quav.Risk-HH inhalation risk metrics generator module version 1.1g\n";
+const std::string kFixtures = HH_METRICS_FIXTURES;
 
 class MetricsEntry : public ::testing::Test {
  protected:
@@ -67,6 +71,17 @@ class MetricsEntry : public ::testing::Test {
                     "control_value varchar(190));\ninsert into control values " + rows + ";");
   }
 
+  // A study whose inputs pass every check made before the risk metrics database is replaced, and
+  // whose set-up then fails: a selected facility that the results do not hold.
+  void load_study_that_fails_in_set_up() {
+    qt::exec_script_file(results_.conn(), kFixtures + "/results_ombrel.sql");
+    qt::exec_script(results_.conn(), "insert into sel_Facilities values (99);");
+    insert_control_row(results_.conn(), "micro database", micro_.name());
+    qt::exec_script_file(micro_.conn(), kFixtures + "/micro_ombrel.sql");
+    qt::exec_script_file(chem_.conn(), kFixtures + "/chemprops.sql");
+  }
+  const std::string kSetUpFailure = "Facility information not found for FacilityID = 99\n";
+
   // Puts a table into `db` that a replaced database would lose.
   void mark(const std::string& db) {
     qt::query_rows(admin_, "create table `" + db + "`.keep_me (x int)");
@@ -85,6 +100,7 @@ class MetricsEntry : public ::testing::Test {
   qt::ScratchDir dir_;
   qt::ScratchDb results_{"hhm_results"};
   qt::ScratchDb chem_{"hhm_chem"};
+  qt::ScratchDb micro_{"hhm_emicro"};
   std::vector<std::string> names_;
 };
 
@@ -117,18 +133,20 @@ TEST_F(MetricsEntry, NoControlFile) {
   EXPECT_EQ(r.err, "Usage: hh_metrics <control file>\n");
 }
 
-TEST_F(MetricsEntry, InhalationSwitchedOffOrNeverOnEndsAfterTheDatabaseKeysActed) {
+TEST_F(MetricsEntry, InhalationSwitchedOffOrNeverOnReplacesNothing) {
   for (const std::string switch_line :
        {"", "inhalation=yes\n", "inhalation=true\ninhalation=1\n", "inhalation=true \n"}) {
     const std::string out = metrics_name();
+    qt::query_rows(admin_, "create database `" + out + "`");
+    mark(out);
     const auto r = run(switch_line + "risk metrics database=" + out +
                        "\nchemical properties database=" + chem_.name() + "\n");
     EXPECT_EQ(r.status, 1) << switch_line;
     EXPECT_EQ(r.err,
               "Connection to chemical properties database succeeded.\n"
               "User selected to not calculate inhalation metrics. Exiting program.\n");
-    // The risk metrics database was made when its line was read, and holds no control rows.
-    EXPECT_EQ(qt::query_value(admin_, "select count(*) from `" + out + "`.control"), "0");
+    // A run that ends with 1 leaves the risk metrics database as it was.
+    EXPECT_TRUE(kept(out)) << switch_line;
   }
 }
 
@@ -138,10 +156,11 @@ TEST_F(MetricsEntry, MicroDatabaseCountsOnlyAfterTheSwitch) {
       run("micro database=" + results_.name() + "\nInhalation=TRUE\nrisk metrics database=" + out +
           "\nchemical properties database=" + chem_.name() + "\n" + options());
   EXPECT_EQ(r.status, 1);
+  // Refused before the risk metrics database is made, and so before the line after it.
   EXPECT_EQ(r.err,
-            "Connection to chemical properties database succeeded.\n"
             "No risk inhalation results database is open: the control file needs a \"micro "
             "database\" line after \"inhalation=true\".\n");
+  EXPECT_FALSE(qt::database_exists(admin_, out));
 
   r = run("Inhalation=TRUE\nmicro database=" + results_.name() + "\nrisk metrics database=" + out +
           "\n" + options());
@@ -162,23 +181,28 @@ TEST_F(MetricsEntry, RiskMetricsDatabaseIsMadeAfreshWithItsFixedTables) {
   qt::query_rows(admin_, "create database `" + out + "`");
   qt::query_rows(admin_, "create table `" + out + "`.old_results (x int)");
 
+  load_study_that_fails_in_set_up();
   const auto r =
       run("inhalation=true\nmicro database=" + results_.name() + "\nrisk metrics database=" + out +
           "\nchemical properties database=" + chem_.name() + "\n" + options());
-  EXPECT_EQ(r.status, 1);  // the run itself fails: the results database here is empty
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, kSetUpFailure)) << r.err;
+  // The fixed tables, and those set-up made before it failed (the names as the server folds them).
   EXPECT_EQ(qt::query_rows(admin_,
-                           "select table_name from information_schema.tables where "
+                           "select lower(table_name) from information_schema.tables where "
                            "table_schema = '" +
-                               out + "' order by table_name"),
+                               out + "' order by 1"),
             (Rows{{"agebins"},
                   {"chemicals"},
                   {"control"},
                   {"critical_effects"},
+                  {"facilities"},
                   {"genders"},
                   {"metrics"},
                   {"races"},
                   {"riskbins"},
                   {"sectors"},
+                  {"sourcetypes"},
                   {"times"},
                   {"years"}}));
   // Row 1 of `times` holds the start; the end is stamped only after a successful run.
@@ -191,12 +215,13 @@ TEST_F(MetricsEntry, RiskMetricsDatabaseIsMadeAfreshWithItsFixedTables) {
   qt::query_rows(admin_, "insert into `" + out + "`.sectors (hsect) values (4001)");
   qt::query_rows(admin_, "insert into `" + out +
                              "`.chemicals (chemical_num, CAS, Woe_id, "
-                             "TargetOrgan_ID) values (1, '71-43-2', 0, 0)");
+                             "TargetOrgan_ID) values (999, '71-43-2', 0, 0)");
   EXPECT_EQ(qt::query_value(admin_, "select concat('[', RType, '][', sectorName, ']') from `" +
                                         out + "`.sectors where RType = ' '"),
             "[][]");
   EXPECT_EQ(
-      qt::query_value(admin_, "select concat(isCancer, isNoncancer) from `" + out + "`.chemicals"),
+      qt::query_value(admin_, "select concat(isCancer, isNoncancer) from `" + out +
+                                  "`.chemicals where chemical_num = 999"),
       "00");
 }
 
@@ -377,21 +402,26 @@ TEST_F(MetricsEntry, EmptyMetricsDatabaseName) {
 }
 
 TEST_F(MetricsEntry, ControlFileIsCopiedWithTheSimDescFilePathRule) {
-  // A path with a back-slash, as on the original platform, and lines ended by CR LF.
+  // A path with a back-slash, as on the original platform, and lines ended by CR LF. The paths
+  // lie where the test server writes files, so that the export is not refused before the run.
   const std::string head =
       "# metrics of a study\ninhalation=true\r\nmicro database=" + results_.name() +
       "\nnote=it's = fine\r\n";
+  const std::string files = std::string(std::getenv("MYSQL_HOME")) + "/files";
   const struct {
     std::string line;
     std::string key, stored;
   } cases[] = {
-      {"sim desc file=C:\\out\\desc.txt", "sim desc file", "C:/out/desc.txt"},
-      {"Sim Desc File=C:\\x", "Sim Desc File", "C:\\x"},  // only the exact key is converted
+      {"sim desc file=" + files + "\\desc.txt", "sim desc file", files + "/desc.txt"},
+      // Only the exact key is converted.
+      {"Sim Desc File=" + files + "/x\\y.txt", "Sim Desc File", files + "/x\\y.txt"},
   };
+  load_study_that_fails_in_set_up();
   for (const auto& c : cases) {
     const std::string out = metrics_name();
-    dir_.write("sub\\control.txt",
-               head + "risk metrics database=" + out + "\n" + c.line + "\n" + options());
+    dir_.write("sub\\control.txt", head + "risk metrics database=" + out +
+                                      "\nchemical properties database=" + chem_.name() + "\n" +
+                                      c.line + "\n" + options());
     const auto r = dir_.run(kExe, "", {"sub\\control.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(qt::query_rows(admin_, "select control_info, control_value from `" + out +
@@ -447,13 +477,13 @@ TEST_F(MetricsEntry, ALineTheControlTableWouldRefuseLeavesThePreviousMetrics) {
 }
 
 TEST_F(MetricsEntry, FailingSetUpLeavesNoEndStamp) {
-  // The results database here holds no table, so no year of "analysis year=each".
+  load_study_that_fails_in_set_up();
   const std::string out = metrics_name();
   const auto r =
       run("inhalation=true\nmicro database=" + results_.name() + "\nrisk metrics database=" + out +
           "\nchemical properties database=" + chem_.name() + "\n" + options());
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.err, "\nNo years in database. \n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "\n" + kSetUpFailure)) << r.err;
   EXPECT_EQ(qt::query_value(admin_, "select endtime is null from `" + out + "`.times"), "1");
 }
 

@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 
 #include "control_table.h"
 #include "db_support.h"
+#include "run_lock.h"
+#include "text_checks.h"
 
 namespace quav {
 namespace {
@@ -31,9 +35,13 @@ class PreviousMetrics : public ::testing::Test {
     qt::connect(admin_);
     qt::exec_script_file(results_.conn(), kFixtures + "/results_ombrel.sql");
     insert_control_row(results_.conn(), "micro database", micro_.name());
+    qt::exec_script_file(micro_.conn(), kFixtures + "/micro_ombrel.sql");
     insert_control_row(results_.conn(), "ombrel pop database", pop_.name());
     qt::exec_script_file(chem_.conn(), kFixtures + "/chemprops.sql");
     qt::exec_script_file(pop_.conn(), kFixtures + "/ombrel_population.sql");
+    // The residency percentile database of both kinds of less-than-lifetime metric.
+    qt::exec_script_file(residency_.conn(), kFixtures + "/residency.sql");
+    insert_control_row(results_.conn(), "ed database", residency_.name());
   }
 
   void TearDown() override {
@@ -101,35 +109,30 @@ class PreviousMetrics : public ::testing::Test {
       if (value) text += key + "=" + *value + "\n";
     }
     dir_.write("control.txt", text);
+    if (!run_limited_.empty()) {
+      return qt::run_program("/bin/sh", {"-c", run_limited_ + kExe + " control.txt"},
+                             dir_.work().string(), "", env);
+    }
     return qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "", env);
   }
 
-  // Every table of the risk metrics database with its rows, in one order.
-  std::map<std::string, Rows> tables() {
-    std::map<std::string, Rows> all;
-    for (const auto& name :
-         qt::query_rows(admin_, "select table_name from information_schema.tables where "
-                                "table_schema = '" + out_ + "'")) {
-      Rows rows = qt::query_rows(admin_, "select * from `" + out_ + "`.`" + name[0] + "`");
-      std::sort(rows.begin(), rows.end());
-      all[name[0]] = rows;
-    }
-    return all;
-  }
+  // Every table of the risk metrics database with its row count and checksum.
+  Rows tables() { return qt::table_checksums(admin_, out_); }
 
   // Runs `lines` as the first run, whose tables the refused runs must leave as they are.
-  std::map<std::string, Rows> first_run(const Lines& lines) {
+  Rows first_run(const Lines& lines) {
     const auto r = run(lines);
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::map<std::string, Rows> made = tables();
-    EXPECT_EQ(made.count("driver_calls"), 1u);  // the stand-in drivers ran
+    const Rows made = tables();
+    // The stand-in drivers ran.
+    EXPECT_TRUE(std::any_of(made.begin(), made.end(),
+                            [](const auto& table) { return table[0] == "driver_calls"; }));
     return made;
   }
 
   // Runs `lines`, which the run refuses with `message` (after the connection to the results
   // database) before anything of `previous` changes.
-  void expect_refused(const Lines& lines, const std::string& message,
-                      const std::map<std::string, Rows>& previous,
+  void expect_refused(const Lines& lines, const std::string& message, const Rows& previous,
                       const qt::EnvChanges& env = {}) {
     const auto r = run(lines, env);
     EXPECT_EQ(r.status, 1);
@@ -143,9 +146,11 @@ class PreviousMetrics : public ::testing::Test {
   qt::ScratchDb chem_{"hhm_pchem"};
   qt::ScratchDb micro_{"hhm_pmic"};
   qt::ScratchDb pop_{"hhm_ppop"};
+  qt::ScratchDb residency_{"hhm_pres_per"};
   std::string out_ = qt::unique_db_name("hhm_prev");
   qt::DropOnExit drop_out_{{out_}};
   std::vector<std::string> files_;
+  std::string run_limited_;  // a shell's limits set before the program, when not empty
 };
 
 TEST_F(PreviousMetrics, ABadOrMissingOptionIsRefusedBeforeTheDatabaseIsReplaced) {
@@ -177,10 +182,129 @@ TEST_F(PreviousMetrics, ABadOrMissingOptionIsRefusedBeforeTheDatabaseIsReplaced)
         {"individual starting age for agegroups", "min"},
         {"ed database", ""}},
        "No file name specified for residency percentile database. "},
+      // A text without a year would be year 0, of which the results hold no row.
+      {{{"analysis year", "abc"}},
+       "Invalid selection for analysis year, abc: give each, in lower case, for every year of the "
+       "risk results, or a year."},
+      {{{"analysis year", "EACH"}},
+       "Invalid selection for analysis year, EACH: give each, in lower case, for every year of the "
+       "risk results, or a year."},
+      {{{"chemical aggregation_none", "false"},
+        {"chemical aggregation_organ", "false"},
+        {"chemical aggregation_woe", "false"},
+        {"chemical aggregation_all", "false"}},
+       "No metric can be produced: no chemical aggregation is switched on (\"chemical "
+       "aggregation_none\", \"chemical aggregation_organ\", \"chemical aggregation_woe\" and "
+       "\"chemical aggregation_all\" are all false)."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     expect_refused(control(c.changes), c.message, previous);
+  }
+}
+
+TEST_F(PreviousMetrics, AnInputTheRunWouldReadIsCheckedBeforeTheDatabaseIsReplaced) {
+  const auto previous = first_run(control({}));
+  const std::string r = results_.name();
+  const Lines population = {{"sci", "true"}, {"stat_incidence_nyrs", "1"}};
+  const Lines residency = {{"individual res_percentile_75", "true"},
+                           {"individual starting age for agegroups", "median"},
+                           {"ed database", residency_.name()}};
+  const struct {
+    const char* what;
+    qt::ScratchDb& db;
+    std::string change;  // made before the run, taken back after it
+    std::string undo;
+    Lines lines;
+    std::string message;  // set-up's own where set-up has one
+  } cases[] = {
+      {"a missing selection table", results_, "rename table sel_StudyAreas to gone",
+       "rename table gone to sel_StudyAreas", {},
+       "No selected study areas found in input database. Table '" + r +
+           ".sel_studyareas' doesn't exist"},
+      {"no selected chemical", results_, "rename table sel_chemicals to gone;\n"
+       "create table sel_chemicals like gone", "drop table sel_chemicals;\n"
+       "rename table gone to sel_chemicals", {},
+       "No selected chemicals found in risk results database."},
+      {"no selected source type", results_, "rename table sel_SourceTypes to gone;\n"
+       "create table sel_SourceTypes like gone", "drop table sel_SourceTypes;\n"
+       "rename table gone to sel_SourceTypes", {},
+       "No selected source types in risk database. No metric is made without a source type; the "
+       "risk metrics database is not replaced."},
+      {"a RaceID missing from Races", results_, "", "", {{"race", "7"}},
+       "RaceID not found for 7 from input database. "},
+      // residency.sql has no 75th percentile for ages 60 to 69.
+      {"residency data", results_, "", "", residency,
+       "Residency period data not found. res_period of " + residency_.name() +
+           " has no row with percentile = '75' whose ages beg_age to end_age hold age 60, the "
+           "start of age bin #4 of the cancer age bins."},
+      {"an analysis year without rows", results_, "", "", {{"analysis year", "1998"}},
+       "No metric can be produced: cancer_risk and noncancer_risk hold no row of the analysis "
+       "year 1998; the risk metrics database is not replaced."},
+      {"missing population tables", pop_, "rename table TotPop to gone",
+       "rename table gone to TotPop", population,
+       "Failure to open Ombrel population database. Table '" + pop_.name() +
+           ".totpop' doesn't exist (reading TotPop: HSectID, Gender, RaceID, PopCnt)"},
+      // The sectors numbered 1 and 2, as an exposure model's sector_num, where the results hold
+      // 4001 and 4002.
+      {"a population of other home sectors", pop_, "update TotPop set HSectID = HSectID - 4000",
+       "update TotPop set HSectID = HSectID + 4000", population,
+       "Failure to open Ombrel population database. TotPop of " + pop_.name() +
+           " holds none of the 2 home sectors of the risk results (the hsect of cancer_risk and "
+           "noncancer_risk, 4001 to 4002): its HSectID must number the home sectors as the risk "
+           "results do."},
+      {"a missing per_results", micro_, "rename table per_results to gone",
+       "rename table gone to per_results", {},
+       "Error opening microenvironmental database. Table '" + micro_.name() +
+           ".per_results' doesn't exist"},
+      {"the results of a killed hh_risk run", results_, "update times set endtime = null",
+       "update times set endtime = begtime", {},
+       "Error opening inhalation risk results database. " + r +
+           " is not the result of a finished hh_risk run: row 1 of its times table holds no end "
+           "time, which hh_risk writes when its run is complete, so the run that made it was "
+           "killed or failed and its results may lack rows. Run hh_risk to its end; the risk "
+           "metrics database is not replaced."},
+      {"a chemical properties database that does not exist", results_, "", "",
+       {{"chemical properties database", "hhm_no_such_chemprops"}},
+       "Error opening chemical properties database. Unknown database 'hhm_no_such_chemprops'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.change.empty()) qt::exec_script(c.db.conn(), c.change + ";");
+    expect_refused(control(c.lines), c.message, previous);
+    if (!c.undo.empty()) qt::exec_script(c.db.conn(), c.undo + ";");
+  }
+  // Taken back, the study runs again.
+  EXPECT_EQ(run(control({})).status, 0);
+}
+
+TEST_F(PreviousMetrics, PeopleNoMetricHoldsAreNamedAndTheRunGoesOn) {
+  // Persons whose gender is neither M nor F, letter case included, are in no metric of a gender;
+  // with the genders summed, in every metric.
+  qt::exec_script(micro_.conn(), "update per_results set gender = 'X' where person = 103;\n"
+                                 "update per_results set gender = 'm' where person = 104;");
+  const std::string genders =
+      "Warning: 2 of 4 persons in per_results of " + micro_.name() +
+      " are left out of the metrics of each gender: their gender is neither M nor F, letter case "
+      "included ('X' 1 person, 'm' 1 person).";
+  // Sector 4002 holds no people in TotPop: the population metrics find no one there.
+  qt::exec_script(pop_.conn(), "delete from TotPop where HSectID = 4002;");
+  const std::string sectors =
+      "Warning: 1 of the 2 home sectors of the risk results has no rows in TotPop of " +
+      pop_.name() + " (4002), so the population metrics find no people there.";
+  const struct {
+    Lines changes;
+    std::string warnings;
+  } cases[] = {
+      {{}, genders + "\n"},
+      {{{"gender", "all"}}, ""},
+      {{{"sci", "true"}, {"stat_incidence_nyrs", "1"}}, genders + "\n" + sectors + "\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run(control(c.changes));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string head = "Connection to inhalation risk results database succeeded.\n";
+    EXPECT_EQ(r.err.substr(0, head.size() + c.warnings.size()), head + c.warnings);
   }
 }
 
@@ -200,25 +324,128 @@ TEST_F(PreviousMetrics, ASortThatCannotUseItsWorkFileOrBufferIsRefusedBeforeTheD
                  "work files go to the directory TMPDIR names (/tmp when it is not set).",
                  previous, {{"HH_METRICS_SORT_BUFFER", "8MB"}});
 
+  // A buffer obtained before the drop, not only read: more than the process may hold (4 GiB of
+  // address space here), and the largest size the setting takes.
+  run_limited_ = "ulimit -v 4194304 && exec ";
+  for (const char* size : {"100G", "17179869183G"}) {
+    const std::string bytes = std::to_string(
+        static_cast<std::size_t>(std::stoull(std::string(size).substr(0, std::strlen(size) - 1)))
+        << 30);
+    expect_refused(control(sorted),
+                   "Error sorting the rows of lcr and sci: cannot hold a sort buffer of " + bytes +
+                       " bytes in memory (HH_METRICS_SORT_BUFFER). The sort's work files go to the "
+                       "directory TMPDIR names (/tmp when it is not set).",
+                   previous, {{"HH_METRICS_SORT_BUFFER", size}});
+  }
+  run_limited_.clear();
+
   // A run that sorts nothing does not look at either.
   const auto r = run(control({}), {{"TMPDIR", "/nonexistent/hhm"}, {"HH_METRICS_SORT_BUFFER", "x"}});
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
-TEST_F(PreviousMetrics, AnExportFileThatExistsIsRefusedBeforeTheDatabaseIsReplaced) {
+TEST_F(PreviousMetrics, AnExportTheServerWouldRefuseIsRefusedBeforeTheDatabaseIsReplaced) {
   const Lines lines = control({});
   const auto previous = first_run(lines);
   const std::string file = *std::find_if(lines.begin(), lines.end(), [](const auto& line) {
                               return line.first == "sim desc file";
                             })->second;
   const std::string exported = qt::read_file(file);
-  expect_refused(lines,
-                 "Error writing metrics text file. File '" + file +
-                     "' already exists on the database server, which does not write over a file "
-                     "(\"sim desc file\"): move or remove it, or name a new file; the risk metrics "
-                     "database is not replaced.",
-                 previous);
+  const std::string head = "Error writing metrics text file. ";
+  const std::string kept = "; the risk metrics database is not replaced.";
+  const std::string exists = "' already exists on the database server, which does not write over "
+                             "a file (\"sim desc file\"): move or remove it, or name a new file" +
+                             kept;
+  expect_refused(lines, head + "File '" + file + exists, previous);
   EXPECT_EQ(qt::read_file(file), exported);
+
+  // A file larger than max_allowed_packet, which the server reads only to warn of its size.
+  const std::string large = export_file();
+  std::ofstream(large).put('x');
+  std::filesystem::resize_file(
+      large, std::stoull(qt::query_value(admin_, "select @@max_allowed_packet")) + 1);
+  expect_refused(control({{"sim desc file", large}}), head + "File '" + large + exists, previous);
+
+  // Names the server resolves in its data directory, or that lie there, and a directory it may
+  // not write to (the test server's secure_file_priv is MYSQL_HOME/files).
+  const std::string datadir = qt::query_value(admin_, "select @@datadir");
+  const std::string no_full_path = " names no full path: the database server would write it into "
+                                   "its data directory (" + datadir;
+  const std::string never_dropped = "), where a file that is not the server's own keeps a "
+                                    "database from ever being dropped. Name a ";
+  const struct {
+    std::string file;
+    std::string message;
+  } cases[] = {
+      {"metrics.txt", "\"sim desc file\" metrics.txt" + no_full_path +
+                          ", in the directory of the risk metrics database" + never_dropped +
+                          "full path outside it" + kept},
+      {"files/metrics.txt",
+       "\"sim desc file\" files/metrics.txt" + no_full_path + never_dropped + "full path outside it" +
+           kept},
+      {datadir + "./x/../metrics.txt",
+       "\"sim desc file\" " + datadir + "./x/../metrics.txt lies in the data directory of the "
+       "database server (" + datadir + never_dropped + "path outside it" + kept},
+      {"/tmp/hhm_metrics.txt",
+       "\"sim desc file\" /tmp/hhm_metrics.txt lies outside " +
+           qt::query_value(admin_, "select @@secure_file_priv") +
+           ", the only directory the database server writes files to (secure_file_priv). Name a "
+           "path in it" + kept},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    expect_refused(control({{"sim desc file", c.file}}), head + c.message, previous);
+  }
+
+  // A user without the FILE privilege.
+  const std::string user = qt::unique_db_name("hhm_nofile");
+  qt::query_rows(admin_, "create user '" + user + "'@'localhost' identified by 'pw'");
+  qt::query_rows(admin_, "grant all on *.* to '" + user + "'@'localhost'");
+  qt::query_rows(admin_, "revoke file on *.* from '" + user + "'@'localhost'");
+  const std::string new_file = export_file();
+  expect_refused(control({{"sim desc file", new_file}}),
+                 head + "The database server writes the export (\"sim desc file\" " + new_file +
+                     ") only for a user with the FILE privilege, which " + user +
+                     "@localhost does not hold" + kept,
+                 previous, {{"MYSQL_USER", user}, {"MYSQL_PASSWORD", "pw"}});
+  qt::query_rows(admin_, "drop user '" + user + "'@'localhost'");
+}
+
+TEST_F(PreviousMetrics, AFileInTheDatabasesDirectoryKeepsNoRunFromReplacingIt) {
+  // A file the server did not make (an export an earlier build wrote there by name) keeps the
+  // server from removing the directory once the tables are dropped: the run goes on in the
+  // emptied database.
+  first_run(control({}));
+  const std::filesystem::path stale =
+      qt::query_value(admin_, "select @@datadir") + out_ + "/metrics.txt";
+  std::ofstream(stale) << "1\tacr\r\n";
+  const auto r = run(control({}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(qt::contains(r.err, "Warning: the risk metrics database " + out_ +
+                                      " was emptied, but its directory on the database server's "
+                                      "host holds files the server did not make"))
+      << r.err;
+  EXPECT_EQ(qt::query_value(admin_, "select count(*) from `" + out_ + "`.driver_calls"), "2");
+  EXPECT_EQ(qt::query_value(admin_, "select count(*) from `" + out_ + "`.metrics"), "3");
+  std::filesystem::remove(stale);
+}
+
+TEST_F(PreviousMetrics, ADatabaseThatAnotherRunReadsAsItsResultsIsNotReplaced) {
+  const auto previous = first_run(control({}));
+  // The claim of a run that reads it as its risk results database.
+  mysqlpp::Connection reader(true);
+  qt::connect(reader);
+  TableClaim claim = claim_database_to_read(reader, out_);
+  ASSERT_EQ(claim.state, TableClaimState::kHeld);
+  const auto r = run(control({}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Connection to inhalation risk results database succeeded.\nError opening "
+                   "output risk metrics database: " + out_ + " is being read by another run "
+                   "(server connection " + qt::query_value(reader, "select connection_id()") +
+                   "); it is not replaced.\n");
+  EXPECT_EQ(tables(), previous);
+  give_back_table_claim(reader, claim);
+  EXPECT_EQ(run(control({})).status, 0);
 }
 
 TEST_F(PreviousMetrics, ACountOfPeopleBelowZeroIsRefusedBeforeTheDatabaseIsReplaced) {
@@ -240,7 +467,7 @@ TEST_F(PreviousMetrics, ACountOfPeopleBelowZeroIsRefusedBeforeTheDatabaseIsRepla
   expect_refused(control({{"rbf", "true"},
                           {"individual res_percentile_median", "true"},
                           {"individual starting age for agegroups", "min"},
-                          {"ed database", "any"}}),
+                          {"ed database", residency_.name()}}),
                  "Failure to open Ombrel population database. AgePop of " + pop_.name() +
                      " holds counts of people below zero (PopCnt), which would make every "
                      "population metric wrong: home sector 4001 (AgeBin 2, Gender F, RaceID 2) "
@@ -258,8 +485,9 @@ TEST_F(PreviousMetrics, ACountOfPeopleBelowZeroIsRefusedBeforeTheDatabaseIsRepla
                      qt::lock_wait_env((dir_.work() / "short_wait").string(), 1));
   qt::query_rows(holder, "unlock tables");
   EXPECT_EQ(r.status, 1);
-  const std::string head = "Failure to open Ombrel population database. The counts of people "
-                           "cannot be checked; Lock wait timeout exceeded";
+  // Found as the run checks the population database before the counts.
+  const std::string head = "Failure to open Ombrel population database. Lock wait timeout "
+                           "exceeded";
   EXPECT_NE(r.err.find(head), std::string::npos) << r.err;
   EXPECT_EQ(tables(), previous);
 }

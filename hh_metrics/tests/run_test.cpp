@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "control_table.h"
@@ -33,6 +34,7 @@ class MetricsRun : public ::testing::Test {
     qt::connect(admin_);
     qt::exec_script_file(results_.conn(), kFixtures + "/results_ombrel.sql");
     insert_control_row(results_.conn(), "micro database", micro_.name());
+    qt::exec_script_file(micro_.conn(), kFixtures + "/micro_ombrel.sql");
     qt::exec_script_file(chem_.conn(), kFixtures + "/chemprops.sql");
   }
 
@@ -106,6 +108,13 @@ class MetricsRun : public ::testing::Test {
     dir_.write("control.txt", text);
   }
 
+  // Whether a session attached to `db` waits for a table lock now.
+  bool waiting_for_a_table_lock_in(const std::string& db) {
+    return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
+                                   "db = '" + db + "' and state like 'Waiting for table%lock'") !=
+           "0";
+  }
+
   std::string value(const std::string& out, const std::string& sql) {
     qt::query_rows(admin_, "use `" + out + "`");
     return qt::query_value(admin_, sql);
@@ -146,10 +155,9 @@ TEST_F(MetricsRun, CompleteRunStampsTheEndAndExportsTheMetricsList) {
   EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), 3);
 }
 
-// A Pondrel run whose analysis year holds no risk: the drivers write their rows of the metrics
-// list before they find no risk, and the run still ends with status 1 and the reason; with the
-// year of the study's risk it ends with 0.
-TEST_F(MetricsRun, APondrelRunWithoutARiskEndsWithStatus1) {
+// A Pondrel run whose analysis year holds no risk is refused, with the reason, before it makes
+// its risk metrics database; with the year of the study's risk it ends with 0.
+TEST_F(MetricsRun, APondrelRunWithoutARiskIsRefusedBeforeItsDatabaseIsMade) {
   qt::ScratchDb results("hhm_rpres");
   qt::ScratchDb micro("hhm_rpmic");
   qt::exec_script_file(results.conn(), kFixtures + "/results_pondrel.sql");  // a risk of 2001
@@ -164,14 +172,10 @@ TEST_F(MetricsRun, APondrelRunWithoutARiskEndsWithStatus1) {
   control(out, "1999");
   qt::ProgramRun r = qt::run_program(kExe, {"control.txt"}, dir_.work().string());
   EXPECT_EQ(r.status, 1) << r.err;
-  const std::string reason = "No metric was produced: cancer_risk and noncancer_risk hold no row "
-                             "of the analysis year 1999.\n";
-  ASSERT_GE(r.err.size(), reason.size()) << r.err;
-  EXPECT_EQ(r.err.substr(r.err.size() - reason.size()), reason) << r.err;
-  EXPECT_EQ(value(out, "select group_concat(metric_desc order by metric_num) from metrics"),
-            "acr,ahq");
-  EXPECT_EQ(value(out, "select endtime is null from times"), "1");
-  EXPECT_FALSE(std::filesystem::exists(export_file(out)));
+  EXPECT_EQ(r.err, "Connection to inhalation risk results database succeeded.\n"
+                   "No metric can be produced: cancer_risk and noncancer_risk hold no row of the "
+                   "analysis year 1999; the risk metrics database is not replaced.\n");
+  EXPECT_FALSE(qt::database_exists(admin_, out));
 
   out = qt::unique_db_name("hhm_run");
   outputs_.push_back(out);
@@ -259,13 +263,16 @@ TEST_F(MetricsRun, FailingDriverEndsTheRunWithoutTheEndStamp) {
   EXPECT_EQ(value(out, "select endtime is null from times"), "1");
   EXPECT_FALSE(std::filesystem::exists(export_file(out)));
 
-  // The program's own cancer driver fails the same way: this study's microenvironmental database
-  // holds no per_results table.
+  // The program's own cancer driver fails the same way: a gender that the options compare is
+  // NULL in per_results, which the driver meets after the risk metrics database was replaced.
+  qt::exec_script(micro_.conn(), "alter table per_results modify gender char(1);\n"
+                                 "update per_results set gender = null where person = 101;");
   out = run(kExe, r);
   EXPECT_EQ(r.status, 1);
-  const std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
-  EXPECT_EQ(last.substr(0, 26), "Cancer results not found; ") << r.err;
-  EXPECT_NE(last.find("per_results' doesn't exist"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1),
+            "per_results holds NULL as the gender of person = 101 in study area = 1, facility = "
+            "10, source = 5\n")
+      << r.err;
   EXPECT_EQ(value(out, "select endtime is null from times"), "1");
 }
 
@@ -334,6 +341,22 @@ TEST_F(MetricsRun, PerResultsIsClaimedFromTheStartToTheLastReadAndNeverBesideARe
                          "); run again once it has ended.\n");
     EXPECT_EQ(qt::table_checksums(admin_, previous), before);
   }
+  // Another session that holds the table's lock but no rebuild's claim is named as it is known.
+  {
+    mysqlpp::Connection other(true);
+    qt::connect(other);
+    ASSERT_TRUE(claim_output_table(other, micro_.name(), "per_results"));
+    run(kTestDriversExe, r, {}, previous);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(qt::contains(r.err, " is not replaced. The per_results table of " + micro_.name() +
+                                        " is held by another session of the server (server "
+                                        "connection " +
+                                        qt::query_value(other, "select connection_id()") +
+                                        "), not known to be a run; run again once it has let it "
+                                        "go.\n"))
+        << r.err;
+    EXPECT_EQ(qt::table_checksums(admin_, previous), before);
+  }
 
   // Two runs held in their set-up by a lock on a results table both hold it, and hh_risk, which
   // would rebuild it, is refused at its start, replacing nothing.
@@ -389,6 +412,70 @@ TEST_F(MetricsRun, PerResultsIsClaimedFromTheStartToTheLastReadAndNeverBesideARe
             "acr_ombrel,ahq_ombrel");
 }
 
+TEST_F(MetricsRun, TheRiskResultsDatabaseIsClaimedForEitherModel) {
+  // hh_risk replaces a results database only when no run reads it, claiming it as
+  // claim_database_to_rebuild does; a run of either model claims the results it reads before it
+  // replaces anything, and holds the claim to its end.
+  qt::ScratchDb pondrel_results("hhm_rpres");
+  qt::ScratchDb pondrel_micro("hhm_rpmic");
+  qt::exec_script_file(pondrel_results.conn(), kFixtures + "/results_pondrel.sql");
+  qt::exec_script_file(pondrel_micro.conn(), kFixtures + "/micro_pondrel.sql");
+  insert_control_row(pondrel_results.conn(), "micro database", pondrel_micro.name());
+  const struct {
+    const char* model;
+    qt::ScratchDb& results;
+    std::function<void(const std::string& out)> control;
+  } cases[] = {
+      {"ombrel", results_, [&](const std::string& out) { write_control(out); }},
+      {"pondrel", pondrel_results,
+       [&](const std::string& out) {
+         write_pondrel_control(pondrel_results.name(), out, "2001");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    const std::string out = qt::unique_db_name("hhm_run");
+    outputs_.push_back(out);
+    c.control(out);
+    ASSERT_EQ(qt::run_program(kTestDriversExe, {"control.txt"}, dir_.work().string()).status, 0);
+    const auto before = qt::table_checksums(admin_, out);
+
+    {
+      mysqlpp::Connection replacing(true);
+      qt::connect(replacing);
+      ASSERT_EQ(claim_database_to_rebuild(replacing, c.results.name()).state,
+                TableClaimState::kHeld);
+      const auto r = qt::run_program(kTestDriversExe, {"control.txt"}, dir_.work().string());
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(qt::contains(r.err, "Error opening output risk metrics database: " + out +
+                                          " is not replaced. The risk results database " +
+                                          c.results.name() + " is being replaced by another run "
+                                          "(server connection " +
+                                          qt::query_value(replacing, "select connection_id()") +
+                                          "); run again once it has ended.\n"))
+          << r.err;
+      EXPECT_EQ(qt::table_checksums(admin_, out), before);
+    }
+
+    // A run held in its set-up, past the drop, by a lock on the results' chemicals.
+    std::filesystem::remove(export_file(out));
+    mysqlpp::Connection holder(true);
+    qt::connect(holder, c.results.name());
+    qt::query_rows(holder, "lock tables chemicals write");
+    qt::BackgroundProgram held(kTestDriversExe, {"control.txt"}, dir_.work().string());
+    ASSERT_TRUE(qt::wait_until([&] { return waiting_for_a_table_lock_in(c.results.name()); }));
+    mysqlpp::Connection replacing(true);
+    qt::connect(replacing);
+    EXPECT_EQ(claim_database_to_rebuild(replacing, c.results.name()).state,
+              TableClaimState::kRead);
+    qt::query_rows(holder, "unlock tables");
+    EXPECT_EQ(held.wait().status, 0);
+    // Given back with the run's end.
+    EXPECT_EQ(claim_database_to_rebuild(replacing, c.results.name()).state,
+              TableClaimState::kHeld);
+  }
+}
+
 TEST_F(MetricsRun, ARerunRightAfterAKilledRunIsAccepted) {
   // The first run is killed (kill -9) while its session that holds the risk metrics database is
   // inside a statement: a write of `sectors`, which another session holds locked. The server ends
@@ -397,18 +484,14 @@ TEST_F(MetricsRun, ARerunRightAfterAKilledRunIsAccepted) {
   mysqlpp::Connection holder(true), blocker(true);
   qt::connect(holder, results_.name());
   qt::connect(blocker);
-  qt::query_rows(holder, "lock tables noncancer_risk write");
+  // The run reads the results' chemicals in its set-up, once the risk metrics database is made.
+  qt::query_rows(holder, "lock tables chemicals write");
   const std::string out = write_control();
   qt::BackgroundProgram first(kTestDriversExe, {"control.txt"}, dir_.work().string());
-  const auto waiting_in = [&](const std::string& db) {
-    return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
-                                   "db = '" + db + "' and state like 'Waiting for table%lock'") !=
-           "0";
-  };
-  ASSERT_TRUE(qt::wait_until([&] { return waiting_in(results_.name()); }));
+  ASSERT_TRUE(qt::wait_until([&] { return waiting_for_a_table_lock_in(results_.name()); }));
   qt::query_rows(blocker, "lock tables `" + out + "`.sectors write");
   qt::query_rows(holder, "unlock tables");
-  ASSERT_TRUE(qt::wait_until([&] { return waiting_in(out); }));
+  ASSERT_TRUE(qt::wait_until([&] { return waiting_for_a_table_lock_in(out); }));
   EXPECT_EQ(first.kill().status, 128 + 9);
 
   qt::BackgroundProgram rerun(kTestDriversExe, {"control.txt"}, dir_.work().string());
@@ -421,23 +504,27 @@ TEST_F(MetricsRun, ARerunRightAfterAKilledRunIsAccepted) {
   EXPECT_EQ(value(out, "select endtime >= begtime from times where recnum = 1"), "1");
 }
 
-TEST_F(MetricsRun, AStatementOfTheSetUpThatWaitsTooLongForALockIsNamed) {
-  // Another session holds a table that the set-up reads; the run waits a second for it.
+TEST_F(MetricsRun, AStatementThatWaitsTooLongForALockIsNamed) {
+  // Another session holds a table that the run reads; the run waits a second for it, before the
+  // risk metrics database is replaced (sel_SourceTypes) or in its set-up (HHBenchmark).
   const std::string waited =
       "Lock wait timeout exceeded; try restarting transaction (the statement that waited: ";
   const struct {
     qt::ScratchDb& db;
     const char* table;
     std::string message;
+    bool replaced;
   } cases[] = {
       // Chemical 1 is the first of sel_chemicals.
       {chem_, "HHBenchmark",
        "Error reading human health benchmark for CAS = 71-43-2; " + waited +
            "select ChemURF, WOE_Inh, ChemRFC from HHBenchmark where CAS = '71-43-2' order by "
-           "CAS)\n"},
+           "CAS)\n",
+       true},
       {results_, "sel_SourceTypes",
        "Error reading selected source types; " + waited +
-           "select distinct SourceTypeID from sel_SourceTypes order by SourceTypeID)\n"},
+           "select distinct SourceTypeID from sel_SourceTypes order by SourceTypeID)\n",
+       false},
   };
   const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
   for (const auto& c : cases) {
@@ -450,8 +537,36 @@ TEST_F(MetricsRun, AStatementOfTheSetUpThatWaitsTooLongForALockIsNamed) {
     qt::query_rows(holder, "unlock tables");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(value(out, "select endtime is null from times"), "1");
+    if (c.replaced) {
+      EXPECT_EQ(value(out, "select endtime is null from times"), "1");
+    } else {
+      EXPECT_FALSE(qt::database_exists(admin_, out));
+    }
   }
+}
+
+TEST_F(MetricsRun, AFailedReadOfTheRunsOwnFacilitiesFailsTheRun) {
+  // The run is held in its set-up by a lock on the results' StudyAreas, after it copied the
+  // facilities into its own Facilities; a second session then holds that table, so that the
+  // run's read of the facilities of each study area waits longer than its lock wait. Without
+  // them the study area's groups would be missing from every metric.
+  mysqlpp::Connection results_holder(true), facilities_holder(true);
+  qt::connect(results_holder, results_.name());
+  qt::connect(facilities_holder);
+  qt::query_rows(results_holder, "lock tables StudyAreas write");
+  const std::string out = write_control();
+  const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
+  qt::BackgroundProgram held(kTestDriversExe, {"control.txt"}, dir_.work().string(), "", env);
+  ASSERT_TRUE(qt::wait_until([&] { return waiting_for_a_table_lock_in(results_.name()); }));
+  qt::query_rows(facilities_holder, "lock tables `" + out + "`.Facilities write");
+  qt::query_rows(results_holder, "unlock tables");
+  const auto r = held.wait();
+  qt::query_rows(facilities_holder, "unlock tables");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(qt::contains(r.err, "\nError reading the facilities of study area 1 from the risk "
+                                  "metrics database; Lock wait timeout exceeded"))
+      << r.err;
+  EXPECT_EQ(value(out, "select endtime is null from times"), "1");
 }
 
 TEST_F(MetricsRun, AFailedExportEndsTheRunWithStatus1) {

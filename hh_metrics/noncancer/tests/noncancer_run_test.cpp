@@ -382,28 +382,29 @@ TEST_F(NoncancerRun, APopulationReadThatTheServerRefusesEndsTheRun) {
   EXPECT_FALSE(std::filesystem::exists(export_file()));
 }
 
-// Runs of the sample in which no metric can write a row end with status 1 and the reason, and
-// export nothing.
-TEST_F(NoncancerRun, RunsWithoutAnyMetricFailAndSayWhy) {
+// Runs of the sample in which no metric can write a row end with status 1 and the reason before
+// the risk metrics database is made, and export nothing.
+TEST_F(NoncancerRun, RunsWithoutAnyMetricAreRefusedAndSayWhy) {
   ASSERT_NO_FATAL_FAILURE(make_results());
-  const std::string head = "No metric was produced: ";
+  const std::string no_metric = "No metric can be produced: ";
   const struct {
     std::vector<std::pair<std::string, std::string>> changes;
     std::string reason;
   } cases[] = {
       // The sample's years are 1 and 2.
       {{{"analysis year", "1999"}},
-       "cancer_risk and noncancer_risk hold no row of the analysis year 1999.\n"},
+       no_metric + "cancer_risk and noncancer_risk hold no row of the analysis year 1999; the "
+                   "risk metrics database is not replaced.\n"},
       {{{"analysis year", "EACH"}},
-       "cancer_risk and noncancer_risk hold no row of the analysis year 0 (\"analysis "
-       "year=EACH\" is read as a year; \"each\", in lower case, takes every year of the data).\n"},
+       "Invalid selection for analysis year, EACH: give each, in lower case, for every year of "
+       "the risk results, or a year.\n"},
       {{{"chemical aggregation_none", "false"},
         {"chemical aggregation_organ", "false"},
         {"chemical aggregation_woe", "false"},
         {"chemical aggregation_all", "false"}},
-       "no chemical aggregation is switched on (\"chemical aggregation_none\", \"chemical "
-       "aggregation_organ\", \"chemical aggregation_woe\" and \"chemical aggregation_all\" are "
-       "all false).\n"},
+       no_metric + "no chemical aggregation is switched on (\"chemical aggregation_none\", "
+                   "\"chemical aggregation_organ\", \"chemical aggregation_woe\" and \"chemical "
+                   "aggregation_all\" are all false).\n"},
   };
   for (const auto& c : cases) {
     std::string control = metrics_control();
@@ -414,11 +415,9 @@ TEST_F(NoncancerRun, RunsWithoutAnyMetricFailAndSayWhy) {
     dir_.write("metrics.txt", control);
     const qt::ProgramRun r = qt::run_program(kHhMetrics, {"metrics.txt"}, dir_.work().string());
     EXPECT_EQ(r.status, 1) << c.reason;
-    const std::size_t at = r.err.rfind(head);
-    ASSERT_NE(at, std::string::npos) << r.err;
-    EXPECT_EQ(r.err.substr(at), head + c.reason);
+    EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1), c.reason) << r.err;
     EXPECT_FALSE(std::filesystem::exists(export_file()));
-    EXPECT_EQ(value("select count(*) from metrics"), "0");
+    EXPECT_FALSE(qt::database_exists(admin_, metrics_));
   }
 }
 

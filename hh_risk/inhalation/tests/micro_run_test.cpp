@@ -694,8 +694,22 @@ TEST_F(MicroStudy, PerResultsInUseLeavesThePreviousResultsAsTheyWere) {
   EXPECT_EQ(qt::table_checksums(admin_, risk_name_), results_before);
   EXPECT_EQ(qt::table_checksums(admin_, micro_.name()), input_before);
 
-  // Once the claim is given back the run rebuilds per_results and replaces the results.
+  // hh_metrics' claim on the results database it reads, which a run of either model holds.
   give_back_table_claim(metrics_run, claim);
+  TableClaim results_claim = claim_database_to_read(metrics_run, risk_name_);
+  ASSERT_EQ(results_claim.state, TableClaimState::kHeld);
+  r = run("ombrel", env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "Error opening output risk inhalation database: " + risk_name_ +
+                                  " is claimed for reading by server connection " +
+                                  qt::query_value(metrics_run, "select connection_id()") +
+                                  " (as an hh_metrics run claims it); it is not replaced.\n"))
+      << r.err;
+  EXPECT_EQ(qt::table_checksums(admin_, risk_name_), results_before);
+  EXPECT_EQ(qt::table_checksums(admin_, micro_.name()), input_before);
+
+  // Once the claims are given back the run rebuilds per_results and replaces the results.
+  give_back_table_claim(metrics_run, results_claim);
   r = run("ombrel", env);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema = database() "
