@@ -25,7 +25,20 @@ ResultStream::ResultStream(mysqlpp::Connection& conn, const std::string& stateme
 
 ResultStream::~ResultStream() {
   if (ended_) return;
+  // Read on to the error that ends an interrupted result: only the rows the server had sent. A
+  // stream that cannot be interrupted reads the rest of its rows instead.
+  interrupt();
   while (result_.fetch_raw_row() != nullptr) {
+  }
+}
+
+void ResultStream::interrupt() noexcept {
+  try {
+    // A connection with the parameters this one was made with (its user, password and socket).
+    mysqlpp::Connection second(conn_);
+    if (second.connected()) second.query().exec("kill query " + std::to_string(conn_.thread_id()));
+  } catch (const std::exception&) {
+    // The rest of the rows is read.
   }
 }
 

@@ -2,8 +2,9 @@
 // them or at positions the caller declares: the one way the calculators read a result too large to
 // hold (every risk of a year of a study: 10^6 - 10^8 rows) or one they put into a structure of
 // their own (a source group's hazards, a population table). While a stream is open its connection
-// runs no other statement; a stream given up part way reads the rest of its rows and drops them,
-// so that the connection can run the statements of the failure's report.
+// runs no other statement; a stream given up part way (a calculator's failure) has the server stop
+// sending, and reads only what was already on its way, so that the connection runs the statements
+// of the failure's report at once rather than after the rest of a year's rows.
 #pragma once
 
 #include <mysql++/mysql++.h>
@@ -49,6 +50,9 @@ class ResultStream {
 
  private:
   int find(const char* name) const;
+  // Asks the server, through a second session of the same user, to interrupt the statement of
+  // this one; nothing when that session cannot be made.
+  void interrupt() noexcept;
 
   mysqlpp::Connection& conn_;
   mysqlpp::Query query_;
