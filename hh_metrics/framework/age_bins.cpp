@@ -44,31 +44,32 @@ int AgeBinSet::read_max_ages(ControlValues& control, const std::string& suffix) 
     try {
       const std::optional<std::string> found = control.find(key);
       if (!found) {
-        std::cerr << "Failed to find max age for bin #" << n << " in control file." << std::endl;
+        control.messages() << "Failed to find max age for bin #" << n << " in control file."
+                           << std::endl;
         return 1;
       }
       text = *found;
     } catch (const mysqlpp::Exception&) {
-      std::cerr << "Error retrieving ages for bins from control file." << std::endl;
+      control.messages() << "Error retrieving ages for bins from control file." << std::endl;
       return 1;
     }
     const auto max_age = parse_whole_number(text);
     if (!max_age) {
-      std::cerr << "Maximum age for bin #" << n
-                << " in control file is not a whole number: " << text << std::endl;
+      control.messages() << "Maximum age for bin #" << n
+                         << " in control file is not a whole number: " << text << std::endl;
       return 1;
     }
     int m = *max_age;
     if (n == kBins && m != kLastAge) {
-      std::cerr << "Resetting maximum age for last age bin to 69 years." << std::endl;
+      control.messages() << "Resetting maximum age for last age bin to 69 years." << std::endl;
       m = kLastAge;
     }
     // A bin that ends below the one before it would have a negative duration and weigh ages twice
     // in every lifetime sum; one that ends at the same age holds no year and weighs nothing.
     if (m < previous_max) {
-      std::cerr << "Maximum age for bin #" << n << " (" << m
-                << ") must not be below the one before it (" << previous_max
-                << "): the age bins must ascend from age 0 to 69." << std::endl;
+      control.messages() << "Maximum age for bin #" << n << " (" << m
+                         << ") must not be below the one before it (" << previous_max
+                         << "): the age bins must ascend from age 0 to 69." << std::endl;
       return 1;
     }
     bins_[n - 1].set(n - 1, m, m - previous_max);

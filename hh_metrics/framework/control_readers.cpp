@@ -57,8 +57,8 @@ int read_control_int(ControlValues& control, const std::string& key, int& value)
   if (control.read(key, text) != 0) return 1;
   const auto number = parse_whole_number(text);
   if (!number) {
-    std::cerr << "Value for " << key << " in control file is not a whole number: " << text
-              << std::endl;
+    control.messages() << "Value for " << key << " in control file is not a whole number: " << text
+                       << std::endl;
     return 1;
   }
   value = *number;

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "control_file.h"
+#include "control_lines.h"
 
 namespace mysqlpp {
 class Connection;
@@ -27,14 +30,22 @@ class ControlValues {
   // Reads the value of `key` into `value`: 0, or 1 after "Failed to find value in control file
   // for " or "Error retrieving value from control file for " and the key (`value` left as it was).
   virtual int read(const std::string& key, std::string& value) = 0;
+
+  // Where the readers of these values say what they find wrong with one, a line each.
+  std::ostream& messages() { return *messages_; }
+
+ protected:
+  explicit ControlValues(std::ostream& messages) : messages_(&messages) {}
+
+ private:
+  std::ostream* messages_;
 };
 
 // The `control` table of the database that `query`'s connection is attached to, named `table` as
-// that database spells it.
+// that database spells it. Its readers' messages go to standard error.
 class ControlTable : public ControlValues {
  public:
-  explicit ControlTable(mysqlpp::Query& query, std::string table = "control")
-      : query_(query), table_(std::move(table)) {}
+  explicit ControlTable(mysqlpp::Query& query, std::string table = "control");
   std::optional<std::string> find(const std::string& key) override;
   int read(const std::string& key, std::string& value) override;
 
@@ -44,21 +55,43 @@ class ControlTable : public ControlValues {
 };
 
 // The lines of a control file as the `control` table of a risk metrics database made now will
-// hold them: values as load_control_file stores them, keys compared by the server under the
-// collation such a table takes (letter case and trailing blanks do not count), so that the options
-// can be read, and refused, before the database is replaced. `server` is a connection to the
-// server, attached to any database or none; a file holds 10 - 100 lines, and every lookup asks
-// the server once.
+// hold them, with the "Control File" row of the file's path, compared by the server once
+// (compare_control_lines) under the collation such a table takes (letter case and trailing blanks
+// do not count): whether the table takes every line, and which line holds each key the program
+// reads, so that the options can be read, and refused, before the database is replaced. Its
+// readers' messages are kept, for the check before the drop to say (take_messages).
 class ControlFileLines : public ControlValues {
  public:
-  ControlFileLines(mysqlpp::Connection& server, const std::vector<ControlEntry>& entries);
+  // Compares `entries`, of the control file `path`, on `server`, a connection to the server
+  // attached to any database or none. A file holds 10 - 100 lines. Raises the wrapper's exception
+  // when the server cannot say.
+  ControlFileLines(mysqlpp::Connection& server, std::vector<ControlEntry> entries,
+                   const std::string& path);
+
+  // The value of the line the table keeps for `key` (metrics_keys::own_file_keys(): a key the
+  // program does not read raises std::logic_error), as load_control_file stores it.
   std::optional<std::string> find(const std::string& key) override;
   int read(const std::string& key, std::string& value) override;
 
+  // Why the table would refuse a line, or the "Control File" row; empty when it takes them all.
+  const std::string& refused() const { return compared_.refused; }
+  // The values, as written, of every line whose key the table stores as `key` (of
+  // own_file_keys()), in file order: a repeat, which refused() names, among them.
+  std::vector<std::string> values_of(const std::string& key) const;
+  // The lines whose keys, as the table stores them, end in "database": every key of either
+  // program that names a database.
+  std::vector<const ControlEntry*> database_lines() const;
+
+  // What the readers have said since the last call, a line each.
+  std::vector<std::string> take_messages();
+
  private:
-  mysqlpp::Connection& server_;
-  std::vector<std::string> keys_;
-  std::vector<std::string> values_;
+  std::size_t name_index(const std::string& key) const;
+
+  std::vector<ControlEntry> entries_;
+  std::vector<std::string> names_;
+  ControlLineComparison compared_;
+  std::ostringstream said_;
 };
 
 // The value of a control file's line as the `control` table stores it: the "sim desc file" path

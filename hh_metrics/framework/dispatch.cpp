@@ -1,6 +1,6 @@
-// The metric dispatch of the run: the microenvironmental database, the cancer and noncancer
-// drivers of the run's exposure model (for Pondrel around the temporary table `pondrel_people`),
-// the names of the home sectors, and the export of the `metrics` list.
+// The run: set-up, then the metric dispatch: the microenvironmental database, the cancer and
+// noncancer drivers of the run's exposure model (for Pondrel around the temporary table
+// `pondrel_people`), the names of the home sectors, and the export of the `metrics` list.
 #include <iostream>
 #include <set>
 
@@ -12,7 +12,6 @@
 #include "lock_wait.h"
 #include "metrics_generator.h"
 #include "metrics_keys.h"
-#include "per_results_claim.h"
 #include "reported_statement.h"
 #include "result_fields.h"
 #include "sql_text.h"
@@ -146,7 +145,7 @@ int run_ombrel_drivers(MetricsGenerator& run, mysqlpp::Connection& results,
   if (run.calc_noncancer) {
     if (int status = run.ahq_ombrel(results, metrics, micro); status != 0) return status;
   }
-  give_back_per_results(metrics);  // read for the last time by the drivers above
+  run.claims.give_back_per_results();  // read for the last time by the drivers above
   return name_sectors(metrics, results, run.input_tables.results("sectors"), "sectorName");
 }
 
@@ -181,6 +180,30 @@ int run_pondrel_drivers(MetricsGenerator& run, mysqlpp::Connection& results,
 }
 
 }  // namespace
+
+int MetricsGenerator::run(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
+                          mysqlpp::Connection& chem_props) {
+  // The client library crashes on a statement over a connection that was never made, and each of
+  // the three is made only by its own control-file line.
+  const struct {
+    mysqlpp::Connection& conn;
+    const char* missing;
+  } needed[] = {
+      {metrics,
+       "No risk metrics database is open: the control file needs a "
+       "\"risk metrics database\" line."},
+      {results, kNoResultsDatabase},
+      {chem_props, kNoChemicalProperties},
+  };
+  for (const auto& n : needed) {
+    if (!n.conn.connected()) {
+      std::cerr << n.missing << std::endl;
+      return 1;
+    }
+  }
+  if (int status = setup(results, metrics, chem_props); status != 0) return status;
+  return calculate(results, metrics, chem_props);
+}
 
 int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connection& metrics,
                                 mysqlpp::Connection& /*chem_props*/) {

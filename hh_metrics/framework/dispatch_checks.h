@@ -10,12 +10,6 @@ namespace quav {
 class MetricsGenerator;
 class TableNames;
 
-// Why a run whose options switch no chemical aggregation on produces no metric.
-inline constexpr char kNoChemicalAggregation[] =
-    "no chemical aggregation is switched on (\"chemical aggregation_none\", \"chemical "
-    "aggregation_organ\", \"chemical aggregation_woe\" and \"chemical aggregation_all\" are all "
-    "false).";
-
 // Counts the rows of `cancer_risk` and `noncancer_risk` that belong to no Ombrel source group, so
 // that no metric includes them: a study area, facility or source type that is NULL or 0, or a
 // study area that `Facilities` does not give the facility. When there are any, prints one warning

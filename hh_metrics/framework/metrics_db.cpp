@@ -5,21 +5,15 @@
 #include <mysql++/mysql++.h>
 #include <mysqld_error.h>
 
-#include <algorithm>
 #include <iostream>
-#include <utility>
 
 #include "connection_facts.h"
 #include "control_table.h"
 #include "control_values.h"
-#include "database_names.h"
 #include "input_tables.h"
 #include "lock_wait.h"
 #include "metrics_keys.h"
 #include "metrics_state.h"
-#include "per_results_claim.h"
-#include "results_database_claim.h"
-#include "run_lock.h"
 #include "sql_text.h"
 
 namespace quav {
@@ -64,198 +58,6 @@ void create_metrics_tables(mysqlpp::Connection& conn) {
 
 namespace {
 
-const char* const kOpenError = "Error opening output risk metrics database: ";
-
-// The keys under which the run reads database names back from a `control` table: from the risk
-// metrics database's, the residency percentile database; from the risk results database's, also
-// the microenvironmental and Ombrel population databases. Keys of both programs that name a
-// database end in "database", so every such key counts too.
-const DatabaseKeys kMetricsControlKeys = {{metrics_keys::kEdDatabase}, "database"};
-const DatabaseKeys kResultsControlKeys = {
-    {metrics_keys::kResultsMicroDatabase, metrics_keys::kPopulationDatabase,
-     metrics_keys::kResultsEdDatabase},
-    "database"};
-
-// Looks `tables` up in the database `name` into `found`. Returns why the run is refused for them,
-// or an empty text. A database that does not exist holds no table under two spellings: the run
-// refuses it where it opens it, if it reads it at all (a residency percentile or population
-// database is opened only for the metrics that need it).
-std::string look_up_tables(mysqlpp::Connection& server, const std::string& name,
-                           const std::vector<std::string>& tables, TableNames& found) {
-  try {
-    found = TableNames(server, tables, name);
-    return found.refusal(name);
-  } catch (const mysqlpp::BadQuery& e) {
-    if (e.errnum() == ER_BAD_DB_ERROR) return "";
-    return "The tables of the database " + name + " cannot be listed: " + e.what();
-  } catch (const mysqlpp::Exception& e) {
-    return "The tables of the database " + name + " cannot be listed: " + e.what();
-  }
-}
-
-std::vector<ResultsDatabase> named_results_databases(mysqlpp::Connection& server,
-                                                     const std::vector<ControlEntry>& entries) {
-  std::vector<ResultsDatabase> found;
-  for (const ControlEntry& e : entries) {
-    if (!key_is(e.key, metrics_inputs::kResults.key)) continue;
-    ResultsDatabase db{e.value, {}, ""};
-    db.refusal = look_up_tables(server, e.value, metrics_inputs::kResults.tables, db.tables);
-    found.push_back(std::move(db));
-  }
-  return found;
-}
-
-
-// The risk results database the run opens, among `results`: that of the last "micro database"
-// line read while the run is switched on, as the entry acts on the lines; one of no name when
-// there is none.
-ResultsDatabase opened_results_database(const std::vector<ControlEntry>& entries,
-                                        const std::vector<ResultsDatabase>& results) {
-  bool on = false;
-  std::size_t opened = 0;  // lines of "micro database", counted; results holds one for each
-  std::size_t line = 0;
-  for (const ControlEntry& e : entries) {
-    if (key_is(e.key, metrics_keys::kInhalation)) on = value_is_true(e.value);
-    if (!key_is(e.key, metrics_inputs::kResults.key)) continue;
-    ++line;
-    if (on) opened = line;
-  }
-  return opened == 0 ? ResultsDatabase{} : results.at(opened - 1);
-}
-
-// Why the run may not drop `name`, or an empty text. The risk results databases that the control
-// file names tell, in their own `control` tables, which further databases the run reads (the
-// microenvironmental, Ombrel population and residency percentile databases). Keys are compared as
-// the server compares them in the `control` table the run reads them from, names as the server
-// compares database names. A results database whose `control` table cannot be read refuses every
-// name: what it names is unknown. One that does not exist, or has no `control` table, names
-// nothing the run could read.
-std::string protected_reason(mysqlpp::Connection& server, const std::string& name,
-                             const std::vector<ControlEntry>& entries,
-                             const std::vector<ResultsDatabase>& results) {
-  std::vector<std::string> names;
-  std::vector<std::string> reasons;
-  std::vector<std::string> keys;
-  for (const ControlEntry& e : entries) keys.push_back(e.key);
-  const std::vector<bool> named = new_control_keys_among(server, keys, kMetricsControlKeys);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    // The line that makes the risk metrics database does not protect it from itself.
-    if (!named[i] || key_is(entries[i].key, metrics_keys::kRiskMetricsDatabase)) continue;
-    names.push_back(entries[i].value);
-    reasons.push_back("also named for another database in the control file");
-  }
-  for (const ResultsDatabase& db : results) {
-    std::vector<std::string> values;
-    try {
-      values = results_control_values(server, db, kResultsControlKeys);
-    } catch (const mysqlpp::Exception& error) {
-      return "not checked against the databases that the risk results database " + db.name +
-             " names, since its control table cannot be read: " + error.what();
-    }
-    for (std::string& value : values) {
-      names.push_back(std::move(value));
-      reasons.push_back("named for a database that the risk results database " + db.name + " uses");
-    }
-  }
-  names.push_back(name);
-  const std::vector<std::string> folded = server_folded(server, names);
-  const std::string& wanted = folded.back();
-  if (is_system_schema(wanted)) return "a system database";
-  for (std::size_t i = 0; i + 1 < folded.size(); ++i) {
-    if (folded[i] == wanted) return reasons[i];
-  }
-  return "";
-}
-
-// An input database of the run by name, with what the run reads there.
-struct NamedInput {
-  std::string name;
-  const InputDatabase* input;
-};
-
-// The exposure model of the control file: its last "micro model" line.
-const metrics_inputs::FurtherInputs& further_inputs_of(const std::vector<ControlEntry>& entries) {
-  bool pondrel = false;
-  for (const ControlEntry& e : entries) {
-    if (key_is(e.key, metrics_keys::kMicroModel)) pondrel = key_is(e.value, "pondrel");
-  }
-  return pondrel ? metrics_inputs::kPondrelInputs : metrics_inputs::kOmbrelInputs;
-}
-
-// Adds to `named` the databases that the control file names for `inputs`, keys compared as the
-// server compares them in the `control` table the run reads them back from. Returns why the run is
-// refused when they cannot be told, or an empty text.
-std::string named_in_control_file(mysqlpp::Connection& server,
-                                  const std::vector<ControlEntry>& entries,
-                                  const std::vector<const InputDatabase*>& inputs,
-                                  std::vector<NamedInput>& named) {
-  std::vector<std::string> keys;
-  for (const ControlEntry& e : entries) keys.push_back(e.key);
-  for (const InputDatabase* input : inputs) {
-    std::vector<bool> among;
-    try {
-      among = new_control_keys_among(server, keys, {{input->key}, ""});
-    } catch (const mysqlpp::Exception& e) {
-      return std::string("The lines of the control file cannot be compared with \"") + input->key +
-             "\": " + e.what();
-    }
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (among[i]) named.push_back({entries[i].value, input});
-    }
-  }
-  return "";
-}
-
-// Adds to `named` the databases that the risk results databases name for `inputs` in their own
-// `control` tables. Returns why the run is refused when one cannot be read, or an empty text.
-std::string named_in_results_control(mysqlpp::Connection& server,
-                                     const std::vector<ResultsDatabase>& results,
-                                     const std::vector<const InputDatabase*>& inputs,
-                                     std::vector<NamedInput>& named) {
-  for (const ResultsDatabase& db : results) {
-    for (const InputDatabase* input : inputs) {
-      try {
-        for (std::string& name : results_control_values(server, db, {{input->key}, ""})) {
-          named.push_back({std::move(name), input});
-        }
-      } catch (const mysqlpp::Exception& e) {
-        return "The control table of the risk results database " + db.name +
-               " cannot be read: " + e.what();
-      }
-    }
-  }
-  return "";
-}
-
-// Why the run may not replace the risk metrics database for the sake of its inputs: a database the
-// run reads that holds one of the tables it reads there under two spellings, which the run would
-// refuse only later, when it opens that database, or one that cannot be checked for them (what
-// cannot be read is refused). The databases are those of metrics_inputs: the risk results
-// databases of the control file, and the further ones the control file and they name, which are
-// added to `further` as they are looked up.
-std::string ambiguous_inputs(mysqlpp::Connection& server, const std::vector<ControlEntry>& entries,
-                             const std::vector<ResultsDatabase>& results,
-                             std::vector<LookedUpInput>& further) {
-  for (const ResultsDatabase& db : results) {
-    if (!db.refusal.empty()) return db.refusal;
-  }
-  const metrics_inputs::FurtherInputs& inputs = further_inputs_of(entries);
-  std::vector<NamedInput> named;
-  std::string reason = named_in_control_file(server, entries, inputs.in_control_file, named);
-  if (reason.empty()) {
-    reason = named_in_results_control(server, results, inputs.in_results_control, named);
-  }
-  if (!reason.empty()) return reason;
-  for (const NamedInput& n : named) {
-    // An empty name is refused, or opens nothing, where the run reads it.
-    if (n.name.empty()) continue;
-    LookedUpInput& found = further.emplace_back(LookedUpInput{n.name, n.input, {}});
-    reason = look_up_tables(server, n.name, n.input->tables, found.tables);
-    if (!reason.empty()) return reason;
-  }
-  return "";
-}
-
 // Drops the database `name` when it exists. A database whose directory on the server's host holds
 // a file the server did not make (an export written there by name, say) loses its tables, and
 // then the server cannot remove the directory: the database stays, empty, as a new one would be
@@ -286,34 +88,6 @@ bool dropped_but_for_its_directory(mysqlpp::Connection& conn, const std::string&
 
 }  // namespace
 
-const TableNames* CheckedInputs::tables_of(const InputDatabase& input,
-                                           const std::string& name) const {
-  for (const LookedUpInput& found : further) {
-    if (found.input == &input && found.name == name) return &found.tables;
-  }
-  return nullptr;
-}
-
-std::vector<std::string> results_control_values(mysqlpp::Connection& server,
-                                                const ResultsDatabase& db,
-                                                const DatabaseKeys& keys) {
-  mysqlpp::StoreQueryResult rows;
-  try {
-    mysqlpp::Query query = server.query();
-    rows = store_statement(query, "select control_value from " + quote_identifier(db.name) + "." +
-                                      db.tables("control") + " where " +
-                                      database_key_condition(server, "control_info", keys));
-  } catch (const mysqlpp::BadQuery& error) {
-    if (error.errnum() == ER_BAD_DB_ERROR || error.errnum() == ER_NO_SUCH_TABLE) return {};
-    throw;
-  }
-  std::vector<std::string> values;
-  for (std::size_t i = 0; i < rows.num_rows(); ++i) {
-    if (!rows[i][0].is_null()) values.emplace_back(rows[i][0].data(), rows[i][0].length());
-  }
-  return values;
-}
-
 int open_results_db(const std::string& name, TableNames& found) {
   return open_input_database(g_results_conn, g_credentials, name,
                              "Connection to inhalation risk results database succeeded.",
@@ -321,8 +95,7 @@ int open_results_db(const std::string& name, TableNames& found) {
                              metrics_inputs::kResults.tables, found);
 }
 
-int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& entries,
-                      const BeforeReplacing& before_replacing) {
+int create_metrics_db(const std::string& name, const BeforeReplacing& checks) {
   try {
     connect_to(g_metrics_conn, g_credentials, "");
   } catch (const mysqlpp::Exception& e) {
@@ -330,63 +103,10 @@ int create_metrics_db(const std::string& name, const std::vector<ControlEntry>& 
     return 1;
   }
   if (name.empty()) {
-    std::cerr << kOpenError << "database name not supplied" << std::endl;
+    std::cerr << kMetricsDbOpenError << "database name not supplied" << std::endl;
     return 1;
   }
-  CheckedInputs checked;
-  try {
-    const std::vector<ResultsDatabase> results = named_results_databases(g_metrics_conn, entries);
-    checked.opened = opened_results_database(entries, results);
-    if (const std::string reason = protected_reason(g_metrics_conn, name, entries, results);
-        !reason.empty()) {
-      std::cerr << kOpenError << name << " is " << reason << "; it is not replaced." << std::endl;
-      return 1;
-    }
-    // The risk results database is the run's to read from now until the run ends.
-    if (const std::string reason = claim_results_database(g_metrics_conn, checked.opened.name);
-        !reason.empty()) {
-      std::cerr << kOpenError << name << " is not replaced. " << reason << std::endl;
-      return 1;
-    }
-    // Held until the run ends: a second run would drop the tables this one writes, and a run that
-    // reads this database as its risk results would meet it half made.
-    if (const TableClaim claim = claim_database_to_rebuild(g_metrics_conn, name);
-        claim.state != TableClaimState::kHeld) {
-      std::cerr << kOpenError << name;
-      if (claim.state == TableClaimState::kRead) {
-        std::cerr << " is being read by another run (server connection " << claim.other
-                  << "); it is not replaced." << std::endl;
-      } else {
-        std::cerr << " is in use by another run; it is not replaced." << std::endl;
-      }
-      return 1;
-    }
-    if (const std::string reason = ambiguous_inputs(g_metrics_conn, entries, results, checked.further);
-        !reason.empty()) {
-      std::cerr << kOpenError << name << " is not replaced. " << reason << std::endl;
-      return 1;
-    }
-    // Every line must go into `control` (which a run that ends switched on loads), and
-    // per_results be the run's to read, before the drop.
-    const auto last_switch = std::find_if(entries.rbegin(), entries.rend(), [](const auto& e) {
-      return key_is(e.key, metrics_keys::kInhalation);
-    });
-    std::string reason =
-        last_switch != entries.rend() && value_is_true(last_switch->value)
-            ? control_lines_refused(g_metrics_conn, entries, created_control_table())
-            : "";
-    if (reason.empty()) reason = claim_per_results(g_metrics_conn, entries, checked.opened);
-    if (!reason.empty()) {
-      std::cerr << kOpenError << name << " is not replaced. " << reason << std::endl;
-      return 1;
-    }
-  } catch (const std::exception& e) {
-    std::cerr << kOpenError << e.what() << std::endl;
-    return 1;
-  }
-  if (before_replacing) {
-    if (int status = before_replacing(g_metrics_conn, checked); status != 0) return status;
-  }
+  if (int status = checks(g_metrics_conn, name); status != 0) return status;
   const std::string id = quote_identifier(name);
   try {
     mysqlpp::Query query = g_metrics_conn.query();

@@ -13,14 +13,14 @@
 #include "age_bins.h"
 #include "db_connect.h"
 #include "input_tables.h"
-#include "metric_table.h"
-#include "population_failure.h"
 #include "risk_bins.h"
+#include "run_claims.h"
 #include "value_records.h"
 
 namespace quav {
 
 class ControlValues;
+class MetricTable;
 
 // The messages of a run that has no risk results or chemical properties database to read.
 inline constexpr char kNoResultsDatabase[] =
@@ -29,6 +29,11 @@ inline constexpr char kNoResultsDatabase[] =
 inline constexpr char kNoChemicalProperties[] =
     "No chemical properties database is open: the control file needs a \"chemical properties "
     "database\" line.";
+// Why a run whose options switch no chemical aggregation on produces no metric.
+inline constexpr char kNoChemicalAggregation[] =
+    "no chemical aggregation is switched on (\"chemical aggregation_none\", \"chemical "
+    "aggregation_organ\", \"chemical aggregation_woe\" and \"chemical aggregation_all\" are all "
+    "false).";
 
 class MetricsGenerator {
  public:
@@ -109,6 +114,9 @@ class MetricsGenerator {
 
   // ---- members: filled by set-up, read by the calculators ---------------------------------------
   InputTableNames input_tables;
+  // What the run claims before the risk metrics database is replaced, given back by the dispatch
+  // (per_results) or when the run's session ends.
+  RunClaims claims;
   std::vector<SourceGroup> source_groups;
   std::vector<int> source_type_ids;
   std::vector<int> facility_ids;

@@ -51,12 +51,9 @@ int run_program(int argc, char** argv) {
   // A run that goes on to its set-up reads its options, and checks what would fail it later,
   // before the risk metrics database is replaced; it uses the options as read there.
   auto generator = std::make_unique<MetricsGenerator>(g_credentials);
-  BeforeReplacing before_replacing;
-  if (switched_on) {
-    before_replacing = [&](mysqlpp::Connection& server, const CheckedInputs& checked) {
-      return check_before_replacing(server, entries, checked, *generator);
-    };
-  }
+  const BeforeReplacing checks = [&](mysqlpp::Connection& server, const std::string& name) {
+    return check_before_replacing(server, name, entries, path, *generator);
+  };
 
   bool inhalation = false;
   // The tables of the databases opened here, as their openers looked them up.
@@ -70,7 +67,7 @@ int run_program(int argc, char** argv) {
       if (inhalation) status = open_results_db(entry.value, input_tables.results);
     } else if (key_is(key, metrics_keys::kRiskMetricsDatabase)) {
       // A run that the file leaves switched off ends with status 1, and so replaces nothing.
-      if (switched_on) status = create_metrics_db(entry.value, entries, before_replacing);
+      if (switched_on) status = create_metrics_db(entry.value, checks);
     } else if (key_is(key, metrics_keys::kChemicalProperties)) {
       status = open_chemical_properties_db(g_chem_props_conn, g_credentials, entry.value,
                                            metrics_inputs::kChemicalProperties.tables,

@@ -9,9 +9,9 @@
 #include "db_connect.h"
 #include "input_tables.h"
 #include "lock_wait.h"
-#include "metrics_db.h"
 #include "metrics_generator.h"
 #include "metrics_keys.h"
+#include "named_databases.h"
 #include "population_fill.h"
 #include "result_fields.h"
 #include "sql_text.h"
@@ -29,9 +29,8 @@ const char* const kMicroHead = "Error opening microenvironmental database. ";
 
 // The database that the `control` table of the risk results database `results` names under `key`,
 // compared as the server compares keys there; nullopt when it names none.
-std::optional<std::string> named_database(mysqlpp::Connection& server,
-                                          const ResultsDatabase& results, const char* key) {
-  const std::vector<std::string> values = results_control_values(server, results, {{key}, ""});
+std::optional<std::string> named_database(const ResultsDatabase& results, const char* key) {
+  const std::vector<std::string> values = results.named(key);
   if (values.empty()) return std::nullopt;
   return values.front();
 }
@@ -67,7 +66,7 @@ std::string refuse(const char* head, const std::string& table, const std::string
 std::string ombrel_negatives(mysqlpp::Connection& server, const MetricsGenerator& run,
                              const CheckedInputs& checked) {
   const std::optional<std::string> db =
-      named_database(server, checked.opened, metrics_keys::kPopulationDatabase);
+      named_database(checked.opened, metrics_keys::kPopulationDatabase);
   if (!db || db->empty()) return "";
   const TableNames* found = checked.tables_of(metrics_inputs::kPopulation, *db);
   if (found == nullptr) return "";
@@ -94,7 +93,7 @@ std::string ombrel_negatives(mysqlpp::Connection& server, const MetricsGenerator
 
 std::string pondrel_negatives(mysqlpp::Connection& server, const CheckedInputs& checked) {
   const std::optional<std::string> db =
-      named_database(server, checked.opened, metrics_keys::kResultsMicroDatabase);
+      named_database(checked.opened, metrics_keys::kResultsMicroDatabase);
   if (!db || db->empty()) return "";
   const TableNames* found = checked.tables_of(metrics_inputs::kPondrelExposure, *db);
   if (found == nullptr) return "";

@@ -12,6 +12,7 @@
 #include "lock_wait.h"
 #include "metrics_generator.h"
 #include "metrics_keys.h"
+#include "population_failure.h"
 #include "reported_statement.h"
 #include "result_fields.h"
 

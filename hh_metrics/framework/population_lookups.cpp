@@ -10,6 +10,7 @@
 
 #include "lock_wait.h"
 #include "metrics_generator.h"
+#include "population_failure.h"
 #include "population_fill.h"
 #include "reported_statement.h"
 #include "result_fields.h"

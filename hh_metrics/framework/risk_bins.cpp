@@ -42,18 +42,18 @@ int RiskBinSet::read_maxima(ControlValues& control, bool cancer) {
     try {
       const std::optional<std::string> found = control.find(key);
       if (!found) {
-        std::cerr << "Failed to find max value for bin #" << n << std::endl;
+        control.messages() << "Failed to find max value for bin #" << n << std::endl;
         return 1;
       }
       text = *found;
     } catch (const mysqlpp::Exception&) {
-      std::cerr << "Error retrieving values for bins from control file." << std::endl;
+      control.messages() << "Error retrieving values for bins from control file." << std::endl;
       return 1;
     }
     const auto limit = parse_control_real(text);
     if (!limit || !std::isfinite(static_cast<float>(*limit))) {
-      std::cerr << "Maximum value for bin #" << n << " in control file is not a number: " << text
-                << std::endl;
+      control.messages() << "Maximum value for bin #" << n
+                         << " in control file is not a number: " << text << std::endl;
       return 1;
     }
     bins_[n - 1].set(n, static_cast<float>(*limit));

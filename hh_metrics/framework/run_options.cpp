@@ -14,7 +14,6 @@
 #include "control_file.h"
 #include "control_readers.h"
 #include "control_values.h"
-#include "dispatch_checks.h"
 #include "metrics_generator.h"
 #include "metrics_keys.h"
 #include "residency_lookup.h"
@@ -88,7 +87,7 @@ int read_starting_age(ControlValues& control, const char* refusal, bool& at_mini
   } else if (start == "median") {
     at_median = true;
   } else {
-    std::cerr << refusal << std::endl;
+    control.messages() << refusal << std::endl;
     return 1;
   }
   return 0;
@@ -102,7 +101,7 @@ int read_model(ControlValues& control, MetricsGenerator& run) {
   } else if (key_is(run.micro_model, "pondrel")) {
     run.model_pondrel = true;
   } else {
-    std::cerr << "Micro model must be either ombrel or pondrel." << std::endl;
+    control.messages() << "Micro model must be either ombrel or pondrel." << std::endl;
     return 1;
   }
   return run.model_pondrel
@@ -120,7 +119,8 @@ int read_cancer_bins(ControlValues& control, MetricsGenerator& run) {
     return 1;
   }
   if (!is_statistic(run.percentile_c)) {
-    std::cerr << "Invalid selection for individual percentile, " << run.percentile_c << std::endl;
+    control.messages() << "Invalid selection for individual percentile, " << run.percentile_c
+                       << std::endl;
     return 1;
   }
   run.percentile_l = run.percentile_c;
@@ -137,7 +137,7 @@ int read_aggregation(ControlValues& control, MetricsGenerator& run) {
   if (failed) return 1;
   // Every metric row is one of a chemical entry, and none would be made.
   if (!run.aggregate_none && !run.aggregate_organ && !run.aggregate_woe && !run.aggregate_all) {
-    std::cerr << "No metric can be produced: " << kNoChemicalAggregation << std::endl;
+    control.messages() << "No metric can be produced: " << kNoChemicalAggregation << std::endl;
     return 1;
   }
   return 0;
@@ -159,7 +159,7 @@ int read_demography(ControlValues& control, MetricsGenerator& run) {
     run.genders_nc.push_back(id);
   }
   if (run.genders_c.empty()) {
-    std::cerr << "Invalid selection for gender, " << run.gender_choice << std::endl;
+    control.messages() << "Invalid selection for gender, " << run.gender_choice << std::endl;
     return 1;
   }
   run.gender_choice_nc = run.gender_choice;
@@ -168,8 +168,8 @@ int read_demography(ControlValues& control, MetricsGenerator& run) {
   run.race_choice_nc = run.race_choice;
   if (!key_is(run.race_choice, "all") && !key_is(run.race_choice, "each") &&
       !parse_whole_number(run.race_choice)) {
-    std::cerr << "RaceID not found for " << run.race_choice << " from input database. "
-              << std::endl;
+    control.messages() << "RaceID not found for " << run.race_choice << " from input database. "
+                       << std::endl;
     return 1;
   }
   return 0;
@@ -189,8 +189,8 @@ int read_cancer_switches(ControlValues& control, MetricsGenerator& run) {
   }
   if (run.stat_incidence_nyrs < 1) {
     // No exposure years give no cases; fewer would make them negative.
-    std::cerr << "Invalid selection for stat_incidence_nyrs, " << run.stat_incidence_nyrs
-              << ": the cancer incidence needs at least 1 exposure year." << std::endl;
+    control.messages() << "Invalid selection for stat_incidence_nyrs, " << run.stat_incidence_nyrs
+                       << ": the cancer incidence needs at least 1 exposure year." << std::endl;
     return 1;
   }
   run.exposure_years_label = std::to_string(run.stat_incidence_nyrs) + " exposure year" +
@@ -212,7 +212,8 @@ int read_noncancer_bins(ControlValues& control, MetricsGenerator& run) {
     return 1;
   }
   if (!is_statistic(run.percentile_nc)) {
-    std::cerr << "Invalid selection for noncancer percentile, " << run.percentile_nc << std::endl;
+    control.messages() << "Invalid selection for noncancer percentile, " << run.percentile_nc
+                       << std::endl;
     return 1;
   }
   return 0;
@@ -244,7 +245,7 @@ int MetricsGenerator::read_options(ControlValues& control) {
       return 1;
     }
     if (cancer_ed_database_.empty()) {
-      std::cerr << kNoResidencyDatabase << std::endl;
+      control.messages() << kNoResidencyDatabase << std::endl;
       return 1;
     }
   }
@@ -273,9 +274,10 @@ int MetricsGenerator::read_options(ControlValues& control) {
     // A text without a year would be read as year 0, of which the risk results hold no row.
     const std::optional<int> year = leading_whole_number(analysis_year_);
     if (!year) {
-      std::cerr << "Invalid selection for analysis year, " << analysis_year_
-                << ": give each, in lower case, for every year of the risk results, or a year."
-                << std::endl;
+      control.messages()
+          << "Invalid selection for analysis year, " << analysis_year_
+          << ": give each, in lower case, for every year of the risk results, or a year."
+          << std::endl;
       return 1;
     }
     year_list = {*year};
