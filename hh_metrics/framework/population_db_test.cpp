@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "age_bin_people.h"
 #include "control_table.h"
 #include "db_support.h"
 #include "metrics_generator.h"

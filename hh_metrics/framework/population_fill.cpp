@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "age_bin_people.h"
 #include "batch_insert.h"
 #include "connection_facts.h"
 #include "control_readers.h"
