@@ -188,6 +188,53 @@ std::string reason(const Verdict& v, const std::string& what, const CharacterSet
          ": the control table holds each key once.";
 }
 
+// The rows of the comparison: the program's own rows, the file's lines and the names, each text
+// as a hexadecimal literal.
+std::string comparison_rows(const std::vector<ControlEntry>& entries,
+                            const ControlTableShape& shape, const std::vector<std::string>& names) {
+  std::string rows;
+  const auto add = [&](int kind, long long n, const std::string& key, const std::string* value) {
+    rows += (rows.empty() ? "(" : ", (") + std::to_string(kind) + ", " + std::to_string(n) + ", " +
+            hex_literal(key) + ", " + (value != nullptr ? hex_literal(*value) : "null") + ")";
+  };
+  for (std::size_t i = 0; i < shape.own_rows.size(); ++i) {
+    add(kOwnRow, -static_cast<long long>(i), shape.own_rows[i].key, &shape.own_rows[i].value);
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    add(kLine, static_cast<long long>(i) + 1, entries[i].key, &entries[i].value);
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    add(kName, static_cast<long long>(i) + 1, names[i], nullptr);
+  }
+  return rows;
+}
+
+// Adds what one row of the comparison's result says to `comparison`: the line of a name, the name
+// and suffix of a line, and the first row that the table would refuse.
+void take_verdict(const Verdict& v, const CharacterSets& cs, const ControlTableShape& shape,
+                  const std::vector<ControlEntry>& entries, ControlLineComparison& comparison) {
+  if (v.kind == kName) {
+    if (v.line) comparison.lines_of.at(static_cast<std::size_t>(v.n) - 1) = *v.line - 1;
+    return;
+  }
+  if (v.kind == kLine) {
+    const std::size_t i = static_cast<std::size_t>(v.n) - 1;
+    if (v.name) comparison.name_of.at(i) = static_cast<std::size_t>(*v.name) - 1;
+    comparison.ends_in_suffix.at(i) = v.ends;
+  }
+  if (!v.refused || !comparison.refused.empty()) return;
+  if (v.kind == kOwnRow) {
+    const ControlEntry& own = shape.own_rows.at(static_cast<std::size_t>(-v.n));
+    comparison.refused =
+        reason(v, "The row \"" + own.key + "\" that the program writes into the control table "
+                  "itself, with the value \"" + own.value + "\",",
+               cs, shape, entries);
+  } else {
+    const ControlEntry& entry = entries.at(static_cast<std::size_t>(v.n) - 1);
+    comparison.refused = reason(v, "Control file " + named_line(entry), cs, shape, entries);
+  }
+}
+
 }  // namespace
 
 ControlTableShape created_control_table(const std::string& path) {
@@ -210,21 +257,8 @@ ControlLineComparison compare_control_lines(mysqlpp::Connection& conn,
   require_connected(conn);
   const CharacterSets cs = character_sets(conn, shape);
 
-  std::string rows;
-  const auto add = [&](int kind, long long n, const std::string& key, const std::string* value) {
-    rows += (rows.empty() ? "(" : ", (") + std::to_string(kind) + ", " + std::to_string(n) + ", " +
-            hex_literal(key) + ", " + (value != nullptr ? hex_literal(*value) : "null") + ")";
-  };
-  for (std::size_t i = 0; i < shape.own_rows.size(); ++i) {
-    add(kOwnRow, -static_cast<long long>(i), shape.own_rows[i].key, &shape.own_rows[i].value);
-  }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    add(kLine, static_cast<long long>(i) + 1, entries[i].key, &entries[i].value);
-  }
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    add(kName, static_cast<long long>(i) + 1, names[i], nullptr);
-  }
-  const std::string statement = comparison_statement(cs, rows, shape, suffix);
+  const std::string statement =
+      comparison_statement(cs, comparison_rows(entries, shape, names), shape, suffix);
   // A packet holds the statement and the byte that says what it is.
   if (static_cast<long long>(statement.size()) + 1 > cs.packet) {
     comparison.refused = "The control file's " + std::to_string(entries.size()) +
@@ -237,27 +271,7 @@ ControlLineComparison compare_control_lines(mysqlpp::Connection& conn,
 
   const mysqlpp::StoreQueryResult result = store_statement(conn, statement);
   for (const mysqlpp::Row& row : result) {
-    const Verdict v = verdict_of(row);
-    if (v.kind == kName) {
-      if (v.line) comparison.lines_of.at(static_cast<std::size_t>(v.n) - 1) = *v.line - 1;
-      continue;
-    }
-    if (v.kind == kLine) {
-      const std::size_t i = static_cast<std::size_t>(v.n) - 1;
-      if (v.name) comparison.name_of.at(i) = static_cast<std::size_t>(*v.name) - 1;
-      comparison.ends_in_suffix.at(i) = v.ends;
-    }
-    if (!v.refused || !comparison.refused.empty()) continue;
-    if (v.kind == kOwnRow) {
-      const ControlEntry& own = shape.own_rows.at(static_cast<std::size_t>(-v.n));
-      comparison.refused =
-          reason(v, "The row \"" + own.key + "\" that the program writes into the control table "
-                    "itself, with the value \"" + own.value + "\",",
-                 cs, shape, entries);
-    } else {
-      const ControlEntry& entry = entries.at(static_cast<std::size_t>(v.n) - 1);
-      comparison.refused = reason(v, "Control file " + named_line(entry), cs, shape, entries);
-    }
+    take_verdict(verdict_of(row), cs, shape, entries, comparison);
   }
   return comparison;
 }
