@@ -36,6 +36,14 @@ struct ControlLineComparison {
   // For each name asked for, the index in the entries of the first line whose key the table
   // stores as that name (as its key collation compares them, trailing blanks ignored), or none.
   std::vector<std::optional<std::size_t>> lines_of;
+  // For each entry, the index among the names of the one its key is stored as, or none: a later
+  // line of a name is a repeat, which `refused` names, but a check that reads every line of a
+  // name finds it here.
+  std::vector<std::optional<std::size_t>> name_of;
+  // For each entry, whether its key, trailing blanks aside, ends in the suffix asked for, as the
+  // key's collation compares texts (letter case aside): the lines of every key of a kind, such as
+  // the keys that name a database.
+  std::vector<bool> ends_in_suffix;
 };
 
 // Compares the lines of a control file as the server will store them in the `control` table of
@@ -49,6 +57,8 @@ struct ControlLineComparison {
 //  - its key is, for the primary key, that of an earlier line or of one of the program's own rows:
 //    letters compared by the key's collation, trailing blanks ignored. Keys that cannot be stored
 //    are refused as such, never as repeats of one another.
+// The same statement says which line holds each of `names`, and which keys end in `suffix` (none
+// when it is empty), so that a program reads every option of its file from one comparison.
 // The server does the converting and comparing, in one statement whatever the file's length (a
 // sort, not a comparison of every pair of lines). A file whose statement would exceed the server's
 // max_allowed_packet is refused, with the sizes, rather than checked in part. Raises the wrapper's
@@ -56,7 +66,8 @@ struct ControlLineComparison {
 ControlLineComparison compare_control_lines(mysqlpp::Connection& conn,
                                             const std::vector<ControlEntry>& entries,
                                             const ControlTableShape& shape,
-                                            const std::vector<std::string>& names = {});
+                                            const std::vector<std::string>& names = {},
+                                            const std::string& suffix = "");
 
 // compare_control_lines' refusal alone: empty when the table takes every line.
 std::string control_lines_refused(mysqlpp::Connection& conn,

@@ -196,6 +196,30 @@ TEST(ControlLines, SaysWhichLineHoldsEachNameAProgramReads) {
   EXPECT_EQ(c.lines_of, (std::vector<std::optional<std::size_t>>{1, std::nullopt, 2, std::nullopt}));
 }
 
+TEST(ControlLines, SaysWhichNameEachLineHoldsAndWhichKeysEndInASuffix) {
+  mysqlpp::Connection conn(true);
+  qt::connect(conn);
+  // In latin1_swedish_ci "\xC3\xA9" is an "e" with another accent: one letter for the collation.
+  qt::query_rows(conn, "set session character_set_server = latin1, collation_server = "
+                       "latin1_swedish_ci");
+  const ControlLineComparison c = compare_control_lines(
+      conn,
+      lines({"inhalation=true", "ED database=a", "micro DATABASE  =b", "x database_=c",
+             "ed database=d", "databases=e", "datab%se=f", "chem databas\xC3\xA9=g"}),
+      created_control_table(), {"ed database", "micro model"}, "database");
+  // Line 5 repeats the key of line 2, and is still said to hold it.
+  EXPECT_EQ(c.refused, "Control file line 5 \"ed database=d\" repeats the key of line 2 \"ED "
+                       "database=a\": the control table holds each key once.");
+  EXPECT_EQ(c.lines_of, (std::vector<std::optional<std::size_t>>{1, std::nullopt}));
+  const std::optional<std::size_t> none;
+  EXPECT_EQ(c.name_of, (std::vector<std::optional<std::size_t>>{none, 0, none, none, 0, none,
+                                                                  none, none}));
+  // Letter case, trailing blanks and the collation's own equalities aside; "%" in a key is a
+  // character like another, and a key that goes on after "database" does not end in it.
+  EXPECT_EQ(c.ends_in_suffix,
+            (std::vector<bool>{false, true, true, false, true, false, false, true}));
+}
+
 TEST(ControlLines, AFileLargerThanTheServerTakesInOneStatementIsRefused) {
   // Sessions take the server's packet limit when they connect: the setting is given back at once,
   // before tests running alongside connect.

@@ -8,22 +8,6 @@
 
 namespace quav {
 
-namespace {
-
-// A character set or collation name that the server reported, checked before it is written into a
-// statement.
-std::string server_charset_name(const mysqlpp::String& field) {
-  const std::string name(field.data(), field.length());
-  if (field.is_null() || name.empty() ||
-      name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") !=
-          std::string::npos) {
-    throw mysqlpp::BadQuery("the server's default collation cannot be named: " + name);
-  }
-  return name;
-}
-
-}  // namespace
-
 std::vector<std::string> server_folded(mysqlpp::Connection& conn,
                                        const std::vector<std::string>& names) {
   if (names.empty()) return {};
@@ -75,33 +59,6 @@ std::string database_key_condition(mysqlpp::Connection& conn, const std::string&
         "trim(trailing ' ' from " + key_sql + ") like " + sql_quote(conn, "%" + keys.suffix);
   }
   return condition.empty() ? "false" : "(" + condition + ")";
-}
-
-std::vector<bool> new_control_keys_among(mysqlpp::Connection& conn,
-                                         const std::vector<std::string>& keys,
-                                         const DatabaseKeys& wanted) {
-  if (keys.empty()) return {};
-  mysqlpp::Query query = conn.query();
-  const mysqlpp::StoreQueryResult defaults =
-      query.store("select @@character_set_server, @@collation_server");
-  const std::string charset = server_charset_name(defaults.at(0).at(0));
-  const std::string collation = server_charset_name(defaults.at(0).at(1));
-  std::string select = "select ";
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0) select += ", ";
-    select += database_key_condition(conn,
-                                     "convert(" + sql_quote(conn, keys[i]) + " using " + charset +
-                                         ") collate " + collation,
-                                     wanted);
-  }
-  const mysqlpp::StoreQueryResult result = query.store(select);
-  std::vector<bool> among;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    // A key the server cannot compare counts as one of them: that only refuses more.
-    const mysqlpp::String& field = result.at(0).at(i);
-    among.push_back(field.is_null() || std::string(field.data(), field.length()) != "0");
-  }
-  return among;
 }
 
 bool is_system_schema(const std::string& folded) {

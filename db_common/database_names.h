@@ -44,14 +44,6 @@ struct DatabaseKeys {
 std::string database_key_condition(mysqlpp::Connection& conn, const std::string& key_sql,
                                    const DatabaseKeys& keys);
 
-// Which of `keys` are among `wanted` once they are rows of the `control` table of a database the
-// server creates now, which takes the server's default character set and collation: the lines of
-// a control file that a run copies into such a table and reads back by key. Raises the wrapper's
-// exception when the server cannot say (the caller then refuses).
-std::vector<bool> new_control_keys_among(mysqlpp::Connection& conn,
-                                         const std::vector<std::string>& keys,
-                                         const DatabaseKeys& wanted);
-
 // True for a folded name of one of the server's own schemas, which no run may replace: the server
 // may not restart without them.
 bool is_system_schema(const std::string& folded);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "control_lines.h"
 #include "database_names.h"
 #include "db_connect.h"
 #include "db_support.h"
@@ -133,14 +134,30 @@ TEST(DatabaseNames, KeysOfANewControlTableAreComparedAsTheServerComparesThem) {
   qt::connect(conn);
   // Under the server's default collation (latin1_swedish_ci on the test server, as on a server
   // set up without one) "É" is "E", letter case is folded and trailing blanks do not count.
+  // Which lines of a control file hold a name, or a key that ends in a suffix, as the comparison
+  // of its lines finds them.
+  const auto among = [&](const std::vector<std::string>& keys, const std::string& name,
+                         const std::string& suffix) {
+    std::vector<ControlEntry> lines;
+    for (const std::string& key : keys) {
+      lines.push_back({key, "x", static_cast<int>(lines.size()) + 1});
+    }
+    const ControlLineComparison c = compare_control_lines(
+        conn, lines, created_control_table(),
+        name.empty() ? std::vector<std::string>{} : std::vector<std::string>{name}, suffix);
+    std::vector<bool> found;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      found.push_back(c.name_of[i].has_value() || c.ends_in_suffix[i]);
+    }
+    return found;
+  };
   const std::vector<std::string> keys = {"ed database", "ED Database  ", "ed databas\xC3\x89",
                                          " ed database", "ed database\t", "ed databases"};
-  EXPECT_EQ(new_control_keys_among(conn, keys, {{"ED database"}, ""}),
+  EXPECT_EQ(among(keys, "ED database", ""),
             (std::vector<bool>{true, true, true, false, false, false}));
   const std::vector<std::string> more = {"Ombrel Pop Database ", "risk database micro", "x"};
-  EXPECT_EQ(new_control_keys_among(conn, more, {{}, "database"}),
-            (std::vector<bool>{true, false, false}));
-  EXPECT_TRUE(new_control_keys_among(conn, {}, {{"ED database"}, ""}).empty());
+  EXPECT_EQ(among(more, "", "database"), (std::vector<bool>{true, false, false}));
+  EXPECT_TRUE(among({}, "ED database", "").empty());
 
   // Names fold as the server folds them, trailing blanks dropped.
   EXPECT_EQ(server_folded(conn, {"Quav_Out  ", "QUAV_\xC3\x84"}),

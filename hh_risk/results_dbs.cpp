@@ -72,12 +72,10 @@ struct ResultsDb {
 // `control`), compared as the server compares database names and `control` keys.
 std::string refusal_reason(mysqlpp::Connection& conn, const std::string& name) {
   std::vector<std::string> names = g_named_databases;
-  std::vector<std::string> keys;
-  for (const ControlEntry& line : g_copied_lines) keys.push_back(line.key);
-  const std::vector<bool> residency =
-      new_control_keys_among(conn, keys, {{risk_keys::kEdDatabase}, ""});
-  for (std::size_t i = 0; i < residency.size(); ++i) {
-    if (residency[i]) names.push_back(g_copied_lines[i].value);
+  const ControlLineComparison residency = compare_control_lines(
+      conn, g_copied_lines, created_control_table(), {risk_keys::kEdDatabase});
+  for (std::size_t i = 0; i < residency.name_of.size(); ++i) {
+    if (residency.name_of[i]) names.push_back(g_copied_lines[i].value);
   }
   names.push_back(name);
   const std::vector<std::string> folded = server_folded(conn, names);
@@ -297,13 +295,11 @@ int claim_per_results(const std::vector<ControlEntry>& lines, const std::string&
     require_connected(g_micro_risk_conn);
     // The model as the run reads it back from `control`: the key compared as the server compares
     // keys there, the value exactly.
-    std::vector<std::string> keys;
-    for (const ControlEntry& line : lines) keys.push_back(line.key);
-    const std::vector<bool> model =
-        new_control_keys_among(g_micro_risk_conn, keys, {{risk_keys::kMicroModel}, ""});
-    const auto line = std::find(model.begin(), model.end(), true);
-    if (line == model.end()) return 0;
-    if (lines[static_cast<std::size_t>(line - model.begin())].value != "ombrel") return 0;
+    const std::optional<std::size_t> line =
+        compare_control_lines(g_micro_risk_conn, lines, created_control_table(),
+                              {risk_keys::kMicroModel})
+            .lines_of.front();
+    if (!line || lines[*line].value != "ombrel") return 0;
     const TableClaim claim = claim_table_to_rebuild(g_micro_risk_conn, input, "per_results");
     if (claim.state == TableClaimState::kHeld) {
       rebuilt = true;

@@ -34,14 +34,15 @@ set(QUAV_TEST_DB_CASE_SENSITIVE_DIR ${CMAKE_BINARY_DIR}/testing/db_case_sensitiv
 set(QUAV_TEST_HOME ${CMAKE_BINARY_DIR}/testing/home CACHE INTERNAL "")
 
 # quav_add_db_test(<target> [LABEL <label>] [ROLLBACK_ON_TIMEOUT | CASE_SENSITIVE_NAMES |
-#                  BESIDE_CASE_SENSITIVE] [TEST_FILTER <expr>] [TEST_PREFIX <prefix>]): with
+#                  BESIDE_CASE_SENSITIVE] [TEST_FILTER <expr>] [TEST_PREFIX <prefix>] [ALONE]): with
 # ROLLBACK_ON_TIMEOUT or CASE_SENSITIVE_NAMES the tests, and the programs they run, use the second
 # or the third server; with BESIDE_CASE_SENSITIVE the first, and the third started beside it for
 # the tests to point programs at (QUAV_TEST_DB_CASE_SENSITIVE_DIR), the executable run as one test
 # named after it. TEST_FILTER and TEST_PREFIX pick and name the tests, as gtest_discover_tests
-# does.
+# does. ALONE runs each test while no other runs: for a test that changes a global setting of the
+# server for a moment, which a session that another test opens meanwhile would take.
 function(quav_add_db_test target)
-  cmake_parse_arguments(ARG "ROLLBACK_ON_TIMEOUT;CASE_SENSITIVE_NAMES;BESIDE_CASE_SENSITIVE"
+  cmake_parse_arguments(ARG "ROLLBACK_ON_TIMEOUT;CASE_SENSITIVE_NAMES;BESIDE_CASE_SENSITIVE;ALONE"
                         "LABEL;TEST_FILTER;TEST_PREFIX" "" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL db)
@@ -76,7 +77,8 @@ function(quav_add_db_test target)
   else()
     gtest_discover_tests(${target} ${picked}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${ARG_LABEL} FIXTURES_REQUIRED quav_db TIMEOUT 1800)
+      PROPERTIES LABELS ${ARG_LABEL} FIXTURES_REQUIRED quav_db TIMEOUT 1800
+                 RUN_SERIAL ${ARG_ALONE})
   endif()
 endfunction()
 

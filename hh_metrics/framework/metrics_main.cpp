@@ -17,6 +17,33 @@
 namespace quav {
 namespace {
 
+// Acts on each line of the control file in turn: the inhalation switch, which `inhalation` holds
+// as the last of its lines leaves it; the risk results database, while the run is switched on; the
+// risk metrics database, made after `checks` when the file leaves the run switched on
+// (`switched_on`), else not at all; the chemical properties database. The tables of the databases
+// opened go into `input_tables`. Returns 0, or the status of the first step that failed.
+int act_on_lines(const std::vector<ControlEntry>& entries, bool switched_on,
+                 const BeforeReplacing& checks, bool& inhalation, InputTableNames& input_tables) {
+  for (const ControlEntry& entry : entries) {
+    const std::string& key = entry.key;
+    int status = 0;
+    if (key_is(key, metrics_keys::kInhalation)) {
+      inhalation = value_is_true(entry.value);
+    } else if (key_is(key, metrics_keys::kMicroDatabase)) {
+      if (inhalation) status = open_results_db(entry.value, input_tables.results);
+    } else if (key_is(key, metrics_keys::kRiskMetricsDatabase)) {
+      // A run that the file leaves switched off ends with status 1, and so replaces nothing.
+      if (switched_on) status = create_metrics_db(entry.value, checks);
+    } else if (key_is(key, metrics_keys::kChemicalProperties)) {
+      status = open_chemical_properties_db(g_chem_props_conn, g_credentials, entry.value,
+                                           metrics_inputs::kChemicalProperties.tables,
+                                           input_tables.chem_props);
+    }
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
 int run_program(int argc, char** argv) {
   std::cout << "Quav.Risk-HH inhalation risk metrics generator module version " << g_version
             << std::endl;
@@ -51,32 +78,16 @@ int run_program(int argc, char** argv) {
   // A run that goes on to its set-up reads its options, and checks what would fail it later,
   // before the risk metrics database is replaced; it uses the options as read there.
   auto generator = std::make_unique<MetricsGenerator>(g_credentials);
-  BeforeReplacing before_replacing;
-  if (switched_on) {
-    before_replacing = [&](mysqlpp::Connection& server, const CheckedInputs& checked) {
-      return check_before_replacing(server, entries, checked, *generator);
-    };
-  }
+  const BeforeReplacing checks = [&](mysqlpp::Connection& server, const std::string& name) {
+    return check_before_replacing(server, name, entries, path, *generator);
+  };
 
   bool inhalation = false;
   // The tables of the databases opened here, as their openers looked them up.
   InputTableNames input_tables;
-  for (const ControlEntry& entry : entries) {
-    const std::string& key = entry.key;
-    int status = 0;
-    if (key_is(key, metrics_keys::kInhalation)) {
-      inhalation = value_is_true(entry.value);
-    } else if (key_is(key, metrics_keys::kMicroDatabase)) {
-      if (inhalation) status = open_results_db(entry.value, input_tables.results);
-    } else if (key_is(key, metrics_keys::kRiskMetricsDatabase)) {
-      // A run that the file leaves switched off ends with status 1, and so replaces nothing.
-      if (switched_on) status = create_metrics_db(entry.value, entries, before_replacing);
-    } else if (key_is(key, metrics_keys::kChemicalProperties)) {
-      status = open_chemical_properties_db(g_chem_props_conn, g_credentials, entry.value,
-                                           metrics_inputs::kChemicalProperties.tables,
-                                           input_tables.chem_props);
-    }
-    if (status != 0) return status;
+  if (int status = act_on_lines(entries, switched_on, checks, inhalation, input_tables);
+      status != 0) {
+    return status;
   }
   if (!inhalation) {
     std::cerr << "User selected to not calculate inhalation metrics. Exiting program." << std::endl;

@@ -411,6 +411,47 @@ TEST_F(PreviousMetrics, AnExportTheServerWouldRefuseIsRefusedBeforeTheDatabaseIs
   qt::query_rows(admin_, "drop user '" + user + "'@'localhost'");
 }
 
+TEST_F(PreviousMetrics, AControlFilePathTheControlTableCannotHoldIsRefusedBeforeTheReplacement) {
+  // The path goes into the "Control File" row of the new database's `control` table, which takes
+  // the server's default character set: "\xE4\xB8\xAD" is no latin1 character.
+  const Lines lines = control({});
+  const auto previous = first_run(lines);
+  const std::string folder = "\xE4\xB8\xAD";
+  std::filesystem::create_directory(dir_.work() / folder);
+  std::string text;
+  for (const auto& [key, value] : control({{"sim desc file", export_file()}})) {
+    if (value) text += key + "=" + *value + "\n";
+  }
+  dir_.write(folder + "/control.txt", text);
+  const struct {
+    const char* charset;  // the server's default for the run's sessions
+    std::string refused;  // empty: the database is replaced
+  } cases[] = {
+      {"latin1", "Error opening output risk metrics database: " + out_ + " is not replaced. The "
+                 "row \"Control File\" that the program writes into the control table itself, "
+                 "with the value \"" + folder + "/control.txt\", has a value with a character "
+                 "that the control table's character set, latin1, cannot hold."},
+      {"utf8mb4", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    qt::SessionOptions charset(std::string("set session character_set_server = ") + c.charset);
+    const auto r = qt::run_program(kExe, {folder + "/control.txt"}, dir_.work().string(), "",
+                                   charset.env());
+    if (!c.refused.empty()) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "Connection to inhalation risk results database succeeded.\n" + c.refused +
+                           "\n");
+      EXPECT_EQ(tables(), previous);
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(qt::query_value(admin_, "select control_value from `" + out_ +
+                                          "`.control where control_info = 'Control File'"),
+              folder + "/control.txt");
+  }
+}
+
 TEST_F(PreviousMetrics, AFileInTheDatabasesDirectoryKeepsNoRunFromReplacingIt) {
   // A file the server did not make (an export an earlier build wrote there by name) keeps the
   // server from removing the directory once the tables are dropped: the run goes on in the

@@ -1,0 +1,81 @@
+// The claims an hh_metrics run holds, on what it reads and on the database it replaces.
+#include "run_claims.h"
+
+#include <mysql++/mysql++.h>
+
+namespace quav {
+
+std::string RunClaims::claim_results_database(mysqlpp::Connection& session,
+                                              const std::string& name) {
+  if (name.empty()) return "";
+  session_ = &session;
+  TableClaim claim = claim_database_to_read(session, name);
+  const std::string head = "The risk results database " + name;
+  const std::string other = " (server connection " + std::to_string(claim.other) + ")";
+  switch (claim.state) {
+    case TableClaimState::kHeld:
+      held_.push_back(std::move(claim));
+      return "";
+    case TableClaimState::kTooManyReaders:
+      return head + " is read by " + std::to_string(kTableReaderLocks) +
+             " runs already; run again once one has ended.";
+    case TableClaimState::kRebuilt:
+      return head + " is being replaced by another run" + other + "; run again once it has ended.";
+    default:
+      return head + " is held by another session of the server" + other +
+             ", not known to be a run; run again once it has let it go.";
+  }
+}
+
+std::string RunClaims::claim_metrics_database(mysqlpp::Connection& session,
+                                              const std::string& name) {
+  session_ = &session;
+  TableClaim claim = claim_database_to_rebuild(session, name);
+  switch (claim.state) {
+    case TableClaimState::kHeld:
+      held_.push_back(std::move(claim));
+      return "";
+    case TableClaimState::kRead:
+      return "is being read by another run (server connection " + std::to_string(claim.other) +
+             "); it is not replaced.";
+    default:
+      return "is in use by another run; it is not replaced.";
+  }
+}
+
+std::string RunClaims::claim_per_results(mysqlpp::Connection& session,
+                                         const std::vector<std::string>& micro) {
+  session_ = &session;
+  for (const std::string& database : micro) {
+    TableClaim claim = claim_table_to_read(session, database, "per_results");
+    switch (claim.state) {
+      case TableClaimState::kHeld:
+        per_results_.push_back(std::move(claim));
+        break;
+      case TableClaimState::kTooManyReaders:
+        return "The per_results table of " + database + " is read by " +
+               std::to_string(kTableReaderLocks) + " runs already; run again once one has ended.";
+      case TableClaimState::kRebuilt:
+        // Only hh_risk rebuilds per_results.
+        return "The per_results table of " + database + " is being rebuilt by an hh_risk run "
+               "(server connection " + std::to_string(claim.other) + "); run again once it has "
+               "ended.";
+      default:
+        return "The per_results table of " + database + " is held by another session of the "
+               "server (server connection " + std::to_string(claim.other) + "), not known to be "
+               "a run; run again once it has let it go.";
+    }
+  }
+  return "";
+}
+
+void RunClaims::give_back_per_results() {
+  try {
+    for (TableClaim& claim : per_results_) give_back_table_claim(*session_, claim);
+  } catch (const mysqlpp::Exception&) {
+    // The session keeps the claim until the run ends, as it would without this early return.
+  }
+  per_results_.clear();
+}
+
+}  // namespace quav
