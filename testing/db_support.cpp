@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -183,13 +184,21 @@ ScratchDb::~ScratchDb() {
 }
 
 namespace {
-const char* const kScratchUserPassword = "scratch user password";
+// A password drawn for one user, of letters and digits only, so that it needs no quoting.
+std::string drawn_password() {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device device;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+  std::string password;
+  for (int i = 0; i < 24; ++i) password += kChars[pick(device)];
+  return password;
+}
 }  // namespace
 
-ScratchUser::ScratchUser(const std::string& prefix) : name_(unique_db_name(prefix)) {
+ScratchUser::ScratchUser(const std::string& prefix)
+    : name_(unique_db_name(prefix)), password_(drawn_password()) {
   connect(conn_);
-  conn_.query().exec("create user " + account() + " identified by '" +
-                     std::string(kScratchUserPassword) + "'");
+  conn_.query().exec("create user " + account() + " identified by '" + password_ + "'");
 }
 
 ScratchUser::~ScratchUser() {
@@ -201,7 +210,7 @@ ScratchUser::~ScratchUser() {
 }
 
 EnvChanges ScratchUser::login() const {
-  return {{"MYSQL_USER", name_}, {"MYSQL_PASSWORD", std::string(kScratchUserPassword)}};
+  return {{"MYSQL_USER", name_}, {"MYSQL_PASSWORD", password_}};
 }
 
 DropOnExit::~DropOnExit() {

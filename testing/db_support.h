@@ -84,6 +84,7 @@ class ScratchUser {
 
  private:
   std::string name_;
+  std::string password_;  // drawn for this user
   mysqlpp::Connection conn_{true};
 };
 
