@@ -59,6 +59,15 @@ void require_connected(mysqlpp::Connection& conn) {
   if (!conn.connected()) throw mysqlpp::ConnectionFailed("Not connected to a database server");
 }
 
+std::string attached_database(mysqlpp::Connection& conn) {
+  require_connected(conn);
+  const mysqlpp::StoreQueryResult rows = conn.query().store("select database()");
+  if (rows.num_rows() == 0 || rows[0][0].is_null()) {
+    throw mysqlpp::BadQuery("the connection is attached to no database");
+  }
+  return std::string(rows[0][0].data(), rows[0][0].length());
+}
+
 bool connection_lost(int errnum) {
   switch (errnum) {
     case CR_SERVER_GONE_ERROR:

@@ -59,6 +59,10 @@ bool connect_nonblocking(MYSQL* mysql, const DbCredentials& credentials,
 // database server") for a connection that is not connected.
 void require_connected(mysqlpp::Connection& conn);
 
+// The name of the database the connection is attached to; the wrapper's exception when it is not
+// connected or attached to none.
+std::string attached_database(mysqlpp::Connection& conn);
+
 // Whether a statement's error number says that its connection is gone (the server went away or
 // shut down, or the connection was killed), so that no further statement can be sent on it.
 bool connection_lost(int errnum);

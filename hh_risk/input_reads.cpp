@@ -8,7 +8,7 @@
 #include <string>
 
 #include "control_lines.h"
-#include "field_readers.h"
+#include "db_connect.h"
 #include "lock_wait.h"
 #include "program_state.h"
 #include "results_dbs.h"
@@ -116,11 +116,6 @@ void report(const char* error, const std::string& reason) {
   const std::string message = error;
   std::cerr << message << (message.empty() || message.back() == ' ' ? "" : " ") << reason
             << std::endl;
-}
-
-std::string attached_database(mysqlpp::Connection& conn) {
-  const mysqlpp::StoreQueryResult result = store_statement(conn, "select database()");
-  return std::string(field_text(result.at(0).at(0)).value_or(""));
 }
 
 // Checks that the run's user can read `read`'s table in `db` and, when the run needs a row of it,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db_connect.h"
 #include "field_readers.h"
 #include "lock_wait.h"
 #include "micro_risk.h"
@@ -334,10 +335,7 @@ int MicroRisk::calc_risk(mysqlpp::Connection& input, mysqlpp::Connection& output
 
   RiskWriter writer(output, layout.risk_columns);
   try {
-    const mysqlpp::StoreQueryResult database = output.query().store("select database()");
-    if (const FieldText name = field_text(database[0][0])) {
-      writer.open_loads(credentials_, std::string(*name));
-    }
+    writer.open_loads(credentials_, attached_database(output));
   } catch (const mysqlpp::Exception&) {
     // Without loading connections the rows go by statements on the run's own connection.
   }

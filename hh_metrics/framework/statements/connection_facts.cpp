@@ -8,16 +8,6 @@
 
 namespace quav {
 
-std::string attached_database(mysqlpp::Connection& conn) {
-  require_connected(conn);
-  mysqlpp::Query query = conn.query();
-  const mysqlpp::StoreQueryResult rows = query.store("select database()");
-  if (rows.num_rows() == 0 || rows[0][0].is_null()) {
-    throw mysqlpp::BadQuery("the connection is attached to no database");
-  }
-  return text_of(rows[0][0]);
-}
-
 std::string quoted_attached_database(mysqlpp::Connection& conn) {
   return quote_identifier(attached_database(conn));
 }

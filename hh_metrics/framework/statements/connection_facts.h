@@ -7,13 +7,12 @@
 
 #include <string>
 
+#include "db_connect.h"
+
 namespace quav {
 
-// The name of the database the connection is attached to; the wrapper's exception when it is
-// attached to none.
-std::string attached_database(mysqlpp::Connection& conn);
-
-// The same as a back-quoted identifier.
+// The name of the database the connection is attached to (attached_database, db_connect.h) as a
+// back-quoted identifier.
 std::string quoted_attached_database(mysqlpp::Connection& conn);
 
 // For a message that names the database: `before` followed by the attached database's name, or
