@@ -181,23 +181,32 @@ int check_before_replacing(const std::vector<ControlEntry>& entries,
                            const std::string& micro_database, const std::string& path,
                            std::string& per_results_db) {
   if (check_results_named(replaced, on) != 0) return 1;
+  if (replaced.empty()) return 0;
+  // The control file compared once, as the `control` tables will take its lines, for every check
+  // below: the values the runs read back, and a line the tables would refuse.
+  mysqlpp::Connection& server =
+      replaced.front().ingestion ? g_cohort_risk_conn : g_micro_risk_conn;
+  ControlLineComparison compared;
+  if (compare_control_file(server, entries, path, on.inhalation, read_back_keys(), compared) !=
+      0) {
+    return 1;
+  }
+  const ReadBackValues values = read_back_values(compared, entries);
   const bool micro_claimed = std::any_of(replaced.begin(), replaced.end(),
                                          [](const ClaimedDb& db) { return !db.ingestion; });
   bool rebuilt = false;
   if (on.inhalation && micro_claimed && !micro_database.empty() &&
-      claim_per_results(entries, micro_database, rebuilt) != 0) {
+      claim_per_results(values.micro_model, micro_database, rebuilt) != 0) {
     return 1;
   }
   if (rebuilt) per_results_db = micro_database;
-  if (replaced.empty()) return 0;
-  mysqlpp::Connection& server =
-      replaced.front().ingestion ? g_cohort_risk_conn : g_micro_risk_conn;
   // A line the `control` tables would refuse (a key given twice, a character they cannot hold) is
   // refused now, not after the databases are replaced; so is an input the runs could not read.
-  if (check_control_lines(server, entries, path, on.inhalation) != 0 ||
-      check_input_reads(server, entries, on.ingestion, on.inhalation) != 0) {
+  if (!compared.refused.empty()) {
+    std::cerr << "ERROR! " << compared.refused << std::endl;
     return 1;
   }
+  if (check_input_reads(values, on.ingestion, on.inhalation) != 0) return 1;
   // The drop is the last step that a refusal may precede: the run must be able to make what it
   // drops anew.
   for (const ClaimedDb& db : replaced) {

@@ -99,9 +99,6 @@ const InputRead kInhalationReads[] = {
      "No study areas found in input database. ", Model::kOmbrel},
 };
 
-// The values the runs read back from `control`, in the order read_back is asked for them.
-enum ReadBack { kSingleTimestep, kDefaultExposure, kEdDatabase, kMicroModel };
-
 // An input database as the check reads it.
 struct InputDb {
   mysqlpp::Connection* conn;
@@ -145,21 +142,6 @@ int check_read(const InputRead& read, InputDb& db) {
   return 1;
 }
 
-// The value of each of `keys` as a run reads it back from the `control` table of a results
-// database made now: that of the line whose key the table stores as the key; nullopt when no line
-// holds it.
-std::vector<std::optional<std::string>> read_back(mysqlpp::Connection& server,
-                                                  const std::vector<ControlEntry>& lines,
-                                                  const std::vector<std::string>& keys) {
-  const ControlLineComparison found =
-      compare_control_lines(server, lines, created_control_table(), keys);
-  std::vector<std::optional<std::string>> values;
-  for (const std::optional<std::size_t>& line : found.lines_of) {
-    values.push_back(line ? std::optional<std::string>(lines.at(*line).value) : std::nullopt);
-  }
-  return values;
-}
-
 // `input` is the run's input database; `residency` its residency period database, null where the
 // reads take none.
 template <std::size_t N>
@@ -180,13 +162,12 @@ int check_reads(const InputRead (&reads)[N], Model model, InputDb& input, InputD
 
 // The ingestion run's options and reads; its residency period database opened on `conn`, as the
 // run opens it.
-int check_ingestion(const std::vector<std::optional<std::string>>& values,
-                    mysqlpp::Connection& conn) {
-  if (!values[kSingleTimestep]) {
+int check_ingestion(const ReadBackValues& values, mysqlpp::Connection& conn) {
+  if (!values.single_timestep) {
     std::cerr << "Error retrieving single timestep data from ingestion control file." << std::endl;
     return 1;
   }
-  if (!values[kDefaultExposure]) {
+  if (!values.default_exposure) {
     std::cerr << "Error retrieving default data from ingestion control file." << std::endl;
     return 1;
   }
@@ -195,13 +176,13 @@ int check_ingestion(const std::vector<std::optional<std::string>>& values,
                        "\" line was read while the ingestion run was switched on.",
                    ""};
   if (check_reads(kIngestionSetUpReads, Model::kBoth, input, nullptr) != 0) return 1;
-  if (!values[kEdDatabase]) {
+  if (!values.ed_database) {
     std::cerr << "ED database not specified in control file. No \"ED database\" line."
               << std::endl;
     return 1;
   }
   TableNames residency_tables;
-  if (open_residency_period_db(g_credentials, *values[kEdDatabase], conn, residency_tables) != 0) return 1;
+  if (open_residency_period_db(g_credentials, *values.ed_database, conn, residency_tables) != 0) return 1;
   InputDb residency = {&conn, &residency_tables, "", ""};
   return check_reads(kMonteCarloReads, Model::kBoth, input, &residency);
 }
@@ -228,23 +209,26 @@ int check_inhalation(const std::optional<std::string>& model) {
 
 }  // namespace
 
-int check_input_reads(mysqlpp::Connection& server, const std::vector<ControlEntry>& lines,
-                      bool ingestion, bool inhalation) {
-  std::vector<std::optional<std::string>> values;
-  try {
-    values = read_back(server, lines,
-                       {risk_keys::kSingleTimestep, risk_keys::kDefaultExposure,
-                        risk_keys::kEdDatabase, risk_keys::kMicroModel});
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "ERROR! The control file's lines cannot be checked against the control table. "
-              << e.what() << std::endl;
-    return 1;
-  }
+std::vector<std::string> read_back_keys() {
+  return {risk_keys::kSingleTimestep, risk_keys::kDefaultExposure, risk_keys::kEdDatabase,
+          risk_keys::kMicroModel};
+}
+
+ReadBackValues read_back_values(const ControlLineComparison& compared,
+                                const std::vector<ControlEntry>& lines) {
+  const auto value = [&](std::size_t k) {
+    const std::optional<std::size_t> line = compared.lines_of.at(k);
+    return line ? std::optional<std::string>(lines.at(*line).value) : std::nullopt;
+  };
+  return {value(0), value(1), value(2), value(3)};
+}
+
+int check_input_reads(const ReadBackValues& values, bool ingestion, bool inhalation) {
   if (ingestion) {
     mysqlpp::Connection residency(true);
     if (check_ingestion(values, residency) != 0) return 1;
   }
-  return inhalation ? check_inhalation(values[kMicroModel]) : 0;
+  return inhalation ? check_inhalation(values.micro_model) : 0;
 }
 
 }  // namespace quav

@@ -2,20 +2,38 @@
 // any of them is: a run that cannot read them would otherwise end having lost the previous results.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "control_file.h"
-
-namespace mysqlpp { class Connection; }
+#include "control_lines.h"
 
 namespace quav {
 
+// The values the runs read back from the `control` table of their results databases before they
+// read their inputs: those of the lines whose keys that table stores as the run's keys; none when
+// no line holds one.
+struct ReadBackValues {
+  std::optional<std::string> single_timestep;
+  std::optional<std::string> default_exposure;
+  std::optional<std::string> ed_database;
+  std::optional<std::string> micro_model;
+};
+
+// The keys of ReadBackValues, in the order read_back_values takes them from a comparison of the
+// control file's lines (compare_control_lines' `names`).
+std::vector<std::string> read_back_keys();
+
+// The values of `lines` that `compared`, their comparison with read_back_keys() as names, finds.
+ReadBackValues read_back_values(const ControlLineComparison& compared,
+                                const std::vector<ControlEntry>& lines);
+
 // Refuses a run switched on whose inputs it could not read once the results databases were
-// replaced, for the runs `ingestion` and `inhalation` that the control file's `lines` switch on:
-//  - the values they read back from `control`, found in `lines` as that table will find them
-//    (on `server`, a connection to the server that a claim made): the ingestion run's "single
-//    timestep" and "default", its residency period database ("ED database"), opened as the run
-//    opens it, and the inhalation run's "micro model", exactly "ombrel" or "pondrel";
+// replaced, for the runs `ingestion` and `inhalation` that the control file switches on:
+//  - the `values` they read back from `control`: the ingestion run's "single timestep" and
+//    "default", its residency period database ("ED database"), opened as the run opens it, and
+//    the inhalation run's "micro model", exactly "ombrel" or "pondrel";
 //  - every table that the run, and for the inhalation run its model, reads in the input
 //    databases, the chemical properties database and the residency period database: each
 //    database opened, each table there and readable by the run's user (table_read_refusal), and
@@ -25,7 +43,6 @@ namespace quav {
 // Returns 0, or 1 after the message of the read that would fail: the run's own, with the reason
 // in place of the server's text (the database's opening message where the run's message names a
 // row, a CAS number or a cohort).
-int check_input_reads(mysqlpp::Connection& server, const std::vector<ControlEntry>& lines,
-                      bool ingestion, bool inhalation);
+int check_input_reads(const ReadBackValues& values, bool ingestion, bool inhalation);
 
 }  // namespace quav

@@ -287,19 +287,14 @@ int claim_cohort_risk_db(const std::string& name) { return claim_results_db(kCoh
 
 int claim_micro_risk_db(const std::string& name) { return claim_results_db(kMicroRiskDb, name); }
 
-int claim_per_results(const std::vector<ControlEntry>& lines, const std::string& input,
+int claim_per_results(const std::optional<std::string>& model, const std::string& input,
                       bool& rebuilt) {
   rebuilt = false;
   const std::string table = "Error opening inhalation database. The per_results table of " + input;
   try {
+    // The value as the run reads it, exactly.
+    if (model != "ombrel") return 0;
     require_connected(g_micro_risk_conn);
-    // The model as the run reads it back from `control`: the key compared as the server compares
-    // keys there, the value exactly.
-    const std::optional<std::size_t> line =
-        compare_control_lines(g_micro_risk_conn, lines, created_control_table(),
-                              {risk_keys::kMicroModel})
-            .lines_of.front();
-    if (!line || lines[*line].value != "ombrel") return 0;
     const TableClaim claim = claim_table_to_rebuild(g_micro_risk_conn, input, "per_results");
     if (claim.state == TableClaimState::kHeld) {
       rebuilt = true;
@@ -353,14 +348,14 @@ int check_per_results_rights(const std::string& input) {
   return 1;
 }
 
-int check_control_lines(mysqlpp::Connection& conn, const std::vector<ControlEntry>& lines,
-                        const std::string& path, bool inhalation) {
+int compare_control_file(mysqlpp::Connection& conn, const std::vector<ControlEntry>& lines,
+                         const std::string& path, bool inhalation,
+                         const std::vector<std::string>& names, ControlLineComparison& compared) {
   ControlTableShape shape = created_control_table(path);
   if (inhalation) shape.own_rows.push_back({"model name", "", 0});
   try {
-    const std::string refused = control_lines_refused(conn, lines, shape);
-    if (refused.empty()) return 0;
-    std::cerr << "ERROR! " << refused << std::endl;
+    compared = compare_control_lines(conn, lines, shape, names);
+    return 0;
   } catch (const std::exception& e) {
     std::cerr << "ERROR! The control file's lines cannot be checked against the control table. "
               << e.what() << std::endl;

@@ -1,10 +1,12 @@
 // Opening the input databases of hh_risk and creating its two results databases.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "control_file.h"
+#include "control_lines.h"
 #include "db_connect.h"
 #include "table_names.h"
 
@@ -29,21 +31,22 @@ int claim_cohort_risk_db(const std::string& name);
 int claim_micro_risk_db(const std::string& name);
 
 // Claims, on the inhalation results connection, the `per_results` table that an Ombrel run (by
-// the "micro model" of `lines`, as the run reads it back) rebuilds in input inhalation database
+// its "micro model" `model`, as the run reads it back) rebuilds in input inhalation database
 // `input`: a second run from the same input would drop it while this one reads it, and an
 // hh_metrics run that reads it would meet it half built. `rebuilt` tells whether the run claimed
 // it (false for a Pondrel run, which leaves the table alone). Returns 0, or 1 after a message that
 // names `input` and the run in the way.
-int claim_per_results(const std::vector<ControlEntry>& lines, const std::string& input,
+int claim_per_results(const std::optional<std::string>& model, const std::string& input,
                       bool& rebuilt);
 
-// Refuses, with "ERROR! " and the reason, a control file whose lines the `control` table of a
-// results database would not all take (control_lines_refused), checked on `conn`, a connection
-// of the claimed results databases, before any of them is replaced; the table also gets the row
-// "Control File" with the file's `path` and, in the inhalation database, "model name" from the
-// run. Returns 0 / 1.
-int check_control_lines(mysqlpp::Connection& conn, const std::vector<ControlEntry>& lines,
-                        const std::string& path, bool inhalation);
+// Compares the control file's `lines` on `conn`, a connection of the claimed results databases,
+// as the `control` table of a results database will take them (compare_control_lines), before any
+// of them is replaced; the table also gets the row "Control File" with the file's `path` and, in
+// the inhalation database, "model name" from the run. `names` are the keys whose lines the run
+// reads back. Returns 0, or 1 after "ERROR! " and why when the server cannot compare them.
+int compare_control_file(mysqlpp::Connection& conn, const std::vector<ControlEntry>& lines,
+                         const std::string& path, bool inhalation,
+                         const std::vector<std::string>& names, ControlLineComparison& compared);
 
 // Refuses, before anything is dropped, a claimed results database that the run's user may not
 // make and fill: the CREATE, INSERT, UPDATE, DELETE, INDEX, ALTER and SELECT privileges on its
