@@ -347,9 +347,9 @@ TEST_F(MetricsEntry, AControlTableThatCannotBeReadRefusesEveryName) {
                            results_.name() +
                            " names, since its control table cannot be read: Lock wait timeout "
                            "exceeded; try restarting transaction (the statement that waited: "
-                           "select control_value from `" +
-                           results_.name() + "`.control where ";
+                           "select control_value";
   EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
+  EXPECT_TRUE(contains(r.err, " from `" + results_.name() + "`.control where ")) << r.err;
   EXPECT_TRUE(contains(r.err, "); it is not replaced.\n")) << r.err;
   EXPECT_TRUE(kept(pop.name()));
 

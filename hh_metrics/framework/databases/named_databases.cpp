@@ -98,31 +98,28 @@ mysqlpp::StoreQueryResult control_rows(mysqlpp::Connection& server, const Result
   }
 }
 
-// Reads into `db` the rows of its `control` table that name a database, and then those under the
-// run's keys with the keys each is stored under.
+// Reads into `db`, in one statement, the rows of its `control` table that name a database, and
+// among them those under the run's keys with the keys each is stored under.
 void read_naming_rows(mysqlpp::Connection& server, ResultsDatabase& db) {
   const std::vector<std::string> keys = metrics_keys::results_control_keys();
   try {
-    const mysqlpp::StoreQueryResult naming =
-        control_rows(server, db, "control_value",
-                     database_key_condition(server, "control_info", {keys, kDatabaseKeySuffix}));
-    for (std::size_t i = 0; i < naming.num_rows(); ++i) {
-      if (!naming[i][0].is_null()) db.naming.push_back(text_of(naming[i][0]));
-    }
-    if (db.naming.empty()) return;
-    std::string flags = "control_value";
+    std::string columns = "control_value";
     for (const std::string& key : keys) {
-      flags += ", " + database_key_condition(server, "control_info", {{key}, ""});
+      columns += ", " + database_key_condition(server, "control_info", {{key}, ""});
     }
-    const mysqlpp::StoreQueryResult keyed =
-        control_rows(server, db, flags, database_key_condition(server, "control_info", {keys, ""}));
-    for (std::size_t i = 0; i < keyed.num_rows(); ++i) {
-      if (keyed[i][0].is_null()) continue;
-      ResultsDatabase::KeyedRow row{text_of(keyed[i][0]), {}};
+    const mysqlpp::StoreQueryResult rows =
+        control_rows(server, db, columns,
+                     database_key_condition(server, "control_info", {keys, kDatabaseKeySuffix}));
+    for (std::size_t i = 0; i < rows.num_rows(); ++i) {
+      if (rows[i][0].is_null()) continue;
+      ResultsDatabase::KeyedRow row{text_of(rows[i][0]), {}};
       for (std::size_t k = 0; k < keys.size(); ++k) {
-        row.under.push_back(text_of(keyed[i][static_cast<int>(k) + 1]) == "1");
+        row.under.push_back(text_of(rows[i][static_cast<int>(k) + 1]) == "1");
       }
-      db.keyed.push_back(std::move(row));
+      db.naming.push_back(row.value);
+      if (std::find(row.under.begin(), row.under.end(), true) != row.under.end()) {
+        db.keyed.push_back(std::move(row));
+      }
     }
   } catch (const mysqlpp::Exception& error) {
     db.unreadable = error.what();
