@@ -34,6 +34,8 @@ std::string probe(TableRight right, const std::string& t) {
       return "alter table " + t + " add column n int, add column n int";
     case TableRight::kIndex:
       return "create index quav_right_probe on " + t + " (n, n)";
+    case TableRight::kCreateTemporary:
+      return "create temporary table " + t + " (n int, n int)";
   }
   return "";
 }
@@ -48,6 +50,7 @@ const char* name_of(TableRight right) {
     case TableRight::kDrop: return "DROP";
     case TableRight::kAlter: return "ALTER";
     case TableRight::kIndex: return "INDEX";
+    case TableRight::kCreateTemporary: return "CREATE TEMPORARY TABLES";
   }
   return "";
 }
@@ -122,11 +125,11 @@ std::vector<TableRight> lacking_table_rights(mysqlpp::Connection& conn, const st
   return lacking;
 }
 
-std::string table_rights_refusal(mysqlpp::Connection& conn, const std::string& database,
-                                 const std::string& table, const std::vector<TableRight>& rights,
-                                 const std::string& what) {
-  const std::vector<TableRight> lacking = lacking_table_rights(conn, database, table, rights);
-  if (lacking.empty()) return "";
+namespace {
+
+// "User u@h may not <what>: it lacks the <privileges> there.", the account as the server names it.
+std::string refusal_text(mysqlpp::Connection& conn, const std::string& what,
+                         const std::vector<TableRight>& lacking) {
   std::string names;
   for (std::size_t i = 0; i < lacking.size(); ++i) {
     if (i > 0) names += i + 1 == lacking.size() ? " and " : ", ";
@@ -139,19 +142,106 @@ std::string table_rights_refusal(mysqlpp::Connection& conn, const std::string& d
          names + (lacking.size() == 1 ? " privilege" : " privileges") + " there.";
 }
 
-std::string table_read_refusal(mysqlpp::Connection& conn, const std::string& database,
-                               const std::string& table) {
+}  // namespace
+
+std::string table_rights_refusal(mysqlpp::Connection& conn, const std::string& database,
+                                 const std::string& table, const std::vector<TableRight>& rights,
+                                 const std::string& what) {
+  const std::vector<TableRight> lacking = lacking_table_rights(conn, database, table, rights);
+  return lacking.empty() ? "" : refusal_text(conn, what, lacking);
+}
+
+namespace {
+
+// What the server made of a read, which names columns the table must hold: it ran; it found no
+// such table or database; the table lacks a column; the session may not read a column, or the
+// table at all.
+enum class ReadOutcome { kRead, kNoSuchTable, kNoSuchColumn, kColumnRefused, kTableRefused };
+
+// What the server makes of a read of `columns` (none: a read of rows alone) of table `t`, a
+// qualified, quoted name. Raises the wrapper's exception for any other failure.
+ReadOutcome read_outcome(mysqlpp::Connection& conn, const std::string& t,
+                          const std::vector<std::string>& columns) {
+  std::string list;
+  for (const std::string& column : columns) {
+    list += (list.empty() ? "" : ", ") + quote_identifier(column);
+  }
+  try {
+    mysqlpp::Query query = conn.query();
+    store_statement(query, kReadCheckMark + (list.empty() ? "1" : list) + " from " + t +
+                               " limit 0");
+    return ReadOutcome::kRead;
+  } catch (const mysqlpp::BadQuery& e) {
+    switch (e.errnum()) {
+      case ER_COLUMNACCESS_DENIED_ERROR:
+        return ReadOutcome::kColumnRefused;
+      case ER_DBACCESS_DENIED_ERROR:
+      case ER_TABLEACCESS_DENIED_ERROR:
+        return ReadOutcome::kTableRefused;
+      case ER_NO_SUCH_TABLE:
+      case ER_BAD_DB_ERROR:
+        return ReadOutcome::kNoSuchTable;
+      case ER_BAD_FIELD_ERROR:
+        return ReadOutcome::kNoSuchColumn;
+      default:
+        throw;
+    }
+  }
+}
+
+// "c" or "columns a, b and c".
+std::string named_columns(const std::vector<std::string>& columns) {
+  std::string names;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) names += i + 1 == columns.size() ? " and " : ", ";
+    names += columns[i];
+  }
+  return (columns.size() == 1 ? "column " : "columns ") + names;
+}
+
+}  // namespace
+
+std::string read_refusal(mysqlpp::Connection& conn, const std::string& database,
+                         const std::string& table, const std::vector<std::string>& columns) {
   require_connected(conn);
-  switch (probe_outcome(conn, probe(TableRight::kSelect, qualified(database, table)))) {
-    case ProbeOutcome::kChecked:
+  const std::string t = qualified(database, table);
+  const std::string of = " of the table " + table + " of " + database;
+  const std::string whole = "read the table " + table + " of " + database;
+  switch (read_outcome(conn, t, columns)) {
+    case ReadOutcome::kRead:
       return "";
-    case ProbeOutcome::kNoSuchTable:
+    case ReadOutcome::kNoSuchTable:
       return "The database " + database + " holds no table " + table + ".";
-    case ProbeOutcome::kRefused:
+    case ReadOutcome::kTableRefused:
+      return refusal_text(conn, whole, {TableRight::kSelect});
+    default:
       break;
   }
-  return table_rights_refusal(conn, database, table, {TableRight::kSelect},
-                              "read the table " + table + " of " + database);
+  // One column at a time, to name those the table lacks, then those the session may not read.
+  std::vector<std::string> missing;
+  std::vector<std::string> refused;
+  for (const std::string& column : columns) {
+    switch (read_outcome(conn, t, {column})) {
+      case ReadOutcome::kNoSuchColumn: missing.push_back(column); break;
+      case ReadOutcome::kColumnRefused: refused.push_back(column); break;
+      case ReadOutcome::kTableRefused: return refusal_text(conn, whole, {TableRight::kSelect});
+      default: break;
+    }
+  }
+  if (!missing.empty()) {
+    return "The table " + table + " of " + database + " holds no " + named_columns(missing) + ".";
+  }
+  if (refused.empty()) {
+    // Each column alone may be read; the server refused them together for a reason of its own.
+    throw mysqlpp::BadQuery("The read of the " + named_columns(columns) + of +
+                            " is refused, though each of them may be read alone.");
+  }
+  return refusal_text(conn, "read the " + named_columns(refused) + of, {TableRight::kSelect});
+}
+
+std::string table_read_refusal(mysqlpp::Connection& conn, const std::string& database,
+                               const std::string& table) {
+  return read_refusal(conn, database, table, {});
 }
 
 }  // namespace quav

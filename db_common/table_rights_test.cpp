@@ -17,7 +17,8 @@ namespace qt = quav::testing;
 const std::vector<TableRight> kEvery = {TableRight::kSelect, TableRight::kInsert,
                                         TableRight::kUpdate, TableRight::kDelete,
                                         TableRight::kCreate, TableRight::kDrop,
-                                        TableRight::kAlter,  TableRight::kIndex};
+                                        TableRight::kAlter,  TableRight::kIndex,
+                                        TableRight::kCreateTemporary};
 
 // A user of its own, dropped with its role when the test ends.
 class TableRightsTest : public ::testing::Test {
@@ -65,17 +66,25 @@ TEST_F(TableRightsTest, TheRightsOfTheUsersGrantsAreFound) {
   const std::string role = "`" + user_ + "_role`";
   const Case cases[] = {
       {"no grant", {}, db_.name(), {R::kSelect, R::kInsert, R::kUpdate, R::kDelete, R::kCreate,
-                                    R::kAlter, R::kIndex}},
+                                    R::kAlter, R::kIndex, R::kCreateTemporary}},
       {"select on the database", {"select on `" + pattern + "`.* to " + user}, db_.name(),
-       {R::kInsert, R::kUpdate, R::kDelete, R::kCreate, R::kAlter, R::kIndex}},
+       {R::kInsert, R::kUpdate, R::kDelete, R::kCreate, R::kAlter, R::kIndex,
+        R::kCreateTemporary}},
       {"every right but drop, through a role",
-       {"select, insert, update, delete, create, alter, index on `" + pattern + "`.* to " + role},
+       {"select, insert, update, delete, create, alter, index, create temporary tables on `" +
+        pattern + "`.* to " + role},
        db_.name(), {R::kDrop}},
+      // A least-privilege list that leaves out the work tables a run makes.
+      {"every right but temporary tables",
+       {"select, insert, update, delete, create, drop, alter, index on `" + pattern + "`.* to " +
+        user},
+       db_.name(), {R::kCreateTemporary}},
       {"every right on a pattern, a database not made yet",
        {"all on " + prefix + ".* to " + user}, fresh, {}},
       {"every right on one table does not make them the database's",
        {"all on `" + pattern + "`.`other` to " + user}, db_.name(),
-       {R::kSelect, R::kInsert, R::kUpdate, R::kDelete, R::kCreate, R::kAlter, R::kIndex}},
+       {R::kSelect, R::kInsert, R::kUpdate, R::kDelete, R::kCreate, R::kAlter, R::kIndex,
+        R::kCreateTemporary}},
       {"every right globally", {"all on *.* to " + role}, fresh, {}},
   };
   qt::exec_script(admin_, "create table `" + db_.name() + "`.other (n int)");
@@ -93,29 +102,43 @@ TEST_F(TableRightsTest, TheRightsOfTheUsersGrantsAreFound) {
             "1");
 }
 
-TEST_F(TableRightsTest, AnInputTableIsReadableOnlyWhenItExistsAndTheUserMaySelectFromIt) {
-  qt::exec_script(db_.conn(), "create table input (n int);\ninsert into input values (1);");
+TEST_F(TableRightsTest, AnInputIsReadableOnlyWhenItHoldsTheColumnsAndTheUserMaySelectThem) {
+  qt::exec_script(db_.conn(), "create table input (n int, m int, k int);\n"
+                              "insert into input values (1, 2, 3);");
   const std::string user = "'" + user_ + "'@'localhost'";
   const std::string db = "`" + db_.name() + "`";
-  const std::string lacks = "User " + user_ + "@localhost may not read the table %t of " +
-                            db_.name() + ": it lacks the SELECT privilege there.";
+  const std::string lacks = "User " + user_ + "@localhost may not read the %w of " + db_.name() +
+                            ": it lacks the SELECT privilege there.";
+  const std::vector<std::string> none;
+  const std::vector<std::string> n_m = {"n", "m"};
   struct Case {
     std::string what;
     std::string grant;  // to the user
     std::string table;
-    std::string refusal;  // %t: the table
+    std::vector<std::string> columns;
+    std::string refusal;  // verbatim when it opens with "The ", else what the user may not read
   };
   const Case cases[] = {
-      {"select on the database", "select on " + db + ".*", "input", ""},
-      {"select on the table alone", "select on " + db + ".input", "input", ""},
+      {"select on the database", "select on " + db + ".*", "input", n_m, ""},
+      {"select on the table alone", "select on " + db + ".input", "input", n_m, ""},
+      {"select on the columns read", "select (n, m) on " + db + ".input", "input", n_m, ""},
+      {"rows alone, a column grant", "select (k) on " + db + ".input", "input", none, ""},
       // The server tells a missing table only to a user who may read it.
-      {"a table the database does not hold", "select on " + db + ".*", "absent",
+      {"a table the database does not hold", "select on " + db + ".*", "absent", none,
        "The database " + db_.name() + " holds no table absent."},
-      {"no grant", "usage on *.*", "input", lacks},
+      {"a column the table does not hold", "select on " + db + ".*", "input", {"n", "x", "y"},
+       "The table input of " + db_.name() + " holds no columns x and y."},
+      {"no grant", "usage on *.*", "input", none, "table input"},
+      {"no grant, columns read", "usage on *.*", "input", n_m, "table input"},
       {"every right but select", "insert, update, delete, create, drop on " + db + ".*", "input",
-       lacks},
+       n_m, "table input"},
       {"select on another table, the table missing", "select on " + db + ".input", "absent",
-       lacks},
+       none, "table absent"},
+      // A grant of some columns: a read of no column passes, as the run's own read would not.
+      {"select on one column of two read", "select (n, k) on " + db + ".input", "input", n_m,
+       "column m of the table input"},
+      {"select on neither column read", "select (k) on " + db + ".input", "input",
+       {"n", "m", "k"}, "columns n and m of the table input"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,8 +147,14 @@ TEST_F(TableRightsTest, AnInputTableIsReadableOnlyWhenItExistsAndTheUserMaySelec
     mysqlpp::Connection conn(true);
     connect_to(conn, {user_, "pw"}, "");
     std::string refusal = c.refusal;
-    if (const auto at = refusal.find("%t"); at != std::string::npos) refusal.replace(at, 2, c.table);
-    EXPECT_EQ(table_read_refusal(conn, db_.name(), c.table), refusal);
+    if (!refusal.empty() && refusal.rfind("The ", 0) != 0) {
+      refusal = lacks;
+      refusal.replace(refusal.find("%w"), 2, c.refusal);
+    }
+    EXPECT_EQ(read_refusal(conn, db_.name(), c.table, c.columns), refusal);
+    if (c.columns.empty()) {
+      EXPECT_EQ(table_read_refusal(conn, db_.name(), c.table), refusal);
+    }
   }
   EXPECT_EQ(qt::query_value(db_.conn(), "select count(*) from input"), "1");
 }

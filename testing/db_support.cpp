@@ -3,6 +3,7 @@
 #include "db_support.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "table_rights.h"
 #include "wait_until.h"
 
 namespace quav::testing {
@@ -24,7 +26,7 @@ const char* registered_server() {
   const char* registered = std::getenv("QUAV_TEST_DB_HOME");
   if (registered == nullptr) return QUAV_TEST_DB_DIR;
   for (const char* dir : {QUAV_TEST_DB_DIR, QUAV_TEST_DB_ROLLBACK_DIR,
-                          QUAV_TEST_DB_CASE_SENSITIVE_DIR}) {
+                          QUAV_TEST_DB_CASE_SENSITIVE_DIR, QUAV_TEST_DB_GENERAL_LOG_DIR}) {
     if (std::string(registered) == dir) return dir;
   }
   throw std::runtime_error(std::string("QUAV_TEST_DB_HOME names no server of this build: ") +
@@ -159,6 +161,81 @@ bool registered_for_case_sensitive_names() {
   return home != nullptr && std::string(home) == QUAV_TEST_DB_CASE_SENSITIVE_DIR;
 }
 
+std::vector<std::string> logged_statements(mysqlpp::Connection& conn, const std::string& user) {
+  // The log names the account of each statement "user[user] @ host [address]".
+  std::string pattern;
+  for (char c : user + "[" + user + "] @ ") {
+    if (c == '_' || c == '%' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  mysqlpp::Query query = conn.query();
+  std::string escaped;
+  query.escape_string(&escaped, pattern.data(), pattern.size());
+  std::vector<std::string> statements;
+  for (const auto& row : query_rows(
+           conn, "select argument from mysql.general_log where command_type in ('Query', "
+                 "'Execute') and user_host like '" + escaped + "%' order by event_time")) {
+    statements.push_back(row.at(0));
+  }
+  return statements;
+}
+
+namespace {
+
+// Whether `text` holds `word` whole, without regard to ASCII letter case.
+bool holds_word(const std::string& text, const std::string& word) {
+  const auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string t = lower(text);
+  const std::string w = lower(word);
+  const auto part_of_name = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  };
+  for (auto at = t.find(w); at != std::string::npos; at = t.find(w, at + 1)) {
+    const bool starts = at == 0 || !part_of_name(t[at - 1]);
+    const bool ends = at + w.size() == t.size() || !part_of_name(t[at + w.size()]);
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> unused_reads(const std::vector<std::string>& statements,
+                                      const std::vector<TableRead>& reads) {
+  std::vector<std::string> unused;
+  for (const TableRead& read : reads) {
+    std::vector<std::string> names = read.columns;
+    if (names.empty()) names.push_back("");
+    for (const std::string& column : names) {
+      bool used = false;
+      for (const std::string& statement : statements) {
+        if (statement.rfind(kReadCheckMark, 0) == 0) continue;
+        if (holds_word(statement, read.table) && (column.empty() || holds_word(statement, column))) {
+          used = true;
+          break;
+        }
+      }
+      if (!used) unused.push_back(column.empty() ? read.table : read.table + "." + column);
+    }
+  }
+  return unused;
+}
+
+void grant_reads(mysqlpp::Connection& conn, const std::string& account,
+                 const std::string& database, const std::vector<TableRead>& reads) {
+  for (const TableRead& read : reads) {
+    std::string columns;
+    for (const std::string& column : read.columns) {
+      columns += (columns.empty() ? "" : ", ") + backquote(column);
+    }
+    conn.query().exec("grant select" + (columns.empty() ? "" : " (" + columns + ")") + " on " +
+                      backquote(database) + "." + backquote(read.table) + " to " + account);
+  }
+}
+
 EnvChanges lock_wait_env(const std::string& dir, int seconds) {
   const std::string wait = std::to_string(seconds);
   std::filesystem::create_directories(dir);
@@ -198,6 +275,8 @@ std::string drawn_password() {
 ScratchUser::ScratchUser(const std::string& prefix)
     : name_(unique_db_name(prefix)), password_(drawn_password()) {
   connect(conn_);
+  // Kept out of a server's log of statements, which would hold the password in the clear.
+  conn_.query().exec("set session sql_log_off = 1");
   conn_.query().exec("create user " + account() + " identified by '" + password_ + "'");
 }
 

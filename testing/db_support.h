@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "db_connect.h"
 #include "program_runner.h"
+#include "table_reads.h"
 
 namespace quav::testing {
 
@@ -44,6 +46,24 @@ std::vector<std::vector<std::string>> table_checksums(mysqlpp::Connection& conn,
 // takes its branch from here, not from the server it meets, so that a server of the wrong setting
 // fails it.
 bool registered_for_case_sensitive_names();
+
+// Every statement that the sessions of `user` sent, in the order the server logged them: on the
+// server of tests registered with GENERAL_LOG (quav_add_db_test), which logs every statement.
+std::vector<std::string> logged_statements(mysqlpp::Connection& conn, const std::string& user);
+
+// The declared reads of `reads` that no statement of `statements` makes, each as "table.column"
+// (as "table" for a read of no column): a statement makes a read when it names the table and the
+// column as whole words, in any letter case, and is not the check of the reads before the drop
+// (kReadCheckMark). For a test that a program reads every column it declares.
+std::vector<std::string> unused_reads(const std::vector<std::string>& statements,
+                                      const std::vector<TableRead>& reads);
+
+// Grants `account` the SELECT privilege on exactly the columns of `reads` in `database` (the
+// table's name as the database spells it), and on the whole table for a read of no column: for a
+// test that a program reads nothing it does not declare, since the server refuses every other
+// read of such a user.
+void grant_reads(mysqlpp::Connection& conn, const std::string& account,
+                 const std::string& database, const std::vector<TableRead>& reads);
 
 // The environment of a program under test whose sessions wait at most `seconds` for a lock, so
 // that a test of a wait takes seconds: writes `dir`/my.cnf with the [client] section of the test
@@ -81,6 +101,8 @@ class ScratchUser {
   std::string account() const { return "'" + name_ + "'@'localhost'"; }
   // The environment of a program that logs in as this user.
   EnvChanges login() const;
+  // Its credentials, for a connection of the test's own as this user.
+  DbCredentials credentials() const { return {name_, password_}; }
 
  private:
   std::string name_;

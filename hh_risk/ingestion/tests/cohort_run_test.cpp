@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db_support.h"
+#include "table_rights.h"
 #include "text_checks.h"
 
 namespace quav {
@@ -539,8 +540,8 @@ TEST(CohortRun, AStatementThatWaitsTooLongForALockIsNamed) {
                                      qt::lock_wait_env((study.work() / "short_wait").string(), 1));
     qt::query_rows(holder, "unlock tables");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, c.message + "select 1 from `" + database + "`.`" + c.table +
-                                    "` where false)\nThe risk ingestion database " +
+    EXPECT_TRUE(contains(r.err, c.message + kReadCheckMark + "1 from `" + database + "`.`" +
+                                    c.table + "` limit 0)\nThe risk ingestion database " +
                                     study.output_name() + " is left as it was.\n"))
         << r.err;
     EXPECT_EQ(study.checksums(), before);

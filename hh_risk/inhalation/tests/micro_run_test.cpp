@@ -12,6 +12,7 @@
 
 #include "db_support.h"
 #include "run_lock.h"
+#include "table_rights.h"
 #include "text_checks.h"
 #include "wait_until.h"
 
@@ -491,8 +492,8 @@ TEST_F(MicroStudy, AStatementThatWaitsTooLongForALockIsNamed) {
     const auto r = run("ombrel", env);
     qt::query_rows(holder, "unlock tables");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, c.message + waited + "select 1 from `" + micro_.name() + "`.`" +
-                                    c.table + "` where false)\nThe risk inhalation database " +
+    EXPECT_TRUE(contains(r.err, c.message + waited + kReadCheckMark + "1 from `" + micro_.name() +
+                                    "`.`" + c.table + "` limit 0)\nThe risk inhalation database " +
                                     risk_name_ + " is left as it was.\n"))
         << r.err;
     EXPECT_EQ(qt::table_checksums(admin_, risk_name_), before);

@@ -1,0 +1,28 @@
+// The reads a run declares, probed as the run's user before the run replaces its outputs.
+#include "table_reads.h"
+
+#include "sql_text.h"
+#include "table_rights.h"
+
+namespace quav {
+
+std::string select_list(const TableRead& read) {
+  std::string list;
+  for (const std::string& column : read.columns) {
+    list += (list.empty() ? "" : ", ") + quote_identifier(column);
+  }
+  return list;
+}
+
+std::string reads_refusal(mysqlpp::Connection& conn, const std::string& database,
+                          const TableNames& tables, const std::vector<TableRead>& reads) {
+  for (const TableRead& read : reads) {
+    if (std::string refusal = read_refusal(conn, database, tables(read.table), read.columns);
+        !refusal.empty()) {
+      return refusal;
+    }
+  }
+  return "";
+}
+
+}  // namespace quav
