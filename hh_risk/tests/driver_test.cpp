@@ -98,14 +98,38 @@ TEST_F(DriverTest, ControlFileProblemsTouchNoDatabase) {
   EXPECT_FALSE(qt::database_exists(admin_, db));
 }
 
-TEST_F(DriverTest, NeitherRunSwitchedOnWritesNothing) {
+TEST_F(DriverTest, NeitherRunSwitchedOnWritesNothingAndSaysSo) {
   qt::ScratchDb chem("hh_chem");
   const std::string db = qt::unique_db_name("hh_none");
-  const auto r = run("ingestion=yes\ninhalation=true \nrisk database micro=" + db +
-                     "\nchemical properties database=" + chem.name() + "\n");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "Connection to chemical properties database succeeded.\n");
-  EXPECT_FALSE(qt::database_exists(admin_, db));
+  const std::string idle = "No run is switched on at the end of the control file: ";
+  const std::string tail = ". A run is switched on only by the value true, in any letter case "
+                           "and with nothing around it. Nothing was computed and no database was "
+                           "replaced.\n";
+  const std::string connected = "Connection to chemical properties database succeeded.\n";
+  const struct {
+    std::string control;
+    std::string message;
+  } cases[] = {
+      // "yes" and "true" with a blank after it are off.
+      {"ingestion=yes\ninhalation=true \nrisk database micro=" + db +
+           "\nchemical properties database=" + chem.name() + "\n",
+       connected + idle + "the last \"ingestion\" line is line 1 \"ingestion=yes\", and the last "
+                          "\"inhalation\" line is line 2 \"inhalation=true \"" + tail},
+      // The last of a run's lines decides; the results line read while it was on is kept.
+      {"# a study\nInhalation=TRUE\nrisk database micro=" + db + "\ninhalation=false\n",
+       "The risk inhalation database " + db + " is left as it was: a later line of the control "
+       "file switches the inhalation run off.\n" + idle + "no \"ingestion\" line, and the last "
+       "\"inhalation\" line is line 4 \"inhalation=false\"" + tail},
+      {"chemical properties database=" + chem.name() + "\n",
+       connected + idle + "no \"ingestion\" line, and no \"inhalation\" line" + tail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    const auto r = run(c.control);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_FALSE(qt::database_exists(admin_, db));
+  }
 }
 
 TEST_F(DriverTest, CreatesTheRiskInhalationDatabaseAndCopiesTheControlFile) {
