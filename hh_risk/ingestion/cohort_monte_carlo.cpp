@@ -80,6 +80,10 @@ int CohortRisk::run_monte_carlo(mysqlpp::Connection& in, mysqlpp::Connection& ri
     return fail("Error computing ingestion results for Monte Carlo = " + text_of(iteration) +
                 ". " + e.what());
   }
+  if (const std::string holes = dose_holes_.warning(ranges_.first_step, ranges_.last_step);
+      !holes.empty()) {
+    std::cerr << holes << std::endl;
+  }
   return 0;
 }
 
@@ -302,6 +306,10 @@ int CohortRisk::write_risks(mysqlpp::Connection& in, long long iteration, int n,
         return fail("Error reading ADD values for Monte Carlo = " + text_of(iteration) +
                     ", pathway = " + text_of(p) + ", chemical = " + text_of(series.chemical) +
                     ", Volume Element = " + text_of(series.ve) + ". " + e.what());
+      }
+      if (doses_.first_look(series)) {
+        dose_holes_.note(iteration, p, series,
+                         doses_.missing_steps(series, ranges_.first_step, ranges_.last_step));
       }
       for (long long t = ranges_.first_step; t <= last_start; ++t) {
         double sum = 0.0;

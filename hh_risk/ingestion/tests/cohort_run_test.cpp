@@ -2,6 +2,7 @@
 // on them as a user runs it, and the risk ingestion database checked against hand calculation.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -360,6 +361,68 @@ TEST(CohortRun, WindowsCountFromTheSeriesFirstStepWhateverItsNumber) {
                            "BM_MOE from MOE order by recnum"),
                 margins, "MOE");
   }
+}
+
+TEST(CohortRun, AMissingDoseRowIsADoseOf0AndTheRunSaysSo) {
+  // Adults of ED 3 over time steps 1 to 5, three iterations with the same doses. Chemical 1 has a
+  // row at every step; chemical 2 starts at step 3, chemical 3 lacks step 3. Pathway 2, which no
+  // cohort takes, and chemical 4, which has no benchmark, lack steps too but are not read.
+  std::string doses;
+  for (int i = 1; i <= 3; ++i) {
+    doses += add_rows(i, 1, 1, 1, 1, 1, 5, "0.001") + add_rows(i, 1, 2, 1, 1, 3, 3, "0.003") +
+             add_rows(i, 1, 2, 1, 1, 4, 4, "0.004") + add_rows(i, 1, 2, 1, 1, 5, 5, "0.005") +
+             add_rows(i, 1, 3, 1, 1, 1, 2, "0.001") + add_rows(i, 1, 3, 1, 1, 4, 5, "0.001") +
+             add_rows(i, 2, 1, 1, 1, 2, 5, "0.001") + add_rows(i, 1, 4, 1, 1, 2, 5, "0.001");
+  }
+  Study study;
+  study.input("insert into chemical values (1,'1-1-1'),(2,'2-2-2'),(3,'3-3-3'),(4,'4-4-4');\n"
+              "insert into pathway values (1,'p'),(2,'q');\n"
+              "insert into cohort values (1,1,'farmers','A','95'),(2,1,'gardeners','B','95');\n"
+              "insert into cohortpath values (1,1),(2,1);\n"
+              "insert into realization values (1,1,1),(2,2,2),(3,3,3);\n" + doses);
+  study.props("insert into HHBenchmark values ('1-1-1','One',1,0.001,0,0),"
+              "('2-2-2','Two',1,0.001,0,0),('3-3-3','Three',1,0.001,0,0);");
+  study.ed("insert into ED_data values (1,'A','95',100,3),(1,'B','95',100,3);");
+  const auto r = study.run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Each series counted once, whichever cohorts read it: chemicals 2 and 3 of three iterations.
+  const std::string warning =
+      "Warning: 6 dose series of ADDresults have no row at some time steps from the table's "
+      "first, 1, to its last, 5: the run takes a missing row as a dose of 0, and windows start at "
+      "time step 1 whatever step a series starts at. Monte Carlo = 1, pathway = 1, chemical = 2, "
+      "Volume Element = 1 (time steps 1-2); Monte Carlo = 1, pathway = 1, chemical = 3, Volume "
+      "Element = 1 (time step 3); Monte Carlo = 2, pathway = 1, chemical = 2, Volume Element = 1 "
+      "(time steps 1-2); Monte Carlo = 2, pathway = 1, chemical = 3, Volume Element = 1 (time "
+      "step 3); Monte Carlo = 3, pathway = 1, chemical = 2, Volume Element = 1 (time steps 1-2); "
+      "and 1 more.\n";
+  EXPECT_EQ(qt::occurrences(r.err, warning), 1u) << r.err;
+  EXPECT_EQ(qt::occurrences(r.err, "Warning"), 1u) << r.err;
+
+  // Windows at steps 1, 2 and 3 for every chemical, a missing row a dose of 0: chemical 2 sums
+  // 0 + 0 + 0.003, 0 + 0.003 + 0.004 and 0.003 + 0.004 + 0.005, its largest doses 0.003, 0.004 and
+  // 0.005; chemical 3 sums 0.002 in each window, its largest dose 0.001. Slope factor 1, reference
+  // dose 0.001, D = 70.
+  const char* const rows_of_farmers =
+      " where MC_iteration = 1 and cohort_num = 1 and chemical_num > 1 order by recnum";
+  std::vector<std::pair<std::string, double>> cancer, hazard;
+  const std::pair<int, std::array<double, 3>> sums[] = {{2, {0.003, 0.007, 0.012}},
+                                                        {3, {0.002, 0.002, 0.002}}};
+  const std::pair<int, std::array<double, 3>> largest[] = {{2, {3, 4, 5}}, {3, {1, 1, 1}}};
+  for (int c = 0; c < 2; ++c) {
+    for (int t = 1; t <= 3; ++t) {
+      const std::string key = "1,1," + std::to_string(t) + ",1,1," + std::to_string(sums[c].first);
+      cancer.push_back({key, sums[c].second[t - 1] * kYearFraction / 70});
+      hazard.push_back({key, largest[c].second[t - 1]});
+    }
+  }
+  expect_rows(study.rows(std::string("select MC_iteration, cohort_num, year_num, VE_num, "
+                                     "pathway_num, chemical_num, risk_value from cancer_risk") +
+                         rows_of_farmers),
+              cancer, "cancer_risk");
+  expect_rows(study.rows(std::string("select MC_iteration, cohort_num, year_num, VE_num, "
+                                     "pathway_num, chemical_num, risk_value from noncancer_risk") +
+                         rows_of_farmers),
+              hazard, "noncancer_risk");
 }
 
 TEST(CohortRun, DefaultAndProbabilisticExposureDurations) {
