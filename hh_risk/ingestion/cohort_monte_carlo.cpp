@@ -41,6 +41,14 @@ std::string integer_or_null(const mysqlpp::String& field) {
   return field.is_null() ? "NULL" : std::to_string(field_number<long long>(field));
 }
 
+// A cohort as a failure names it with what the run looked up for it: its description, type and
+// ED type, which "default=true" makes 95 for every cohort whatever the input says.
+std::string cohort_looked_up(const CohortRecord& cohort, bool default_ed) {
+  return "Cohort " + text_of(cohort.cohort_num) + " (" + cohort.cohort_desc + "), cohort_type '" +
+         cohort.cohort_type + "', ED_type '" + cohort.ED_type + "'" +
+         (default_ed ? " (every cohort's with \"default=true\")" : "");
+}
+
 }  // namespace
 
 // ---- the loop ----
@@ -186,7 +194,12 @@ int CohortRisk::exposure_duration(int n, long long iteration, int ed_tag, int& e
                       " and cohort_type = " + sql_quote(ed_conn_, cohort.cohort_type) +
                       " and ED_type = " + sql_quote(ed_conn_, cohort.ED_type) +
                       " and end_age >= " + text_of(cohort.start_age) + " order by end_age");
-    if (!result || result.num_rows() == 0) return fail(error + "No ED_data row for this cohort.");
+    if (!result || result.num_rows() == 0) {
+      return fail(error + "No ED_data row for this cohort. " +
+                  cohort_looked_up(cohort, settings_.use_default_ed) + ": no row of ED_tag " +
+                  text_of(ed_tag) + " with an end_age of " + text_of(cohort.start_age) +
+                  " (its start age) or more.");
+    }
     ed = field_number<int>(result[0][0]);
   } catch (const mysqlpp::Exception& e) {
     return fail(error + e.what());
@@ -287,7 +300,11 @@ int CohortRisk::write_risks(mysqlpp::Connection& in, long long iteration, int n,
   std::vector<int> groups;
   int too_old_age = 0;
   if (!age_groups_of_window(cohort, ed, groups, too_old_age)) {
-    return fail("Age too large: " + text_of(too_old_age));
+    return fail("Age too large: " + text_of(too_old_age) + ". " +
+                cohort_looked_up(cohort, settings_.use_default_ed) + ", ED " + text_of(ed) +
+                " years: a window from its start age " + text_of(cohort.start_age) +
+                " reaches age " + text_of(too_old_age) + ", past the last age of the adult "
+                "group, " + text_of(cohort.age_groups[kAgeGroups - 1].last_age) + ".");
   }
   const int divisor = lifetime_divisor(settings_.lifetime, cohort.start_age, ed);
 
