@@ -355,8 +355,11 @@ TEST_F(DriverTest, ARefusalOfTheSecondResultsDatabaseLeavesTheFirstAsItWas) {
   };
   const std::string open_error = "Error opening output risk inhalation database: ";
   const Case cases[] = {
-      {"another run holds the inhalation database", ingestion.name(), true, "",
-       open_error + inhalation.name() + " is in use by another run; it is not replaced.\n"},
+      // Named as far as its lock tells, with its connection (below).
+      {"another session holds the lock of the inhalation database's name", ingestion.name(), true,
+       "",
+       open_error + inhalation.name() + " is locked by server connection @ (as a Verdance run "
+                                        "locks its output database); it is not replaced.\n"},
       {"the inhalation database's name is the chemical properties database's too",
        ingestion.name(), true, inhalation.name(),
        open_error + inhalation.name() + " is also named for another database in the control "
@@ -375,9 +378,11 @@ TEST_F(DriverTest, ARefusalOfTheSecondResultsDatabaseLeavesTheFirstAsItWas) {
   mysqlpp::Connection other_run(true), reader(true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    std::string message = c.message;
     if (c.what == cases[0].what) {
       qt::connect(other_run);
       ASSERT_TRUE(claim_output_database(other_run, inhalation.name()));
+      message.replace(message.find('@'), 1, qt::query_value(other_run, "select connection_id()"));
     }
     if (c.what == cases[2].what) {
       qt::connect(reader, inhalation.name());
@@ -395,7 +400,7 @@ TEST_F(DriverTest, ARefusalOfTheSecondResultsDatabaseLeavesTheFirstAsItWas) {
     EXPECT_EQ(r.status, 1);
     const std::string kept =
         c.names_kept ? "The risk ingestion database " + c.cohort + " is left as it was.\n" : "";
-    EXPECT_TRUE(contains(r.err, c.message + kept)) << r.err;
+    EXPECT_TRUE(contains(r.err, message + kept)) << r.err;
     EXPECT_EQ(qt::query_value(admin_, "select group_concat(risk_value order by recnum) from `" +
                                           ingestion.name() + "`.cancer_risk"),
               "0.5,0.25,2");
