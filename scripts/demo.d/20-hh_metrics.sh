@@ -13,7 +13,9 @@ residency=demo_residency
 sql() { MYSQL_PWD=$MYSQL_PASSWORD mariadb -u "$MYSQL_USER" "$@"; }
 . "$root/scripts/demo.d/on_purpose.bash"
 
-has_database() { [ "$(sql -N -e "select count(*) from information_schema.schemata where schema_name = '$1'")" = 1 ]; }
+has_database() {
+  [ "$(sql -N -e "select count(*) from information_schema.schemata where schema_name = '$1'")" = 1 ]
+}
 if ! has_database "$results"; then
   echo "--- $results is missing: hh_risk's sample inhalation study did not run"; exit 0
 fi

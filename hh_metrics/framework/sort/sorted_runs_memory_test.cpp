@@ -115,7 +115,7 @@ TEST(SortedRunsMemory, ASortHoldsNoMoreThanItsBuffer) {
       {kDefaultSortBufferBytes, 100000},   // in memory
       {std::size_t{64} << 10, 200000},     // 184 runs
       {std::size_t{64} << 10, 140712},     // 129 runs, just past the lists' doubling to 128
-      {1000, 4112},                        // 257 runs of 16 records: more runs than the buffer holds
+      {1000, 4112},  // 257 runs of 16 records: more runs than the buffer holds records
   };
   for (const auto& c : cases) {
     const std::size_t peak = peak_of_sort(c.buffer, c.count);
