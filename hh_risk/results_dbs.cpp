@@ -133,15 +133,9 @@ int claim_results_db(const ResultsDb& db, const std::string& name) {
     // Held until the run ends: a second run would drop the tables this one writes, and an
     // hh_metrics run reading the database holds a reader's claim on it.
     const TableClaim claim = claim_database_to_rebuild(db.conn, name);
-    if (claim.state == TableClaimState::kRead) {
-      std::cerr << db.open_error << name << " is claimed for reading by server connection "
-                << claim.other << " (as an hh_metrics run claims it); it is not replaced."
-                << std::endl;
-      return 1;
-    }
     if (claim.state != TableClaimState::kHeld) {
-      std::cerr << db.open_error << name << " is in use by another run; it is not replaced."
-                << std::endl;
+      std::cerr << db.open_error << name << " is " << claim_holder(claim)
+                << "; it is not replaced." << std::endl;
       return 1;
     }
     // Without overwrite the creation refuses a name that the server holds, also one that differs
@@ -312,19 +306,7 @@ int claim_per_results(const std::optional<std::string>& model, const std::string
       rebuilt = true;
       return 0;
     }
-    // What is known of the session in the way is the claim it holds, which any client could
-    // take: named with the program that takes such a claim, not as that program's run.
-    std::cerr << table;
-    if (claim.other == 0) {
-      std::cerr << " is in use by another session";
-    } else if (claim.state == TableClaimState::kRead) {
-      std::cerr << " is claimed for reading by server connection " << claim.other
-                << " (as an hh_metrics run claims it)";
-    } else {
-      std::cerr << " is claimed by server connection " << claim.other
-                << " (as a run that rebuilds it claims it)";
-    }
-    std::cerr << "; it is not replaced." << std::endl;
+    std::cerr << table << " is " << claim_holder(claim) << "; it is not replaced." << std::endl;
     return 1;
   } catch (const std::exception& e) {
     std::cerr << table << " cannot be claimed for the run. " << e.what() << std::endl;

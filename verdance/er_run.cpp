@@ -62,8 +62,9 @@ bool ReadInputDatabaseName(CDBObject& output, const std::string& statement, cons
 bool ClaimOutput(DBWriteObject& output, const std::string& name) {
   try {
     if (quav::claim_output_database(output.Connection(), name)) return true;
-    std::cerr << "Error: The ER output database " << name
-              << " is in use by another run; its tables are not replaced." << std::endl;
+    std::cerr << "Error: The ER output database " << name << " is "
+              << quav::claim_holder(quav::output_database_refusal(output.Connection(), name))
+              << "; its tables are not replaced." << std::endl;
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error: The ER output database " << name << " cannot be claimed for the run. "
               << e.what() << std::endl;

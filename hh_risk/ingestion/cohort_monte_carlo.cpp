@@ -41,6 +41,14 @@ std::string integer_or_null(const mysqlpp::String& field) {
   return field.is_null() ? "NULL" : std::to_string(field_number<long long>(field));
 }
 
+// A cohort as a failure names it with what the run looked up for it: its description, type and
+// ED type, which "default=true" makes 95 for every cohort whatever the input says.
+std::string cohort_looked_up(const CohortRecord& cohort, bool default_ed) {
+  return "Cohort " + text_of(cohort.cohort_num) + " (" + cohort.cohort_desc + "), cohort_type '" +
+         cohort.cohort_type + "', ED_type '" + cohort.ED_type + "'" +
+         (default_ed ? " (every cohort's with \"default=true\")" : "");
+}
+
 }  // namespace
 
 // ---- the loop ----
@@ -81,6 +89,10 @@ int CohortRisk::run_monte_carlo(mysqlpp::Connection& in, mysqlpp::Connection& ri
     // A value that cannot be written as a number (a risk beyond the range of a float, say).
     return fail("Error computing ingestion results for Monte Carlo = " + text_of(iteration) +
                 ". " + e.what());
+  }
+  if (const std::string holes = dose_holes_.warning(ranges_.first_step, ranges_.last_step);
+      !holes.empty()) {
+    std::cerr << holes << std::endl;
   }
   return 0;
 }
@@ -152,7 +164,12 @@ int CohortRisk::exposure_duration(int n, long long iteration, int ed_tag, int& e
                       " and cohort_type = " + sql_quote(ed_conn_, cohort.cohort_type) +
                       " and ED_type = " + sql_quote(ed_conn_, cohort.ED_type) +
                       " and end_age >= " + text_of(cohort.start_age) + " order by end_age");
-    if (!result || result.num_rows() == 0) return fail(error + "No ED_data row for this cohort.");
+    if (!result || result.num_rows() == 0) {
+      return fail(error + "No ED_data row for this cohort. " +
+                  cohort_looked_up(cohort, settings_.use_default_ed) + ": no row of ED_tag " +
+                  text_of(ed_tag) + " with an end_age of " + text_of(cohort.start_age) +
+                  " (its start age) or more.");
+    }
     ed = field_number<int>(result[0][0]);
   } catch (const mysqlpp::Exception& e) {
     return fail(error + e.what());
@@ -253,7 +270,11 @@ int CohortRisk::write_risks(mysqlpp::Connection& in, long long iteration, int n,
   std::vector<int> groups;
   int too_old_age = 0;
   if (!age_groups_of_window(cohort, ed, groups, too_old_age)) {
-    return fail("Age too large: " + text_of(too_old_age));
+    return fail("Age too large: " + text_of(too_old_age) + ". " +
+                cohort_looked_up(cohort, settings_.use_default_ed) + ", ED " + text_of(ed) +
+                " years: a window from its start age " + text_of(cohort.start_age) +
+                " reaches age " + text_of(too_old_age) + ", past the last age of the adult "
+                "group, " + text_of(cohort.age_groups[kAgeGroups - 1].last_age) + ".");
   }
   const int divisor = lifetime_divisor(settings_.lifetime, cohort.start_age, ed);
 
@@ -272,6 +293,10 @@ int CohortRisk::write_risks(mysqlpp::Connection& in, long long iteration, int n,
         return fail("Error reading ADD values for Monte Carlo = " + text_of(iteration) +
                     ", pathway = " + text_of(p) + ", chemical = " + text_of(series.chemical) +
                     ", Volume Element = " + text_of(series.ve) + ". " + e.what());
+      }
+      if (doses_.first_look(series)) {
+        dose_holes_.note(iteration, p, series,
+                         doses_.missing_steps(series, ranges_.first_step, ranges_.last_step));
       }
       for (long long t = ranges_.first_step; t <= last_start; ++t) {
         double sum = 0.0;

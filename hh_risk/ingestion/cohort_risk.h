@@ -79,6 +79,7 @@ class CohortRisk {
   // Exposure durations already read, by ED tag, cohort_type, ED_type and start age.
   std::map<std::tuple<int, std::string, std::string, int>, int> ed_cache_;
   IterationDoses doses_;
+  DoseHoles dose_holes_;
   ResultRows* results_ = nullptr;
 };
 

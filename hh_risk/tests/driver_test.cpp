@@ -100,14 +100,38 @@ TEST_F(DriverTest, ControlFileProblemsTouchNoDatabase) {
   EXPECT_FALSE(qt::database_exists(admin_, db));
 }
 
-TEST_F(DriverTest, NeitherRunSwitchedOnWritesNothing) {
+TEST_F(DriverTest, NeitherRunSwitchedOnWritesNothingAndSaysSo) {
   qt::ScratchDb chem("hh_chem");
   const std::string db = qt::unique_db_name("hh_none");
-  const auto r = run("ingestion=yes\ninhalation=true \nrisk database micro=" + db +
-                     "\nchemical properties database=" + chem.name() + "\n");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "Connection to chemical properties database succeeded.\n");
-  EXPECT_FALSE(qt::database_exists(admin_, db));
+  const std::string idle = "No run is switched on at the end of the control file: ";
+  const std::string tail = ". A run is switched on only by the value true, in any letter case "
+                           "and with nothing around it. Nothing was computed and no database was "
+                           "replaced.\n";
+  const std::string connected = "Connection to chemical properties database succeeded.\n";
+  const struct {
+    std::string control;
+    std::string message;
+  } cases[] = {
+      // "yes" and "true" with a blank after it are off.
+      {"ingestion=yes\ninhalation=true \nrisk database micro=" + db +
+           "\nchemical properties database=" + chem.name() + "\n",
+       connected + idle + "the last \"ingestion\" line is line 1 \"ingestion=yes\", and the last "
+                          "\"inhalation\" line is line 2 \"inhalation=true \"" + tail},
+      // The last of a run's lines decides; the results line read while it was on is kept.
+      {"# a study\nInhalation=TRUE\nrisk database micro=" + db + "\ninhalation=false\n",
+       "The risk inhalation database " + db + " is left as it was: a later line of the control "
+       "file switches the inhalation run off.\n" + idle + "no \"ingestion\" line, and the last "
+       "\"inhalation\" line is line 4 \"inhalation=false\"" + tail},
+      {"chemical properties database=" + chem.name() + "\n",
+       connected + idle + "no \"ingestion\" line, and no \"inhalation\" line" + tail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    const auto r = run(c.control);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_FALSE(qt::database_exists(admin_, db));
+  }
 }
 
 TEST_F(DriverTest, CreatesTheRiskInhalationDatabaseAndCopiesTheControlFile) {
@@ -385,8 +409,11 @@ TEST_F(DriverTest, ARefusalOfTheSecondResultsDatabaseLeavesTheFirstAsItWas) {
   };
   const std::string open_error = "Error opening output risk inhalation database: ";
   const Case cases[] = {
-      {"another run holds the inhalation database", ingestion.name(), true, "",
-       open_error + inhalation.name() + " is in use by another run; it is not replaced.\n"},
+      // Named as far as its lock tells, with its connection (below).
+      {"another session holds the lock of the inhalation database's name", ingestion.name(), true,
+       "",
+       open_error + inhalation.name() + " is locked by server connection @ (as a Verdance run "
+                                        "locks its output database); it is not replaced.\n"},
       {"the inhalation database's name is the chemical properties database's too",
        ingestion.name(), true, inhalation.name(),
        open_error + inhalation.name() + " is also named for another database in the control "
@@ -405,9 +432,11 @@ TEST_F(DriverTest, ARefusalOfTheSecondResultsDatabaseLeavesTheFirstAsItWas) {
   mysqlpp::Connection other_run(true), reader(true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    std::string message = c.message;
     if (c.what == cases[0].what) {
       qt::connect(other_run);
       ASSERT_TRUE(claim_output_database(other_run, inhalation.name()));
+      message.replace(message.find('@'), 1, qt::query_value(other_run, "select connection_id()"));
     }
     if (c.what == cases[2].what) {
       qt::connect(reader, inhalation.name());
@@ -425,7 +454,7 @@ TEST_F(DriverTest, ARefusalOfTheSecondResultsDatabaseLeavesTheFirstAsItWas) {
     EXPECT_EQ(r.status, 1);
     const std::string kept =
         c.names_kept ? "The risk ingestion database " + c.cohort + " is left as it was.\n" : "";
-    EXPECT_TRUE(contains(r.err, c.message + kept)) << r.err;
+    EXPECT_TRUE(contains(r.err, message + kept)) << r.err;
     EXPECT_EQ(qt::query_value(admin_, "select group_concat(risk_value order by recnum) from `" +
                                           ingestion.name() + "`.cancer_risk"),
               "0.5,0.25,2");

@@ -926,9 +926,15 @@ TEST_F(VerdanceRun, ASecondRunOnTheSameOutputIsRefusedAtOnce) {
   const auto second = RunWith(qt::lock_wait_env((dir_.work() / "wait").string(), 30));
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(second.status, 1);
+  // The first run's output connection holds the lock, as Verdance takes it.
+  const std::string holder_id = qt::word_after(second.err, "server connection ");
   EXPECT_EQ(second.err, "Connection to database " + upper + " succeeded. \nError: The ER output "
-                        "database " + upper + " is in use by another run; its tables are not "
+                        "database " + upper + " is locked by server connection " + holder_id +
+                        " (as a Verdance run locks its output database); its tables are not "
                         "replaced.\n");
+  EXPECT_EQ(Value("select count(*) from information_schema.processlist where id = '" +
+                  holder_id + "'"),
+            "1");
   EXPECT_LT(took.count(), quav::kRunLockWaitSeconds + 5.0);
   EXPECT_EQ(Value("select begtime from times"), "2000-01-01 00:00:00");
 

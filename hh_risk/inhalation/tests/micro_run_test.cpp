@@ -577,8 +577,11 @@ TEST_F(MicroStudy, ASecondRunOnTheSameResultsDatabaseIsRefusedAtOnce) {
                                       qt::lock_wait_env((dir_.work() / "wait").string(), 30));
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(second.status, 1);
+  // The first run's connection holds the claim.
   EXPECT_TRUE(contains(second.err, "\nError opening output risk inhalation database: " + upper +
-                                       " is in use by another run; it is not replaced.\n"))
+                                       " is claimed by server connection "))
+      << second.err;
+  EXPECT_TRUE(contains(second.err, " (as a run that replaces it claims it); it is not replaced.\n"))
       << second.err;
   EXPECT_LT(took.count(), kRunLockWaitSeconds + 5.0);
 
@@ -865,7 +868,9 @@ TEST_F(MicroStudy, ARunKeepsItsLockLongerThanTheServersIdleTimeOut) {
                                       short_idle.env());
   EXPECT_EQ(second.status, 1);
   EXPECT_TRUE(contains(second.err, "Error opening output risk inhalation database: " + risk_name_ +
-                                       " is in use by another run; it is not replaced.\n"))
+                                       " is claimed by server connection "))
+      << second.err;
+  EXPECT_TRUE(contains(second.err, " (as a run that replaces it claims it); it is not replaced.\n"))
       << second.err;
 
   release_and_expect_complete(holder, lock, first);
