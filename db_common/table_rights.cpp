@@ -191,6 +191,15 @@ ReadOutcome read_outcome(mysqlpp::Connection& conn, const std::string& t,
   }
 }
 
+// Whether the server lists database `database` to the session: a session that may read a table
+// there sees the database, so one it does not list is one the server does not hold.
+bool database_listed(mysqlpp::Connection& conn, const std::string& database) {
+  mysqlpp::Query query = conn.query();
+  return store_statement(query, "select 1 from information_schema.schemata where schema_name = " +
+                                    sql_quote(conn, database))
+             .num_rows() > 0;
+}
+
 // "c" or "columns a, b and c".
 std::string named_columns(const std::vector<std::string>& columns) {
   std::string names;
@@ -213,7 +222,9 @@ std::string read_refusal(mysqlpp::Connection& conn, const std::string& database,
     case ReadOutcome::kRead:
       return "";
     case ReadOutcome::kNoSuchTable:
-      return "The database " + database + " holds no table " + table + ".";
+      return database_listed(conn, database)
+                 ? "The database " + database + " holds no table " + table + "."
+                 : "The server holds no database " + database + ".";
     case ReadOutcome::kTableRefused:
       return refusal_text(conn, whole, {TableRight::kSelect});
     default:

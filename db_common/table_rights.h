@@ -54,7 +54,8 @@ std::string table_rights_refusal(mysqlpp::Connection& conn, const std::string& d
 // Why the session may not read the columns `columns` of table `table` (as the database spells
 // it) of database `database`, an input a run reads after it has replaced its outputs, or an empty
 // text when it may:
-//  - "The database d holds no table t." when the server holds no table of that name there;
+//  - "The database d holds no table t." when the server holds no table of that name there, and
+//    "The server holds no database d." when it holds no such database;
 //  - "The table t of d holds no column c." ("no columns a and b") for columns it lacks;
 //  - table_rights_refusal's text for the SELECT privilege, "User u@h may not read the table t of
 //    d: it lacks the SELECT privilege there.", when the session may read no column of it, and

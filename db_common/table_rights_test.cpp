@@ -117,6 +117,7 @@ TEST_F(TableRightsTest, AnInputIsReadableOnlyWhenItHoldsTheColumnsAndTheUserMayS
     std::string table;
     std::vector<std::string> columns;
     std::string refusal;  // verbatim when it opens with "The ", else what the user may not read
+    std::string database = "";  // the test's own when empty
   };
   const Case cases[] = {
       {"select on the database", "select on " + db + ".*", "input", n_m, ""},
@@ -126,6 +127,8 @@ TEST_F(TableRightsTest, AnInputIsReadableOnlyWhenItHoldsTheColumnsAndTheUserMayS
       // The server tells a missing table only to a user who may read it.
       {"a table the database does not hold", "select on " + db + ".*", "absent", none,
        "The database " + db_.name() + " holds no table absent."},
+      {"a database the server does not hold", "select on *.*", "input", none,
+       "The server holds no database " + db_.name() + "_absent.", db_.name() + "_absent"},
       {"a column the table does not hold", "select on " + db + ".*", "input", {"n", "x", "y"},
        "The table input of " + db_.name() + " holds no columns x and y."},
       {"no grant", "usage on *.*", "input", none, "table input"},
@@ -151,9 +154,10 @@ TEST_F(TableRightsTest, AnInputIsReadableOnlyWhenItHoldsTheColumnsAndTheUserMayS
       refusal = lacks;
       refusal.replace(refusal.find("%w"), 2, c.refusal);
     }
-    EXPECT_EQ(read_refusal(conn, db_.name(), c.table, c.columns), refusal);
+    const std::string database = c.database.empty() ? db_.name() : c.database;
+    EXPECT_EQ(read_refusal(conn, database, c.table, c.columns), refusal);
     if (c.columns.empty()) {
-      EXPECT_EQ(table_read_refusal(conn, db_.name(), c.table), refusal);
+      EXPECT_EQ(table_read_refusal(conn, database, c.table), refusal);
     }
   }
   EXPECT_EQ(qt::query_value(db_.conn(), "select count(*) from input"), "1");

@@ -822,7 +822,7 @@ TEST_F(VerdanceRun, InputsThatCannotBeReadLeaveThePreviousResults) {
        ""},
       {"unknown effects database", "",
        "update input_databases set db_name = 'ver_no_such_effects' where db_type = 'effects'", "",
-       "The database ver_no_such_effects holds no table tbl_receptor."},
+       "The server holds no database ver_no_such_effects."},
       {"a Cudral table missing", "drop table objects", "", "",
        "The database " + cudral_.name() + " holds no table objects."},
       {"an output database's table missing", "", "drop table tblER_Timesteps", "",
