@@ -282,7 +282,6 @@ TEST_F(PreviousMetrics, EveryReadTheRunDeclaresIsProbedAsItsUserBeforeTheDatabas
   // Each read below passed every check before, and was missed only after the drop (or, for
   // sectors and woe_codes, not at all: the run ended 0 with unnamed sectors or groups).
   const auto previous = first_run(control({}));
-  const std::string r = results_.name();
   const std::string chem = chem_.name();
   const std::string results_head = "Error opening inhalation risk results database. ";
   const std::string chem_head = "Error opening chemical properties database. ";
@@ -299,23 +298,24 @@ TEST_F(PreviousMetrics, EveryReadTheRunDeclaresIsProbedAsItsUserBeforeTheDatabas
   for (const char* table : {"hheffects", "woe_codes", "organ_codes"}) {
     qt::query_rows(admin_, "grant select on `" + chem + "`.`" + table + "` to " + user.account());
   }
-  const struct {
-    const char* what;
+  struct Case {
+    std::string what;
     qt::ScratchDb& db;
     std::string change;  // made before the run, taken back after it
     std::string undo;
     bool as_user;  // run as `user`, whom `change` grants HHBenchmark as it grants it
     std::string message;
-  } cases[] = {
-      {"HHBenchmark missing", chem_, "rename table HHBenchmark to gone",
-       "rename table gone to HHBenchmark", false,
-       chem_head + "The database " + chem + " holds no table HHBenchmark."},
-      {"hheffects missing", chem_, "rename table hheffects to gone",
-       "rename table gone to hheffects", false,
-       chem_head + "The database " + chem + " holds no table hheffects."},
-      {"woe_codes missing", chem_, "rename table woe_codes to gone",
-       "rename table gone to woe_codes", false,
-       chem_head + "The database " + chem + " holds no table woe_codes."},
+  };
+  // A table of `db` renamed away for the run, which the opener of `db` (`head`) names.
+  const auto missing = [&](qt::ScratchDb& db, const std::string& head, const std::string& table) {
+    return Case{table + " missing", db, "rename table " + table + " to gone",
+                "rename table gone to " + table, false,
+                head + "The database " + db.name() + " holds no table " + table + "."};
+  };
+  const Case cases[] = {
+      missing(chem_, chem_head, "HHBenchmark"),
+      missing(chem_, chem_head, "hheffects"),
+      missing(chem_, chem_head, "woe_codes"),
       {"no SELECT on HHBenchmark", chem_, "", "", true,
        chem_head + "User " + account + " may not read the table HHBenchmark of " + chem + lacks},
       {"SELECT on some columns of HHBenchmark", chem_,
@@ -323,17 +323,10 @@ TEST_F(PreviousMetrics, EveryReadTheRunDeclaresIsProbedAsItsUserBeforeTheDatabas
        "revoke select (CAS, ChemName) on `" + chem + "`.HHBenchmark from " + user.account(), true,
        chem_head + "User " + account + " may not read the columns ChemURF, WOE_Inh and ChemRFC "
                    "of the table HHBenchmark of " + chem + lacks},
-      {"the results' chemicals missing", results_, "rename table chemicals to gone",
-       "rename table gone to chemicals", false,
-       results_head + "The database " + r + " holds no table chemicals."},
-      {"SourceTypes missing", results_, "rename table SourceTypes to gone",
-       "rename table gone to SourceTypes", false,
-       results_head + "The database " + r + " holds no table SourceTypes."},
-      {"Facilities missing", results_, "rename table Facilities to gone",
-       "rename table gone to Facilities", false,
-       results_head + "The database " + r + " holds no table Facilities."},
-      {"sectors missing", results_, "rename table sectors to gone", "rename table gone to sectors",
-       false, results_head + "The database " + r + " holds no table sectors."},
+      missing(results_, results_head, "chemicals"),
+      missing(results_, results_head, "SourceTypes"),
+      missing(results_, results_head, "Facilities"),
+      missing(results_, results_head, "sectors"),
       {"a column of per_results missing", micro_, "alter table per_results drop column age",
        "alter table per_results add column age smallint", false,
        "Error opening microenvironmental database. The table per_results of " + micro_.name() +
