@@ -35,9 +35,9 @@ inline constexpr PopulationTexts kRankingPopulationTexts = {
 // ranking metrics of a lifetime risk, the incidence, the hazard-bin and ranking metrics.
 bool population_database_needed(const MetricsGenerator& run);
 
-// The population tables that the run's metrics read by home sector (TotPop; AgePop for the
-// less-than-lifetime forms), of those run/input_reads.h declares; the Pondrel model reads its
-// people where the first would be read.
+// The population tables that an Ombrel run's metrics read by home sector (TotPop; AgePop for the
+// less-than-lifetime forms), of those run/input_reads.h declares; none for a Pondrel run, which
+// counts its people from the persons' weights (counts_people).
 std::vector<TableRead> population_tables_by_sector(const MetricsGenerator& run);
 
 // Connects `population` to the Ombrel population database that the results database names in its

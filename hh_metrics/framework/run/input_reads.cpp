@@ -56,7 +56,7 @@ std::vector<TableRead> chemical_properties_reads(const MetricsGenerator& run) {
 }
 
 std::vector<TableRead> population_reads(const MetricsGenerator& run) {
-  if (!run.model_ombrel) return {};
+  if (run.model_pondrel) return {};
   std::vector<TableRead> reads;
   if (reads_total_population(run)) reads.push_back(kTotalPopulation);
   if (reads_age_population(run)) {
