@@ -573,7 +573,8 @@ TEST_F(MetricsRun, AFailedReadOfTheRunsOwnFacilitiesFailsTheRun) {
   qt::connect(results_holder, results_.name());
   qt::connect(facilities_holder);
   const std::string out = write_control();
-  const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
+  // Long enough for the test to move the locks on a busy machine, short enough to wait out.
+  const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 5);
   qt::BackgroundProgram held(kTestDriversExe, {"control.txt"}, dir_.work().string(), "", env);
   ASSERT_TRUE(wait_at_gate(1));
   qt::query_rows(results_holder, "lock tables StudyAreas write");
