@@ -58,7 +58,8 @@ inline const TableRead kSelectedStates = {"sel_states", {"state_id"}};
 inline const TableRead kStates = {"states", {"state_name", "state_id"}};
 inline const TableRead kCounties = {"counties",
                                     {"county_id", "county_name", "urban_rural_id", "state_id"}};
-inline const TableRead kDemographicGroups = {"demo_grp", {"demo_grp", "gender", "RaceID", "agebin"}};
+inline const TableRead kDemographicGroups = {"demo_grp",
+                                             {"demo_grp", "gender", "RaceID", "agebin"}};
 
 // The chemical properties database.
 inline const TableRead kBenchmarks = {"HHBenchmark", {"ChemURF", "WOE_Inh", "ChemRFC", "CAS"}};
@@ -77,7 +78,8 @@ inline const TableRead kPerResults = {
     "per_results",
     {"recnum", "person", "StudyAreaID", "FacilityID", "SourceTypeID", "age", "gender", "RaceID",
      "hsect"}};
-inline const TableRead kPersons = {"persons", {"person", "hsect", "RaceID", "demo_grp", "pop_factor"}};
+inline const TableRead kPersons = {"persons",
+                                   {"person", "hsect", "RaceID", "demo_grp", "pop_factor"}};
 inline const TableRead kPersonGroups = {"demo_grp", {"demo_grp", "gender", "agebin"}};
 inline const TableRead kSectorNames = {"hsectTable", {"hsect", "hsectString"}};
 
@@ -109,7 +111,8 @@ inline const InputDatabase kResults = {
                &kDemographicGroups, &kSelectedChemicals, &kSelectedSourceTypes,
                &kSelectedFacilities, &kSelectedStudyAreas, &kSelectedStates})};
 inline const InputDatabase kChemicalProperties = {
-    metrics_keys::kChemicalProperties, tables_of({&kBenchmarks, &kEffects, &kWoeCodes, &kOrganCodes})};
+    metrics_keys::kChemicalProperties,
+    tables_of({&kBenchmarks, &kEffects, &kWoeCodes, &kOrganCodes})};
 // The residency percentile database of the cancer metrics (read back from the risk metrics
 // database's `control` table, where the control file is copied).
 inline const InputDatabase kCancerResidency = {metrics_keys::kEdDatabase,

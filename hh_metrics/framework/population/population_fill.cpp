@@ -76,7 +76,8 @@ std::vector<TableRead> population_tables_by_sector(const MetricsGenerator& run) 
   std::vector<TableRead> tables;
   for (TableRead& read : reads_in(run, metrics_inputs::kPopulation)) {
     const auto& columns = read.columns;
-    if (std::find(columns.begin(), columns.end(), metrics_inputs::kPopulationSectorColumn) != columns.end()) {
+    if (std::find(columns.begin(), columns.end(), metrics_inputs::kPopulationSectorColumn) !=
+        columns.end()) {
       tables.push_back(std::move(read));
     }
   }

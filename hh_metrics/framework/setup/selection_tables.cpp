@@ -57,8 +57,8 @@ SelectedIds selected_study_areas(mysqlpp::Connection& results, const TableNames&
 }
 
 SelectedIds selected_states(mysqlpp::Connection& results, const TableNames& in) {
-  return selected(results, in, metrics_inputs::kSelectedStates, "Error reading list of selected states; ",
-                  "No states selected. ");
+  return selected(results, in, metrics_inputs::kSelectedStates,
+                  "Error reading list of selected states; ", "No states selected. ");
 }
 
 }  // namespace quav
