@@ -170,12 +170,45 @@ TableClaim claim_table_to_read(mysqlpp::Connection& conn, const std::string& dat
 
 TableClaim claim_database_to_rebuild(mysqlpp::Connection& conn, const std::string& database) {
   require_connected(conn);
-  return claim_to_rebuild(conn, database_locks(conn, database));
+  TableClaim made = claim_to_rebuild(conn, database_locks(conn, database));
+  made.of_database = true;
+  return made;
 }
 
 TableClaim claim_database_to_read(mysqlpp::Connection& conn, const std::string& database) {
   require_connected(conn);
-  return claim_to_read(conn, database_locks(conn, database));
+  TableClaim made = claim_to_read(conn, database_locks(conn, database));
+  made.of_database = true;
+  return made;
+}
+
+TableClaim output_database_refusal(mysqlpp::Connection& conn, const std::string& name) {
+  require_connected(conn);
+  TableClaim refused = own_lock_refusal(conn, database_locks(conn, name));
+  refused.of_database = true;
+  return refused;
+}
+
+std::string claim_holder(const TableClaim& refused) {
+  if (refused.other == 0) return "held by another session, which has let it go since";
+  const std::string connection = "server connection " + std::to_string(refused.other);
+  switch (refused.state) {
+    case TableClaimState::kRebuilt:
+      // hh_risk and hh_metrics mark the databases they replace so, and hh_risk the per_results
+      // it rebuilds.
+      return "claimed by " + connection + " (as a run that " +
+             (refused.of_database ? "replaces" : "rebuilds") + " it claims it)";
+    case TableClaimState::kRead:
+      return "claimed for reading by " + connection + " (as an hh_metrics run claims it)";
+    case TableClaimState::kLocked:
+      // The lock of the name alone: Verdance's claim on its output database; no run takes a
+      // table's so.
+      return "locked by " + connection +
+             (refused.of_database ? " (as a Verdance run locks its output database)"
+                                  : " (not as a run claims it)");
+    default:
+      return "";
+  }
 }
 
 void give_back_table_claim(mysqlpp::Connection& conn, TableClaim& held) {

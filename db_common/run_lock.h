@@ -59,7 +59,15 @@ struct TableClaim {
   TableClaimState state = TableClaimState::kHeld;
   long long other = 0;      // the server's connection id of the session in the way, when known
   std::string reader_lock;  // the reader lock held, empty for a rebuild's claim
+  bool of_database = false;  // a claim on a whole database, else on a table of one
 };
+
+// How a refused claim names the session in the way (the claim's state is neither kHeld nor
+// kTooManyReaders), e.g. "claimed by server connection 12 (as a run that replaces it claims
+// it)": its connection, and the kind of claim it holds, with the programs that take such a claim.
+// Any client may take the server's locks of these names, so the holder is named only as far as
+// the locks tell (`show processlist` says whose the connection is), never as a program's run.
+std::string claim_holder(const TableClaim& refused);
 
 // For a run that rebuilds `table` of `database`: the table's own lock, as claim_output_table
 // takes it, and then no reader. A reader lock still held is waited for within the claim's
@@ -78,6 +86,11 @@ TableClaim claim_table_to_read(mysqlpp::Connection& conn, const std::string& dat
 // claim_output_database takes, so a rebuild's claim is also the run's lock on its output.
 TableClaim claim_database_to_rebuild(mysqlpp::Connection& conn, const std::string& database);
 TableClaim claim_database_to_read(mysqlpp::Connection& conn, const std::string& database);
+
+// After claim_output_database refused `name`: the session that holds the lock, as far as the
+// server tells, for claim_holder (kRebuilt or kLocked, `other` 0 when the lock has been let go
+// since). Raises the wrapper's exception.
+TableClaim output_database_refusal(mysqlpp::Connection& conn, const std::string& name);
 
 // Gives a reader's claim back once the run has read the table or database for the last time, so
 // that a rebuild may start while the run goes on; nothing for any other claim. Raises the

@@ -168,6 +168,9 @@ TEST(RunLock, ReadersShareADatabaseThatNoRebuildHoldsAndItsTablesAreClaimedApart
   EXPECT_EQ(refused.state, TableClaimState::kRead);
   EXPECT_TRUE(refused.other == connection_id(reader1) || refused.other == connection_id(reader2))
       << refused.other;
+  EXPECT_EQ(claim_holder(refused), "claimed for reading by server connection " +
+                                       std::to_string(refused.other) +
+                                       " (as an hh_metrics run claims it)");
   EXPECT_EQ(claim_table_to_rebuild(other, db, "per_results").state, TableClaimState::kHeld);
 
   // Once both have given it back, the rebuild's claim is also the run's lock on its output.
@@ -180,30 +183,35 @@ TEST(RunLock, ReadersShareADatabaseThatNoRebuildHoldsAndItsTablesAreClaimedApart
 TEST(RunLock, ARefusedReaderNamesARebuildOnlyWhenTheSessionInTheWayHoldsOne) {
   // Each case holds the own lock of a database or table in one session, as a rebuild's claim or
   // not (claim_output_database and claim_output_table, as Verdance or a user's session may), and
-  // a reader's claim of a second session meets it after its wait.
+  // a reader's claim of a second session meets it after its wait. The refusal names the holder by
+  // its connection (@ below) and the kind of claim it holds, never as a program's run.
   const struct {
     const char* what;
     std::function<bool(mysqlpp::Connection&, const std::string&)> hold;
     std::function<TableClaim(mysqlpp::Connection&, const std::string&)> read;
     TableClaimState refused;
+    std::string named;
   } cases[] = {
       {"a database's rebuild",
        [](auto& c, const auto& db) {
          return claim_database_to_rebuild(c, db).state == TableClaimState::kHeld;
        },
-       claim_database_to_read, TableClaimState::kRebuilt},
+       claim_database_to_read, TableClaimState::kRebuilt,
+       "claimed by server connection @ (as a run that replaces it claims it)"},
       {"a database's output lock", claim_output_database, claim_database_to_read,
-       TableClaimState::kLocked},
+       TableClaimState::kLocked,
+       "locked by server connection @ (as a Verdance run locks its output database)"},
       {"a table's rebuild",
        [](auto& c, const auto& db) {
          return claim_table_to_rebuild(c, db, "per_results").state == TableClaimState::kHeld;
        },
        [](auto& c, const auto& db) { return claim_table_to_read(c, db, "per_results"); },
-       TableClaimState::kRebuilt},
+       TableClaimState::kRebuilt,
+       "claimed by server connection @ (as a run that rebuilds it claims it)"},
       {"a table's lock",
        [](auto& c, const auto& db) { return claim_output_table(c, db, "per_results"); },
        [](auto& c, const auto& db) { return claim_table_to_read(c, db, "per_results"); },
-       TableClaimState::kLocked},
+       TableClaimState::kLocked, "locked by server connection @ (not as a run claims it)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,7 +222,20 @@ TEST(RunLock, ARefusedReaderNamesARebuildOnlyWhenTheSessionInTheWayHoldsOne) {
     const TableClaim refused = c.read(second, db);
     EXPECT_EQ(refused.state, c.refused);
     EXPECT_EQ(refused.other, connection_id(holder));
+    std::string named = c.named;
+    named.replace(named.find('@'), 1, std::to_string(connection_id(holder)));
+    EXPECT_EQ(claim_holder(refused), named);
+    // A claim of the database's lock alone (Verdance's) that it refuses names the same.
+    if (refused.of_database) {
+      EXPECT_EQ(claim_holder(output_database_refusal(second, db)), named);
+    }
   }
+  // A holder that let the lock go before it was asked for its connection.
+  mysqlpp::Connection second(true);
+  connect_sessions({&second});
+  const TableClaim gone = output_database_refusal(second, qt::unique_db_name("Run_Gone"));
+  EXPECT_EQ(gone.other, 0);
+  EXPECT_EQ(claim_holder(gone), "held by another session, which has let it go since");
 }
 
 TEST(RunLock, AnIdleSessionKeepsItsLockWhateverTheServersIdleTimeOut) {

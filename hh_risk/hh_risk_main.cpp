@@ -76,7 +76,7 @@ int close_databases(bool ingestion, bool inhalation) {
 // Names, in g_named_databases, the databases of the lines that act: an input or results database
 // line of a run counts only when that run is switched on at the line, as the driver acts on it,
 // and the chemical properties database always. When a run ends switched on, the lines also go into
-// `control`, where the residency period database is found under "ED database" (g_copied_lines).
+// `control`, where every line whose key ends in "database" names one (g_copied_lines).
 void collect_named_databases(const std::vector<ControlEntry>& entries) {
   bool ingestion = false;
   bool inhalation = false;
@@ -234,6 +234,26 @@ std::vector<ClaimedDb> replaced_dbs(const std::vector<ClaimedDb>& claimed, Switc
   return replaced;
 }
 
+// What a control file that switches no run on at its end is told: the runs' last switch lines, as
+// the file holds them, since a switch is on only for the value "true" ("yes", or "true" with a
+// blank after it, are off), and that nothing was replaced.
+std::string no_run_switched_on(const std::vector<ControlEntry>& entries) {
+  std::string found;
+  for (const char* key : {risk_keys::kIngestion, risk_keys::kInhalation}) {
+    const ControlEntry* last = nullptr;
+    for (const ControlEntry& entry : entries) {
+      if (key_is(entry.key, key)) last = &entry;
+    }
+    found += found.empty() ? "" : ", and ";
+    found += last == nullptr ? "no \"" + std::string(key) + "\" line"
+                             : "the last \"" + std::string(key) + "\" line is line " +
+                                   std::to_string(last->line) + " \"" + line_text(*last) + "\"";
+  }
+  return "No run is switched on at the end of the control file: " + found +
+         ". A run is switched on only by the value true, in any letter case and with nothing "
+         "around it. Nothing was computed and no database was replaced.";
+}
+
 int run_switched_on(bool ingestion, bool inhalation);
 
 int run_program(int argc, char** argv) {
@@ -311,6 +331,11 @@ int run_program(int argc, char** argv) {
   }
   const Switches on = {ingestion, inhalation};
   const std::vector<ClaimedDb> replaced = replaced_dbs(claimed, on);
+  if (!ingestion && !inhalation) {
+    // Nothing to run: ended as a complete run, but said, so that it is not taken for one.
+    std::cerr << no_run_switched_on(entries) << std::endl;
+    return close_databases(false, false);
+  }
   std::string per_results_db;
   if (check_before_replacing(entries, replaced, on, micro_database, path, per_results_db) != 0) {
     report_kept(replaced);

@@ -17,4 +17,13 @@ inline std::size_t occurrences(const std::string& text, const std::string& part)
   return n;
 }
 
+// The word that follows the first `marker` in `text` (up to the next blank), or an empty text: a
+// number a program prints that the test cannot know beforehand, such as a server connection id.
+inline std::string word_after(const std::string& text, const std::string& marker) {
+  const auto at = text.find(marker);
+  if (at == std::string::npos) return "";
+  const auto start = at + marker.size();
+  return text.substr(start, text.find(' ', start) - start);
+}
+
 }  // namespace quav::testing

@@ -547,9 +547,9 @@ TEST_F(PreviousMetrics, ADatabaseThatAnotherRunReadsAsItsResultsIsNotReplaced) {
   const auto r = run(control({}));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Connection to inhalation risk results database succeeded.\nError opening "
-                   "output risk metrics database: " + out_ + " is being read by another run "
-                   "(server connection " + qt::query_value(reader, "select connection_id()") +
-                   "); it is not replaced.\n");
+                   "output risk metrics database: " + out_ + " is claimed for reading by "
+                   "server connection " + qt::query_value(reader, "select connection_id()") +
+                   " (as an hh_metrics run claims it); it is not replaced.\n");
   EXPECT_EQ(tables(), previous);
   give_back_table_claim(reader, claim);
   EXPECT_EQ(run(control({})).status, 0);

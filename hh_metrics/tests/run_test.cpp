@@ -316,9 +316,16 @@ TEST_F(MetricsRun, ASecondRunOnTheSameMetricsDatabaseFailsAtOnceAndTheFirstGoesO
   const std::chrono::duration<double> second_took =
       std::chrono::steady_clock::now() - second_started;
   EXPECT_EQ(second.status, 1);
+  // Named as far as its claim tells: a session of the server (the first run's) that holds the
+  // claim a run that replaces the database takes.
+  const std::string holder_id = qt::word_after(second.err, "server connection ");
   EXPECT_EQ(second.err, "Connection to inhalation risk results database succeeded.\n"
                         "Error opening output risk metrics database: " +
-                            out + " is in use by another run; it is not replaced.\n");
+                            out + " is claimed by server connection " + holder_id +
+                            " (as a run that replaces it claims it); it is not replaced.\n");
+  EXPECT_EQ(qt::query_value(admin_, "select count(*) from information_schema.processlist where "
+                                    "id = '" + holder_id + "'"),
+            "1");
   EXPECT_LT(second_took.count(), kRunLockWaitSeconds + 5.0);
 
   qt::query_rows(holder, "unlock tables");
@@ -352,9 +359,10 @@ TEST_F(MetricsRun, PerResultsIsClaimedFromTheStartToTheLastReadAndNeverBesideARe
     EXPECT_EQ(r.err, "Connection to inhalation risk results database succeeded.\n"
                      "Error opening output risk metrics database: " + previous +
                          " is not replaced. The per_results table of " + micro_.name() +
-                         " is being rebuilt by an hh_risk run (server connection " +
+                         " is claimed by server connection " +
                          qt::query_value(rebuild, "select connection_id()") +
-                         "); run again once it has ended.\n");
+                         " (as a run that rebuilds it claims it); run again once it has let it "
+                         "go.\n");
     EXPECT_EQ(qt::table_checksums(admin_, previous), before);
   }
   // Another session that holds the table's lock but no rebuild's claim is named as it is known.
@@ -365,10 +373,9 @@ TEST_F(MetricsRun, PerResultsIsClaimedFromTheStartToTheLastReadAndNeverBesideARe
     run(kTestDriversExe, r, {}, previous);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(qt::contains(r.err, " is not replaced. The per_results table of " + micro_.name() +
-                                        " is held by another session of the server (server "
-                                        "connection " +
+                                        " is locked by server connection " +
                                         qt::query_value(other, "select connection_id()") +
-                                        "), not known to be a run; run again once it has let it "
+                                        " (not as a run claims it); run again once it has let it "
                                         "go.\n"))
         << r.err;
     EXPECT_EQ(qt::table_checksums(admin_, previous), before);
@@ -468,10 +475,11 @@ TEST_F(MetricsRun, TheRiskResultsDatabaseIsClaimedForEitherModel) {
       EXPECT_EQ(r.status, 1);
       EXPECT_TRUE(qt::contains(r.err, "Error opening output risk metrics database: " + out +
                                           " is not replaced. The risk results database " +
-                                          c.results.name() + " is being replaced by another run "
-                                          "(server connection " +
+                                          c.results.name() + " is claimed by server "
+                                          "connection " +
                                           qt::query_value(replacing, "select connection_id()") +
-                                          "); run again once it has ended.\n"))
+                                          " (as a run that replaces it claims it); run again "
+                                          "once it has let it go.\n"))
           << r.err;
       EXPECT_EQ(qt::table_checksums(admin_, out), before);
     }

@@ -472,7 +472,7 @@ class DemoStudyChain : public ChainTest {
         {&chemprops_inh_, kRiskSample + "/demo_chemprops_inh.sql"},
         {&chemprops_, kMetricsSample + "/databases/demo_chemprops_metrics.sql"},
         {&population_, kMetricsSample + "/databases/demo_ombrel_pop.sql"},
-        {&residency_, kMetricsSample + "/databases/demo_residency.sql"}};
+        {&residency_, kSource + "/hh_risk/sample/ingestion/demo_residency.sql"}};
     for (const auto& [db, file] : loads) qt::exec_script_file(db->conn(), file);
     names_ = {{"demo_risk_inhalation", results_}, {"demo_risk_metrics", metrics_},
               {"demo_micro", micro_.name()}, {"demo_chemprops_inh", chemprops_inh_.name()},

@@ -4,6 +4,8 @@
 
 #include <mysql++/mysql++.h>
 
+#include <algorithm>
+
 #include "cohort_fields.h"
 #include "db_connect.h"
 #include "lock_wait.h"
@@ -36,6 +38,7 @@ void IterationDoses::start_iteration(long long iteration) {
   add_loaded_ = false;
   add_rows_.clear();
   for (auto& list : series_) list.clear();
+  looked_at_.clear();
   breast_milk_loaded_ = false;
   infant_rows_.clear();
   infant_series_.clear();
@@ -61,6 +64,7 @@ void IterationDoses::load_add(mysqlpp::Connection& in, const std::string& table)
                                      field_number<long long>(row[4]), field_number<float>(row[5])});
                 ++list.back().end;
               });
+  looked_at_.assign(add_rows_.size(), false);
   add_loaded_ = true;
 }
 
@@ -76,6 +80,34 @@ void IterationDoses::fill(const Series& series, DoseTable& table) const {
     check_time_step(row.time_step);
     table.dose[group][row.time_step] = row.dose;
   }
+}
+
+bool IterationDoses::first_look(const Series& series) {
+  if (looked_at_[series.begin]) return false;
+  looked_at_[series.begin] = true;
+  return true;
+}
+
+std::vector<long long> IterationDoses::missing_steps(const Series& series, long long first,
+                                                     long long last) const {
+  std::array<std::array<bool, kTimeStepSlots>, kAgeGroups> present{};
+  std::array<bool, kAgeGroups> held{};
+  for (std::size_t i = series.begin; i < series.end; ++i) {
+    const int group = age_group_of_code(add_rows_[i].age_code);
+    held[group] = true;
+    present[group][add_rows_[i].time_step] = true;
+  }
+  std::vector<long long> missing;
+  for (long long t = std::max(first, 0LL); t <= std::min<long long>(last, kTimeStepSlots - 1);
+       ++t) {
+    for (int g = 0; g < kAgeGroups; ++g) {
+      if (held[g] && !present[g][t]) {
+        missing.push_back(t);
+        break;
+      }
+    }
+  }
+  return missing;
 }
 
 void IterationDoses::load_breast_milk(mysqlpp::Connection& in, const std::string& table) {
@@ -107,6 +139,41 @@ void IterationDoses::fill_infant(int n, long long c, long long v, InfantDoseTabl
     check_time_step(infant_rows_[i].time_step);
     table.dose[infant_rows_[i].time_step] = infant_rows_[i].dose;
   }
+}
+
+void DoseHoles::note(long long iteration, int p, const IterationDoses::Series& series,
+                     const std::vector<long long>& missing) {
+  if (missing.empty()) return;
+  ++count_;
+  if (named_.size() == kNamed) return;
+  // The steps as ranges: "1-4, 7".
+  std::string steps;
+  for (std::size_t i = 0; i < missing.size();) {
+    std::size_t j = i;
+    while (j + 1 < missing.size() && missing[j + 1] == missing[j] + 1) ++j;
+    steps += (steps.empty() ? "" : ", ") + std::to_string(missing[i]) +
+             (j > i ? "-" + std::to_string(missing[j]) : "");
+    i = j + 1;
+  }
+  named_.push_back("Monte Carlo = " + std::to_string(iteration) + ", pathway = " +
+                   std::to_string(p) + ", chemical = " + std::to_string(series.chemical) +
+                   ", Volume Element = " + std::to_string(series.ve) + " (time step" +
+                   (missing.size() > 1 ? "s " : " ") + steps + ")");
+}
+
+std::string DoseHoles::warning(long long first_step, long long last_step) const {
+  if (count_ == 0) return "";
+  std::string text = "Warning: " + std::to_string(count_) + " dose series of ADDresults " +
+                     (count_ == 1 ? "has" : "have") + " no row at some time steps from the " +
+                     "table's first, " + std::to_string(first_step) + ", to its last, " +
+                     std::to_string(last_step) + ": the run takes a missing row as a dose of 0, " +
+                     "and windows start at time step " + std::to_string(first_step) +
+                     " whatever step a series starts at. ";
+  for (std::size_t i = 0; i < named_.size(); ++i) text += (i > 0 ? "; " : "") + named_[i];
+  if (count_ > static_cast<long long>(named_.size())) {
+    text += "; and " + std::to_string(count_ - static_cast<long long>(named_.size())) + " more";
+  }
+  return text + ".";
 }
 
 }  // namespace quav

@@ -58,6 +58,14 @@ class IterationDoses {
   // or a time step outside 0 to 200.
   void fill(const Series& series, DoseTable& table) const;
 
+  // The time steps from `first` to `last` at which `series` lacks the row of an age code that it
+  // holds rows of, in order: fill() leaves a dose of 0 there. Call after fill().
+  std::vector<long long> missing_steps(const Series& series, long long first,
+                                       long long last) const;
+  // Whether `series` is looked at for the first time in the iteration: the cohorts of an iteration
+  // share its series.
+  bool first_look(const Series& series);
+
   // Reads the breastmilk rows of the iteration, on first use, from `table` (breastmilk as the
   // database spells it).
   void load_breast_milk(mysqlpp::Connection& in, const std::string& table);
@@ -81,9 +89,30 @@ class IterationDoses {
   bool add_loaded_ = false;
   std::vector<AddRow> add_rows_;
   std::array<std::vector<Series>, kPathwaySlots> series_;
+  std::vector<bool> looked_at_;  // by the first row of a series
   bool breast_milk_loaded_ = false;
   std::vector<InfantRow> infant_rows_;
   std::map<InfantKey, std::pair<std::size_t, std::size_t>> infant_series_;
+};
+
+// The dose series that lack rows at some time steps of ADDresults, which the run takes as doses of
+// 0, counted over the run for one warning at its end, the first few named: what is kept does not
+// grow with the study.
+class DoseHoles {
+ public:
+  static constexpr std::size_t kNamed = 5;
+
+  // Counts `series` of pathway `p` of `iteration` when `missing` (its missing time steps) is not
+  // empty.
+  void note(long long iteration, int p, const IterationDoses::Series& series,
+            const std::vector<long long>& missing);
+  // The warning for the series counted, windows starting from `first_step` of a table whose time
+  // steps end at `last_step`; empty when there are none.
+  std::string warning(long long first_step, long long last_step) const;
+
+ private:
+  long long count_ = 0;
+  std::vector<std::string> named_;
 };
 
 }  // namespace quav

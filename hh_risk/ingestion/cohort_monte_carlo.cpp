@@ -41,6 +41,14 @@ std::string integer_or_null(const mysqlpp::String& field) {
   return field.is_null() ? "NULL" : std::to_string(field_number<long long>(field));
 }
 
+// A cohort as a failure names it with what the run looked up for it: its description, type and
+// ED type, which "default=true" makes 95 for every cohort whatever the input says.
+std::string cohort_looked_up(const CohortRecord& cohort, bool default_ed) {
+  return "Cohort " + text_of(cohort.cohort_num) + " (" + cohort.cohort_desc + "), cohort_type '" +
+         cohort.cohort_type + "', ED_type '" + cohort.ED_type + "'" +
+         (default_ed ? " (every cohort's with \"default=true\")" : "");
+}
+
 }  // namespace
 
 // ---- the loop ----
@@ -56,7 +64,9 @@ int CohortRisk::run_monte_carlo(mysqlpp::Connection& in, mysqlpp::Connection& ri
     }
   } release{*this};
 
-  if (int status = read_ranges(in, ranges_); status != 0) return status;
+  if (int status = read_input_ranges(in, input_tables_("ADDresults"), ranges_); status != 0) {
+    return status;
+  }
   if (int status = open_ed_database(risk); status != 0) return status;
   Rand15 draws(static_cast<std::uint32_t>(settings_.random_ed ? std::time(nullptr) : 0));
   if (int status = write_chemical_names(risk, ranges_.first_chemical, ranges_.last_chemical);
@@ -80,37 +90,9 @@ int CohortRisk::run_monte_carlo(mysqlpp::Connection& in, mysqlpp::Connection& ri
     return fail("Error computing ingestion results for Monte Carlo = " + text_of(iteration) +
                 ". " + e.what());
   }
-  return 0;
-}
-
-int CohortRisk::read_ranges(mysqlpp::Connection& in, InputRanges& ranges) {
-  const char* const error = "Error reading min/max Monte Carlo iteration numbers from ingestion "
-                            "database. ";
-  try {
-    require_connected(in);
-    mysqlpp::StoreQueryResult result = store_statement(
-        in,
-        "Select min(real_num), max(real_num), min(time_step), max(time_step), min(VE_num), "
-        "max(VE_num), min(chemical_num), max(chemical_num) from " + input_tables_("ADDresults"));
-    if (!result || result.num_rows() == 0 || result[0][0].is_null()) {
-      std::cerr << error << "ADDresults holds no rows." << std::endl;
-      return 1;
-    }
-    const mysqlpp::Row& row = result[0];
-    long long* const targets[] = {&ranges.first_iteration, &ranges.last_iteration,
-                                  &ranges.first_step,      &ranges.last_step,
-                                  &ranges.first_ve,        &ranges.last_ve,
-                                  &ranges.first_chemical,  &ranges.last_chemical};
-    for (std::size_t i = 0; i < 8; ++i) *targets[i] = field_number<long long>(row[i]);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << error << e.what() << std::endl;
-    return 1;
-  }
-  if (ranges.first_step < 0 || ranges.last_step >= kTimeStepSlots) {
-    std::cerr << "Time steps of ADDresults run from " << ranges.first_step << " to "
-              << ranges.last_step << "; the ingestion run handles time steps 0 to "
-              << kTimeStepSlots - 1 << "." << std::endl;
-    return 1;
+  if (const std::string holes = dose_holes_.warning(ranges_.first_step, ranges_.last_step);
+      !holes.empty()) {
+    std::cerr << holes << std::endl;
   }
   return 0;
 }
@@ -182,7 +164,12 @@ int CohortRisk::exposure_duration(int n, long long iteration, int ed_tag, int& e
                       " and cohort_type = " + sql_quote(ed_conn_, cohort.cohort_type) +
                       " and ED_type = " + sql_quote(ed_conn_, cohort.ED_type) +
                       " and end_age >= " + text_of(cohort.start_age) + " order by end_age");
-    if (!result || result.num_rows() == 0) return fail(error + "No ED_data row for this cohort.");
+    if (!result || result.num_rows() == 0) {
+      return fail(error + "No ED_data row for this cohort. " +
+                  cohort_looked_up(cohort, settings_.use_default_ed) + ": no row of ED_tag " +
+                  text_of(ed_tag) + " with an end_age of " + text_of(cohort.start_age) +
+                  " (its start age) or more.");
+    }
     ed = field_number<int>(result[0][0]);
   } catch (const mysqlpp::Exception& e) {
     return fail(error + e.what());
@@ -283,7 +270,11 @@ int CohortRisk::write_risks(mysqlpp::Connection& in, long long iteration, int n,
   std::vector<int> groups;
   int too_old_age = 0;
   if (!age_groups_of_window(cohort, ed, groups, too_old_age)) {
-    return fail("Age too large: " + text_of(too_old_age));
+    return fail("Age too large: " + text_of(too_old_age) + ". " +
+                cohort_looked_up(cohort, settings_.use_default_ed) + ", ED " + text_of(ed) +
+                " years: a window from its start age " + text_of(cohort.start_age) +
+                " reaches age " + text_of(too_old_age) + ", past the last age of the adult "
+                "group, " + text_of(cohort.age_groups[kAgeGroups - 1].last_age) + ".");
   }
   const int divisor = lifetime_divisor(settings_.lifetime, cohort.start_age, ed);
 
@@ -302,6 +293,10 @@ int CohortRisk::write_risks(mysqlpp::Connection& in, long long iteration, int n,
         return fail("Error reading ADD values for Monte Carlo = " + text_of(iteration) +
                     ", pathway = " + text_of(p) + ", chemical = " + text_of(series.chemical) +
                     ", Volume Element = " + text_of(series.ve) + ". " + e.what());
+      }
+      if (doses_.first_look(series)) {
+        dose_holes_.note(iteration, p, series,
+                         doses_.missing_steps(series, ranges_.first_step, ranges_.last_step));
       }
       for (long long t = ranges_.first_step; t <= last_start; ++t) {
         double sum = 0.0;

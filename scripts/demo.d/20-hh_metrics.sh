@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# Demo: the risk metrics of hh_risk's sample inhalation study. Loads the databases hh_metrics needs
-# besides hh_risk's results (hh_metrics/sample/databases), adds the selection tables to the results
-# database, runs hh_metrics on its own control file and prints the metrics list it exported.
+# Demo: the risk metrics of hh_risk's sample inhalation study. Loads hh_metrics/sample/databases
+# (what hh_metrics reads besides hh_risk's results and the residency database that hh_risk's sample
+# ingestion study loaded), adds the selection tables to the results database, runs hh_metrics on
+# its own control file and prints the metrics list it exported.
 # $1: build directory, $2: repository root.
 set -uo pipefail
 build=$1; root=$2
 sample=$root/hh_metrics/sample
 results=demo_risk_inhalation
 metrics=demo_risk_metrics
+residency=demo_residency
 sql() { MYSQL_PWD=$MYSQL_PASSWORD mariadb -u "$MYSQL_USER" "$@"; }
 . "$root/scripts/demo.d/on_purpose.bash"
 
-if [ "$(sql -N -e "select count(*) from information_schema.schemata where schema_name = '$results'")" != 1 ]; then
+has_database() {
+  [ "$(sql -N -e "select count(*) from information_schema.schemata where schema_name = '$1'")" = 1 ]
+}
+if ! has_database "$results"; then
   echo "--- $results is missing: hh_risk's sample inhalation study did not run"; exit 0
+fi
+# res_period lives beside ED_data, in the one residency database of the sample studies
+# (hh_risk/sample/ingestion/demo_residency.sql): loading it anew here would take ED_data away from
+# hh_risk's ingestion study.
+if ! has_database "$residency"; then
+  echo "--- $residency is missing: hh_risk's sample ingestion study did not load it"; exit 0
 fi
 for f in "$sample"/databases/*.sql; do
   db=$(basename "$f" .sql)

@@ -2,7 +2,8 @@
 // tests' usual one, which folds table names (lower_case_table_names=1), and one set up as a stock
 // Linux server in a cluster, which tells table names apart by letter case (0) and numbers
 // auto_increment columns in steps of 3 from 2. Every program run ends with 0 and every table the
-// runs write holds the same rows on both; on the second, a database that holds an input table
+// runs write holds the same rows on both; on the first, each sample then runs again as it stands
+// after the demo; on the second, a database that holds an input table
 // under two spellings is then refused by each program before it replaces anything, and hh_metrics
 // writes the same rows once every table hh_risk made there is spelled another way, also after
 // the selection scripts have run on a study whose names are all in lower case.
@@ -132,16 +133,21 @@ class SampleChain : public ::testing::Test {
   // The demo's steps of the database programs, in order, on `server`; the programs see the wall
   // clock stand at `second`, the seed of the ingestion study's random exposure durations.
   qt::BackgroundProgram chain(const std::string& server, const std::string& second) const {
-    qt::EnvChanges env = on(server);
-    env.push_back({"LD_PRELOAD", QUAV_FIXED_CLOCK});
-    env.push_back({"QUAV_FIXED_TIME", second});
     return qt::BackgroundProgram(
         "/bin/bash",
         {"-c",
          "for step in 10-hh_risk 20-hh_metrics 25-verdance; do \"$1/scripts/demo.d/$step.sh\" "
          "\"$2\" \"$1\" || exit; done",
          "chain", kRoot, kBuild},
-        "", "", env);
+        "", "", at_second(server, second));
+  }
+
+  // The environment of a program on `server` that sees the wall clock stand at `second`.
+  qt::EnvChanges at_second(const std::string& server, const std::string& second) const {
+    qt::EnvChanges env = on(server);
+    env.push_back({"LD_PRELOAD", QUAV_FIXED_CLOCK});
+    env.push_back({"QUAV_FIXED_TIME", second});
+    return env;
   }
 };
 
@@ -188,6 +194,36 @@ TEST_F(SampleChain, EveryRunEndsWith0AndWritesTheSameRowsWhateverTheServersNames
   EXPECT_GT(exported.size(), 0u);
   EXPECT_EQ(qt::read_file(kCaseSensitive + "/files/demo_metrics.txt"), exported);
 
+  // After the demo each sample runs again as it stands, each program on its sample's control file
+  // in the same server, the clock at the chain's second: the one residency database of the sample
+  // studies still holds ED_data beside the res_period that hh_metrics reads, and each run writes
+  // the rows of the chain's. hh_risk's inhalation study runs last: it replaces the results
+  // database whose selection tables hh_metrics reads.
+  std::filesystem::remove(folding_ + "/files/demo_metrics.txt");
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+    std::string cwd;
+    const char* output;  // compared with the chain's, unless null
+  } samples[] = {
+      {"hh_risk/hh_risk", {"control.txt"}, kRoot + "/hh_risk/sample/ingestion",
+       "demo_risk_ingestion"},
+      {"hh_metrics/hh_metrics", {"control.txt"}, folding_ + "/demo-metrics", "demo_risk_metrics"},
+      {"verdance/Verdance", {}, kRoot + "/verdance/sample", "demo_er_output"},
+      {"hh_risk/hh_risk", {"control.txt"}, kRoot + "/hh_risk/sample/inhalation", nullptr},
+  };
+  for (const auto& sample : samples) {
+    SCOPED_TRACE(sample.cwd);
+    const Dump before = sample.output == nullptr ? Dump() : dump(folding_, sample.output);
+    const qt::ProgramRun r = qt::run_program(kBuild + "/" + sample.program, sample.args,
+                                             sample.cwd, "", at_second(folding_, second));
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (sample.output != nullptr) {
+      EXPECT_EQ(differences(before, dump(folding_, sample.output)), "");
+    }
+  }
+  EXPECT_EQ(qt::read_file(folding_ + "/files/demo_metrics.txt"), exported);
+
   // On the server that tells names apart, the tables bear the names README.md gives them.
   const std::pair<const char*, std::vector<std::string>> named[] = {
       {"demo_risk_inhalation",  // hh_risk/README.md, and the sample's selections.sql
@@ -223,9 +259,8 @@ TEST_F(SampleChain, EveryRunEndsWith0AndWritesTheSameRowsWhateverTheServersNames
        "Error opening inhalation database. The database demo_micro holds the tables OutputUnits "
        "and outputunits, whose names differ only in letter case",
        "demo_risk_inhalation"},
-      // The hh_metrics step made demo_residency anew for its own sample, without ED_data.
       {"hh_risk/hh_risk", {"control.txt"}, kRoot + "/hh_risk/sample/ingestion", "demo_residency",
-       "create table ED_data (n int); create table ed_data (n int)", "drop table ED_data, ed_data",
+       "create table ed_data like ED_data", "drop table ed_data",
        "Error connecting to residency period database. The database demo_residency holds the "
        "tables ED_data and ed_data",
        "demo_risk_ingestion"},

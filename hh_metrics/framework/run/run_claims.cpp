@@ -11,7 +11,6 @@ std::string RunClaims::claim_results_database(mysqlpp::Connection& session,
   session_ = &session;
   TableClaim claim = claim_database_to_read(session, name);
   const std::string head = "The risk results database " + name;
-  const std::string other = " (server connection " + std::to_string(claim.other) + ")";
   switch (claim.state) {
     case TableClaimState::kHeld:
       held_.push_back(std::move(claim));
@@ -19,11 +18,8 @@ std::string RunClaims::claim_results_database(mysqlpp::Connection& session,
     case TableClaimState::kTooManyReaders:
       return head + " is read by " + std::to_string(kTableReaderLocks) +
              " runs already; run again once one has ended.";
-    case TableClaimState::kRebuilt:
-      return head + " is being replaced by another run" + other + "; run again once it has ended.";
     default:
-      return head + " is held by another session of the server" + other +
-             ", not known to be a run; run again once it has let it go.";
+      return head + " is " + claim_holder(claim) + "; run again once it has let it go.";
   }
 }
 
@@ -35,11 +31,8 @@ std::string RunClaims::claim_metrics_database(mysqlpp::Connection& session,
     case TableClaimState::kHeld:
       held_.push_back(std::move(claim));
       return "";
-    case TableClaimState::kRead:
-      return "is being read by another run (server connection " + std::to_string(claim.other) +
-             "); it is not replaced.";
     default:
-      return "is in use by another run; it is not replaced.";
+      return "is " + claim_holder(claim) + "; it is not replaced.";
   }
 }
 
@@ -55,15 +48,9 @@ std::string RunClaims::claim_per_results(mysqlpp::Connection& session,
       case TableClaimState::kTooManyReaders:
         return "The per_results table of " + database + " is read by " +
                std::to_string(kTableReaderLocks) + " runs already; run again once one has ended.";
-      case TableClaimState::kRebuilt:
-        // Only hh_risk rebuilds per_results.
-        return "The per_results table of " + database + " is being rebuilt by an hh_risk run "
-               "(server connection " + std::to_string(claim.other) + "); run again once it has "
-               "ended.";
       default:
-        return "The per_results table of " + database + " is held by another session of the "
-               "server (server connection " + std::to_string(claim.other) + "), not known to be "
-               "a run; run again once it has let it go.";
+        return "The per_results table of " + database + " is " + claim_holder(claim) +
+               "; run again once it has let it go.";
     }
   }
   return "";

@@ -26,7 +26,16 @@ int MetricsGenerator::residency_periods(mysqlpp::Connection& residency,
       std::cerr << "Residency period of " << period.res_per
                 << " years for RP_percentile = " << percentile
                 << ", agebin_num = " << period.agebin_index << " of the " << kind
-                << " age bins is shorter than one year; it is skipped." << std::endl;
+                << " age bins is shorter than one year";
+      // Only a negative period is left out; one of 0 years is kept, without a value of its own.
+      if (period.res_per < 0) {
+        std::cerr << "; it is skipped." << std::endl;
+      } else {
+        std::cerr << ": it has no hazard average, so hq_lt and max7hq_lt have no row for it and "
+                     "phd_lt and phd_7_lt rank no sector for it, while hbf_lt and hbf_7_lt write "
+                     "its rows, of 0 people."
+                  << std::endl;
+      }
     }
     if (period.res_per >= 0) periods.push_back(period);
   }

@@ -407,7 +407,9 @@ TEST_F(OmbrelSetup, PeriodsOfNoYearsAreKeptForTheHazardBinsAndTheCancerSums) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "Residency period of 0 years for RP_percentile = mean, agebin_num = 4 of the hazard "
-            "age bins is shorter than one year; it is skipped.\n");
+            "age bins is shorter than one year: it has no hazard average, so hq_lt and max7hq_lt "
+            "have no row for it and phd_lt and phd_7_lt rank no sector for it, while hbf_lt and "
+            "hbf_7_lt write its rows, of 0 people.\n");
   ASSERT_EQ(r.run->res_periods_nc.size(), 5u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(r.run->res_periods_nc[i].agebin_index, i);
   EXPECT_EQ(r.run->res_periods_nc[4].res_per, 0);
@@ -415,6 +417,32 @@ TEST_F(OmbrelSetup, PeriodsOfNoYearsAreKeptForTheHazardBinsAndTheCancerSums) {
   EXPECT_EQ(r.run->res_periods_c[4].agebin_index, 4);
   EXPECT_EQ(r.run->res_periods_c[4].res_per, 0);
   EXPECT_EQ(r.run->res_percentile_label_c, "mean");
+}
+
+TEST_F(OmbrelSetup, ANegativePeriodIsLeftOutOfBothKindsAndSaidToBe) {
+  // People who start in bin 3 (at 30) have a mean period of -2 years: left out of the cancer and
+  // the hazard periods, each said; bin 4 (at 50) stays 0 years, kept.
+  qt::query_rows(residency_.conn(),
+                 "update res_period set res_per = case beg_age when 20 then -2 else 0 end where "
+                 "percentile = 'mean' and beg_age in (20, 40)");
+  SetupRun r = setup(ombrel_options(), {{"individual res_percentile_mean", "true"},
+                                        {"individual starting age for agegroups", "min"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string head = "Residency period of ";
+  EXPECT_EQ(r.err, head + "-2 years for RP_percentile = mean, agebin_num = 3 of the cancer age "
+                          "bins is shorter than one year; it is skipped.\n" +
+                       head + "-2 years for RP_percentile = mean, agebin_num = 3 of the hazard "
+                              "age bins is shorter than one year; it is skipped.\n" +
+                       head + "0 years for RP_percentile = mean, agebin_num = 4 of the hazard "
+                              "age bins is shorter than one year: it has no hazard average, so "
+                              "hq_lt and max7hq_lt have no row for it and phd_lt and phd_7_lt "
+                              "rank no sector for it, while hbf_lt and hbf_7_lt write its rows, "
+                              "of 0 people.\n");
+  for (const auto* periods : {&r.run->res_periods_c, &r.run->res_periods_nc}) {
+    std::string bins;
+    for (const ResidencyPeriod& period : *periods) bins += std::to_string(period.agebin_index);
+    EXPECT_EQ(bins, "0124");
+  }
 }
 
 TEST_F(OmbrelSetup, ResidencyFailures) {

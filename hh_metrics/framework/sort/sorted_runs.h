@@ -2,8 +2,12 @@
 // size; a full buffer is sorted and written to a work file as one run, and the runs are merged at
 // the end, each read through its share of the buffer. Records that fit the buffer never touch the
 // disk. Memory: the buffer (records and the sort's scratch space together, the run's SortMemory),
-// whatever the number of records, and a few dozen bytes per run; disk: the records, in a work file
-// of $TMPDIR (/tmp when unset) that has no name (sort_settings.h) and is gone with the object.
+// whatever the number of records, and beside it at most 104 bytes per run (its place in the file,
+// 16 bytes, and its reader and heap entry in the merge, 56, in lists that grow by doubling), and a
+// record more per run when there are more runs than the buffer holds records (144 bytes a run for
+// the 40-byte rows of lcr; sorted_runs_memory_test.cpp measures both); disk: the records, in a
+// work file of $TMPDIR (/tmp when unset) that has no name (sort_settings.h) and is gone with the
+// object.
 #pragma once
 
 #include <fcntl.h>

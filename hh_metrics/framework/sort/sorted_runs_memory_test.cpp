@@ -113,16 +113,23 @@ TEST(SortedRunsMemory, ASortHoldsNoMoreThanItsBuffer) {
   } cases[] = {
       {kDefaultSortBufferBytes, 1000000},  // 40 MB of records, 8 runs
       {kDefaultSortBufferBytes, 100000},   // in memory
-      {std::size_t{64} << 10, 200000},     // 125 runs
+      {std::size_t{64} << 10, 200000},     // 184 runs
+      {std::size_t{64} << 10, 140712},     // 129 runs, just past the lists' doubling to 128
+      {1000, 4112},  // 257 runs of 16 records: more runs than the buffer holds records
   };
   for (const auto& c : cases) {
     const std::size_t peak = peak_of_sort(c.buffer, c.count);
-    std::cout << c.count << " records, buffer of " << c.buffer << " bytes: peak " << peak
-              << " bytes\n";
-    // Beside the buffer: the list of runs, their readers and the merge's heap, about a hundred
-    // bytes a run (a run is 2/3 of the buffer).
-    const std::size_t runs = c.count * sizeof(Row) * 3 / 2 / c.buffer + 1;
-    EXPECT_LE(peak, c.buffer + 160 * runs + 1024) << c.count;
+    // A run is 2/3 of the buffer's records.
+    const std::size_t capacity = c.buffer / sizeof(Row) * 2 / 3;
+    const std::size_t runs = (c.count + capacity - 1) / capacity;
+    std::cout << c.count << " records, buffer of " << c.buffer << " bytes, " << runs
+              << " runs: peak " << peak << " bytes\n";
+    // Beside the buffer, per run: its place in the file (16 bytes) in a list that doubles as it
+    // grows, up to 32; its reader in the merge, 48; its heap entry, 8, up to 24 while the heap's
+    // last doubling holds the old and the new list. And a record of its own when the buffer holds
+    // fewer records than there are runs. The rest (the work file's directory) is below 1 KiB.
+    const std::size_t per_run = 32 + 48 + 24 + (runs > capacity ? sizeof(Row) : 0);
+    EXPECT_LE(peak, c.buffer + per_run * runs + 1024) << c.count;
   }
 }
 

@@ -33,7 +33,8 @@ class NoncancerRun : public ::testing::Test {
     qt::exec_script_file(chem_inh_.conn(), kRiskSample + "/demo_chemprops_inh.sql");
     qt::exec_script_file(chem_.conn(), kMetricsSample + "/databases/demo_chemprops_metrics.sql");
     qt::exec_script_file(population_.conn(), kMetricsSample + "/databases/demo_ombrel_pop.sql");
-    qt::exec_script_file(residency_.conn(), kMetricsSample + "/databases/demo_residency.sql");
+    // The sample studies' one residency database, ED_data beside res_period.
+    qt::exec_script_file(residency_.conn(), kRiskSample + "/../ingestion/demo_residency.sql");
   }
 
   void TearDown() override {

@@ -2,6 +2,7 @@
 // on them as a user runs it, and the risk ingestion database checked against hand calculation.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "db_support.h"
+#include "input_tables.h"
 #include "table_rights.h"
 #include "text_checks.h"
 
@@ -362,6 +364,68 @@ TEST(CohortRun, WindowsCountFromTheSeriesFirstStepWhateverItsNumber) {
   }
 }
 
+TEST(CohortRun, AMissingDoseRowIsADoseOf0AndTheRunSaysSo) {
+  // Adults of ED 3 over time steps 1 to 5, three iterations with the same doses. Chemical 1 has a
+  // row at every step; chemical 2 starts at step 3, chemical 3 lacks step 3. Pathway 2, which no
+  // cohort takes, and chemical 4, which has no benchmark, lack steps too but are not read.
+  std::string doses;
+  for (int i = 1; i <= 3; ++i) {
+    doses += add_rows(i, 1, 1, 1, 1, 1, 5, "0.001") + add_rows(i, 1, 2, 1, 1, 3, 3, "0.003") +
+             add_rows(i, 1, 2, 1, 1, 4, 4, "0.004") + add_rows(i, 1, 2, 1, 1, 5, 5, "0.005") +
+             add_rows(i, 1, 3, 1, 1, 1, 2, "0.001") + add_rows(i, 1, 3, 1, 1, 4, 5, "0.001") +
+             add_rows(i, 2, 1, 1, 1, 2, 5, "0.001") + add_rows(i, 1, 4, 1, 1, 2, 5, "0.001");
+  }
+  Study study;
+  study.input("insert into chemical values (1,'1-1-1'),(2,'2-2-2'),(3,'3-3-3'),(4,'4-4-4');\n"
+              "insert into pathway values (1,'p'),(2,'q');\n"
+              "insert into cohort values (1,1,'farmers','A','95'),(2,1,'gardeners','B','95');\n"
+              "insert into cohortpath values (1,1),(2,1);\n"
+              "insert into realization values (1,1,1),(2,2,2),(3,3,3);\n" + doses);
+  study.props("insert into HHBenchmark values ('1-1-1','One',1,0.001,0,0),"
+              "('2-2-2','Two',1,0.001,0,0),('3-3-3','Three',1,0.001,0,0);");
+  study.ed("insert into ED_data values (1,'A','95',100,3),(1,'B','95',100,3);");
+  const auto r = study.run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Each series counted once, whichever cohorts read it: chemicals 2 and 3 of three iterations.
+  const std::string warning =
+      "Warning: 6 dose series of ADDresults have no row at some time steps from the table's "
+      "first, 1, to its last, 5: the run takes a missing row as a dose of 0, and windows start at "
+      "time step 1 whatever step a series starts at. Monte Carlo = 1, pathway = 1, chemical = 2, "
+      "Volume Element = 1 (time steps 1-2); Monte Carlo = 1, pathway = 1, chemical = 3, Volume "
+      "Element = 1 (time step 3); Monte Carlo = 2, pathway = 1, chemical = 2, Volume Element = 1 "
+      "(time steps 1-2); Monte Carlo = 2, pathway = 1, chemical = 3, Volume Element = 1 (time "
+      "step 3); Monte Carlo = 3, pathway = 1, chemical = 2, Volume Element = 1 (time steps 1-2); "
+      "and 1 more.\n";
+  EXPECT_EQ(qt::occurrences(r.err, warning), 1u) << r.err;
+  EXPECT_EQ(qt::occurrences(r.err, "Warning"), 1u) << r.err;
+
+  // Windows at steps 1, 2 and 3 for every chemical, a missing row a dose of 0: chemical 2 sums
+  // 0 + 0 + 0.003, 0 + 0.003 + 0.004 and 0.003 + 0.004 + 0.005, its largest doses 0.003, 0.004 and
+  // 0.005; chemical 3 sums 0.002 in each window, its largest dose 0.001. Slope factor 1, reference
+  // dose 0.001, D = 70.
+  const char* const rows_of_farmers =
+      " where MC_iteration = 1 and cohort_num = 1 and chemical_num > 1 order by recnum";
+  std::vector<std::pair<std::string, double>> cancer, hazard;
+  const std::pair<int, std::array<double, 3>> sums[] = {{2, {0.003, 0.007, 0.012}},
+                                                        {3, {0.002, 0.002, 0.002}}};
+  const std::pair<int, std::array<double, 3>> largest[] = {{2, {3, 4, 5}}, {3, {1, 1, 1}}};
+  for (int c = 0; c < 2; ++c) {
+    for (int t = 1; t <= 3; ++t) {
+      const std::string key = "1,1," + std::to_string(t) + ",1,1," + std::to_string(sums[c].first);
+      cancer.push_back({key, sums[c].second[t - 1] * kYearFraction / 70});
+      hazard.push_back({key, largest[c].second[t - 1]});
+    }
+  }
+  expect_rows(study.rows(std::string("select MC_iteration, cohort_num, year_num, VE_num, "
+                                     "pathway_num, chemical_num, risk_value from cancer_risk") +
+                         rows_of_farmers),
+              cancer, "cancer_risk");
+  expect_rows(study.rows(std::string("select MC_iteration, cohort_num, year_num, VE_num, "
+                                     "pathway_num, chemical_num, risk_value from noncancer_risk") +
+                         rows_of_farmers),
+              hazard, "noncancer_risk");
+}
+
 TEST(CohortRun, DefaultAndProbabilisticExposureDurations) {
   // Three iterations; an adult cohort whose ED type asks for random exposure durations.
   const std::string input =
@@ -373,16 +437,26 @@ TEST(CohortRun, DefaultAndProbabilisticExposureDurations) {
   {
     SCOPED_TRACE("default");
     Study study;
-    study.input(input);
+    // Lifetime cohorts too take the type 95: the one of age code 4 starts at 3 rather than 1, and
+    // the one of age code 1, left out without "default=true", is kept.
+    study.input(input + "insert into cohort values (2,4,'child for life','C','lf'),"
+                        "(3,1,'adult for life','D','LF');\n"
+                        "insert into cohortpath values (2,1),(3,1);");
     study.props("insert into HHBenchmark values ('1-1-1','One',1,0,0,0);");
-    study.ed("insert into ED_data values (1,'A','95',100,2);");
+    study.ed("insert into ED_data values (1,'A','95',100,2),(1,'C','95',100,2),"
+             "(1,'D','95',100,2);");
     const auto r = study.run("single timestep=false\ndefault=True\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(study.value("select ED_type from cohort"), "95");
+    EXPECT_FALSE(contains(r.err, "Warning")) << r.err;
+    EXPECT_EQ(study.rows("select cohort_num, cohort_age, ED_type from cohort order by cohort_num"),
+              (Rows{{"1", "20", "95"}, {"2", "3", "95"}, {"3", "20", "95"}}));
     EXPECT_EQ(study.rows("select MC_iteration, ED_tag from MonteCarlo order by MC_iteration"),
               (Rows{{"1", "1"}, {"2", "1"}, {"3", "1"}}));
-    // ED 2 over steps 1-3: two windows an iteration.
-    EXPECT_EQ(study.value("select count(*) from cancer_risk"), "6");
+    // ED 2 over steps 1-3: two windows an iteration, for each adult cohort (the child's ages have
+    // no doses).
+    EXPECT_EQ(study.rows("select cohort_num, count(*) from cancer_risk group by cohort_num "
+                         "order by cohort_num"),
+              (Rows{{"1", "6"}, {"3", "6"}}));
   }
   {
     SCOPED_TRACE("prob");
@@ -450,14 +524,29 @@ TEST(CohortRun, FailuresEndTheRunAndKeepTheRowsBeforeThem) {
   };
   const std::string options = "single timestep=false\ndefault=false\n";
   const Case cases[] = {
+      // The message names the row looked for: the cohort's types, the tag, its start age.
       {"no residency period for cohort 1",
-       base + "insert into cohort values (0,1,'a','A','95'),(1,1,'b','B','95');",
-       "insert into ED_data values (1,'A','95',100,2);", options,
-       "Error reading exposure duration for cohort 1, iteration 1. ", 2},
+       base + "insert into cohort values (0,1,'a','A','95'),(1,4,'b','B','95');",
+       "insert into ED_data values (1,'A','95',100,2),(1,'B','95',2,5);", options,
+       "Error reading exposure duration for cohort 1, iteration 1. No ED_data row for this "
+       "cohort. Cohort 1 (b), cohort_type 'B', ED_type '95': no row of ED_tag 1 with an end_age "
+       "of 3 (its start age) or more.\n",
+       2},
+      // "default=true" looks for "95", whatever the cohort's own ED type.
+      {"no residency period of ED type 95 under default=true",
+       base + "insert into cohort values (0,1,'a','A','95'),(1,1,'b','B','prob');",
+       "insert into ED_data values (1,'A','95',100,2),(1,'B','prob',100,2);",
+       "single timestep=false\ndefault=true\n",
+       "Error reading exposure duration for cohort 1, iteration 1. No ED_data row for this "
+       "cohort. Cohort 1 (b), cohort_type 'B', ED_type '95' (every cohort's with "
+       "\"default=true\"): no row of ED_tag 1 with an end_age of 20 (its start age) or more.\n",
+       2},
       {"an adult of 20 for 82 years",
        base + "insert into cohort values (0,1,'a','A','95'),(1,1,'b','B','95');",
        "insert into ED_data values (1,'A','95',100,2),(1,'B','95',100,82);", options,
-       "Age too large: 101\n", 2},
+       "Age too large: 101. Cohort 1 (b), cohort_type 'B', ED_type '95', ED 82 years: a window "
+       "from its start age 20 reaches age 101, past the last age of the adult group, 100.\n",
+       2},
       {"an age code outside 0 to 4",
        base + "insert into cohort values (0,1,'a','A','95'),(1,1,'b','B','95');\n"
               "insert into cohortpath values (1,2);\ninsert into ADDresults values "
@@ -519,15 +608,15 @@ TEST(CohortRun, AStatementThatWaitsTooLongForALockIsNamed) {
   const std::string waited =
       "Lock wait timeout exceeded; try restarting transaction (the statement that waited: ";
   const struct {
-    const char* table;
+    const TableRead& read;
     bool residency;  // of the residency period database, else of the input
     std::string message;
   } cases[] = {
-      {"ED_data", true, "Error connecting to residency period database. " + waited},
-      {"breastmilk", false, "Error opening ingestion database. " + waited},
+      {input_tables::kEdData, true, "Error connecting to residency period database. " + waited},
+      {input_tables::kBreastMilk, false, "Error opening ingestion database. " + waited},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.table);
+    SCOPED_TRACE(c.read.table);
     Study study;
     fill_complete_study(study);
     ASSERT_EQ(study.run().status, 0);
@@ -535,13 +624,15 @@ TEST(CohortRun, AStatementThatWaitsTooLongForALockIsNamed) {
     const std::string database = c.residency ? study.ed_name() : study.input_name();
     mysqlpp::Connection holder(true);
     qt::connect(holder, database);
-    qt::query_rows(holder, std::string("lock tables ") + c.table + " write");
+    qt::query_rows(holder, "lock tables " + c.read.table + " write");
     const auto r = study.run_control(kOverwrite + study.control(),
                                      qt::lock_wait_env((study.work() / "short_wait").string(), 1));
     qt::query_rows(holder, "unlock tables");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, c.message + kReadCheckMark + "1 from `" + database + "`.`" +
-                                    c.table + "` limit 0)\nThe risk ingestion database " +
+    // The check reads every column the run reads there.
+    EXPECT_TRUE(contains(r.err, c.message + kReadCheckMark + select_list(c.read) + " from `" +
+                                    database + "`.`" + c.read.table +
+                                    "` limit 0)\nThe risk ingestion database " +
                                     study.output_name() + " is left as it was.\n"))
         << r.err;
     EXPECT_EQ(study.checksums(), before);
@@ -569,8 +660,9 @@ TEST(CohortRun, TheInputLineMayComeBeforeTheResultsLine) {
 
 TEST(CohortRun, AnInputTheRunCannotReadLeavesThePreviousResultsAsTheyWere) {
   // A complete run, then one that lacks an input it would read only after replacing the results:
-  // a table gone, one of which it needs a row empty, a line of the control file missing or naming
-  // no database. Refused before the drop, every table of the previous results as it was.
+  // a table or a column gone, one of which it needs a row empty, time steps its tables cannot
+  // hold, a line of the control file missing or naming no database. Refused before the drop,
+  // every table of the previous results as it was.
   const std::string lacks = "The database %in holds no table ";
   struct Case {
     std::string what;
@@ -594,6 +686,26 @@ TEST(CohortRun, AnInputTheRunCannotReadLeavesThePreviousResultsAsTheyWere) {
       {"no row in ADDresults", "delete from ADDresults", "", "", "", "",
        "Error reading min/max Monte Carlo iteration numbers from ingestion database. ADDresults "
        "holds no rows."},
+      // The run's dose tables hold time steps 0 to 200.
+      {"a time step above 200", "insert into ADDresults values (1,1,1,1,1,201,0.001)", "", "", "",
+       "", "Time steps of ADDresults run from 1 to 201; the ingestion run handles time steps 0 to "
+           "200."},
+      {"a time step below 0", "insert into ADDresults values (1,1,1,1,1,-1,0.001)", "", "", "", "",
+       "Time steps of ADDresults run from -1 to 3; the ingestion run handles time steps 0 to 200."},
+      // A column that a statement after the drop would name.
+      {"no ED_type column in cohort", "alter table cohort drop column ED_type", "", "", "", "",
+       "Error opening ingestion database. The table cohort of %in holds no column ED_type."},
+      {"no infantADD column in breastmilk", "alter table breastmilk drop column infantADD", "",
+       "", "", "", "Error opening ingestion database. The table breastmilk of %in holds no column "
+                   "infantADD."},
+      {"no benchmark columns", "",
+       "alter table HHBenchmark drop column ChemBM, drop column ChemRFD", "", "", "",
+       "Error opening chemical properties database. The table HHBenchmark of %props holds no "
+       "columns ChemBM and ChemRFD."},
+      {"no ED_cancer_value column in ED_data", "", "",
+       "alter table ED_data drop column ED_cancer_value", "", "",
+       "Error connecting to residency period database. The table ED_data of %ed holds no column "
+       "ED_cancer_value."},
       {"no realization table", "drop table realization", "", "", "", "",
        "Error reading realization tags from ingestion database. " + lacks + "realization."},
       {"no breastmilk table", "drop table breastmilk", "", "", "", "",
@@ -660,8 +772,8 @@ TEST(CohortRun, AnInputTheRunCannotReadLeavesThePreviousResultsAsTheyWere) {
 
 TEST(CohortRun, ATableTheRunsUserMayNotReadLeavesThePreviousResultsAsTheyWere) {
   // A complete run by the test user, then one by a user of the study's who may make the results
-  // and read every input table but one, as grants on single tables give it: refused before the
-  // drop, naming the table.
+  // and read every input table but one, or only some columns of it, as grants on single tables
+  // and columns give it: refused before the drop, naming the table or the columns.
   mysqlpp::Connection admin(true);
   qt::connect(admin);
   const qt::ScratchUser user("hh_reader");
@@ -669,14 +781,22 @@ TEST(CohortRun, ATableTheRunsUserMayNotReadLeavesThePreviousResultsAsTheyWere) {
     const char* table;
     const char* message;  // before "User ..."
     int database;         // 0 input, 1 chemical properties, 2 residency period
+    std::string columns;  // granted on the table alone, and what the user may not read then
+    std::string refused;
   } cases[] = {
-      {"cohort", "Error opening ingestion database. ", 0},
-      {"breastmilk", "Error opening ingestion database. ", 0},
-      {"HHBenchmark", "Error opening chemical properties database. ", 1},
-      {"ED_data", "Error connecting to residency period database. ", 2},
+      {"cohort", "Error opening ingestion database. ", 0, "", "table"},
+      {"breastmilk", "Error opening ingestion database. ", 0, "", "table"},
+      {"HHBenchmark", "Error opening chemical properties database. ", 1, "", "table"},
+      {"ED_data", "Error connecting to residency period database. ", 2, "", "table"},
+      // A grant of some columns: the user may read the table, not all that the run reads there.
+      {"HHBenchmark", "Error opening chemical properties database. ", 1, "CAS, ChemName",
+       "columns ChemBM, ChemBreastMilkExp, ChemCSF and ChemRFD of the table"},
+      {"ADDresults", "Error reading min/max Monte Carlo iteration numbers from ingestion "
+                     "database. ", 0, "real_num, pathway_num, chemical_num, VE_num, age_group, "
+                                      "time_step", "column ADDresults of the table"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.table);
+    SCOPED_TRACE(std::string(c.table) + " " + c.columns);
     Study study;
     fill_complete_study(study);
     ASSERT_EQ(study.run().status, 0);
@@ -690,16 +810,18 @@ TEST(CohortRun, ATableTheRunsUserMayNotReadLeavesThePreviousResultsAsTheyWere) {
     for (const std::string& database : names) {
       for (const auto& row : qt::query_rows(admin, "show tables from `" + database + "`")) {
         // A server that folds names lists them in lower case.
-        if (database == names[c.database] && strcasecmp(row.at(0).c_str(), c.table) == 0) continue;
-        qt::exec_script(admin, "grant select on `" + database + "`.`" + row.at(0) + "` to " +
-                                   user.account());
+        const bool left_out =
+            database == names[c.database] && strcasecmp(row.at(0).c_str(), c.table) == 0;
+        if (left_out && c.columns.empty()) continue;
+        qt::exec_script(admin, "grant select" + (left_out ? " (" + c.columns + ")" : "") + " on `" +
+                                   database + "`.`" + row.at(0) + "` to " + user.account());
       }
     }
     const auto r = study.run_control(kOverwrite + study.control(), user.login());
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, c.message + ("User " + user.name() + "@localhost may not read the "
-                                             "table ") +
-                                    c.table + " of " + names[c.database] +
+    EXPECT_TRUE(contains(r.err, std::string(c.message) + "User " + user.name() +
+                                    "@localhost may not read the " + c.refused + " " + c.table +
+                                    " of " + names[c.database] +
                                     ": it lacks the SELECT privilege there.\nThe risk ingestion "
                                     "database " + study.output_name() + " is left as it was.\n"))
         << r.err;
@@ -707,38 +829,94 @@ TEST(CohortRun, ATableTheRunsUserMayNotReadLeavesThePreviousResultsAsTheyWere) {
   }
 }
 
+// The bundled sample study (sample/ingestion) in scratch databases, run as its control file runs
+// it.
+class SampleStudy {
+ public:
+  SampleStudy() : in_("hh_sample_in"), props_("hh_sample_props"), ed_("hh_sample_ed") {
+    const std::string sample = kSampleDir + "/ingestion";
+    qt::exec_script_file(in_.conn(), sample + "/demo_cohort.sql");
+    qt::exec_script_file(props_.conn(), sample + "/demo_chemprops_ing.sql");
+    qt::exec_script_file(ed_.conn(), sample + "/demo_residency.sql");
+  }
+
+  void input(const std::string& sql) { qt::exec_script(in_.conn(), sql); }
+
+  qt::ProgramRun run() {
+    dir_.write("control.txt", "chemical properties database=" + props_.name() +
+                                  "\ningestion=true\nrisk database cohort=" + out_ +
+                                  "\ncohort database=" + in_.name() + "\nED database=" +
+                                  ed_.name() + "\nsingle timestep=false\ndefault=false\n");
+    const auto r = qt::run_program(kExe, {"control.txt"}, dir_.work().string());
+    qt::connect(out_conn_, out_);
+    return r;
+  }
+
+  std::string value(const std::string& sql) { return qt::query_value(out_conn_, sql); }
+
+ private:
+  qt::ScratchDb in_, props_, ed_;
+  std::string out_ = qt::unique_db_name("hh_sample_out");
+  qt::DropOnExit drop_{{out_}};
+  qt::ScratchDir dir_;
+  mysqlpp::Connection out_conn_{true};
+};
+
+TEST(CohortRun, TheReadmesWorkedFiguresHoldOnTheSample) {
+  // README.md, "What the ingestion run computes and writes": iteration 1, volume element 1,
+  // arsenic (chemical 1) and TCDD (chemical 2), each figure with its cohort, pathway and window.
+  SampleStudy study;
+  const auto r = study.run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  const struct {
+    const char* table;
+    const char* where;
+    double value;
+  } figures[] = {
+      // The resident infant's window at 3, pathway 1.
+      {"cancer_risk", "cohort_num = 0 and pathway_num = 1 and chemical_num = 1 and year_num = 3",
+       8.34247e-05},
+      // The adult farmer's first window, pathway 1: 0.00141 x 0.958904 / 70 x 1.5.
+      {"cancer_risk", "cohort_num = 2 and pathway_num = 1 and chemical_num = 1 and year_num = 1",
+       2.89726e-05},
+      // The lifetime resident, pathway 2.
+      {"cancer_risk", "cohort_num = 3 and pathway_num = 2 and chemical_num = 1 and year_num = 1",
+       1.92452e-04},
+      // The adult farmer's first window, pathway 1: 0.00026 / 0.0003.
+      {"noncancer_risk",
+       "cohort_num = 2 and pathway_num = 1 and chemical_num = 1 and year_num = 1", 0.866667},
+      // The farmer's infant, TCDD: 3.4e-10 / 1e-9, then 4e-10 / 1e-9 at 4 and 5.
+      {"MOE", "cohort_num = 2 and chemical_num = 2 and year_num = 1", 0.34},
+      {"MOE", "cohort_num = 2 and chemical_num = 2 and year_num = 4", 0.4},
+      {"MOE", "cohort_num = 2 and chemical_num = 2 and year_num = 5", 0.4},
+  };
+  for (const auto& f : figures) {
+    SCOPED_TRACE(std::string(f.table) + " where " + f.where);
+    const std::string value =
+        study.value(std::string("select ") +
+                    (f.table == std::string("MOE") ? "BM_MOE" : "risk_value") + " from " +
+                    f.table + " where MC_iteration = 1 and VE_num = 1 and " + f.where);
+    EXPECT_NEAR(std::stod(value), f.value, f.value * 1e-5);
+  }
+}
+
 TEST(CohortRun, TheSampleWithALifetimeCohortOfAnAdultAgeCodeWarnsOfIt) {
   // The bundled sample study, with a lifetime cohort that begins as an adult (age code 1): a
   // lifetime cohort takes the age code 0 or 4 only, so it is left out of every table, once, said.
-  const std::string sample = kSampleDir + "/ingestion";
-  qt::ScratchDb in("hh_sample_in"), props("hh_sample_props"), ed("hh_sample_ed");
-  qt::exec_script_file(in.conn(), sample + "/demo_cohort.sql");
-  qt::exec_script_file(props.conn(), sample + "/demo_chemprops_ing.sql");
-  qt::exec_script_file(ed.conn(), sample + "/demo_residency.sql");
-  qt::exec_script(in.conn(), "insert into cohort values (4, 1, 'Lifelong adult', 'R', 'lf');\n"
-                             "insert into cohortpath values (4, 2);");
-  const std::string out = qt::unique_db_name("hh_sample_out");
-  qt::DropOnExit drop({out});
-  qt::ScratchDir dir;
-  dir.write("control.txt", "chemical properties database=" + props.name() +
-                               "\ningestion=true\nrisk database cohort=" + out +
-                               "\ncohort database=" + in.name() + "\nED database=" + ed.name() +
-                               "\nsingle timestep=false\ndefault=false\n");
-  const auto r = qt::run_program(kExe, {"control.txt"}, dir.work().string());
+  SampleStudy study;
+  study.input("insert into cohort values (4, 1, 'Lifelong adult', 'R', 'lf');\n"
+              "insert into cohortpath values (4, 2);");
+  const auto r = study.run();
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string warning =
       "Warning: cohort 4 (Lifelong adult) is left out: its ED_type lf (lifetime) takes the age "
       "code 0 or 4, not 1.\n";
   EXPECT_EQ(qt::occurrences(r.err, warning), 1u) << r.err;
   EXPECT_EQ(qt::occurrences(r.err, "Warning"), 1u) << r.err;
-  mysqlpp::Connection conn(true);
-  qt::connect(conn, out);
-  EXPECT_EQ(qt::query_value(conn, "select group_concat(cohort_num order by cohort_num) from "
-                                  "cohort"),
+  EXPECT_EQ(study.value("select group_concat(cohort_num order by cohort_num) from cohort"),
             "0,1,2,3");
   for (const char* table : {"cancer_risk", "noncancer_risk", "MOE", "cohortpath"}) {
-    EXPECT_EQ(qt::query_value(conn, std::string("select count(*) from ") + table +
-                                        " where cohort_num = 4"),
+    EXPECT_EQ(study.value(std::string("select count(*) from ") + table + " where cohort_num = 4"),
               "0")
         << table;
   }
