@@ -7,8 +7,6 @@
 // database that holds one of them under two spellings is refused.
 #pragma once
 
-#include <algorithm>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -90,44 +88,35 @@ inline const TableRead kAges = {"Ages", {"AgeBin", "MinAge", "MaxAge"}};
 inline const TableRead kAgePopulation = {"AgePop",
                                          {"HSectID", "AgeBin", "Gender", "RaceID", "PopCnt"}};
 
-// The tables of `reads`, each once, in the order first read.
-inline std::vector<std::string> tables_of(std::initializer_list<const TableRead*> reads) {
-  std::vector<std::string> tables;
-  for (const TableRead* read : reads) {
-    if (std::find(tables.begin(), tables.end(), read->table) == tables.end()) {
-      tables.push_back(read->table);
-    }
-  }
-  return tables;
-}
-
 // ---- the databases, with every table a run of either model may read there ----
 
 // Named in hh_metrics' own control file.
 inline const InputDatabase kResults = {
     metrics_keys::kMicroDatabase,
-    tables_of({&kControl, &kTimes, &kChemicals, &kRaces, &kSourceTypes, &kOmbrelCancerRisk,
-               &kOmbrelNoncancerRisk, &kSectors, &kFacilities, &kStudyAreas, &kStates, &kCounties,
-               &kDemographicGroups, &kSelectedChemicals, &kSelectedSourceTypes,
-               &kSelectedFacilities, &kSelectedStudyAreas, &kSelectedStates})};
+    table_names_of({&kControl, &kTimes, &kChemicals, &kRaces, &kSourceTypes, &kOmbrelCancerRisk,
+                    &kOmbrelNoncancerRisk, &kSectors, &kFacilities, &kStudyAreas, &kStates,
+                    &kCounties, &kDemographicGroups, &kSelectedChemicals, &kSelectedSourceTypes,
+                    &kSelectedFacilities, &kSelectedStudyAreas, &kSelectedStates})};
 inline const InputDatabase kChemicalProperties = {
     metrics_keys::kChemicalProperties,
-    tables_of({&kBenchmarks, &kEffects, &kWoeCodes, &kOrganCodes})};
+    table_names_of({&kBenchmarks, &kEffects, &kWoeCodes, &kOrganCodes})};
 // The residency percentile database of the cancer metrics (read back from the risk metrics
 // database's `control` table, where the control file is copied).
 inline const InputDatabase kCancerResidency = {metrics_keys::kEdDatabase,
-                                               tables_of({&kResidencyPeriods})};
+                                               table_names_of({&kResidencyPeriods})};
 
 // Named in the risk results database's `control` table.
 inline const InputDatabase kOmbrelExposure = {metrics_keys::kResultsMicroDatabase,
-                                              tables_of({&kPerResults})};
+                                              table_names_of({&kPerResults})};
 inline const InputDatabase kPondrelExposure = {
-    metrics_keys::kResultsMicroDatabase, tables_of({&kPersons, &kPersonGroups, &kSectorNames})};
+    metrics_keys::kResultsMicroDatabase,
+    table_names_of({&kPersons, &kPersonGroups, &kSectorNames})};
 inline const InputDatabase kPopulation = {
-    metrics_keys::kPopulationDatabase, tables_of({&kTotalPopulation, &kAges, &kAgePopulation})};
+    metrics_keys::kPopulationDatabase,
+    table_names_of({&kTotalPopulation, &kAges, &kAgePopulation})};
 // The residency percentile database of the hazard metrics.
 inline const InputDatabase kHazardResidency = {metrics_keys::kResultsEdDatabase,
-                                               tables_of({&kResidencyPeriods})};
+                                               table_names_of({&kResidencyPeriods})};
 
 // The input databases besides the risk results database that a run of one exposure model may
 // read, by where their names are found.
