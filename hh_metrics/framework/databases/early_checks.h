@@ -34,8 +34,9 @@ class MetricsGenerator;
 //   every read the options declare (run/input_reads.h), asked of the server as the run's user in
 //   each database the run reads (declared_reads_refused); the selection tables, races, analysis
 //   years and the databases the results database names (residency percentiles,
-//   microenvironmental, Ombrel population), as MetricsGenerator::inputs_refused reads them; the counts of people the population metrics read; the sort's buffer and work-file
-//   directory when lcr, lcr_lt or sci is asked for; and the export file.
+//   microenvironmental, Ombrel population), as MetricsGenerator::inputs_refused reads them; the
+//   counts of people the population metrics read; the sort's buffer and work-file directory when
+//   lcr, lcr_lt or sci is asked for; and the export file.
 // Each check returns why the run is refused, or nothing; this is the one place that prints: what
 // a check says whether or not the run goes on (the readers' warnings of an option) as it is made,
 // the first refusal, or once every check has passed the warnings after which the run goes on.
