@@ -1,6 +1,8 @@
 // The reads a run declares, probed as the run's user before the run replaces its outputs.
 #include "table_reads.h"
 
+#include <algorithm>
+
 #include "sql_text.h"
 #include "table_rights.h"
 
@@ -12,6 +14,16 @@ std::string select_list(const TableRead& read) {
     list += (list.empty() ? "" : ", ") + quote_identifier(column);
   }
   return list;
+}
+
+std::vector<std::string> table_names_of(std::initializer_list<const TableRead*> reads) {
+  std::vector<std::string> names;
+  for (const TableRead* read : reads) {
+    if (std::find(names.begin(), names.end(), read->table) == names.end()) {
+      names.push_back(read->table);
+    }
+  }
+  return names;
 }
 
 std::string reads_refusal(mysqlpp::Connection& conn, const std::string& database,

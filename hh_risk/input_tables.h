@@ -7,8 +7,6 @@
 // (db_common/table_names.h), and refused when it holds one of them under two spellings.
 #pragma once
 
-#include <algorithm>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -87,17 +85,6 @@ inline const TableRead kBreastMilk = {"breastmilk",
 inline const TableRead kEdData = {"ED_data",
                                   {"ED_cancer_value", "ED_tag", "cohort_type", "ED_type",
                                    "end_age"}};
-
-// The names of the tables of `reads`, each once, in the order of their first read.
-inline std::vector<std::string> table_names_of(std::initializer_list<const TableRead*> reads) {
-  std::vector<std::string> names;
-  for (const TableRead* read : reads) {
-    if (std::find(names.begin(), names.end(), read->table) == names.end()) {
-      names.push_back(read->table);
-    }
-  }
-  return names;
-}
 
 // The input inhalation database of both exposure models.
 inline const InputDatabase kInhalation = {

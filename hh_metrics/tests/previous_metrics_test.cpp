@@ -220,8 +220,8 @@ TEST_F(PreviousMetrics, AnInputTheRunWouldReadIsCheckedBeforeTheDatabaseIsReplac
   } cases[] = {
       {"a missing selection table", results_, "rename table sel_StudyAreas to gone",
        "rename table gone to sel_StudyAreas", {},
-       "No selected study areas found in input database. Table '" + r +
-           ".sel_studyareas' doesn't exist"},
+       "Error opening inhalation risk results database. The database " + r +
+           " holds no table sel_StudyAreas."},
       {"no selected chemical", results_, "rename table sel_chemicals to gone;\n"
        "create table sel_chemicals like gone", "drop table sel_chemicals;\n"
        "rename table gone to sel_chemicals", {},
@@ -243,8 +243,8 @@ TEST_F(PreviousMetrics, AnInputTheRunWouldReadIsCheckedBeforeTheDatabaseIsReplac
        "year 1998; the risk metrics database is not replaced."},
       {"missing population tables", pop_, "rename table TotPop to gone",
        "rename table gone to TotPop", population,
-       "Failure to open Ombrel population database. Table '" + pop_.name() +
-           ".totpop' doesn't exist (reading TotPop: HSectID, Gender, RaceID, PopCnt)"},
+       "Failure to open Ombrel population database. The database " + pop_.name() +
+           " holds no table TotPop."},
       // The sectors numbered 1 and 2, as an exposure model's sector_num, where the results hold
       // 4001 and 4002.
       {"a population of other home sectors", pop_, "update TotPop set HSectID = HSectID - 4000",
@@ -255,8 +255,8 @@ TEST_F(PreviousMetrics, AnInputTheRunWouldReadIsCheckedBeforeTheDatabaseIsReplac
            "results do."},
       {"a missing per_results", micro_, "rename table per_results to gone",
        "rename table gone to per_results", {},
-       "Error opening microenvironmental database. Table '" + micro_.name() +
-           ".per_results' doesn't exist"},
+       "Error opening microenvironmental database. The database " + micro_.name() +
+           " holds no table per_results."},
       {"the results of a killed hh_risk run", results_, "update times set endtime = null",
        "update times set endtime = begtime", {},
        "Error opening inhalation risk results database. " + r +
@@ -275,6 +275,72 @@ TEST_F(PreviousMetrics, AnInputTheRunWouldReadIsCheckedBeforeTheDatabaseIsReplac
     if (!c.undo.empty()) qt::exec_script(c.db.conn(), c.undo + ";");
   }
   // Taken back, the study runs again.
+  EXPECT_EQ(run(control({})).status, 0);
+}
+
+TEST_F(PreviousMetrics, EveryReadTheRunDeclaresIsProbedAsItsUserBeforeTheDatabaseIsReplaced) {
+  // Each read below passed every check before, and was missed only after the drop (or, for
+  // sectors and woe_codes, not at all: the run ended 0 with unnamed sectors or groups).
+  const auto previous = first_run(control({}));
+  const std::string chem = chem_.name();
+  const std::string results_head = "Error opening inhalation risk results database. ";
+  const std::string chem_head = "Error opening chemical properties database. ";
+  qt::ScratchUser user("hhm_reader");
+  const std::string account = user.name() + "@localhost";
+  const std::string lacks = ": it lacks the SELECT privilege there.";
+  // The user may read every input but the chemical properties database's tables, which each case
+  // grants itself, and may make the risk metrics database and its export.
+  for (const qt::ScratchDb* db : {&results_, &micro_, &pop_, &residency_}) {
+    qt::query_rows(admin_, "grant select on `" + db->name() + "`.* to " + user.account());
+  }
+  qt::query_rows(admin_, "grant file on *.* to " + user.account());
+  qt::query_rows(admin_, "grant all on `" + out_ + "`.* to " + user.account());
+  for (const char* table : {"hheffects", "woe_codes", "organ_codes"}) {
+    qt::query_rows(admin_, "grant select on `" + chem + "`.`" + table + "` to " + user.account());
+  }
+  struct Case {
+    std::string what;
+    qt::ScratchDb& db;
+    std::string change;  // made before the run, taken back after it
+    std::string undo;
+    bool as_user;  // run as `user`, whom `change` grants HHBenchmark as it grants it
+    std::string message;
+  };
+  // A table of `db` renamed away for the run, which the opener of `db` (`head`) names.
+  const auto missing = [&](qt::ScratchDb& db, const std::string& head, const std::string& table) {
+    return Case{table + " missing", db, "rename table " + table + " to gone",
+                "rename table gone to " + table, false,
+                head + "The database " + db.name() + " holds no table " + table + "."};
+  };
+  const Case cases[] = {
+      missing(chem_, chem_head, "HHBenchmark"),
+      missing(chem_, chem_head, "hheffects"),
+      missing(chem_, chem_head, "woe_codes"),
+      {"no SELECT on HHBenchmark", chem_, "", "", true,
+       chem_head + "User " + account + " may not read the table HHBenchmark of " + chem + lacks},
+      {"SELECT on some columns of HHBenchmark", chem_,
+       "grant select (CAS, ChemName) on `" + chem + "`.HHBenchmark to " + user.account(),
+       "revoke select (CAS, ChemName) on `" + chem + "`.HHBenchmark from " + user.account(), true,
+       chem_head + "User " + account + " may not read the columns ChemURF, WOE_Inh and ChemRFC "
+                   "of the table HHBenchmark of " + chem + lacks},
+      missing(results_, results_head, "chemicals"),
+      missing(results_, results_head, "SourceTypes"),
+      missing(results_, results_head, "Facilities"),
+      missing(results_, results_head, "sectors"),
+      {"a column of per_results missing", micro_, "alter table per_results drop column age",
+       "alter table per_results add column age smallint", false,
+       "Error opening microenvironmental database. The table per_results of " + micro_.name() +
+           " holds no column age."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.change.empty()) qt::exec_script(c.db.conn(), c.change + ";");
+    expect_refused(control({}), c.message, previous, c.as_user ? user.login() : qt::EnvChanges{});
+    if (!c.undo.empty()) qt::exec_script(c.db.conn(), c.undo + ";");
+  }
+  // Granted the whole of HHBenchmark, the user runs the study; so does the test's user.
+  qt::query_rows(admin_, "grant select on `" + chem + "`.HHBenchmark to " + user.account());
+  EXPECT_EQ(run(control({}), user.login()).status, 0);
   EXPECT_EQ(run(control({})).status, 0);
 }
 

@@ -115,6 +115,23 @@ class MetricsRun : public ::testing::Test {
            "0";
   }
 
+  // The check before the drop opens every table a run reads, those of the results database before
+  // the chemical properties' HHBenchmark. A test that holds a run past the drop in a read of a
+  // results table closes the gate (`gate` holds HHBenchmark) before the run starts, locks that
+  // table once `runs` runs wait at the gate (wait_at_gate), then opens it (unlock tables).
+  void close_gate(mysqlpp::Connection& gate) {
+    qt::connect(gate, chem_.name());
+    qt::query_rows(gate, "lock tables HHBenchmark write");
+  }
+  bool wait_at_gate(int runs) {
+    return qt::wait_until([&] {
+      return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
+                                     "state like 'Waiting for table%lock' and info like "
+                                     "'select /* read check */ %HHBenchmark%'") ==
+             std::to_string(runs);
+    });
+  }
+
   std::string value(const std::string& out, const std::string& sql) {
     qt::query_rows(admin_, "use `" + out + "`");
     return qt::query_value(admin_, sql);
@@ -279,17 +296,16 @@ TEST_F(MetricsRun, FailingDriverEndsTheRunWithoutTheEndStamp) {
 TEST_F(MetricsRun, ASecondRunOnTheSameMetricsDatabaseFailsAtOnceAndTheFirstGoesOn) {
   // The first run is held part way, after it made its risk metrics database, by another session's
   // lock on a table of the results database that it reads.
-  mysqlpp::Connection holder(true);
+  mysqlpp::Connection gate(true), holder(true);
+  close_gate(gate);
   qt::connect(holder, results_.name());
-  qt::query_rows(holder, "lock tables noncancer_risk write");
   const std::string out = write_control();
   const auto started = std::chrono::steady_clock::now();
   qt::BackgroundProgram first(kTestDriversExe, {"control.txt"}, dir_.work().string());
-  ASSERT_TRUE(qt::wait_until([&] {
-    return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
-                                   "db = '" + results_.name() +
-                                   "' and state like 'Waiting for table%lock'") != "0";
-  }));
+  ASSERT_TRUE(wait_at_gate(1));
+  qt::query_rows(holder, "lock tables chemicals write");
+  qt::query_rows(gate, "unlock tables");
+  ASSERT_TRUE(qt::wait_until([&] { return waiting_for_a_table_lock_in(results_.name()); }));
 
   // The second run would wait for a lock thirty seconds; it is refused after the claim's short
   // wait.
@@ -367,9 +383,9 @@ TEST_F(MetricsRun, PerResultsIsClaimedFromTheStartToTheLastReadAndNeverBesideARe
 
   // Two runs held in their set-up by a lock on a results table both hold it, and hh_risk, which
   // would rebuild it, is refused at its start, replacing nothing.
-  mysqlpp::Connection holder(true);
+  mysqlpp::Connection gate(true), holder(true);
+  close_gate(gate);
   qt::connect(holder, results_.name());
-  qt::query_rows(holder, "lock tables noncancer_risk write, sectors write");
   // Whether both runs' sessions on the results wait for a table lock in a statement that starts
   // with `statement`.
   const auto both_wait_in = [&](const std::string& statement) {
@@ -387,6 +403,9 @@ TEST_F(MetricsRun, PerResultsIsClaimedFromTheStartToTheLastReadAndNeverBesideARe
   std::filesystem::copy_file(dir_.work() / "control.txt", second_dir.work() / "control.txt");
   qt::BackgroundProgram first(kTestDriversExe, {"control.txt"}, first_dir.work().string());
   qt::BackgroundProgram second(kTestDriversExe, {"control.txt"}, second_dir.work().string());
+  ASSERT_TRUE(wait_at_gate(2));
+  qt::query_rows(holder, "lock tables chemicals write, sectors write");
+  qt::query_rows(gate, "unlock tables");
   ASSERT_TRUE(both_wait_in(""));
 
   const std::string risk_out = qt::unique_db_name("hhm_risk");
@@ -406,7 +425,7 @@ TEST_F(MetricsRun, PerResultsIsClaimedFromTheStartToTheLastReadAndNeverBesideARe
   // Past the drivers, the last readers of per_results, the runs have given it back: held now by
   // the lock on the results' sectors, which they name next, they leave a rebuild free to start.
   qt::query_rows(holder, "lock tables sectors write");
-  ASSERT_TRUE(both_wait_in("select hsect, sectorName from sectors"));
+  ASSERT_TRUE(both_wait_in("select `hsect`, `sectorName` from sectors"));
   mysqlpp::Connection rebuild(true);
   qt::connect(rebuild);
   EXPECT_EQ(claim_table_to_rebuild(rebuild, micro_.name(), "per_results").state,
@@ -467,10 +486,13 @@ TEST_F(MetricsRun, TheRiskResultsDatabaseIsClaimedForEitherModel) {
 
     // A run held in its set-up, past the drop, by a lock on the results' chemicals.
     std::filesystem::remove(export_file(out));
-    mysqlpp::Connection holder(true);
+    mysqlpp::Connection gate(true), holder(true);
+    close_gate(gate);
     qt::connect(holder, c.results.name());
-    qt::query_rows(holder, "lock tables chemicals write");
     qt::BackgroundProgram held(kTestDriversExe, {"control.txt"}, dir_.work().string());
+    ASSERT_TRUE(wait_at_gate(1));
+    qt::query_rows(holder, "lock tables chemicals write");
+    qt::query_rows(gate, "unlock tables");
     ASSERT_TRUE(qt::wait_until([&] { return waiting_for_a_table_lock_in(c.results.name()); }));
     mysqlpp::Connection replacing(true);
     qt::connect(replacing);
@@ -489,13 +511,16 @@ TEST_F(MetricsRun, ARerunRightAfterAKilledRunIsAccepted) {
   // inside a statement: a write of `sectors`, which another session holds locked. The server ends
   // that session, and gives the database back, only once the statement is over, which the test
   // lets happen a second after the rerun starts. The rerun waits that moment out and completes.
-  mysqlpp::Connection holder(true), blocker(true);
+  mysqlpp::Connection gate(true), holder(true), blocker(true);
+  close_gate(gate);
   qt::connect(holder, results_.name());
   qt::connect(blocker);
-  // The run reads the results' chemicals in its set-up, once the risk metrics database is made.
-  qt::query_rows(holder, "lock tables chemicals write");
   const std::string out = write_control();
   qt::BackgroundProgram first(kTestDriversExe, {"control.txt"}, dir_.work().string());
+  // The run reads the results' chemicals in its set-up, once the risk metrics database is made.
+  ASSERT_TRUE(wait_at_gate(1));
+  qt::query_rows(holder, "lock tables chemicals write");
+  qt::query_rows(gate, "unlock tables");
   ASSERT_TRUE(qt::wait_until([&] { return waiting_for_a_table_lock_in(results_.name()); }));
   qt::query_rows(blocker, "lock tables `" + out + "`.sectors write");
   qt::query_rows(holder, "unlock tables");
@@ -513,26 +538,23 @@ TEST_F(MetricsRun, ARerunRightAfterAKilledRunIsAccepted) {
 }
 
 TEST_F(MetricsRun, AStatementThatWaitsTooLongForALockIsNamed) {
-  // Another session holds a table that the run reads; the run waits a second for it, before the
-  // risk metrics database is replaced (sel_SourceTypes) or in its set-up (HHBenchmark).
+  // Another session holds a table that the run reads; the run waits a second for it before the
+  // risk metrics database is replaced, where it checks that it may read the table.
   const std::string waited =
-      "Lock wait timeout exceeded; try restarting transaction (the statement that waited: ";
+      "Lock wait timeout exceeded; try restarting transaction (the statement that waited: "
+      "select /* read check */ ";
   const struct {
     qt::ScratchDb& db;
     const char* table;
     std::string message;
-    bool replaced;
   } cases[] = {
-      // Chemical 1 is the first of sel_chemicals.
       {chem_, "HHBenchmark",
-       "Error reading human health benchmark for CAS = 71-43-2; " + waited +
-           "select ChemURF, WOE_Inh, ChemRFC from HHBenchmark where CAS = '71-43-2' order by "
-           "CAS)\n",
-       true},
+       "Error opening chemical properties database. " + waited +
+           "`ChemURF`, `WOE_Inh`, `ChemRFC`, `CAS` from `" + chem_.name() +
+           "`.`HHBenchmark` limit 0)\n"},
       {results_, "sel_SourceTypes",
-       "Error reading selected source types; " + waited +
-           "select distinct SourceTypeID from sel_SourceTypes order by SourceTypeID)\n",
-       false},
+       "Error opening inhalation risk results database. " + waited + "`SourceTypeID` from `" +
+           results_.name() + "`.`sel_SourceTypes` limit 0)\n"},
   };
   const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
   for (const auto& c : cases) {
@@ -545,11 +567,7 @@ TEST_F(MetricsRun, AStatementThatWaitsTooLongForALockIsNamed) {
     qt::query_rows(holder, "unlock tables");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    if (c.replaced) {
-      EXPECT_EQ(value(out, "select endtime is null from times"), "1");
-    } else {
-      EXPECT_FALSE(qt::database_exists(admin_, out));
-    }
+    EXPECT_FALSE(qt::database_exists(admin_, out));
   }
 }
 
@@ -558,13 +576,17 @@ TEST_F(MetricsRun, AFailedReadOfTheRunsOwnFacilitiesFailsTheRun) {
   // facilities into its own Facilities; a second session then holds that table, so that the
   // run's read of the facilities of each study area waits longer than its lock wait. Without
   // them the study area's groups would be missing from every metric.
-  mysqlpp::Connection results_holder(true), facilities_holder(true);
+  mysqlpp::Connection gate(true), results_holder(true), facilities_holder(true);
+  close_gate(gate);
   qt::connect(results_holder, results_.name());
   qt::connect(facilities_holder);
-  qt::query_rows(results_holder, "lock tables StudyAreas write");
   const std::string out = write_control();
-  const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
+  // Long enough for the test to move the locks on a busy machine, short enough to wait out.
+  const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 5);
   qt::BackgroundProgram held(kTestDriversExe, {"control.txt"}, dir_.work().string(), "", env);
+  ASSERT_TRUE(wait_at_gate(1));
+  qt::query_rows(results_holder, "lock tables StudyAreas write");
+  qt::query_rows(gate, "unlock tables");
   ASSERT_TRUE(qt::wait_until([&] { return waiting_for_a_table_lock_in(results_.name()); }));
   qt::query_rows(facilities_holder, "lock tables `" + out + "`.Facilities write");
   qt::query_rows(results_holder, "unlock tables");

@@ -19,6 +19,7 @@
 #include "metrics_keys.h"
 #include "named_databases.h"
 #include "negative_populations.h"
+#include "read_checks.h"
 #include "sort_memory.h"
 #include "sort_settings.h"
 
@@ -156,8 +157,10 @@ std::string chemical_properties_refused(const MetricsGenerator& run,
 }
 
 // The risk results database the run opens, connected as `results` with its tables looked up into
-// the run's input_tables, and the inputs read through it.
-std::string results_refused(MetricsGenerator& run, const CheckedInputs& checked,
+// the run's input_tables; every read the run's options declare, probed as the run's user on
+// `server`; and the inputs read through the results database.
+std::string results_refused(MetricsGenerator& run, mysqlpp::Connection& server,
+                            const std::vector<ControlEntry>& entries, const CheckedInputs& checked,
                             mysqlpp::Connection& results, std::vector<std::string>& notes) {
   const std::string& name = checked.opened.name;
   if (name.empty()) return kNoResultsDatabase;
@@ -172,6 +175,11 @@ std::string results_refused(MetricsGenerator& run, const CheckedInputs& checked,
     return head + e.what();
   }
   if (std::string refusal = unfinished_results(results, run.input_tables.results, name);
+      !refusal.empty()) {
+    return refusal;
+  }
+  if (std::string refusal = declared_reads_refused(
+          server, run, checked, last_value(entries, metrics_keys::kChemicalProperties));
       !refusal.empty()) {
     return refusal;
   }
@@ -232,7 +240,7 @@ int check_before_replacing(mysqlpp::Connection& server, const std::string& name,
       },
       [&] { return options_refused(run, *checked.lines, said); },
       [&] { return chemical_properties_refused(run, entries); },
-      [&] { return results_refused(run, checked.inputs, results, notes); },
+      [&] { return results_refused(run, server, entries, checked.inputs, results, notes); },
       [&] { return negative_populations(server, run, checked.inputs); },
       [&] { return sort_refused(run); },
       [&] { return export_refused(*checked.lines, server); },

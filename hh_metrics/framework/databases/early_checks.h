@@ -30,11 +30,13 @@ class MetricsGenerator;
 // - the run options, read into `run` as set-up would read them back from the `control` table (the
 //   run then uses them), with set-up's messages;
 // - by those options, what the run will read, opened and read as the run will: the chemical
-//   properties database; the risk results database the run opens (that of a finished hh_risk run),
-//   its selection tables, races, analysis years and the databases it names (residency
-//   percentiles, microenvironmental, Ombrel population), as MetricsGenerator::inputs_refused reads
-//   them; the counts of people the population metrics read; the sort's buffer and work-file
-//   directory when lcr, lcr_lt or sci is asked for; and the export file.
+//   properties database; the risk results database the run opens (that of a finished hh_risk run);
+//   every read the options declare (run/input_reads.h), asked of the server as the run's user in
+//   each database the run reads (declared_reads_refused); the selection tables, races, analysis
+//   years and the databases the results database names (residency percentiles,
+//   microenvironmental, Ombrel population), as MetricsGenerator::inputs_refused reads them; the
+//   counts of people the population metrics read; the sort's buffer and work-file directory when
+//   lcr, lcr_lt or sci is asked for; and the export file.
 // Each check returns why the run is refused, or nothing; this is the one place that prints: what
 // a check says whether or not the run goes on (the readers' warnings of an option) as it is made,
 // the first refusal, or once every check has passed the warnings after which the run goes on.

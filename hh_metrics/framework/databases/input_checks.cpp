@@ -21,19 +21,6 @@ namespace quav {
 
 namespace {
 
-// The columns the run reads of each table of the microenvironmental database.
-const struct {
-  const char* table;
-  const char* columns;
-  bool ombrel;
-} kExposureColumns[] = {
-    {"per_results", "recnum, person, StudyAreaID, FacilityID, SourceTypeID, age, gender, RaceID, "
-                    "hsect", true},
-    {"persons", "person, hsect, RaceID, demo_grp, pop_factor", false},
-    {"demo_grp", "demo_grp, gender, agebin", false},
-    {"hsectTable", "hsect, hsectString", false},
-};
-
 const char* const kMicroOpenError = "Error opening microenvironmental database. ";
 
 // The gender options compare a gender exactly, letter case included: a person whose per_results
@@ -160,12 +147,6 @@ std::string MetricsGenerator::exposure_refused(mysqlpp::Connection& results,
     const TableNames tables(micro, input.tables);
     if (std::string refusal = tables.refusal(name); !refusal.empty()) {
       return kMicroOpenError + refusal;
-    }
-    for (const auto& use : kExposureColumns) {
-      if (use.ombrel != model_ombrel) continue;
-      mysqlpp::Query query = micro.query();
-      store_statement(query, std::string("select ") + use.columns + " from " +
-                                 tables(use.table) + " limit 0");
     }
     if (model_ombrel && !sum_genders_c) {
       if (std::string note = gender_note(micro, tables("per_results")); !note.empty()) {

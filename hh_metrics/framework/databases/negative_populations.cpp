@@ -7,6 +7,7 @@
 
 #include "database_names.h"
 #include "db_connect.h"
+#include "input_reads.h"
 #include "input_tables.h"
 #include "lock_wait.h"
 #include "metrics_generator.h"
@@ -57,7 +58,7 @@ std::string negative_rows(mysqlpp::Connection& server, const std::string& select
 
 // The refusal of `table` of `db`, whose `column` holds the counts `listed`.
 std::string refuse(const char* head, const std::string& table, const std::string& db,
-                   const char* column, const std::string& listed) {
+                   const std::string& column, const std::string& listed) {
   return head + table + " of " + db + " holds counts of people below zero (" + column +
          "), which would make every population metric wrong: " + listed +
          ". Correct them; the risk metrics database is not replaced.";
@@ -71,22 +72,23 @@ std::string ombrel_negatives(mysqlpp::Connection& server, const MetricsGenerator
   const TableNames* found = checked.tables_of(metrics_inputs::kPopulation, *db);
   if (found == nullptr) return "";
   const TableNames& tables = *found;
-  for (const PopulationTableUse& use : population_tables_read(run)) {
-    if (!use.by_sector) continue;
-    const bool by_age = std::string(use.table) == "AgePop";
-    const std::string from = quote_identifier(*db) + "." + quote_identifier(tables(use.table));
-    const std::string listed =
-        by_age ? negative_rows(server,
-                               "select HSectID, AgeBin, Gender, RaceID, PopCnt from " + from +
-                                   " where PopCnt < 0 order by HSectID, AgeBin, Gender, RaceID",
-                               {"HSectID", "AgeBin", "Gender", "RaceID"})
-               : negative_rows(server,
-                               "select HSectID, Gender, RaceID, PopCnt from " + from +
-                                   " where PopCnt < 0 order by HSectID, Gender, RaceID",
-                               {"HSectID", "Gender", "RaceID"});
-    if (!listed.empty()) {
-      return refuse(kPopulationHead, tables(use.table), *db, "PopCnt", listed);
+  // The columns the run reads of a table of people by home sector end in the count; those before
+  // it name the row.
+  for (const TableRead& read : population_tables_by_sector(run)) {
+    std::vector<const char*> names;
+    std::string order;
+    for (std::size_t c = 0; c + 1 < read.columns.size(); ++c) {
+      names.push_back(read.columns[c].c_str());
+      order += (c > 0 ? ", " : "") + quote_identifier(read.columns[c]);
     }
+    const std::string& count = read.columns.back();
+    const std::string listed = negative_rows(
+        server,
+        "select " + select_list(read) + " from " + quote_identifier(*db) + "." +
+            quote_identifier(tables(read.table)) + " where " + quote_identifier(count) +
+            " < 0 order by " + order,
+        names);
+    if (!listed.empty()) return refuse(kPopulationHead, tables(read.table), *db, count, listed);
   }
   return "";
 }
@@ -115,7 +117,7 @@ std::string pondrel_negatives(mysqlpp::Connection& server, const CheckedInputs& 
 
 std::string negative_populations(mysqlpp::Connection& server, const MetricsGenerator& run,
                                  const CheckedInputs& checked) {
-  if (population_tables_read(run).empty() || checked.opened.name.empty()) return "";
+  if (!counts_people(run) || checked.opened.name.empty()) return "";
   try {
     return run.model_pondrel ? pondrel_negatives(server, checked)
                              : ombrel_negatives(server, run, checked);

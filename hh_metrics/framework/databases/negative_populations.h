@@ -17,13 +17,13 @@ class MetricsGenerator;
 struct CheckedInputs;
 
 // Looks, on a connection `server` to the server, for negative counts in the tables the run's
-// options make its metrics read (population_tables_read), in the databases that the `control`
-// table of the risk results database the run opens names, their tables as `checked` looked them
-// up ("ombrel pop database"; Pondrel: "micro database"). Returns an empty text when there are
-// none, or when a database, table or column is missing or cannot be read (the steps that read it
-// refuse it with their own messages); else why the run is refused, naming the table, its database
-// and the first home sectors with their counts, or why the counts cannot be checked now (a lock
-// wait, a deadlock, a lost connection).
+// options make its metrics read by home sector (population_tables_by_sector), in the databases
+// that the `control` table of the risk results database the run opens names, their tables as
+// `checked` looked them up ("ombrel pop database"; Pondrel: "micro database"). Returns an empty
+// text when there are none, or when a database, table or column is missing or cannot be read (the
+// steps that read it refuse it with their own messages); else why the run is refused, naming the
+// table, its database and the first home sectors with their counts, or why the counts cannot be
+// checked now (a lock wait, a deadlock, a lost connection).
 std::string negative_populations(mysqlpp::Connection& server, const MetricsGenerator& run,
                                  const CheckedInputs& checked);
 

@@ -59,23 +59,25 @@ int look_up_pondrel_exposure(mysqlpp::Connection& metrics, const std::string& mi
   return 0;
 }
 
-// Gives the home sectors of the risk metrics database the names of `table` (hsect, `column`) on
-// `source`, the name column as wide as that one. A name that cannot be written is reported and
-// passed over, unless its failure took back the transaction with the names written before it (a
-// deadlock, a lock wait timeout under innodb_rollback_on_timeout): then the step fails (1).
-int name_sectors(mysqlpp::Connection& metrics, mysqlpp::Connection& source,
-                 const std::string& table, const std::string& column) {
+// Gives the home sectors of the risk metrics database the names that `read` declares (hsect and a
+// name) of `table`, the table it reads as `source` spells it, the name column as wide as that one.
+// A list that cannot be read fails the step (1): the check before the drop found it readable, so
+// another session took it away meanwhile, and a run that ended 0 would leave every sector unnamed.
+// A name that cannot be written is reported and passed over, unless its failure took back the
+// transaction with the names written before it (a deadlock, a lock wait timeout under
+// innodb_rollback_on_timeout): then the step fails (1).
+int name_sectors(mysqlpp::Connection& metrics, mysqlpp::Connection& source, const TableRead& read,
+                 const std::string& table) {
   // Without the wider column the names that fit are still written.
-  fit_copied_texts(metrics, source,
-                   {{"sectors", "sectorName", table, column}});
+  fit_copied_texts(metrics, source, {{"sectors", "sectorName", table, read.columns.at(1)}});
   mysqlpp::StoreQueryResult names;
   try {
     mysqlpp::Query query = source.query();
-    names = store_statement(query, "select hsect, " + column + " from " + table);
+    names = store_statement(query, "select " + select_list(read) + " from " + table);
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error getting sector list to update sector names in output database." << std::endl
               << e.what() << std::endl;
-    return 0;
+    return 1;
   }
   // A name list may hold every sector of a study region (10^4 - 10^5 rows) while the metrics name
   // far fewer: only the sectors present are updated, each through the table's key.
@@ -146,7 +148,8 @@ int run_ombrel_drivers(MetricsGenerator& run, mysqlpp::Connection& results,
     if (int status = run.ahq_ombrel(results, metrics, micro); status != 0) return status;
   }
   run.claims.give_back_per_results();  // read for the last time by the drivers above
-  return name_sectors(metrics, results, run.input_tables.results("sectors"), "sectorName");
+  return name_sectors(metrics, results, metrics_inputs::kSectors,
+                      run.input_tables.results("sectors"));
 }
 
 // The Pondrel model: the drivers around the temporary `pondrel_people`, then the home sectors
@@ -176,7 +179,8 @@ int run_pondrel_drivers(MetricsGenerator& run, mysqlpp::Connection& results,
       0) {
     return 1;
   }
-  return name_sectors(metrics, micro, run.input_tables.micro("hsectTable"), "hsectString");
+  return name_sectors(metrics, micro, metrics_inputs::kSectorNames,
+                      run.input_tables.micro("hsectTable"));
 }
 
 }  // namespace

@@ -127,6 +127,19 @@ TEST_F(MetricsDispatch, ASectorNameWiderThanTheNameColumnIsKeptWhole) {
             (Rows{{"C", "4001", "Tract 4001"}, {"C", "4002", name}, {"NC", "4001", "Tract 4001"}}));
 }
 
+TEST_F(MetricsDispatch, ASectorListThatCannotBeReadEndsTheDispatch) {
+  // The check before the drop found the list readable: another session has taken it away since.
+  // A run that ended 0 would leave every home sector without its name.
+  load("results_ombrel.sql");
+  qt::query_rows(results_.conn(), "drop table sectors");
+  EXPECT_EQ(calculate(true), 1);
+  EXPECT_NE(err_.find("Error getting sector list to update sector names in output database.\n"
+                      "Table '" + results_.name() + ".sectors' doesn't exist\n"),
+            std::string::npos)
+      << err_;
+  EXPECT_FALSE(exported());
+}
+
 TEST_F(MetricsDispatch, PondrelDriversAroundTheirPeopleTable) {
   load("results_pondrel.sql", "micro_pondrel.sql");
   qt::query_rows(results_.conn(),

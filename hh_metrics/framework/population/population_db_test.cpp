@@ -153,8 +153,8 @@ TEST_F(Populations, AReadOfOneBinThatTheServerRefusesEndsTheRun) {
   query.exec("rename table Ages to AgesData");
   EXPECT_EQ(refusal([&] { lookup(" "); }),
             "Error reading AgeBin from Ombrel population database. Table '" + db.name() +
-                ".ages' doesn't exist (the statement: select AgeBin, MinAge, MaxAge from Ages "
-                "where MaxAge >= 50)");
+                ".ages' doesn't exist (the statement: select `AgeBin`, `MinAge`, `MaxAge` from "
+                "Ages where MaxAge >= 50)");
   query.exec("drop table TotPop");
   mysqlpp::Query totals = db.conn().query();
   EXPECT_EQ(refusal([&] { run_.sector_population(" ", 2, 4001, totals); }),
@@ -310,7 +310,7 @@ TEST(PopulationDatabase, IsRefusedWithoutTheTablesTheRunReads) {
                   "create table control (control_info varchar(40) not null, control_value "
                   "varchar(190), primary key (control_info));");
   insert_control_row(results.conn(), "ombrel pop database", population.name());
-  const std::string table = "Table '" + population.name();  // names folded to lower case
+  const std::string no_table = "The database " + population.name() + " holds no table ";
   const struct {
     const char* population_sql;  // added to the database before the case
     std::function<void(MetricsGenerator&)> switches;
@@ -318,18 +318,18 @@ TEST(PopulationDatabase, IsRefusedWithoutTheTablesTheRunReads) {
   } cases[] = {
       // No table at all: only a run that reads none of them opens it.
       {"", [](MetricsGenerator& g) { g.calc_hbf = true; }, ""},
-      {"", [](MetricsGenerator& g) { g.calc_sci = true; }, table + ".totpop' doesn't exist"},
-      {"", [](MetricsGenerator& g) { g.calc_phd = g.calc_hq_l = true; },
-       table + ".totpop' doesn't exist"},
+      {"", [](MetricsGenerator& g) { g.calc_sci = true; }, no_table + "TotPop."},
+      {"", [](MetricsGenerator& g) { g.calc_phd = g.calc_hq_l = true; }, no_table + "TotPop."},
       // The totals without their count.
       {"create table TotPop (HSectID int, Gender char(1), RaceID int)",
-       [](MetricsGenerator& g) { g.calc_rbf = g.calc_lcr = true; }, "Unknown column 'PopCnt'"},
+       [](MetricsGenerator& g) { g.calc_rbf = g.calc_lcr = true; },
+       "The table TotPop of " + population.name() + " holds no column PopCnt."},
       {"alter table TotPop add PopCnt int", [](MetricsGenerator& g) { g.calc_sci = true; }, ""},
       {"", [](MetricsGenerator& g) { g.calc_prd = g.calc_lcr_lt = true; },
-       table + ".ages' doesn't exist"},
+       no_table + "Ages."},
       {"create table Ages (AgeBin int, MinAge int, MaxAge int)",
        [](MetricsGenerator& g) { g.calc_hbf = g.calc_hq_lt = true; },
-       table + ".agepop' doesn't exist"},
+       no_table + "AgePop."},
       {"create table AgePop (HSectID int, AgeBin int, Gender char(1), RaceID int, PopCnt int)",
        [](MetricsGenerator& g) { g.calc_rbf = g.calc_lcr_lt = g.calc_sci = true; }, ""},
   };
@@ -351,13 +351,6 @@ TEST(PopulationDatabase, IsRefusedWithoutTheTablesTheRunReads) {
       EXPECT_EQ(status, 1) << c.refusal;
       EXPECT_EQ(err.rfind("Failure to open Ombrel population database. ", 0), 0u) << err;
       EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
-    }
-    if (c.refusal.rfind("Unknown column", 0) == 0) {
-      // The server does not say of which table.
-      EXPECT_NE(err.find("Unknown column 'PopCnt' in '"), std::string::npos) << err;
-      EXPECT_NE(err.find("' (reading TotPop: HSectID, Gender, RaceID, PopCnt)\n"),
-                std::string::npos)
-          << err;
     }
   }
 }

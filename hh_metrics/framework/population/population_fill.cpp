@@ -1,6 +1,7 @@
 // The temporary population tables of the Ombrel chains.
 #include "population_fill.h"
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -10,6 +11,7 @@
 #include "connection_facts.h"
 #include "control_readers.h"
 #include "db_connect.h"
+#include "input_reads.h"
 #include "lock_wait.h"
 #include "metrics_generator.h"
 #include "metrics_keys.h"
@@ -68,23 +70,16 @@ int prepare(mysqlpp::Connection& metrics, const std::string& name, const Populat
   return 0;
 }
 
-const PopulationTableUse kTotals = {"TotPop", "HSectID, Gender, RaceID, PopCnt", true};
-const PopulationTableUse kAges = {"Ages", "AgeBin, MinAge, MaxAge", false};
-const PopulationTableUse kAgeBins = {"AgePop", "HSectID, AgeBin, Gender, RaceID, PopCnt", true};
-
 }  // namespace
 
-std::vector<PopulationTableUse> population_tables_read(const MetricsGenerator& run) {
-  const bool cancer_counts = run.calc_rbf || run.calc_prd;
-  const bool hazard_counts = run.calc_hbf || run.calc_phd;
-  std::vector<PopulationTableUse> tables;
-  if (run.calc_sci || (cancer_counts && run.calc_lcr) ||
-      (hazard_counts && (run.calc_pahq || run.calc_hq_l))) {
-    tables.push_back(kTotals);
-  }
-  if ((cancer_counts && run.calc_lcr_lt) || (hazard_counts && run.calc_hq_lt)) {
-    tables.push_back(kAges);
-    tables.push_back(kAgeBins);
+std::vector<TableRead> population_tables_by_sector(const MetricsGenerator& run) {
+  std::vector<TableRead> tables;
+  for (TableRead& read : reads_in(run, metrics_inputs::kPopulation)) {
+    const auto& columns = read.columns;
+    if (std::find(columns.begin(), columns.end(), metrics_inputs::kPopulationSectorColumn) !=
+        columns.end()) {
+      tables.push_back(std::move(read));
+    }
   }
   return tables;
 }
@@ -207,18 +202,15 @@ std::string population_database_refusal(MetricsGenerator& run, mysqlpp::Connecti
     population.disconnect();
     return kRefused + refusal;
   }
-  // Each table is read for none of its rows: the statement fails, with the server's reason, when
-  // the table or one of its columns is missing, which the server does not always name.
-  for (const PopulationTableUse& use : population_tables_read(run)) {
-    try {
-      mysqlpp::Query query = population.query();
-      store_statement(query, std::string("select ") + use.columns + " from " +
-                                 run.input_tables.population(use.table) + " limit 0");
-    } catch (const mysqlpp::Exception& e) {
-      population.disconnect();
-      return kRefused + std::string(e.what()) + " (reading " + use.table + ": " + use.columns +
-             ")";
-    }
+  try {
+    refusal = reads_refusal(population, name, run.input_tables.population,
+                            reads_in(run, metrics_inputs::kPopulation));
+  } catch (const mysqlpp::Exception& e) {
+    refusal = e.what();
+  }
+  if (!refusal.empty()) {
+    population.disconnect();
+    return kRefused + refusal;
   }
   return "";
 }
@@ -237,9 +229,7 @@ std::string population_sectors_refusal(const MetricsGenerator& run, mysqlpp::Con
   std::string database;
   std::vector<std::string> tables;  // those read by home sector
   std::vector<int> missing;         // study sectors absent from one of them, ascending
-  for (const PopulationTableUse& use : population_tables_read(run)) {
-    if (use.by_sector) tables.push_back(use.table);
-  }
+  for (const TableRead& read : population_tables_by_sector(run)) tables.push_back(read.table);
   if (tables.empty()) return "";
   try {
     database = attached_database(population);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "age_bins.h"
+#include "table_reads.h"
 
 namespace quav {
 
@@ -34,23 +35,17 @@ inline constexpr PopulationTexts kRankingPopulationTexts = {
 // ranking metrics of a lifetime risk, the incidence, the hazard-bin and ranking metrics.
 bool population_database_needed(const MetricsGenerator& run);
 
-// A population table that a run's metrics read, with the columns they read.
-struct PopulationTableUse {
-  const char* table;
-  const char* columns;
-  bool by_sector;  // it holds the people of each home sector (HSectID)
-};
-
-// The population tables the run's switches make the metrics read (TotPop; Ages and AgePop for the
-// less-than-lifetime forms); the Pondrel model reads its people where the first would be read.
-std::vector<PopulationTableUse> population_tables_read(const MetricsGenerator& run);
+// The population tables that an Ombrel run's metrics read by home sector (TotPop; AgePop for the
+// less-than-lifetime forms), of those run/input_reads.h declares; none for a Pondrel run, which
+// counts its people from the persons' weights (counts_people).
+std::vector<TableRead> population_tables_by_sector(const MetricsGenerator& run);
 
 // Connects `population` to the Ombrel population database that the results database names in its
 // `control` table, looks its tables up (run.input_tables.population), and checks that it holds
-// the tables and columns the run's metrics read (`TotPop`; `Ages` and `AgePop` for the
-// less-than-lifetime forms), each under one spelling. Returns an empty text, or why it cannot be
-// used: the message of the missing key, or "Failure to open Ombrel population database. " and the
-// reason (also when no name is given or a table cannot be read).
+// each table the run's metrics read under one spelling and that the run's user may read the
+// columns they read there (read_refusal of each read that run/input_reads.h declares). Returns an
+// empty text, or why it cannot be used: the message of the missing key, or "Failure to open Ombrel
+// population database. " and the reason (also when no name is given).
 std::string population_database_refusal(MetricsGenerator& run, mysqlpp::Connection& results,
                                         mysqlpp::Connection& population);
 // The same, returning 0, or 1 after that message.

@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "input_tables.h"
 #include "lock_wait.h"
 #include "result_fields.h"
 #include "sql_text.h"
@@ -73,7 +74,7 @@ std::string pondrel_selector_text(Selectors s, const std::string& gender, int ra
 }
 
 std::string ages_statement(const std::string& ages, int lowest_age) {
-  return "select AgeBin, MinAge, MaxAge from " + ages + " where MaxAge >= " +
+  return "select " + select_list(metrics_inputs::kAges) + " from " + ages + " where MaxAge >= " +
          std::to_string(lowest_age);
 }
 

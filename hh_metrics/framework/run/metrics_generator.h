@@ -53,6 +53,9 @@ class MetricsGenerator {
 
   // The user and password of the run, for the steps that open a connection of their own.
   const DbCredentials& credentials() const { return credentials_; }
+  // The residency percentile database of the less-than-lifetime cancer metrics, as read_options
+  // read it ("ed database" of the run's own control file); empty when they are not asked for.
+  const std::string& cancer_ed_database() const { return cancer_ed_database_; }
 
   // ---- set-up steps ---------------------------------------------------------------------------
   // Reads every run option that set-up reads from the risk metrics database's `control` table

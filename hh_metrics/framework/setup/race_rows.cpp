@@ -3,6 +3,7 @@
 
 #include "control_file.h"
 #include "control_readers.h"
+#include "input_tables.h"
 #include "lock_wait.h"
 #include "result_fields.h"
 
@@ -12,7 +13,8 @@ std::string look_up_races(mysqlpp::Connection& results, const TableNames& in,
                           const std::string& choice, std::vector<RaceRow>& rows) {
   rows.clear();
   if (key_is(choice, "all")) return "";
-  const std::string select = "select RaceID, RaceDesc, ShortDesc from " + in("Races");
+  const std::string select =
+      "select " + select_list(metrics_inputs::kRaces) + " from " + in("Races");
   const bool each = key_is(choice, "each");
   const auto race_id = parse_whole_number(choice);
   std::string not_found = "RaceID not found for " + choice + " from input database. ";

@@ -3,6 +3,7 @@
 
 #include "connection_facts.h"
 #include "database_names.h"
+#include "input_tables.h"
 #include "lock_wait.h"
 #include "result_fields.h"
 #include "sql_text.h"
@@ -37,7 +38,8 @@ std::string look_up_residency_periods(mysqlpp::Connection& residency, const Tabl
       mysqlpp::Query query = residency.query();
       const std::string age = std::to_string(start_age);
       const mysqlpp::StoreQueryResult rows = store_statement(
-          query, "select res_per from " + in("res_period") + " where percentile = " +
+          query, "select " + select_list(metrics_inputs::kResidencyPeriods) + " from " +
+                     in("res_period") + " where percentile = " +
                      sql_quote(query, percentile) + " and beg_age <= " + age +
                      " and end_age >= " + age + " order by beg_age, end_age");
       if (rows.num_rows() == 0) {

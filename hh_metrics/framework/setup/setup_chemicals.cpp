@@ -28,7 +28,8 @@ int read_chemical(mysqlpp::Connection& results, mysqlpp::Connection& chem_props,
   mysqlpp::StoreQueryResult names;
   try {
     mysqlpp::Query query = results.query();
-    names = store_statement(query, "Select CAS, ChemName from " + in("chemicals") +
+    names = store_statement(query, "select " + select_list(metrics_inputs::kChemicals) + " from " +
+                                       in("chemicals") +
                                        " where chemical_num = " + std::to_string(number));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << not_found << e.what() << std::endl;
@@ -48,8 +49,9 @@ int read_chemical(mysqlpp::Connection& results, mysqlpp::Connection& chem_props,
   try {
     mysqlpp::Query query = chem_props.query();
     const mysqlpp::StoreQueryResult benchmark =
-        store_statement(query, "select ChemURF, WOE_Inh, ChemRFC from " + props("HHBenchmark") +
-                                   " where CAS = " + sql_quote(query, cas) + " order by CAS");
+        store_statement(query, "select " + select_list(metrics_inputs::kBenchmarks) + " from " +
+                                   props("HHBenchmark") + " where CAS = " + sql_quote(query, cas) +
+                                   " order by CAS");
     if (benchmark.num_rows() == 0) {
       std::cerr << "Human health benchmark not found for CAS = " << cas << std::endl;
       return 1;
@@ -83,8 +85,8 @@ int read_critical_effects(mysqlpp::Connection& chem_props, const TableNames& pro
     mysqlpp::Query query = chem_props.query();
     effects = store_statement(
         query,
-        "Select TargetOrgan_ID, BenchmarkType, Critical_Effect, Benchmark_Src from " +
-            props("hheffects") + " where CAS = " +
+        "select " + select_list(metrics_inputs::kEffects) + " from " + props("hheffects") +
+            " where CAS = " +
             sql_quote(query, cas) + " and BenchmarkType = 'rfc' order by TargetOrgan_ID");
   } catch (const mysqlpp::Exception& e) {
     // Without its target organ the chemical would join organ 0, and every organ sum be wrong.
@@ -186,12 +188,15 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
       try {
         mysqlpp::Query query = chem_props.query();
         const mysqlpp::StoreQueryResult rows = store_statement(
-            query, "select WOE_Desc from " + input_tables.chem_props("woe_codes") +
+            query, "select " + select_list(metrics_inputs::kWoeCodes) + " from " +
+                       input_tables.chem_props("woe_codes") +
                        " where WOE_ID = " + std::to_string(id) + " order by WOE_ID");
         if (rows.num_rows() > 0) group.set_description(text_of(rows[0][0]));
       } catch (const mysqlpp::Exception& e) {
+        // The check before the drop found woe_codes readable: another session took it away.
         std::cerr << "Error reading WOE_Desc from woe_codes for WOE_ID = " << id << "; " << e.what()
                   << std::endl;
+        return 1;
       }
       woe_groups.push_back(group);
       chemical_groups_c.push_back(chemical_entry(0, id));
@@ -231,13 +236,16 @@ int MetricsGenerator::setup_chemicals(mysqlpp::Connection& results, mysqlpp::Con
       try {
         mysqlpp::Query query = chem_props.query();
         const mysqlpp::StoreQueryResult rows = store_statement(
-            query, "select TargetOrgan_Desc from " + input_tables.chem_props("organ_codes") +
+            query, "select " + select_list(metrics_inputs::kOrganCodes) + " from " +
+                       input_tables.chem_props("organ_codes") +
                        " where TargetOrgan_ID = " + std::to_string(group.number()) +
                        " order by TargetOrgan_ID");
         if (rows.num_rows() > 0) group.set_name(text_of(rows[0][0]));
       } catch (const mysqlpp::Exception& e) {
+        // The check before the drop found organ_codes readable: another session took it away.
         std::cerr << "Error reading TargetOrgan_Desc from organ_codes for TargetOrgan_ID = "
                   << group.number() << "; " << e.what() << std::endl;
+        return 1;
       }
     }
     for (const ChemicalRecord& c : chemical_list) {
@@ -296,7 +304,8 @@ int MetricsGenerator::setup_source_types(mysqlpp::Connection& results,
     try {
       mysqlpp::Query query = results.query();
       const mysqlpp::StoreQueryResult rows = store_statement(
-          query, "select SourceTypeName from " + input_tables.results("SourceTypes") +
+          query, "select " + select_list(metrics_inputs::kSourceTypes) + " from " +
+                     input_tables.results("SourceTypes") +
                      " where SourceTypeID = " + std::to_string(id));
       if (rows.num_rows() == 0) {
         std::cerr << "Error reading name of source type from risk database; no SourceTypes row "

@@ -635,17 +635,33 @@ TEST_F(OmbrelSetup, AChemicalSelectedTwiceCountsOnce) {
   EXPECT_EQ(r.value("select cas_list from Woes where Woe_ID = 1"), "71-43-2");
 }
 
-TEST_F(OmbrelSetup, UnreadableEffectsTableEndsSetUp) {
-  // Without the effects no chemical has its target organ: every organ sum would be made under
-  // organ 0.
-  qt::query_rows(chem_.conn(), "drop table hheffects");
-  SetupRun r = setup(ombrel_options(), {{"chemical aggregation_organ", "true"}});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("Error reading human health effect target organ for CAS = 71-43-2; ", 0),
-            0u)
-      << r.err;
-  EXPECT_NE(r.err.find("hheffects' doesn't exist\n"), std::string::npos) << r.err;
-  EXPECT_EQ(r.value("select count(*) from chemicals"), "0");
+TEST_F(OmbrelSetup, AnUnreadableChemicalPropertiesTableEndsSetUp) {
+  // The check before the drop found each table readable: another session has taken it away since.
+  const struct {
+    const char* table;
+    const char* option;  // the aggregation that reads it
+    std::string message;
+  } cases[] = {
+      // Without the effects no chemical has its target organ: every organ sum would be made under
+      // organ 0.
+      {"hheffects", "chemical aggregation_organ",
+       "Error reading human health effect target organ for CAS = 71-43-2; "},
+      // Without the names a run would end 0 with groups that have none.
+      {"woe_codes", "chemical aggregation_woe",
+       "Error reading WOE_Desc from woe_codes for WOE_ID = 1; "},
+      {"organ_codes", "chemical aggregation_organ",
+       "Error reading TargetOrgan_Desc from organ_codes for TargetOrgan_ID = 0; "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    qt::query_rows(chem_.conn(), std::string("rename table ") + c.table + " to gone");
+    SetupRun r = setup(ombrel_options(), {{c.option, "true"}});
+    qt::query_rows(chem_.conn(), std::string("rename table gone to ") + c.table);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(std::string(c.table) + "' doesn't exist\n"), std::string::npos)
+        << r.err;
+  }
 }
 
 TEST_F(OmbrelSetup, ChemicalFailures) {

@@ -111,7 +111,7 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
       mysqlpp::Query query = results.query();
       const mysqlpp::StoreQueryResult rows = store_statement(
           query,
-          "select FacilityName, LocationDescription, Latitude, Longitude, StudyAreaID from " +
+          "select " + select_list(metrics_inputs::kFacilities) + " from " +
               input_tables.results("Facilities") + " where FacilityID = " + id);
       if (rows.num_rows() == 0) {
         std::cerr << "Facility information not found for FacilityID = " << f << std::endl;
@@ -162,7 +162,7 @@ int MetricsGenerator::setup_ombrel_geography(mysqlpp::Connection& results,
     try {
       mysqlpp::Query query = results.query();
       const mysqlpp::StoreQueryResult rows = store_statement(
-          query, "select StudyAreaName, LocationDescription  from " +
+          query, "select " + select_list(metrics_inputs::kStudyAreas) + " from " +
                      input_tables.results("StudyAreas") + " where StudyAreaID = " + id);
       if (rows.num_rows() == 0) {
         std::cerr << "Study area information not found for StudyAreaID = " << a << std::endl;
@@ -277,8 +277,8 @@ int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
     try {
       mysqlpp::Query query = results.query();
       const mysqlpp::StoreQueryResult rows =
-          store_statement(query, "select state_name from " + input_tables.results("states") +
-                                     " where state_id = " + state);
+          store_statement(query, "select " + select_list(metrics_inputs::kStates) + " from " +
+                                     input_tables.results("states") + " where state_id = " + state);
       if (rows.num_rows() == 0) {
         std::cerr << "Error reading name for state ID = " << s << "; the states table has no row "
                   << "for it" << std::endl;
@@ -304,8 +304,8 @@ int MetricsGenerator::setup_pondrel_geography(mysqlpp::Connection& results,
     mysqlpp::StoreQueryResult counties;
     try {
       mysqlpp::Query query = results.query();
-      counties = store_statement(query, "select county_id, county_name, urban_rural_id from " +
-                                            input_tables.results("counties") +
+      counties = store_statement(query, "select " + select_list(metrics_inputs::kCounties) +
+                                            " from " + input_tables.results("counties") +
                                             " where state_id = " + state + " order by county_id");
     } catch (const mysqlpp::Exception& e) {
       std::cerr << "Error reading counties for state ID " << s << "; " << e.what() << std::endl;
@@ -346,7 +346,8 @@ int MetricsGenerator::setup_demographic_groups(mysqlpp::Connection& results) {
   // Every group that the gender and race options select, once, with its own gender, race and age
   // bin; where genders or races are summed, the drivers store " " and 0 themselves.
   const std::string head =
-      "select demo_grp, gender, RaceID, agebin from " + input_tables.results("demo_grp");
+      "select " + select_list(metrics_inputs::kDemographicGroups) + " from " +
+      input_tables.results("demo_grp");
   std::vector<std::string> selects;
   mysqlpp::Query quoting = results.query();
   if (sum_genders_c && sum_races_c) {
