@@ -50,8 +50,9 @@ class BulkInsert {
   };
 
   // Opens a connection of its own to `database` (the run's reserve lends one, LentHandle; else
-  // it is made as connect_to makes one, with the client section of the option files) and prepares "insert into <table> (<columns>) values (?, ...)".
-  // The table name is placed as given. Raises BulkInsertError.
+  // it is made as connect_to makes one, with the client section of the option files) and
+  // prepares "insert into <table> (<columns>) values (?, ...)". The table name is placed as
+  // given. Raises BulkInsertError.
   // An execution carries at most rows_per_execute rows and stays within half the server's
   // max_allowed_packet: a larger packet makes the server drop the connection.
   BulkInsert(const DbCredentials& credentials, const std::string& database,

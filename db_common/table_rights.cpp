@@ -104,6 +104,8 @@ bool has(const std::vector<TableRight>& rights, TableRight right) {
 
 }  // namespace
 
+const char* privilege_name(TableRight right) { return name_of(right); }
+
 std::vector<TableRight> lacking_table_rights(mysqlpp::Connection& conn, const std::string& database,
                                              const std::string& table,
                                              const std::vector<TableRight>& rights) {

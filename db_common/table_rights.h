@@ -22,6 +22,10 @@ enum class TableRight {
   kCreateTemporary,  // CREATE TEMPORARY TABLES, a right on the database alone
 };
 
+// The privilege's name as grant statements and the server's messages give it ("CREATE TEMPORARY
+// TABLES").
+const char* privilege_name(TableRight right);
+
 // A table name that no grant names: a probe on it finds the rights that the session holds on
 // every table of a database (its global and database grants, database name patterns and roles
 // included), which are those that count for the database itself (create database, drop database)

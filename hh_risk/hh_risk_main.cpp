@@ -77,7 +77,7 @@ int close_databases(bool ingestion, bool inhalation) {
 // Names, in g_named_databases, the databases of the lines that act: an input or results database
 // line of a run counts only when that run is switched on at the line, as the driver acts on it,
 // and the chemical properties database always. When a run ends switched on, the lines also go into
-// `control`, where the residency period database is found under "ED database" (g_copied_lines).
+// `control`, where every line whose key ends in "database" names one (g_copied_lines).
 void collect_named_databases(const std::vector<ControlEntry>& entries) {
   bool ingestion = false;
   bool inhalation = false;

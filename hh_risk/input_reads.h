@@ -34,10 +34,13 @@ ReadBackValues read_back_values(const ControlLineComparison& compared,
 //  - the `values` they read back from `control`: the ingestion run's "single timestep" and
 //    "default", its residency period database ("ED database"), opened as the run opens it, and
 //    the inhalation run's "micro model", exactly "ombrel" or "pondrel";
-//  - every table that the run, and for the inhalation run its model, reads in the input
-//    databases, the chemical properties database and the residency period database: each
-//    database opened, each table there and readable by the run's user (table_read_refusal), and
-//    those of which the run needs a row holding one.
+//  - every read that the run, and for the inhalation run its model, makes in the input databases,
+//    the chemical properties database and the residency period database (input_tables.h): each
+//    database opened, each table there with every column the run reads, readable by the run's
+//    user (read_refusal: a column grant that leaves one out is refused), and those of which the
+//    run needs a row holding one;
+//  - the ranges of ADDresults as the ingestion run reads them, time steps outside 0 to 200
+//    refused.
 // Tables that only some data make a run read (ED_data, breastmilk, cohortpath, HHBenchmark) are
 // checked like the rest: which of them a run reads depends on rows it reads after the drop.
 // Returns 0, or 1 after the message of the read that would fail: the run's own, with the reason

@@ -29,9 +29,10 @@ extern bool g_overwrite_output;
 // reads or writes.
 extern std::vector<std::string> g_named_databases;
 
-// The lines that go into the `control` tables (none when no run ends switched on), where the
-// residency period database is looked up under "ED database" as the server compares keys: a
-// results database is never made over it either.
+// The lines that go into the `control` tables (none when no run ends switched on). A results
+// database is never made over a database that one of them names under a key ending in "database"
+// either, keys compared as the server compares them there (the residency period database under
+// "ED database", hh_metrics' "ombrel pop database").
 extern std::vector<ControlEntry> g_copied_lines;
 
 extern const char* const g_version;

@@ -9,9 +9,11 @@
 
 #include "control_table.h"
 #include "copied_text.h"
+#include "database_drop.h"
 #include "database_names.h"
 #include "input_tables.h"
 #include "lock_wait.h"
+#include "output_rights.h"
 #include "program_state.h"
 #include "risk_keys.h"
 #include "run_lock.h"
@@ -64,18 +66,27 @@ struct ResultsDb {
   mysqlpp::Connection& conn;
   const char* open_error;    // "Error opening output risk ... database: "
   const char* create_error;  // "Error creating risk ... database. "
+  const char* what;          // "risk ... database"
 };
 
+// Keys of hh_risk and hh_metrics that name a database end so; a line under any such key in the
+// control file names a database that the run may not replace, the keys hh_risk only carries for
+// hh_metrics ("ombrel pop database") included.
+const char* const kDatabaseKeySuffix = "database";
+
 // Why `name` may not be made a results database, or an empty text when it may: a database of the
-// server itself, or one that the control file also names for another database (one the run reads,
-// the other results database, or the residency period database found under "ED database" in
-// `control`), compared as the server compares database names and `control` keys.
+// server itself, or one that the control file also names for another database (the other results
+// database, or any database named under a key ending in "database", which the `control` tables
+// will hold: the inputs, the residency period database under "ED database", the databases of
+// hh_metrics), compared as the server compares database names and `control` keys. The switch
+// "overwrite output database" names none.
 std::string refusal_reason(mysqlpp::Connection& conn, const std::string& name) {
   std::vector<std::string> names = g_named_databases;
-  const ControlLineComparison residency = compare_control_lines(
-      conn, g_copied_lines, created_control_table(), {risk_keys::kEdDatabase});
-  for (std::size_t i = 0; i < residency.name_of.size(); ++i) {
-    if (residency.name_of[i]) names.push_back(g_copied_lines[i].value);
+  const ControlLineComparison keys =
+      compare_control_lines(conn, g_copied_lines, created_control_table(),
+                            {risk_keys::kOverwriteOutput}, kDatabaseKeySuffix);
+  for (std::size_t i = 0; i < g_copied_lines.size(); ++i) {
+    if (keys.ends_in_suffix[i] && !keys.name_of[i]) names.push_back(g_copied_lines[i].value);
   }
   names.push_back(name);
   const std::vector<std::string> folded = server_folded(conn, names);
@@ -153,9 +164,11 @@ int create_results_db(const ResultsDb& db, const std::string& name, bool overwri
   const std::string id = quote_identifier(name);
   try {
     mysqlpp::Query query = db.conn.query();
-    if (overwrite) exec_statement(query, "drop database if exists " + id);
+    // A database that a file the server did not make keeps from being dropped is made anew in
+    // place, emptied, rather than failing this run and every later one.
+    const bool emptied = overwrite && dropped_but_for_its_directory(db.conn, name, db.what);
     try {
-      exec_statement(query, "create database " + id);
+      if (!emptied) exec_statement(query, "create database " + id);
     } catch (const mysqlpp::BadQuery& e) {
       if (e.errnum() == kErrDbCreateExists) {
         std::cerr << "Database Already exists!!!" << std::endl;
@@ -175,16 +188,12 @@ int create_results_db(const ResultsDb& db, const std::string& name, bool overwri
   return 0;
 }
 
-// What a run does in a results database: makes it (dropping it first under overwrite), makes its
-// tables and indexes, writes, updates, purges and reads their rows, and widens copied columns.
+// The rights of results_db_rights, asked on a name no grant names: those on every table of the
+// database, which the run makes anew.
 int check_results_rights(const ResultsDb& db, const std::string& name, bool overwrite) {
-  std::vector<TableRight> rights = {TableRight::kCreate, TableRight::kInsert, TableRight::kUpdate,
-                                    TableRight::kDelete, TableRight::kIndex,  TableRight::kAlter,
-                                    TableRight::kSelect};
-  if (overwrite) rights.push_back(TableRight::kDrop);
   try {
-    const std::string refusal =
-        table_rights_refusal(db.conn, name, kAnyTable, rights, "make " + name);
+    const std::string refusal = table_rights_refusal(db.conn, name, kAnyTable,
+                                                     results_db_rights(overwrite), "make " + name);
     if (refusal.empty()) return 0;
     std::cerr << db.create_error << refusal << std::endl;
   } catch (const mysqlpp::Exception& e) {
@@ -196,10 +205,12 @@ int check_results_rights(const ResultsDb& db, const std::string& name, bool over
 
 const ResultsDb kCohortRiskDb = {g_cohort_risk_conn,
                                  "Error opening output risk ingestion database: ",
-                                 "Error creating risk ingestion database. "};
+                                 "Error creating risk ingestion database. ",
+                                 "risk ingestion database"};
 const ResultsDb kMicroRiskDb = {g_micro_risk_conn,
                                 "Error opening output risk inhalation database: ",
-                                "Error creating risk inhalation database. "};
+                                "Error creating risk inhalation database. ",
+                                "risk inhalation database"};
 
 }  // namespace
 
@@ -221,8 +232,9 @@ int open_micro_db(const std::string& name) {
   try {
     mysqlpp::Query query = g_micro_conn.query();
     mysqlpp::StoreQueryResult result =
-        store_statement(query, "select units from " + g_input_tables.inhalation("OutputUnits") +
-                                   " where output = 'AvgExp'");
+        store_statement(query, "select " + select_list(input_tables::kOutputUnits) + " from " +
+                                   g_input_tables.inhalation("OutputUnits") +
+                                   " where Output = 'AvgExp'");
     if (!result || result.num_rows() != 1) {
       std::cerr << "AvgExp units not found in OutputUnits table. Module failed." << std::endl;
       return 1;
@@ -335,9 +347,7 @@ int check_per_results_rights(const std::string& input) {
     // on per_results alone is not counted, and the run is refused rather than drop a table it
     // might not make again.
     const std::string refusal = table_rights_refusal(
-        g_micro_risk_conn, input, kAnyTable,
-        {TableRight::kDrop, TableRight::kCreate, TableRight::kAlter, TableRight::kInsert,
-         TableRight::kUpdate, TableRight::kSelect, TableRight::kIndex},
+        g_micro_risk_conn, input, kAnyTable, per_results_rights(),
         "rebuild the per_results table of " + input);
     if (refusal.empty()) return 0;
     std::cerr << error << refusal << std::endl;

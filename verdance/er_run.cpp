@@ -13,6 +13,7 @@
 #include "field_readers.h"
 #include "input_tables.h"
 #include "lock_wait.h"
+#include "output_drop.h"
 #include "output_tables.h"
 #include "results_writer.h"
 #include "run_lock.h"
@@ -57,20 +58,6 @@ bool ReadInputDatabaseName(CDBObject& output, const std::string& statement, cons
   return true;
 }
 
-// Reads none of the rows of `table` (of `database`, or of the connection's own when empty) but
-// names the columns the run reads there: a table that is missing, lacks a column, may not be read
-// or is locked by another session fails here, before any output table is replaced.
-bool CheckInput(CDBObject& db, const std::string& database, const std::string& table,
-                const std::string& columns) {
-  const std::string source =
-      database.empty() ? table : quav::quote_identifier(database) + "." + table;
-  if (db.RunQuery("select " + columns + " from " + source + " x limit 0")) return true;
-  std::cerr << "Error: Input table " << table << " of database "
-            << (database.empty() ? db.databaseName() : database) << " cannot be read."
-            << std::endl;
-  return false;
-}
-
 // Holds the output database `name` for the run on the output connection: a second run would
 // replace the tables this one writes. False after the message.
 bool ClaimOutput(DBWriteObject& output, const std::string& name) {
@@ -113,11 +100,12 @@ class EcoRiskRun {
  private:
   bool FindInputDatabases();
   bool LookUpModelTables();
+  bool CheckOutputs();
   bool CheckInputs();
   bool CheckCompartments();
   bool CheckControlLines();
+  bool Refuse(const std::string& refusal) const;
   bool ReplaceOutputTables();
-  bool EverySpelling(const std::vector<std::string>& names, std::vector<std::string>& dropped);
   void WarnOfNegativeConcentrations() const;
   bool AddOutputIndexes();
   bool AddCudralIndexes();
@@ -132,6 +120,7 @@ class EcoRiskRun {
   DBWriteObject output_;
   CDBObject cudral_;
   CTimestep timestep_;
+  OutputDrop drop_;
   std::unique_ptr<ResultsWriter> writer_;
   std::vector<std::string> volumeElements_;
 };
@@ -156,7 +145,7 @@ int EcoRiskRun::Run(int argc, const char* const* argv) {
                          g_inputTables.output)) {
     return 1;
   }
-  if (!FindInputDatabases()) return 1;
+  if (!CheckOutputs() || !FindInputDatabases()) return 1;
   if (cudral_.Connect(control_.cudralDatabase) != 0) return 1;
   if (!LookUpModelTables() || !CheckInputs() || !AddOutputIndexes() || !AddCudralIndexes()) {
     return 1;
@@ -253,45 +242,30 @@ bool EcoRiskRun::LookUpModelTables() {
   return true;
 }
 
+// Every read the run declares, probed as the run's user in the three databases, each through the
+// connection that makes most of its reads (the effects database's through the output connection,
+// which fills the name tables): a table, column or privilege the run would miss once its outputs
+// are dropped is refused now.
 bool EcoRiskRun::CheckInputs() {
-  // The columns that the run's statements read in each table.
-  static const std::pair<const char*, const char*> kOutputInputs[] = {
-      {"tblER_VE", "VEID, CompID, PAC"},
-      {"tblER_Comp", "CompID, AbbrevBM, BenchmarkID, Receptor_ID"},
-      {"tblER_Benchmarks",
-       "BenchmarkName, Units, AbbrevBM, Receptor_ID, CAS, IsUserDefined, BenchmarkID, Benchmark, "
-       "Dist_Parameter_1, Dist_Parameter_2, Dist_Parameter_3, Dist_Parameter_4, Dist_Parameter_5"},
-      {"tblER_Timesteps",
-       "AbbrevBM, TimeStepType, BeginTimeStep, EndTimeStep, Duration, TimeBasis"},
+  const struct {
+    CDBObject& db;
+    const std::string& database;
+    const quav::TableNames& tables;
+    const std::vector<quav::TableRead>& reads;
+  } declared[] = {
+      {output_, control_.outputDatabase, g_inputTables.output, kErOutputReads},
+      {cudral_, control_.cudralDatabase, g_inputTables.cudral, kCudralReads},
+      {output_, control_.effectsDatabase, g_inputTables.effects, kEffectsReads},
   };
-  static const std::pair<const char*, const char*> kCudralInputs[] = {
-      {"Results", "time, value, runid, VarID"},
-      {"Variables", "VarID, VEID, CompID, Lookupname, Units, duration, avg_or_inst, chemid"},
-      {"Chemicals", "chemid, CAS"},
-  };
-  for (const auto& [table, columns] : kOutputInputs) {
-    if (!CheckInput(output_, "", g_inputTables.output(table), columns)) return false;
-  }
-  for (const auto& [table, columns] : kCudralInputs) {
-    if (!CheckInput(cudral_, "", g_inputTables.cudral(table), columns)) return false;
-  }
-  // The sources of the name tables, read through the output connection as their fills read them;
-  // the effects database is checked here, not after every result row is written.
-  const std::pair<const CTableDef*, std::string> sources[] = {
-      {&g_veNamesTable, ""},
-      {&g_receptorNamesTable, control_.effectsDatabase},
-      {&g_chemicalNamesTable, control_.cudralDatabase},
-      {&g_bmNamesTable, ""},
-      {&g_compNamesTable, control_.cudralDatabase},
-  };
-  for (const auto& [table, database] : sources) {
-    std::string columns = table->selectList;
-    if (columns.empty()) {
-      for (const auto& column : table->columns) {
-        columns += (columns.empty() ? "x." : ", x.") + column.name;
+  for (const auto& d : declared) {
+    try {
+      if (!Refuse(quav::reads_refusal(d.db.Connection(), d.database, d.tables, d.reads))) {
+        return false;
       }
+    } catch (const mysqlpp::Exception& e) {
+      return Refuse("The input tables of database " + d.database + " cannot be read. " +
+                    e.what());
     }
-    if (!CheckInput(output_, database, table->sourceTable, columns)) return false;
   }
   return true;
 }
@@ -312,6 +286,28 @@ bool EcoRiskRun::CheckCompartments() {
   return true;
 }
 
+// The tables the drop will name and the rights to make them again, known before anything is
+// dropped or any index added: a user who may drop the previous results but not make new ones,
+// or a table of the user's own under another spelling of an output table's name, would otherwise
+// cost the previous results.
+bool EcoRiskRun::CheckOutputs() {
+  try {
+    return Refuse(PlanOutputDrop(output_.Connection(), control_.outputDatabase, drop_)) &&
+           Refuse(OutputRightsRefusal(output_.Connection(), control_.outputDatabase));
+  } catch (const mysqlpp::Exception& e) {
+    return Refuse("The output tables of " + control_.outputDatabase +
+                  " and the rights of the run's user there cannot be checked. " + e.what());
+  }
+}
+
+// True for no refusal; otherwise false after the refusal's message.
+bool EcoRiskRun::Refuse(const std::string& refusal) const {
+  if (refusal.empty()) return true;
+  std::cerr << "Error: " << refusal << " The tables of the ER output database "
+            << control_.outputDatabase << " are not replaced." << std::endl;
+  return false;
+}
+
 // Every line of the control file goes into the `control` table that the run makes afresh in the
 // output database, whose primary key takes each key once (as the database's collation compares
 // keys): a line it would refuse is refused at the start, before any table is dropped or any index
@@ -325,25 +321,24 @@ bool EcoRiskRun::CheckControlLines() {
     refused = "The control file's lines cannot be checked against the control table. " +
               std::string(e.what());
   }
-  if (refused.empty()) return true;
-  std::cerr << "Error: " << refused << " The tables of the ER output database "
-            << control_.outputDatabase << " are not replaced." << std::endl;
-  return false;
+  return Refuse(refused);
 }
 
 // The output tables are dropped by one statement, which takes the locks of all of them before it
 // drops any: a table that another session holds (a user reading the last results in an open
 // transaction) ends the run with every previous table as it was, rather than with Results
 // emptied and the name tables not yet replaced. selectedtimes is among them: the "selected" time
-// steps replace its rows, not the table, during the run.
+// steps replace its rows, not the table, during the run. The statement also names the other
+// spellings of output tables that CheckOutputs found, each named once it is dropped.
 bool EcoRiskRun::ReplaceOutputTables() {
+  if (!output_.DropTables(drop_.names)) return false;
+  for (const OtherSpelling& other : drop_.others) {
+    std::cerr << "Dropped the table " << other.name << " of the ER output database "
+              << control_.outputDatabase << ": it held the output table " << other.output
+              << " of an earlier run, under another spelling." << std::endl;
+  }
   CTableDef* const nameTables[] = {&g_veNamesTable, &g_receptorNamesTable, &g_chemicalNamesTable,
                                    &g_bmNamesTable, &g_compNamesTable};
-  std::vector<std::string> names = {g_timesTable.name, g_controlTable.name, g_resultsTable.name};
-  for (const CTableDef* table : nameTables) names.push_back(table->name);
-  names.push_back(g_selectedTimesTable.name);
-  std::vector<std::string> dropped;
-  if (!EverySpelling(names, dropped) || !output_.DropTables(dropped)) return false;
 
   if (!output_.CreateTable(g_timesTable.name, g_timesTable.CreateSql())) return false;
   g_timesTable.SetColumn("recnum", 1);
@@ -356,31 +351,6 @@ bool EcoRiskRun::ReplaceOutputTables() {
     if (!output_.CreateTable(table->name, table->CreateSql())) return false;
   }
   return output_.CreateTable(g_selectedTimesTable.name, g_selectedTimesTable.CreateSql());
-}
-
-// The output tables `names` as the drop names them, into `dropped`: each under its own name and
-// under every other spelling that the output database holds it by. A study moved from a server
-// that folds names holds `results` and `tbler_venames` on one that tells them apart; left there,
-// the old spelling would keep the old server's rows beside the run's. On a server that folds names
-// the list is `names` itself, and so is the statement. A spelling the server lists is quoted. False
-// after the message when the tables cannot be listed.
-bool EcoRiskRun::EverySpelling(const std::vector<std::string>& names,
-                               std::vector<std::string>& dropped) {
-  quav::TableNames held;
-  try {
-    held = quav::TableNames(output_.Connection(), names);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << "Error: The tables of the ER output database " << control_.outputDatabase
-              << " cannot be listed; its tables are not replaced. " << e.what() << std::endl;
-    return false;
-  }
-  for (const std::string& name : names) {
-    dropped.push_back(name);
-    for (const std::string& other : held.spellings(name)) {
-      if (other != name) dropped.push_back(quav::quote_identifier(other));
-    }
-  }
-  return true;
 }
 
 // A negative concentration is no concentration a model should give; its quotient is written as
@@ -483,8 +453,9 @@ bool EcoRiskRun::BenchmarkKey(const std::string& VEID, const std::string& CompID
   CBenchmarks& benchmark = g_benchmark;
   benchmark.Clear();
   const std::string query =
-      FillTemplate("select * from %s where concat(%s, %s) = %s",
-                   {g_inputTables.output("tblER_Benchmarks"), "AbbrevBM", "BenchmarkID",
+      FillTemplate("select %s from %s where concat(%s, %s) = %s",
+                   {DeclaredColumns(kErOutputReads, "tblER_Benchmarks"),
+                    g_inputTables.output("tblER_Benchmarks"), "AbbrevBM", "BenchmarkID",
                     output_.Quoted(key)});
   Trace("ERMain:  Benchmarks query: " + query);
   if (!benchmark.Read(query, output_)) {

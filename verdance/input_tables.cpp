@@ -1,13 +1,64 @@
-// The input tables of the three databases of a study, found whatever letter case their database
-// gives them.
+// The reads of a run in the three databases of a study, and their tables found whatever letter
+// case their database gives them.
 #include "input_tables.h"
 
 #include <iostream>
 #include <mysql++/mysql++.h>
+#include <stdexcept>
 
 namespace verdance {
 
+namespace {
+
+std::vector<std::string> TablesOf(const std::vector<quav::TableRead>& reads) {
+  std::vector<std::string> tables;
+  for (const quav::TableRead& read : reads) tables.push_back(read.table);
+  return tables;
+}
+
+}  // namespace
+
+// The lists, the lookups and the benchmark and time-step rows of the run, and the sources of the
+// name tables tblER_VENames (VEID, VEName, PAC) and tblER_BMNames (its every column).
+const std::vector<quav::TableRead> kErOutputReads = {
+    {"input_databases", {"db_type", "db_name"}},
+    {"tblER_VE", {"VEID", "CompID", "VEName", "PAC"}},
+    {"tblER_Comp", {"CompID", "AbbrevBM", "BenchmarkID", "Receptor_ID"}},
+    {"tblER_Benchmarks",
+     {"BenchmarkID", "BenchmarkName", "Benchmark", "Units", "AbbrevBM", "Endpoint", "Effect",
+      "IsUserDefined", "Dist_Parameter_1", "Dist_Parameter_2", "Dist_Parameter_3",
+      "Dist_Parameter_4", "Dist_Parameter_5", "Receptor_ID", "CAS"}},
+    {"tblER_Timesteps",
+     {"AbbrevBM", "TimeStepType", "BeginTimeStep", "EndTimeStep", "Duration", "TimeBasis"}},
+};
+
+// The time series and the chemical counts, and the sources of tblER_ChemicalNames (chemid, CAS,
+// name) and tblER_CompNames (objid, objname).
+const std::vector<quav::TableRead> kCudralReads = {
+    {"Chemicals", {"chemid", "CAS", "name"}},
+    {"Variables", {"VarID", "VEID", "CompID", "Lookupname", "Units", "duration", "avg_or_inst",
+                   "chemid"}},
+    {"Results", {"runid", "VarID", "time", "value"}},
+    {"objects", {"objid", "objname"}},
+};
+
+// The source of tblER_ReceptorNames.
+const std::vector<quav::TableRead> kEffectsReads = {
+    {"tbl_receptor", {"Receptor_ID", "Receptor_Name", "Receptor_Group"}},
+};
+
+const quav::InputDatabase kErOutput = {keys::kOutputDatabase, TablesOf(kErOutputReads)};
+const quav::InputDatabase kCudral = {"cudral", TablesOf(kCudralReads)};
+const quav::InputDatabase kEffects = {"effects", TablesOf(kEffectsReads)};
+
 InputTables g_inputTables;
+
+std::string DeclaredColumns(const std::vector<quav::TableRead>& reads, const std::string& table) {
+  for (const quav::TableRead& read : reads) {
+    if (read.table == table) return quav::select_list(read);
+  }
+  throw std::logic_error("no declared read of table " + table);
+}
 
 bool LookUpInputTables(CDBObject& db, const std::string& database, const quav::InputDatabase& input,
                        quav::TableNames& names) {

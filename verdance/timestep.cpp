@@ -28,8 +28,9 @@ std::string SeriesTables() {
 
 bool CTimestep::Read(CDBObject& db, const std::string& abbrevBM) {
   const std::string statement =
-      FillTemplate("select * from %s where AbbrevBM=%s",
-                   {g_inputTables.output("tblER_Timesteps"), db.Quoted(abbrevBM)});
+      FillTemplate("select %s from %s where AbbrevBM=%s",
+                   {DeclaredColumns(kErOutputReads, "tblER_Timesteps"),
+                    g_inputTables.output("tblER_Timesteps"), db.Quoted(abbrevBM)});
   if (!db.RunQuery(statement)) return false;
   if (db.Result().num_rows() != 1) {
     std::cerr << "Error:  Error reading Timestep - no records or multiple records returned.\n"

@@ -56,7 +56,9 @@ int CohortRisk::run_monte_carlo(mysqlpp::Connection& in, mysqlpp::Connection& ri
     }
   } release{*this};
 
-  if (int status = read_ranges(in, ranges_); status != 0) return status;
+  if (int status = read_input_ranges(in, input_tables_("ADDresults"), ranges_); status != 0) {
+    return status;
+  }
   if (int status = open_ed_database(risk); status != 0) return status;
   Rand15 draws(static_cast<std::uint32_t>(settings_.random_ed ? std::time(nullptr) : 0));
   if (int status = write_chemical_names(risk, ranges_.first_chemical, ranges_.last_chemical);
@@ -79,38 +81,6 @@ int CohortRisk::run_monte_carlo(mysqlpp::Connection& in, mysqlpp::Connection& ri
     // A value that cannot be written as a number (a risk beyond the range of a float, say).
     return fail("Error computing ingestion results for Monte Carlo = " + text_of(iteration) +
                 ". " + e.what());
-  }
-  return 0;
-}
-
-int CohortRisk::read_ranges(mysqlpp::Connection& in, InputRanges& ranges) {
-  const char* const error = "Error reading min/max Monte Carlo iteration numbers from ingestion "
-                            "database. ";
-  try {
-    require_connected(in);
-    mysqlpp::StoreQueryResult result = store_statement(
-        in,
-        "Select min(real_num), max(real_num), min(time_step), max(time_step), min(VE_num), "
-        "max(VE_num), min(chemical_num), max(chemical_num) from " + input_tables_("ADDresults"));
-    if (!result || result.num_rows() == 0 || result[0][0].is_null()) {
-      std::cerr << error << "ADDresults holds no rows." << std::endl;
-      return 1;
-    }
-    const mysqlpp::Row& row = result[0];
-    long long* const targets[] = {&ranges.first_iteration, &ranges.last_iteration,
-                                  &ranges.first_step,      &ranges.last_step,
-                                  &ranges.first_ve,        &ranges.last_ve,
-                                  &ranges.first_chemical,  &ranges.last_chemical};
-    for (std::size_t i = 0; i < 8; ++i) *targets[i] = field_number<long long>(row[i]);
-  } catch (const mysqlpp::Exception& e) {
-    std::cerr << error << e.what() << std::endl;
-    return 1;
-  }
-  if (ranges.first_step < 0 || ranges.last_step >= kTimeStepSlots) {
-    std::cerr << "Time steps of ADDresults run from " << ranges.first_step << " to "
-              << ranges.last_step << "; the ingestion run handles time steps 0 to "
-              << kTimeStepSlots - 1 << "." << std::endl;
-    return 1;
   }
   return 0;
 }

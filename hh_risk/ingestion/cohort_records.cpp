@@ -7,6 +7,7 @@
 
 #include "cohort_fields.h"
 #include "db_connect.h"
+#include "input_tables.h"
 #include "lock_wait.h"
 #include "risk_keys.h"
 #include "sql_text.h"
@@ -147,7 +148,7 @@ int CohortChemical::read_benchmark(mysqlpp::Connection& props, const std::string
     require_connected(props);
     mysqlpp::Query query = props.query();
     mysqlpp::StoreQueryResult result = store_statement(
-        query, "Select ChemBM, ChemBreastMilkExp, ChemCSF, ChemName, ChemRFD  from " + table +
+        query, "Select " + select_list(input_tables::kIngestionBenchmarks) + " from " + table +
                    " where CAS = " + sql_quote(props, cas));
     if (!result || result.num_rows() == 0) {
       std::cerr << "Failed to find health benchmark for CAS = " << cas << std::endl;

@@ -8,6 +8,7 @@
 
 #include "cohort_fields.h"
 #include "copied_text.h"
+#include "input_tables.h"
 #include "lock_wait.h"
 #include "results_dbs.h"
 #include "sql_text.h"
@@ -43,7 +44,8 @@ int CohortRisk::load_chemicals(mysqlpp::Connection& in, mysqlpp::Connection& ris
   mysqlpp::StoreQueryResult rows;
   try {
     require_connected(in);
-    rows = store_statement(in, "Select * from " + input_tables_("chemical"));
+    rows = store_statement(in, "Select " + select_list(input_tables::kChemical) + " from " +
+                                   input_tables_("chemical"));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error selecting chemical list from ingestion database." << e.what() << std::endl;
     return 1;
@@ -107,7 +109,8 @@ int CohortRisk::load_pathways(mysqlpp::Connection& in, mysqlpp::Connection& risk
   mysqlpp::StoreQueryResult rows;
   try {
     require_connected(in);
-    rows = store_statement(in, "Select * from " + input_tables_("pathway"));
+    rows = store_statement(in, "Select " + select_list(input_tables::kPathway) + " from " +
+                                   input_tables_("pathway"));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error reading pathways from input database. " << e.what() << std::endl;
     return 1;
@@ -168,7 +171,8 @@ int CohortRisk::load_cohorts(mysqlpp::Connection& in, mysqlpp::Connection& risk)
     try {
       require_connected(in);
       mysqlpp::StoreQueryResult result =
-          store_statement(in, "select * from " + input_tables_("cohort") +
+          store_statement(in, "select " + select_list(input_tables::kCohort) + " from " +
+                                  input_tables_("cohort") +
                                   " where cohort_num = " + std::to_string(n));
       if (!result || result.num_rows() == 0) {
         cohort.make_placeholder(n);

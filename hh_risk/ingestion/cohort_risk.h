@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cohort_doses.h"
+#include "cohort_ranges.h"
 #include "cohort_records.h"
 #include "cohort_windows.h"
 #include "connection_reserve.h"
@@ -48,15 +49,6 @@ class CohortRisk {
   int purge_chemicals(mysqlpp::Connection& risk);
 
  private:
-  // The smallest and largest values of ADDresults over which the loops run.
-  struct InputRanges {
-    long long first_iteration, last_iteration;
-    long long first_step, last_step;
-    long long first_ve, last_ve;
-    long long first_chemical, last_chemical;
-  };
-
-  int read_ranges(mysqlpp::Connection& in, InputRanges& ranges);
   int open_ed_database(mysqlpp::Connection& risk);
   int exposure_duration(int n, long long iteration, int ed_tag, int& ed);
   int run_cohort(mysqlpp::Connection& in, long long iteration, int ed_tag, int n);

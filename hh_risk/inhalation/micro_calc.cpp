@@ -8,6 +8,7 @@
 
 #include "db_connect.h"
 #include "field_readers.h"
+#include "input_tables.h"
 #include "lock_wait.h"
 #include "micro_risk.h"
 #include "micro_tables.h"
@@ -140,7 +141,7 @@ const char* const kCreateDemoGroups =
 
 TableCopy demo_groups_copy(const TableNames& in) {
   TableCopy c;
-  c.select = "select demo_grp, gender, RaceID, agebin from " + in("demo_grp");
+  c.select = "select " + select_list(input_tables::kDemoGroups) + " from " + in("demo_grp");
   c.select_error = "Error reading demographic groups from PONDREL database; ";
   c.insert_head = "insert into demo_grp (demo_grp, gender, RaceID, agebin) values ";
   c.insert_error = "Error saving demographic groups to risk results database; ";

@@ -6,6 +6,7 @@
 #include "control_table.h"
 #include "copied_text.h"
 #include "field_readers.h"
+#include "input_tables.h"
 #include "lock_wait.h"
 #include "micro_risk.h"
 #include "micro_tables.h"
@@ -32,20 +33,23 @@ const char* const kCreatePerResults =
     "chemical_num smallint, hsect int, risk_timestep smallint, AvgExp float, age smallint, "
     "gender char(1) not null, RaceID tinyint not null, primary key (recnum) )";
 
-// Every exposure record of `results` joined to its person and the person's home sector.
+// Every exposure record of `results` joined to its person and the person's home sector. Each
+// column is named with the table that input_tables.h reads it from, so that the check before the
+// drop, which probes those reads, has made every read of this statement (a column that two of the
+// tables hold is then no longer ambiguous).
 std::string fill_per_results(const TableNames& in) {
-  const std::string& persons = in("persons");
-  const std::string& results = in("results");
-  const std::string& sectors = in("sectors");
+  const std::string persons = in("persons") + ".";
+  const std::string results = in("results") + ".";
+  const std::string sectors = in("sectors") + ".";
   return "insert into per_results (RunID, person, StudyAreaID, FacilityID, "
          "SourceTypeID, chemical_num, hsect, risk_timestep, "
          "AvgExp, age, gender, RaceID) "
-         "select " + persons + ".RunID, " + persons + ".personid, " + results +
-         ".StudyAreaID, FacilityID, "
-         "SourceTypeID, chemical_num, " + sectors + ".hsectID, risk_timestep, "
-         "AvgExp, age, gender, race from " + persons + ", " + results + ", " + sectors +
-         " where " + results + ".personID = " + persons + ".personID and " + sectors +
-         ".sector_num = " + persons + ".hsect";
+         "select " + persons + "RunID, " + persons + "personID, " + results + "StudyAreaID, " +
+         results + "FacilityID, " + results + "SourceTypeID, " + results + "chemical_num, " +
+         sectors + "hsectID, " + results + "risk_timestep, " + results + "AvgExp, " + persons +
+         "age, " + persons + "gender, " + persons + "race from " + in("persons") + ", " +
+         in("results") + ", " + in("sectors") + " where " + results + "personID = " + persons +
+         "personID and " + sectors + "sector_num = " + persons + "hsect";
 }
 
 // The records of `results` that the join above leaves out: no pair of a `persons` row of the
@@ -88,7 +92,7 @@ constexpr long long kPersonsNamed = 10;
 
 TableCopy races_copy(const TableNames& in) {
   TableCopy c;
-  c.select = "select RaceID, RaceDesc, ShortDesc from " + in("races");
+  c.select = "select " + select_list(input_tables::kRaces) + " from " + in("races");
   c.select_error = "No races found in input database. Module failed. ";
   c.select_error_shows_server = false;
   c.none_message = "No races found in input inhalation database. ";
@@ -103,7 +107,8 @@ TableCopy races_copy(const TableNames& in) {
 TableCopy sectors_copy(const TableNames& in, bool ombrel) {
   TableCopy c;
   c.select = ombrel ? "select hsectid, sectorname from " + in("sectors")
-                    : "select hsect, hsectString from " + in("hsectTable");
+                    : "select " + select_list(input_tables::kHsectTable) + " from " +
+                          in("hsectTable");
   c.select_error = ombrel ? "Error reading sectors from input Ombrel database; "
                           : "Error reading sectors from input PONDREL database; ";
   c.insert_head = kInsertSectors;
@@ -121,8 +126,10 @@ TableCopy source_types_copy(const TableNames& in, bool ombrel) {
                     : "create table SourceTypes (SourceTypeID tinyint unsigned not null, "
                       "SourceTypeName varchar(100), primary key (SourceTypeID) )";
   c.create_error = "Error creating SourceTypes table in output database; ";
-  c.select = ombrel ? "select SourceTypeID, SourceTypeName from " + in("SourceTypes")
-                    : "select SourceTypeID, SourceType_name from " + in("SourceTypes");
+  c.select = "select " +
+             select_list(ombrel ? input_tables::kOmbrelSourceTypes
+                                : input_tables::kPondrelSourceTypes) +
+             " from " + in("SourceTypes");
   c.select_error = "Error reading source types from input database. ";
   c.none_message = "No source types found in input database. ";
   c.none_fails = true;
@@ -140,7 +147,7 @@ TableCopy counties_copy(const TableNames& in) {
              "varchar(75), state_id tinyint unsigned not null, urban_rural_id tinyint unsigned "
              "not null, primary key (county_id), key state (state_id) )";
   c.create_error = "Error creating counties table in output database; ";
-  c.select = "select county_id, county_name, state_id, urban_rural_id from " + in("counties");
+  c.select = "select " + select_list(input_tables::kCounties) + " from " + in("counties");
   c.select_error = "Error reading counties from input database. ";
   c.none_message = "No counties found in input database. ";
   c.none_fails = true;
@@ -156,7 +163,7 @@ TableCopy states_copy(const TableNames& in) {
   c.create = "create table states (state_id tinyint unsigned not null, state_name varchar(75), "
              "primary key (state_id) )";
   c.create_error = "Error creating states table in output database; ";
-  c.select = "select state_id, state_name from " + in("states");
+  c.select = "select " + select_list(input_tables::kStates) + " from " + in("states");
   c.select_error = "Error reading states from input database. ";
   c.none_message = "No states found in input database. ";
   c.none_fails = true;
@@ -174,8 +181,7 @@ TableCopy facilities_copy(const TableNames& in) {
              "StudyAreaID smallint unsigned, primary key (FacilityID), key StudyArea "
              "(StudyAreaID) )";
   c.create_error = "Error creating Facilities table in output database; ";
-  c.select = "select FacilityID, FacilityName, LocationDescription, "
-             "Latitude, Longitude, StudyAreaID from " + in("Facilities");
+  c.select = "select " + select_list(input_tables::kFacilities) + " from " + in("Facilities");
   c.select_error = "Error reading facilities from input database. ";
   c.none_message = "No facilities found in input database. ";
   c.none_fails = true;
@@ -193,7 +199,7 @@ TableCopy study_areas_copy(const TableNames& in) {
   c.create = "create table StudyAreas (StudyAreaID smallint unsigned not null, StudyAreaName "
              "varchar(80), LocationDescription varchar(120), primary key (StudyAreaID) )";
   c.create_error = "Error creating StudyAreas table in output database; ";
-  c.select = "select StudyAreaID, StudyAreaName, LocationDescription from " + in("StudyAreas");
+  c.select = "select " + select_list(input_tables::kStudyAreas) + " from " + in("StudyAreas");
   c.select_error = "Error reading study areas from input database. ";
   c.none_message = "No study areas found in input database. ";
   c.none_fails = true;
@@ -215,7 +221,9 @@ int MicroChemical::read_benchmark(mysqlpp::Connection& chem_props, const std::st
   mysqlpp::StoreQueryResult result;
   try {
     require_connected(chem_props);
-    result = store_statement(chem_props, "Select ChemURF, ChemRFC, ChemName from " + table +
+    result = store_statement(chem_props, "Select " +
+                                             select_list(input_tables::kInhalationBenchmarks) +
+                                             " from " + table +
                                              " where CAS = " + sql_quote(chem_props, cas));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error selecting health benchmark for CAS = " << cas << ". " << e.what()
@@ -266,7 +274,8 @@ int MicroRisk::load_chemicals(mysqlpp::Connection& input, mysqlpp::Connection& o
   mysqlpp::StoreQueryResult result;
   try {
     require_connected(input);
-    result = store_statement(input, "Select * from " + input_tables_("chemicals"));
+    result = store_statement(input, "Select " + select_list(input_tables::kChemicals) + " from " +
+                                        input_tables_("chemicals"));
   } catch (const mysqlpp::Exception& e) {
     std::cerr << "Error selecting chemical list from inhalation database." << e.what() << std::endl;
     return 1;

@@ -2,6 +2,8 @@
 // creation of the two results databases, against the throwaway server.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "control_table.h"
@@ -225,6 +227,58 @@ TEST_F(DriverTest, AResultsDatabaseNeverReplacesADatabaseTheFileAlsoNames) {
   EXPECT_EQ(qt::query_value(micro.conn(), "select units from OutputUnits"), "ug/m3");
 }
 
+TEST_F(DriverTest, AResultsDatabaseNeverReplacesADatabaseNamedUnderAnyKeyEndingInDatabase) {
+  // A population database that the file names for hh_metrics, under a key hh_risk only carries:
+  // named as either results database, it is refused before anything is dropped, with every table
+  // as it was, under any key that ends in "database" as the control table compares keys.
+  qt::ScratchDb population("hh_pop");
+  qt::exec_script(population.conn(),
+                  "create table TotPop (HSectID int, PopCnt int);\n"
+                  "insert into TotPop values (4001, 120), (4002, 80);\n"
+                  "create table Ages (age int);\ninsert into Ages values (1), (2);");
+  const auto before = qt::table_checksums(admin_, population.name());
+  const std::string other = qt::unique_db_name("hh_pop_other");
+  struct Case {
+    std::string what;
+    std::string lines;  // %: the population database
+    bool refused;
+  };
+  const Case cases[] = {
+      {"as hh_metrics names it", "inhalation=true\nombrel pop database=%\nrisk database micro=%\n",
+       true},
+      {"in another letter case, with blanks after the key",
+       "inhalation=true\nrisk database micro=%\nOmbrel Pop DATABASE  =%\n", true},
+      {"under a key neither program reads",
+       "inhalation=true\narchive database=%\nrisk database micro=%\n", true},
+      {"as the ingestion results",
+       "ingestion=true\nombrel pop database=%\nrisk database cohort=%\n", true},
+      // The key names another database: the run replaces its results.
+      {"another database", "inhalation=true\nombrel pop database=" + other +
+                               "\nrisk database micro=%\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string lines = c.lines;
+    for (std::size_t at = lines.find('%'); at != std::string::npos; at = lines.find('%', at)) {
+      lines.replace(at, 1, population.name());
+    }
+    const bool ingestion = contains(lines, "ingestion=true");
+    const auto r = run("overwrite output database=true\n" + lines +
+                       study_lines(ingestion, !ingestion));
+    if (!c.refused) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "Error opening output risk " +
+                                    std::string(ingestion ? "ingestion" : "inhalation") +
+                                    " database: " + population.name() +
+                                    " is also named for another database in the control file\n"))
+        << r.err;
+    EXPECT_EQ(qt::table_checksums(admin_, population.name()), before);
+  }
+}
+
 TEST_F(DriverTest, ResultsDatabasesNeverReplaceWhatTheRunOrTheServerNeeds) {
   // A database with a precious table, named by the cases below as the one the run reads.
   qt::ScratchDb kept("hh_keep");
@@ -382,7 +436,9 @@ TEST_F(DriverTest, ARefusalOfTheSecondResultsDatabaseLeavesTheFirstAsItWas) {
   }
 }
 
-TEST_F(DriverTest, OnlyTheLinesOfARunThatIsSwitchedOnNameItsDatabases) {
+TEST_F(DriverTest, OnlyTheResultsLinesOfARunThatIsSwitchedOnNameItsDatabases) {
+  // A results database line names its database only while its run is on; a line whose key ends in
+  // "database" names one whatever the switches, as the control table will hold it.
   struct Case {
     std::string what;
     std::string lines;  // before "risk database micro=<name>", which also the lines name as %
@@ -392,10 +448,9 @@ TEST_F(DriverTest, OnlyTheLinesOfARunThatIsSwitchedOnNameItsDatabases) {
       {"the ingestion run switched off", "ingestion=false\nrisk database cohort=%\n", false},
       {"the ingestion run switched off after the line",
        "ingestion=true\nrisk database cohort=%\ningestion=false\n", true},
-      {"the ingestion run never switched on", "cohort database=%\n", false},
-      // The run has no input inhalation database then: refused when its inputs are checked.
+      {"the ingestion run never switched on", "cohort database=%\n", true},
       {"the inhalation run switched on only after the line",
-       "micro database=%\ninhalation=true\n", false},
+       "micro database=%\ninhalation=true\n", true},
       {"the ingestion run switched on", "ingestion=true\nrisk database cohort=%\n", true},
   };
   for (const auto& c : cases) {
@@ -415,18 +470,60 @@ TEST_F(DriverTest, OnlyTheLinesOfARunThatIsSwitchedOnNameItsDatabases) {
         << r.err;
     if (c.refused) {
       EXPECT_EQ(r.status, 1);
-    } else if (names_input) {
-      EXPECT_EQ(r.status, 1);
-      EXPECT_TRUE(contains(r.err, "Error selecting chemical list from inhalation database. No "
-                                  "\"micro database\" line was read while the inhalation run was "
-                                  "switched on.\n"))
-          << r.err;
     } else {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(qt::query_value(admin_, "select control_value from `" + db +
                                             "`.control where control_info = 'risk database micro'"),
                 db);
     }
+  }
+}
+
+TEST_F(DriverTest, AFileInAResultsDatabasesDirectoryKeepsNoRunFromReplacingIt) {
+  // A file the server did not make in the directory of each results database (a user's export
+  // written there by a bare name) keeps the server from removing it once its tables are dropped:
+  // the run goes on in the emptied database, says so, and completes; so does every later run.
+  const std::string cohort = qt::unique_db_name("hh_file_ing");
+  const std::string micro = qt::unique_db_name("hh_file_inh");
+  qt::DropOnExit drop({cohort, micro});
+  const std::string control = "overwrite output database=true\ningestion=true\nrisk database "
+                              "cohort=" + cohort + "\ninhalation=true\nrisk database micro=" +
+                              micro + "\n" + study_lines(true, true);
+  ASSERT_EQ(run(control).status, 0);
+  const std::string datadir = qt::query_value(admin_, "select @@datadir");
+  std::vector<std::filesystem::path> exports;
+  for (const std::string& db : {cohort, micro}) {
+    exports.push_back(std::filesystem::path(datadir) / db / "risks.txt");
+    std::ofstream(exports.back()) << "1\t0.5\n";
+  }
+  struct Remove {
+    std::vector<std::filesystem::path>& files;
+    ~Remove() {
+      for (const auto& file : files) std::filesystem::remove(file);
+    }
+  } remove{exports};
+  for (int later = 0; later < 2; ++later) {
+    SCOPED_TRACE(later);
+    const auto r = run(control);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const auto& [run, db] : {std::pair<std::string, std::string>{"ingestion", cohort},
+                                  {"inhalation", micro}}) {
+      EXPECT_EQ(qt::occurrences(r.err, "Warning: the risk " + run + " database " + db +
+                                           " was emptied, but its directory on the database "
+                                           "server's host holds files the server did not make"),
+                1u)
+          << r.err;
+      // Complete: its end time stamped, its control table that of this run alone.
+      EXPECT_EQ(qt::query_value(admin_, "select count(*) from `" + db +
+                                            "`.times where endtime is not null"),
+                "1");
+      EXPECT_EQ(qt::query_value(admin_, "select count(*) from `" + db +
+                                            "`.control where control_info = 'Control File'"),
+                "1");
+    }
+    EXPECT_NE(qt::query_value(admin_, "select count(*) from `" + cohort + "`.cancer_risk"), "0");
+    // The study's chemicals have no inhalation benchmarks: its reference tables show the run.
+    EXPECT_NE(qt::query_value(admin_, "select count(*) from `" + micro + "`.counties"), "0");
   }
 }
 

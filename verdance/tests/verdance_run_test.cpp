@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <iterator>
+#include <map>
 #include <optional>
 
 #include "db_support.h"
+#include "input_tables.h"
 #include "run_lock.h"
 #include "sql_text.h"
 #include "text_checks.h"
@@ -28,6 +31,15 @@ using Rows = std::vector<std::vector<std::string>>;
 const std::string kDropOutputTables =
     "drop table if exists times, control, Results, tblER_VENames, tblER_ReceptorNames, "
     "tblER_ChemicalNames, tblER_BMNames, tblER_CompNames, selectedtimes";
+
+// The selects of a benchmark's row and of its time-step row, which read the declared columns.
+const std::string kBenchmarkRow =
+    "select `BenchmarkID`, `BenchmarkName`, `Benchmark`, `Units`, `AbbrevBM`, `Endpoint`, "
+    "`Effect`, `IsUserDefined`, `Dist_Parameter_1`, `Dist_Parameter_2`, `Dist_Parameter_3`, "
+    "`Dist_Parameter_4`, `Dist_Parameter_5`, `Receptor_ID`, `CAS` from tblER_Benchmarks";
+const std::string kTimestepRow =
+    "select `AbbrevBM`, `TimeStepType`, `BeginTimeStep`, `EndTimeStep`, `Duration`, `TimeBasis` "
+    "from tblER_Timesteps";
 
 // One Results row as the tests read it back: VEID, CompID, Receptor_ID, CAS, AbbrevBM,
 // BenchmarkID, TimeBasis, Time, runID, HQ.
@@ -103,6 +115,22 @@ class VerdanceRun : public ::testing::Test {
   }
 
   std::string Value(const std::string& sql) { return qt::query_value(output_.conn(), sql); }
+
+  // Grants `user` what a run needs and nothing more: SELECT on exactly the reads the run declares
+  // in the three databases, and in the ER output database the rights to replace its output
+  // tables, with SELECT only on those it reads back. The output tables must exist (a run made
+  // them), since a grant on a table names one that exists.
+  void GrantTheRunsNeeds(const qt::ScratchUser& user) {
+    qt::grant_reads(output_.conn(), user.account(), output_.name(), kErOutputReads);
+    qt::grant_reads(output_.conn(), user.account(), cudral_.name(), kCudralReads);
+    qt::grant_reads(output_.conn(), user.account(), effects_.name(), kEffectsReads);
+    const std::string db = quav::quote_identifier(output_.name());
+    Exec("grant insert, update, delete, create, drop, index, create temporary tables on " + db +
+         ".* to " + user.account());
+    for (const char* table : {"times", "Results", "selectedtimes"}) {
+      Exec("grant select on " + db + "." + table + " to " + user.account());
+    }
+  }
 
   // Database names that need quoting as identifiers: the effects and output databases are read
   // and written by qualified names. The output database's name holds a letter beyond ASCII.
@@ -314,6 +342,83 @@ TEST_F(VerdanceRun, AMovedStudysOutputTablesAreReplacedWhateverTheCaseOfTheirNam
   EXPECT_EQ(Value(own), as_made);
   EXPECT_EQ(Results(), kAllRows);
   EXPECT_EQ(Value("select count(*) from tblER_ReceptorNames"), "2");
+  // Each table dropped under its old spelling is named.
+  for (const char* table : {"Results", "tblER_VENames", "tblER_ReceptorNames",
+                            "tblER_ChemicalNames", "tblER_BMNames", "tblER_CompNames"}) {
+    std::string old = table;
+    for (char& letter : old) letter = static_cast<char>(std::tolower(letter));
+    EXPECT_TRUE(qt::contains(r.err, "\nDropped the table " + old +
+                                        " of the ER output database " + output_.name() +
+                                        ": it held the output table " + table +
+                                        " of an earlier run, under another spelling.\n"))
+        << r.err;
+  }
+  EXPECT_EQ(qt::occurrences(r.err, "Dropped the table"), 6u) << r.err;
+}
+
+// A table of the user's own whose name is another spelling of an output table's is not the run's
+// to drop: unless it has the columns the run makes, the run is refused before anything is
+// dropped.
+TEST_F(VerdanceRun, AUsersTableUnderAnotherSpellingOfAnOutputIsKept) {
+  if (!qt::registered_for_case_sensitive_names()) {
+    GTEST_SKIP() << "registered once more on the server that tells table names apart";
+  }
+  ASSERT_EQ(Run().status, 0);
+  const std::string kept =
+      ": the run would drop it with its own output tables. Rename it. The tables of the ER "
+      "output database " + output_.name() + " are not replaced.\n";
+  const std::string holds = "Error: The ER output database " + output_.name() + " holds ";
+  const struct {
+    const char* made;
+    const char* dropped;
+    std::string refusal;
+  } cases[] = {
+      {"create table SELECTEDTIMES (Time datetime, note varchar(20));\n"
+       "insert into SELECTEDTIMES values ('2001-06-01 00:00:00', 'mine')",
+       "drop table SELECTEDTIMES",
+       holds + "a table SELECTEDTIMES, whose name differs from that of the output table "
+               "selectedtimes only in letter case but whose columns (Time, note) are not those "
+               "the run makes (Time)" + kept},
+      // The run's columns, in another order.
+      {"create table Control (control_value varchar(255), control_info varchar(50))",
+       "drop table Control",
+       holds + "a table Control, whose name differs from that of the output table control only "
+               "in letter case but whose columns (control_value, control_info) are not those the "
+               "run makes (control_info, control_value)" + kept},
+      {"create view RESULTS as select * from Results", "drop view RESULTS",
+       holds + "a view RESULTS, whose name differs from that of the output table Results only in "
+               "letter case" + kept},
+  };
+  // Listed in the order of their names, which the server compares without regard to case: two
+  // spellings of one name come in either order.
+  const auto checksums = [&] {
+    auto tables = qt::table_checksums(output_.conn(), output_.name());
+    std::sort(tables.begin(), tables.end());
+    return tables;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.made);
+    Exec(c.made);
+    const auto before = checksums();
+    const auto r = Run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(qt::contains(r.err, c.refusal)) << r.err;
+    EXPECT_EQ(checksums(), before);
+    Exec(c.dropped);
+  }
+  // One with the columns the run makes is an earlier run's output: dropped, and said.
+  Exec("create table TIMES like times");
+  const auto r = Run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(qt::contains(r.err, "\nDropped the table TIMES of the ER output database " +
+                                      output_.name() +
+                                      ": it held the output table times of an earlier run, "
+                                      "under another spelling.\n"))
+      << r.err;
+  EXPECT_EQ(Value("select count(*) from information_schema.tables where table_schema = "
+                  "database() and table_name = binary 'TIMES'"),
+            "0");
+  EXPECT_EQ(Results(), kAllRows);
 }
 
 TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
@@ -335,8 +440,8 @@ TEST_F(VerdanceRun, FailuresEndTheRunAndKeepTheRowsBefore) {
   };
   const Case cases[] = {
       {"missing time-step row", "", "delete from tblER_Timesteps where AbbrevBM = 'TW'",
-       "Error:  Error reading Timestep - no records or multiple records returned.\nQuery: "
-       "'select * from tblER_Timesteps where AbbrevBM='TW''\n",
+       "Error:  Error reading Timestep - no records or multiple records returned.\nQuery: '" +
+           kTimestepRow + " where AbbrevBM='TW''\n",
        soil1},
       {"unknown time-step type", "",
        "update tblER_Timesteps set TimeStepType = 'first' where "
@@ -416,9 +521,10 @@ TEST_F(VerdanceRun, InputThatWouldBecomeSqlIsRefusedOrStaysText) {
        "update tblER_Benchmarks set CAS = '7440-43-9'' or ''1''=''1' where AbbrevBM = 'AIR'", 0,
        "\nWarning: no chemical found for CAS = 7440-43-9' or '1'='1\n"},
       {"quote in a benchmark key", "insert into tblER_Comp values (13, 'AIR''', 4, 104)", 1,
-       "\nCBenchmarks:  No rows or more than one row returned from benchmark value query. \n"
-       "select * from tblER_Benchmarks where concat(AbbrevBM, BenchmarkID) = 'AIR\\'4'\n"
-       "Error reading from tblER_Benchmarks for benchmark = AIR'4\n"},
+       "\nCBenchmarks:  No rows or more than one row returned from benchmark value query. \n" +
+           kBenchmarkRow +
+           " where concat(AbbrevBM, BenchmarkID) = 'AIR\\'4'\n"
+           "Error reading from tblER_Benchmarks for benchmark = AIR'4\n"},
   };
   for (const auto& c : cases) {
     Reload();
@@ -701,47 +807,68 @@ TEST_F(VerdanceRun, BenchmarksThatSelectNothingAreNamedAndNegativeOnesIgnored) {
 }
 
 TEST_F(VerdanceRun, InputsThatCannotBeReadLeaveThePreviousResults) {
-  // Every input is opened and checked before the run replaces an output table: after each of
-  // these failures the previous run's Results, times and control are as they were.
+  // Every read the run declares is made, without rows, before the run replaces an output table:
+  // after each of these refusals every table of the ER output database is as it was.
   struct Case {
     const char* name;
     std::string cudral_sql;
     std::string output_sql;
-    std::string err;  // the end of standard error
+    std::string effects_sql;
+    std::string refusal;  // after "Error: ", before the output database's words
   };
   const Case cases[] = {
       {"unknown Cudral database", "",
-       "update input_databases set db_name = 'ver_no_such_model' where db_type = 'cudral'",
+       "update input_databases set db_name = 'ver_no_such_model' where db_type = 'cudral'", "",
+       ""},
+      {"unknown effects database", "",
+       "update input_databases set db_name = 'ver_no_such_effects' where db_type = 'effects'", "",
+       "The database ver_no_such_effects holds no table tbl_receptor."},
+      {"a Cudral table missing", "drop table objects", "", "",
+       "The database " + cudral_.name() + " holds no table objects."},
+      {"an output database's table missing", "", "drop table tblER_Timesteps", "",
+       "The database " + output_.name() + " holds no table tblER_Timesteps."},
+      {"a column missing", "", "alter table tblER_Timesteps drop column TimeBasis", "",
+       "The table tblER_Timesteps of " + output_.name() + " holds no column TimeBasis."},
+      // Columns that only the name tables' fills read, at the very end of a run.
+      {"a chemical's name missing", "alter table Chemicals drop column name", "", "",
+       "The table Chemicals of " + cudral_.name() + " holds no column name."},
+      {"two receptor columns missing", "", "",
+       "alter table tbl_receptor drop column Receptor_Name, drop column Receptor_Group",
+       "The table tbl_receptor of " + effects_.name() +
+           " holds no columns Receptor_Name and Receptor_Group."},
+      {"a benchmark's effect missing", "", "alter table tblER_Benchmarks drop column Effect", "",
+       "The table tblER_Benchmarks of " + output_.name() + " holds no column Effect."},
+      {"no volume element", "", "delete from tblER_VE", "", ""},
+      // No benchmark would be screened: the previous results would give way to none.
+      {"no compartment", "", "delete from tblER_Comp", "", ""},
+  };
+  const std::map<std::string, std::string> otherEnds = {
+      {"unknown Cudral database",
        "Error:  Error opening database ver_no_such_model; ; Unknown database "
        "'ver_no_such_model'\n"},
-      {"unknown effects database", "",
-       "update input_databases set db_name = 'ver_no_such_effects' where db_type = 'effects'",
-       "Error: Input table tbl_receptor of database ver_no_such_effects cannot be read.\n"},
-      {"a Cudral table missing", "drop table objects", "",
-       "Error: Input table objects of database " + cudral_.name() + " cannot be read.\n"},
-      {"a column missing", "", "alter table tblER_Timesteps drop column TimeBasis",
-       "Error: Input table tblER_Timesteps of database " + output_.name() + " cannot be read.\n"},
-      {"no volume element", "", "delete from tblER_VE",
-       "No volume elements found in table tbler_ve.\n"},
-      // No benchmark would be screened: the previous results would give way to none.
-      {"no compartment", "", "delete from tblER_Comp",
-       "No compartments found in table tbler_comp.\n"},
+      {"no volume element", "No volume elements found in table tbler_ve.\n"},
+      {"no compartment", "No compartments found in table tbler_comp.\n"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Reload();
     ASSERT_EQ(Run().status, 0);
     Exec("update times set begtime = '2000-01-01 00:00:00'");
     if (!c.cudral_sql.empty()) qt::exec_script(cudral_.conn(), c.cudral_sql);
+    if (!c.effects_sql.empty()) qt::exec_script(effects_.conn(), c.effects_sql);
     if (!c.output_sql.empty()) Exec(c.output_sql);
+    const auto before = qt::table_checksums(output_.conn(), output_.name());
     const auto r = Run();
-    EXPECT_EQ(r.status, 1) << c.name;
-    ASSERT_GE(r.err.size(), c.err.size()) << c.name << "\n" << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - c.err.size()), c.err) << c.name << "\n" << r.err;
-    EXPECT_EQ(Results(), kAllRows) << c.name;
+    EXPECT_EQ(r.status, 1);
+    const std::string end = c.refusal.empty() ? otherEnds.at(c.name)
+                                              : "\nError: " + c.refusal +
+                                                    " The tables of the ER output database " +
+                                                    output_.name() + " are not replaced.\n";
+    ASSERT_GE(r.err.size(), end.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - end.size()), end) << r.err;
+    EXPECT_EQ(qt::table_checksums(output_.conn(), output_.name()), before);
     EXPECT_EQ(Value("select concat(begtime, ' ', endtime is not null) from times"),
-              "2000-01-01 00:00:00 1")
-        << c.name;
-    EXPECT_EQ(Value("select count(*) from tblER_VENames"), "2") << c.name;
+              "2000-01-01 00:00:00 1");
   }
 }
 
@@ -835,23 +962,29 @@ TEST_F(VerdanceRun, ASecondRunOnTheSameOutputIsRefusedAtOnce) {
 }
 
 TEST_F(VerdanceRun, AStatementThatWaitsTooLongForALockIsNamed) {
-  // Another session holds a table; the run waits a second for it: a check of the model's results,
-  // and the statement that replaces the output tables of an earlier run.
+  // Another session holds a table; the run waits a second for it: the check of the model's
+  // results, and that of the right to read back an output table of an earlier run.
   ASSERT_EQ(Run().status, 0);
   const std::string waited =
       "Lock wait timeout exceeded; try restarting transaction (the statement that waited: ";
-  const std::string check = "select time, value, runid, VarID from Results x limit 0";
+  const std::string check = "select /* read check */ `runid`, `VarID`, `time`, `value` from `" +
+                            cudral_.name() + "`.`Results` limit 0";
+  const std::string readBack = "select 1 from `" + output_.name() + "`.`times` where false";
+  const std::string kept =
+      " The tables of the ER output database " + output_.name() + " are not replaced.\n";
   const struct {
     qt::ScratchDb& db;
     const char* table;
     std::string message;
   } cases[] = {
       {cudral_, "Results",
-       "Error:  Error executing query '" + check + "'\n" + waited + check +
-           ")\nError: Input table Results of database " + cudral_.name() +
-           " cannot be read.\n"},
+       "Error: The input tables of database " + cudral_.name() + " cannot be read. " + waited +
+           check + ")" + kept},
+      // The run reads times back at its end: the check of that right waits for it.
       {output_, "times",
-       "CDBObject:  " + kDropOutputTables + " failed.\n" + waited + kDropOutputTables + ")\n"},
+       "Error: The output tables of " + output_.name() +
+           " and the rights of the run's user there cannot be checked. " + waited + readBack +
+           ")" + kept},
   };
   const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
   for (const auto& c : cases) {
@@ -1236,6 +1369,86 @@ TEST_F(VerdanceRun, NamesAreCopiedWholeWhereTheInputHoldsLongerOnes) {
                   {"tbler_receptornames", "Receptor_Group", "varchar(40)"},
                   {"tbler_venames", "VEName", "varchar(80)"},
                   {"tbler_venames", "PAC", "varchar(50)"}}));
+}
+
+TEST_F(VerdanceRun, AUserWhoLacksARightOfTheRunIsRefusedBeforeTheDrop) {
+  // A user granted what a run needs screens the study; one who lacks any one of those rights is
+  // refused before anything is dropped, where a user who may drop the output tables but not make
+  // them again lost every one of them.
+  ASSERT_EQ(Run().status, 0);
+  qt::ScratchUser user("ver_rights");
+  const std::string output = quav::quote_identifier(output_.name());
+  const std::string effects = quav::quote_identifier(effects_.name());
+  const std::string lacks = "User " + user.name() + "@localhost may not ";
+  const std::string make = lacks + "make the output tables of " + output_.name() + ": it lacks the ";
+  const struct {
+    std::string revoke;  // after the grant of every need
+    std::string refusal;
+  } cases[] = {
+      {"create on " + output + ".*", make + "CREATE privilege there."},
+      {"insert on " + output + ".*", make + "INSERT privilege there."},
+      {"update on " + output + ".*", make + "UPDATE privilege there."},
+      {"delete on " + output + ".*", make + "DELETE privilege there."},
+      {"index on " + output + ".*", make + "INDEX privilege there."},
+      {"create temporary tables on " + output + ".*",
+       make + "CREATE TEMPORARY TABLES privilege there."},
+      {"create, index on " + output + ".*", make + "CREATE and INDEX privileges there."},
+      {"select on " + output + ".Results",
+       lacks + "read back the output table Results of " + output_.name() +
+           ": it lacks the SELECT privilege there."},
+      // A column grant that leaves out a column only the name tables' fill reads.
+      {"select (Effect) on " + output + ".tblER_Benchmarks",
+       lacks + "read the column Effect of the table tblER_Benchmarks of " + output_.name() +
+           ": it lacks the SELECT privilege there."},
+      {"select (Receptor_ID, Receptor_Name, Receptor_Group) on " + effects + ".tbl_receptor",
+       lacks + "read the table tbl_receptor of " + effects_.name() +
+           ": it lacks the SELECT privilege there."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.revoke);
+    GrantTheRunsNeeds(user);
+    Exec("revoke " + c.revoke + " from " + user.account());
+    const auto before = qt::table_checksums(output_.conn(), output_.name());
+    const auto r = RunWith(user.login());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(qt::contains(r.err, "\nError: " + c.refusal +
+                                        " The tables of the ER output database " +
+                                        output_.name() + " are not replaced.\n"))
+        << r.err;
+    EXPECT_EQ(qt::table_checksums(output_.conn(), output_.name()), before);
+    Exec("revoke all privileges, grant option from " + user.account());
+  }
+  GrantTheRunsNeeds(user);
+  const auto r = RunWith(user.login());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Results(), kAllRows);
+}
+
+// The declaration of what a run reads against what it reads: a user granted exactly the declared
+// reads screens the study, with every reader at work (the server refuses any read not declared),
+// and every declared column is named by a statement of the run (on the server that logs every
+// statement, where alone it runs).
+TEST_F(VerdanceRun, TheDeclaredReadsAreThoseARunMakes) {
+  // The water series by "selected" times: the model's results are then joined to selectedtimes.
+  // The dose benchmark given a value, so that a clause of a compartment's variables is read too:
+  // 0.7 mg/kg-d at hour 0 over 0.35 gives 2.
+  Exec("update tblER_Timesteps set TimeStepType = 'selected' where AbbrevBM = 'TW';\n"
+       "update tblER_Benchmarks set Benchmark = 0.35 where AbbrevBM = 'D'");
+  ASSERT_EQ(Run().status, 0);
+  qt::ScratchUser user("ver_reads");
+  GrantTheRunsNeeds(user);
+  const auto r = RunWith(user.login());
+  ASSERT_EQ(r.status, 0) << r.err;
+  Rows rows = kAllRows;
+  rows.insert(rows.begin() + 9, {"1", "12", "103", "7440-43-9", "D", "3", "avg",
+                                 "2001-06-01 00:00:00", "1", "2"});
+  EXPECT_EQ(Results(), rows);
+
+  const std::vector<std::string> statements = qt::logged_statements(output_.conn(), user.name());
+  ASSERT_FALSE(statements.empty()) << "the server logs no statement";
+  for (const auto* reads : {&kErOutputReads, &kCudralReads, &kEffectsReads}) {
+    EXPECT_EQ(qt::unused_reads(statements, *reads), std::vector<std::string>());
+  }
 }
 
 }  // namespace

@@ -3,14 +3,13 @@
 #include "metrics_db.h"
 
 #include <mysql++/mysql++.h>
-#include <mysqld_error.h>
 
 #include <iostream>
 
-#include "connection_facts.h"
 #include "connection_reserve.h"
 #include "control_table.h"
 #include "control_values.h"
+#include "database_drop.h"
 #include "input_tables.h"
 #include "lock_wait.h"
 #include "metrics_keys.h"
@@ -60,34 +59,6 @@ void create_metrics_tables(mysqlpp::Connection& conn) {
 }
 
 namespace {
-
-// Drops the database `name` when it exists. A database whose directory on the server's host holds
-// a file the server did not make (an export written there by name, say) loses its tables, and
-// then the server cannot remove the directory: the database stays, empty, as a new one would be
-// made (its character set the server's default), and the run goes on in it after a warning.
-// Returns whether that happened; raises the wrapper's exception for any other failure, or when
-// tables are left.
-bool dropped_but_for_its_directory(mysqlpp::Connection& conn, const std::string& name) {
-  mysqlpp::Query query = conn.query();
-  try {
-    exec_statement(query, "drop database if exists " + quote_identifier(name));
-    return false;
-  } catch (const mysqlpp::BadQuery& e) {
-    if (e.errnum() != ER_DB_DROP_RMDIR ||
-        count_of(conn, "select count(*) from information_schema.tables where table_schema = " +
-                           sql_quote(conn, name)) != 0) {
-      throw;
-    }
-    std::cerr << "Warning: the risk metrics database " << name
-              << " was emptied, but its directory on the database server's host holds files the "
-                 "server did not make, such as an export written there by an earlier run ("
-              << e.what()
-              << "). The run makes its tables in the emptied database; remove those files to let "
-                 "the server drop it."
-              << std::endl;
-    return true;
-  }
-}
 
 // What the run's statements ask of the risk metrics database: dropping it (and the chains' work
 // tables and pondrel_people, which "truncate table" empties under DROP), making it and its tables
@@ -145,7 +116,7 @@ int create_metrics_db(const std::string& name, const BeforeReplacing& checks,
   const std::string id = quote_identifier(name);
   try {
     mysqlpp::Query query = g_metrics_conn.query();
-    if (!dropped_but_for_its_directory(g_metrics_conn, name)) {
+    if (!dropped_but_for_its_directory(g_metrics_conn, name, "risk metrics database")) {
       exec_statement(query, "create database " + id);
     }
     // The session stays, and with it the lock on the name.

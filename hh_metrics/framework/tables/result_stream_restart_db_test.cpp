@@ -46,10 +46,9 @@ TEST(ResultStreamRestart, AStreamGivenUpAfterARestartInterruptsNoOtherSession) {
   });
   mysqlpp::Connection admin(true);
   qt::connect(admin);
-  EXPECT_TRUE(qt::wait_until([&] {
-    return qt::query_value(admin, "select count(*) from information_schema.processlist where id = " +
-                                      std::to_string(id) + " and info like 'select sleep%'") == "1";
-  }));
+  const std::string sleeping = "select count(*) from information_schema.processlist where id = " +
+                               std::to_string(id) + " and info like 'select sleep%'";
+  EXPECT_TRUE(qt::wait_until([&] { return qt::query_value(admin, sleeping) == "1"; }));
   rows.reset();
   statement.join();
   EXPECT_EQ(slept, "0");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db_support.h"
+#include "input_tables.h"
 #include "table_rights.h"
 #include "text_checks.h"
 
@@ -519,15 +520,15 @@ TEST(CohortRun, AStatementThatWaitsTooLongForALockIsNamed) {
   const std::string waited =
       "Lock wait timeout exceeded; try restarting transaction (the statement that waited: ";
   const struct {
-    const char* table;
+    const TableRead& read;
     bool residency;  // of the residency period database, else of the input
     std::string message;
   } cases[] = {
-      {"ED_data", true, "Error connecting to residency period database. " + waited},
-      {"breastmilk", false, "Error opening ingestion database. " + waited},
+      {input_tables::kEdData, true, "Error connecting to residency period database. " + waited},
+      {input_tables::kBreastMilk, false, "Error opening ingestion database. " + waited},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.table);
+    SCOPED_TRACE(c.read.table);
     Study study;
     fill_complete_study(study);
     ASSERT_EQ(study.run().status, 0);
@@ -535,13 +536,15 @@ TEST(CohortRun, AStatementThatWaitsTooLongForALockIsNamed) {
     const std::string database = c.residency ? study.ed_name() : study.input_name();
     mysqlpp::Connection holder(true);
     qt::connect(holder, database);
-    qt::query_rows(holder, std::string("lock tables ") + c.table + " write");
+    qt::query_rows(holder, "lock tables " + c.read.table + " write");
     const auto r = study.run_control(kOverwrite + study.control(),
                                      qt::lock_wait_env((study.work() / "short_wait").string(), 1));
     qt::query_rows(holder, "unlock tables");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, c.message + kReadCheckMark + "1 from `" + database + "`.`" +
-                                    c.table + "` limit 0)\nThe risk ingestion database " +
+    // The check reads every column the run reads there.
+    EXPECT_TRUE(contains(r.err, c.message + kReadCheckMark + select_list(c.read) + " from `" +
+                                    database + "`.`" + c.read.table +
+                                    "` limit 0)\nThe risk ingestion database " +
                                     study.output_name() + " is left as it was.\n"))
         << r.err;
     EXPECT_EQ(study.checksums(), before);
@@ -569,8 +572,9 @@ TEST(CohortRun, TheInputLineMayComeBeforeTheResultsLine) {
 
 TEST(CohortRun, AnInputTheRunCannotReadLeavesThePreviousResultsAsTheyWere) {
   // A complete run, then one that lacks an input it would read only after replacing the results:
-  // a table gone, one of which it needs a row empty, a line of the control file missing or naming
-  // no database. Refused before the drop, every table of the previous results as it was.
+  // a table or a column gone, one of which it needs a row empty, time steps its tables cannot
+  // hold, a line of the control file missing or naming no database. Refused before the drop,
+  // every table of the previous results as it was.
   const std::string lacks = "The database %in holds no table ";
   struct Case {
     std::string what;
@@ -594,6 +598,26 @@ TEST(CohortRun, AnInputTheRunCannotReadLeavesThePreviousResultsAsTheyWere) {
       {"no row in ADDresults", "delete from ADDresults", "", "", "", "",
        "Error reading min/max Monte Carlo iteration numbers from ingestion database. ADDresults "
        "holds no rows."},
+      // The run's dose tables hold time steps 0 to 200.
+      {"a time step above 200", "insert into ADDresults values (1,1,1,1,1,201,0.001)", "", "", "",
+       "", "Time steps of ADDresults run from 1 to 201; the ingestion run handles time steps 0 to "
+           "200."},
+      {"a time step below 0", "insert into ADDresults values (1,1,1,1,1,-1,0.001)", "", "", "", "",
+       "Time steps of ADDresults run from -1 to 3; the ingestion run handles time steps 0 to 200."},
+      // A column that a statement after the drop would name.
+      {"no ED_type column in cohort", "alter table cohort drop column ED_type", "", "", "", "",
+       "Error opening ingestion database. The table cohort of %in holds no column ED_type."},
+      {"no infantADD column in breastmilk", "alter table breastmilk drop column infantADD", "",
+       "", "", "", "Error opening ingestion database. The table breastmilk of %in holds no column "
+                   "infantADD."},
+      {"no benchmark columns", "",
+       "alter table HHBenchmark drop column ChemBM, drop column ChemRFD", "", "", "",
+       "Error opening chemical properties database. The table HHBenchmark of %props holds no "
+       "columns ChemBM and ChemRFD."},
+      {"no ED_cancer_value column in ED_data", "", "",
+       "alter table ED_data drop column ED_cancer_value", "", "",
+       "Error connecting to residency period database. The table ED_data of %ed holds no column "
+       "ED_cancer_value."},
       {"no realization table", "drop table realization", "", "", "", "",
        "Error reading realization tags from ingestion database. " + lacks + "realization."},
       {"no breastmilk table", "drop table breastmilk", "", "", "", "",
@@ -660,8 +684,8 @@ TEST(CohortRun, AnInputTheRunCannotReadLeavesThePreviousResultsAsTheyWere) {
 
 TEST(CohortRun, ATableTheRunsUserMayNotReadLeavesThePreviousResultsAsTheyWere) {
   // A complete run by the test user, then one by a user of the study's who may make the results
-  // and read every input table but one, as grants on single tables give it: refused before the
-  // drop, naming the table.
+  // and read every input table but one, or only some columns of it, as grants on single tables
+  // and columns give it: refused before the drop, naming the table or the columns.
   mysqlpp::Connection admin(true);
   qt::connect(admin);
   const qt::ScratchUser user("hh_reader");
@@ -669,14 +693,22 @@ TEST(CohortRun, ATableTheRunsUserMayNotReadLeavesThePreviousResultsAsTheyWere) {
     const char* table;
     const char* message;  // before "User ..."
     int database;         // 0 input, 1 chemical properties, 2 residency period
+    std::string columns;  // granted on the table alone, and what the user may not read then
+    std::string refused;
   } cases[] = {
-      {"cohort", "Error opening ingestion database. ", 0},
-      {"breastmilk", "Error opening ingestion database. ", 0},
-      {"HHBenchmark", "Error opening chemical properties database. ", 1},
-      {"ED_data", "Error connecting to residency period database. ", 2},
+      {"cohort", "Error opening ingestion database. ", 0, "", "table"},
+      {"breastmilk", "Error opening ingestion database. ", 0, "", "table"},
+      {"HHBenchmark", "Error opening chemical properties database. ", 1, "", "table"},
+      {"ED_data", "Error connecting to residency period database. ", 2, "", "table"},
+      // A grant of some columns: the user may read the table, not all that the run reads there.
+      {"HHBenchmark", "Error opening chemical properties database. ", 1, "CAS, ChemName",
+       "columns ChemBM, ChemBreastMilkExp, ChemCSF and ChemRFD of the table"},
+      {"ADDresults", "Error reading min/max Monte Carlo iteration numbers from ingestion "
+                     "database. ", 0, "real_num, pathway_num, chemical_num, VE_num, age_group, "
+                                      "time_step", "column ADDresults of the table"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.table);
+    SCOPED_TRACE(std::string(c.table) + " " + c.columns);
     Study study;
     fill_complete_study(study);
     ASSERT_EQ(study.run().status, 0);
@@ -690,16 +722,18 @@ TEST(CohortRun, ATableTheRunsUserMayNotReadLeavesThePreviousResultsAsTheyWere) {
     for (const std::string& database : names) {
       for (const auto& row : qt::query_rows(admin, "show tables from `" + database + "`")) {
         // A server that folds names lists them in lower case.
-        if (database == names[c.database] && strcasecmp(row.at(0).c_str(), c.table) == 0) continue;
-        qt::exec_script(admin, "grant select on `" + database + "`.`" + row.at(0) + "` to " +
-                                   user.account());
+        const bool left_out =
+            database == names[c.database] && strcasecmp(row.at(0).c_str(), c.table) == 0;
+        if (left_out && c.columns.empty()) continue;
+        qt::exec_script(admin, "grant select" + (left_out ? " (" + c.columns + ")" : "") + " on `" +
+                                   database + "`.`" + row.at(0) + "` to " + user.account());
       }
     }
     const auto r = study.run_control(kOverwrite + study.control(), user.login());
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, c.message + ("User " + user.name() + "@localhost may not read the "
-                                             "table ") +
-                                    c.table + " of " + names[c.database] +
+    EXPECT_TRUE(contains(r.err, std::string(c.message) + "User " + user.name() +
+                                    "@localhost may not read the " + c.refused + " " + c.table +
+                                    " of " + names[c.database] +
                                     ": it lacks the SELECT privilege there.\nThe risk ingestion "
                                     "database " + study.output_name() + " is left as it was.\n"))
         << r.err;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "db_support.h"
+#include "input_tables.h"
 #include "run_lock.h"
 #include "table_rights.h"
 #include "text_checks.h"
@@ -267,6 +268,18 @@ TEST_F(MicroStudy, OmbrelRunWritesOneRowPerRecordAndValue) {
 // The records that per_results leaves out (no person, or a home sector number missing from
 // sectors) keep out of the risk tables, and the run ends with one warning that counts them by
 // reason and names the persons when there are few. The fixture's person 103 lives in sector 9.
+TEST_F(MicroStudy, AColumnOfTheJoinThatTwoTablesHoldIsReadFromItsOwnTable) {
+  // results also holds an age and a gender: the join takes each column from the table that
+  // README.md gives it, the person's age and gender from persons (101: 30, M; 102: 40, F).
+  load("micro_ombrel.sql", "alter table results add age smallint default 99, add gender char(1) "
+                           "default 'X';");
+  const auto r = run("ombrel");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(qt::query_rows(micro_.conn(), "select distinct person, age, gender from per_results "
+                                          "order by person"),
+            (Rows{{"101", "30", "M"}, {"102", "40", "F"}}));
+}
+
 TEST_F(MicroStudy, ExposureRecordsLeftOutOfPerResultsAreCountedInTheLastLine) {
   const char* const head =
       "exposure records in results are left out of per_results and get no risk rows: ";
@@ -478,22 +491,25 @@ TEST_F(MicroStudy, AStatementThatWaitsTooLongForALockIsNamed) {
   const std::string waited =
       "Lock wait timeout exceeded; try restarting transaction (the statement that waited: ";
   const struct {
-    const char* table;
+    const TableRead& read;
     std::string message;  // the step's own words, before the server's text
   } cases[] = {
-      {"chemicals", "Error selecting chemical list from inhalation database. "},
-      {"sectors", "Error merging persons, results into per_results table in input database. "},
+      {input_tables::kChemicals, "Error selecting chemical list from inhalation database. "},
+      {input_tables::kSectors,
+       "Error merging persons, results into per_results table in input database. "},
   };
   mysqlpp::Connection holder(true);
   qt::connect(holder, micro_.name());
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.table);
-    qt::query_rows(holder, std::string("lock tables ") + c.table + " write");
+    SCOPED_TRACE(c.read.table);
+    qt::query_rows(holder, "lock tables " + c.read.table + " write");
     const auto r = run("ombrel", env);
     qt::query_rows(holder, "unlock tables");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, c.message + waited + kReadCheckMark + "1 from `" + micro_.name() +
-                                    "`.`" + c.table + "` limit 0)\nThe risk inhalation database " +
+    // The check reads every column the run reads there.
+    EXPECT_TRUE(contains(r.err, c.message + waited + kReadCheckMark + select_list(c.read) +
+                                    " from `" + micro_.name() + "`.`" + c.read.table +
+                                    "` limit 0)\nThe risk inhalation database " +
                                     risk_name_ + " is left as it was.\n"))
         << r.err;
     EXPECT_EQ(qt::table_checksums(admin_, risk_name_), before);
@@ -881,8 +897,8 @@ TEST_F(MicroStudy, ModelNameMustBeExactlyOmbrelOrPondrel) {
 
 TEST_F(MicroStudy, AnInputTheRunCannotReadLeavesThePreviousResultsAsTheyWere) {
   // A complete run of each model, then one that lacks an input it would read only after
-  // replacing the results: a table of its model gone, one of which it needs a row empty, a
-  // database line missing. Refused before the drop, the results and per_results as they were.
+  // replacing the results: a table or a column of its model gone, one of which it needs a row
+  // empty, a database line missing. Refused before the drop, the results and per_results as they were.
   // Neither model's database holds the other's tables: a run asks only for its own.
   const std::string lacks = "The database %micro holds no table ";
   const std::string merge =
@@ -914,6 +930,18 @@ TEST_F(MicroStudy, AnInputTheRunCannotReadLeavesThePreviousResultsAsTheyWere) {
       {"ombrel", "", "drop table HHBenchmark",
        "Error opening chemical properties database. The database %chem holds no table "
        "HHBenchmark."},
+      // A column that a statement after the drop would name.
+      {"ombrel", "alter table persons drop column age", "",
+       merge + "The table persons of %micro holds no column age."},
+      {"ombrel", "alter table Facilities drop column Latitude, drop column Longitude", "",
+       "Error reading facilities from input database. The table Facilities of %micro holds no "
+       "columns Latitude and Longitude."},
+      {"ombrel", "", "alter table HHBenchmark drop column ChemRFC",
+       "Error opening chemical properties database. The table HHBenchmark of %chem holds no "
+       "column ChemRFC."},
+      {"pondrel", "alter table persons drop column demo_grp", "",
+       "Error reading number of records from persons; The table persons of %micro holds no "
+       "column demo_grp."},
       {"pondrel", "drop table hsectTable", "",
        "Error reading sectors from input PONDREL database; " + lacks + "hsectTable."},
       {"pondrel", "drop table counties", "",
@@ -982,9 +1010,10 @@ TEST_F(MicroStudy, AnInputTheRunCannotReadLeavesThePreviousResultsAsTheyWere) {
 
 TEST_F(MicroStudy, ATableTheRunsUserMayNotReadLeavesThePreviousResultsAsTheyWere) {
   // A complete Pondrel run by the test user, then one by a user of the study's who may make the
-  // results and read every input table but one, as grants on single tables give it: refused
-  // before the drop, naming the table. (An Ombrel run needs every right on its input database,
-  // where it rebuilds per_results, and is refused for lacking them first.)
+  // results and read every input table but one, or only some columns of it, as grants on single
+  // tables and columns give it: refused before the drop, naming the table or the columns. (An
+  // Ombrel run needs every right on its input database, where it rebuilds per_results, and is
+  // refused for lacking them first.)
   load("micro_pondrel.sql");
   ASSERT_EQ(run("pondrel").status, 0);
   const auto before = qt::table_checksums(admin_, risk_name_);
@@ -994,26 +1023,39 @@ TEST_F(MicroStudy, ATableTheRunsUserMayNotReadLeavesThePreviousResultsAsTheyWere
   const struct {
     const char* table;
     std::string message;  // before "User ..."
+    std::string columns = "";  // granted on the table alone: the user may read those
+    std::string refused = "table";
   } cases[] = {
       {"races", "No races found in input database. Module failed. "},
       {"demo_grp", "Error reading demographic groups from PONDREL database; "},
       {"persons", "Error reading number of records from persons; "},
+      {"persons", "Error reading number of records from persons; ",
+       "recnum, RunID, person, chemical_num, hsect, state_id, county_id, urban_rural_id, "
+       "risk_timestep, AvgExp, demo_grp",
+       "column SourceTypeID of the table"},
+      // The chemical properties database's benchmarks, their names alone.
+      {"HHBenchmark", "Error opening chemical properties database. ", "CAS, ChemName",
+       "columns ChemURF and ChemRFC of the table"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.table);
+    SCOPED_TRACE(std::string(c.table) + " " + c.columns);
+    const bool benchmarks = std::string(c.table) == "HHBenchmark";
     qt::exec_script(admin_, "revoke all privileges, grant option from " + account + ";\n"
                             "grant all on `" + risk_name_ + "`.* to " + account + ";\n"
-                            "grant select on `" + chem_.name() + "`.* to " + account);
+                            "grant select" + (benchmarks ? " (" + c.columns + ")" : "") +
+                            " on `" + chem_.name() + "`." + (benchmarks ? "HHBenchmark" : "*") +
+                            " to " + account);
     for (const auto& row : qt::query_rows(micro_.conn(), "show tables")) {
-      if (row.at(0) == c.table) continue;
-      qt::exec_script(admin_, "grant select on `" + micro_.name() + "`.`" + row.at(0) + "` to " +
-                                  account);
+      const bool left_out = row.at(0) == c.table;
+      if (left_out && c.columns.empty()) continue;
+      qt::exec_script(admin_, "grant select" + (left_out ? " (" + c.columns + ")" : "") + " on `" +
+                                  micro_.name() + "`.`" + row.at(0) + "` to " + account);
     }
     const auto r = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "", user.login());
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, c.message + "User " + user.name() +
-                                    "@localhost may not read the table " +
-                                    c.table + " of " + micro_.name() +
+    EXPECT_TRUE(contains(r.err, c.message + "User " + user.name() + "@localhost may not read the " +
+                                    c.refused + " " + c.table + " of " +
+                                    (benchmarks ? chem_.name() : micro_.name()) +
                                     ": it lacks the SELECT privilege there.\nThe risk inhalation "
                                     "database " + risk_name_ + " is left as it was.\n"))
         << r.err;
