@@ -301,10 +301,10 @@ void LentConnection::give_back() {
 
 // ---- LentHandle ----
 
-LentHandle::~LentHandle() { release(); }
+LentHandle::~LentHandle() { give_back(); }
 
 bool LentHandle::open(Kind kind, const DbCredentials& credentials, const std::string& database) {
-  release();
+  give_back();
   for (PooledHandle& pooled : the_reserve().handles) {
     if (pooled.lent || pooled.kind != kind) continue;
     pooled.lent = true;
@@ -328,7 +328,7 @@ void LentHandle::discard() {
   mysql_ = nullptr;
 }
 
-void LentHandle::release() {
+void LentHandle::give_back() {
   if (!lent_) {
     discard();
     return;

@@ -107,12 +107,12 @@ class LentHandle {
   MYSQL* get() const { return mysql_; }
   explicit operator bool() const { return mysql_ != nullptr; }
 
+  // Gives the handle back, or closes one of its own, before the object ends.
+  void give_back();
   // Closes the handle rather than giving it back: for one left in the middle of a statement.
   void discard();
 
  private:
-  void release();
-
   MYSQL* mysql_ = nullptr;
   bool lent_ = false;
 };

@@ -20,7 +20,7 @@ InfileLoad::~InfileLoad() {
 
 bool InfileLoad::open(const DbCredentials& credentials, const std::string& database) {
   if (!handle_.open(LentHandle::Kind::kInfile, credentials, database)) {
-    handle_.discard();
+    handle_.give_back();
     return false;
   }
   mysql_ = handle_.get();
