@@ -45,6 +45,19 @@ FirstRow first_row(MYSQL* mysql) {
 
 }  // namespace
 
+bool bulk_execution_offered(MYSQL* mysql) {
+  unsigned long capabilities = 0;
+  unsigned long extended = 0;
+  if (mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) != 0 ||
+      mariadb_get_infov(mysql, MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &extended) != 0) {
+    return false;
+  }
+  // The extended capabilities hold the upper half of the 64 capability bits, and count only for a
+  // server that does not speak as MySQL does.
+  return (capabilities & CLIENT_MYSQL) == 0 &&
+         (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
+}
+
 BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& database,
                        const std::string& table, std::vector<Column> columns,
                        std::size_t rows_per_execute)
@@ -53,22 +66,12 @@ BulkInsert::BulkInsert(const DbCredentials& credentials, const std::string& data
       columns_(std::move(columns)),
       rows_per_execute_(rows_per_execute == 0 ? 1 : rows_per_execute) {
   for (Block& block : blocks_) block.columns.resize(columns_.size());
-  mysql_.reset(mysql_init(nullptr));
-  if (!mysql_) throw BulkInsertError("Out of memory making a database connection", "");
   // Executions are started without waiting for their end; the other calls still block.
-  if (!connect_nonblocking(mysql_.get(), credentials, database)) {
+  if (!mysql_.open(LentHandle::Kind::kBulk, credentials, database)) {
+    if (!mysql_) throw BulkInsertError("Out of memory making a database connection", "");
     fail(mysql_error(mysql_.get()), "");
   }
-  unsigned long capabilities = 0;
-  unsigned long extended = 0;
-  if (mariadb_get_infov(mysql_.get(), MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) == 0 &&
-      mariadb_get_infov(mysql_.get(), MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES,
-                        &extended) == 0) {
-    // The extended capabilities hold the upper half of the 64 capability bits, and count only
-    // for a server that does not speak as MySQL does.
-    bulk_offered_ = (capabilities & CLIENT_MYSQL) == 0 &&
-                    (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
-  }
+  bulk_offered_ = bulk_execution_offered(mysql_.get());
   std::optional<long long> packet;
   try {
     const auto row = first_row(mysql_.get())("select @@max_allowed_packet");
@@ -105,8 +108,6 @@ BulkInsert::~BulkInsert() {
     // A refusal on the way out was reported by whoever ended the writing, or is not wanted.
   }
 }
-
-void BulkInsert::CloseConnection::operator()(MYSQL* mysql) const { mysql_close(mysql); }
 
 void BulkInsert::CloseStatement::operator()(MYSQL_STMT* stmt) const { mysql_stmt_close(stmt); }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "connection_reserve.h"
 #include "db_connect.h"
 
 typedef struct st_mysql MYSQL;
@@ -30,6 +31,10 @@ class BulkInsertError : public std::runtime_error {
   std::string statement_;
 };
 
+// Whether the server of `mysql`, a connected handle, offers bulk execution, which is MariaDB's own:
+// a MySQL server does not.
+bool bulk_execution_offered(MYSQL* mysql);
+
 // Rows wait in a block; a full block is sent as one execution, and while the server stores it the
 // caller goes on filling the next block (the connection is the client library's non-blocking one,
 // so no thread is started). At most one execution is in flight: sending a block first waits for
@@ -44,9 +49,10 @@ class BulkInsert {
     Kind kind;
   };
 
-  // Opens a connection of its own to `database` (made as connect_to makes one, with the client
-  // section of the option files) and prepares "insert into <table> (<columns>) values (?, ...)".
-  // The table name is placed as given. Raises BulkInsertError.
+  // Opens a connection of its own to `database` (the run's reserve lends one, LentHandle; else
+  // it is made as connect_to makes one, with the client section of the option files) and
+  // prepares "insert into <table> (<columns>) values (?, ...)". The table name is placed as
+  // given. Raises BulkInsertError.
   // An execution carries at most rows_per_execute rows and stays within half the server's
   // max_allowed_packet: a larger packet makes the server drop the connection.
   BulkInsert(const DbCredentials& credentials, const std::string& database,
@@ -127,14 +133,11 @@ class BulkInsert {
   bool bulk_offered_ = false;
   bool engine_known_ = false;
   std::optional<bool> keeps_rows_;  // of a failed execution, when known
-  struct CloseConnection {
-    void operator()(MYSQL* mysql) const;
-  };
   struct CloseStatement {
     void operator()(MYSQL_STMT* stmt) const;
   };
-  // Declared in this order so that the statement is closed before its connection.
-  std::unique_ptr<MYSQL, CloseConnection> mysql_;
+  // Declared in this order so that the statement is closed before its connection is given back.
+  LentHandle mysql_;
   std::unique_ptr<MYSQL_STMT, CloseStatement> stmt_;
 };
 

@@ -8,6 +8,7 @@
 #include <mysql++/mysql++.h>
 #include <mysqld_error.h>
 
+#include "connection_reserve.h"
 #include "lock_wait.h"
 #include "table_names.h"
 
@@ -35,6 +36,8 @@ int credentials_from_env(DbCredentials& credentials) {
 
 void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
                 const std::string& database) {
+  // A connection the run opened before it replaced anything stays its session.
+  if (attach_reserved(conn, database)) return;
   if (conn.connected()) conn.disconnect();
   // Options are dropped by a disconnect, so they are set again for every attempt.
   conn.set_option(new mysqlpp::ReadDefaultGroupOption("client"));

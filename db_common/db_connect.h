@@ -43,6 +43,8 @@ inline constexpr const char* kLongIdleSession = "set session wait_timeout = 3153
 // client section of the option files, attached to `database` or, when it is empty, to none. The
 // session waits for a lock at most kLockWaitSeconds (lock_wait.h), is strict (kStrictSession) and
 // is not closed for being idle (kLongIdleSession).
+// A connection of the run's reserve (connection_reserve.h), opened before the run replaced
+// anything, is attached to `database` on its open session instead of being made anew.
 // A refused connection raises the wrapper's exception.
 void connect_to(mysqlpp::Connection& conn, const DbCredentials& credentials,
                 const std::string& database);

@@ -97,7 +97,7 @@ SharedLocks table_locks(mysqlpp::Connection& conn, const std::string& database,
 TableClaim own_lock_refusal(mysqlpp::Connection& conn, const SharedLocks& locks) {
   const long long holder = lock_holder(conn, locks.own(conn));
   const bool rebuild = holder != 0 && lock_holder(conn, locks.rebuild_mark(conn)) == holder;
-  return {rebuild ? TableClaimState::kRebuilt : TableClaimState::kLocked, holder, ""};
+  return {rebuild ? TableClaimState::kRebuilt : TableClaimState::kLocked, holder, "", 0};
 }
 
 TableClaim claim_to_rebuild(mysqlpp::Connection& conn, const SharedLocks& locks) {
@@ -122,19 +122,21 @@ TableClaim claim_to_rebuild(mysqlpp::Connection& conn, const SharedLocks& locks)
     const long long other = lock_holder(conn, reader);
     release(conn, locks.rebuild_mark(conn));
     release(conn, locks.own(conn));
-    return {TableClaimState::kRead, other, ""};
+    return {TableClaimState::kRead, other, "", 0};
   }
   return {};
 }
 
-TableClaim claim_to_read(mysqlpp::Connection& conn, const SharedLocks& locks) {
+TableClaim claim_to_read(mysqlpp::Connection& conn, const SharedLocks& locks,
+                         int run_connections) {
   require_connected(conn);
+  const int readers = readers_admitted(conn, run_connections);
   if (!claim(conn, locks.own_prefix, locks.digest)) return own_lock_refusal(conn, locks);
-  TableClaim claim_made{TableClaimState::kTooManyReaders, 0, ""};
-  for (int slot = 1; slot <= kTableReaderLocks; ++slot) {
+  TableClaim claim_made{TableClaimState::kTooManyReaders, 0, "", readers};
+  for (int slot = 1; slot <= readers; ++slot) {
     const std::string reader = locks.reader(conn, slot);
     if (select_value(conn, "get_lock(" + reader + ", 0)") == "1") {
-      claim_made = {TableClaimState::kHeld, 0, select_value(conn, reader)};
+      claim_made = {TableClaimState::kHeld, 0, select_value(conn, reader), 0};
       break;
     }
   }
@@ -143,6 +145,20 @@ TableClaim claim_to_read(mysqlpp::Connection& conn, const SharedLocks& locks) {
 }
 
 }  // namespace
+
+int readers_admitted(mysqlpp::Connection& conn, int run_connections) {
+  // The session value of max_user_connections is the user's own limit where its account has one,
+  // else the server's for every user; 0 is none.
+  mysqlpp::Query query = conn.query();
+  const mysqlpp::StoreQueryResult limits =
+      store_statement(query, "select @@max_connections, @@session.max_user_connections");
+  long long connections = integer_field(field_text(limits.at(0).at(0)), "max_connections");
+  const long long per_user =
+      integer_field(field_text(limits.at(0).at(1)), "max_user_connections");
+  if (per_user > 0) connections = std::min(connections, per_user);
+  const long long runs = connections / std::max(run_connections, 1);
+  return static_cast<int>(std::clamp<long long>(runs, 1, kTableReaderLocks));
+}
 
 bool claim_output_database(mysqlpp::Connection& conn, const std::string& name) {
   require_connected(conn);
@@ -163,9 +179,9 @@ TableClaim claim_table_to_rebuild(mysqlpp::Connection& conn, const std::string& 
 }
 
 TableClaim claim_table_to_read(mysqlpp::Connection& conn, const std::string& database,
-                               const std::string& table) {
+                               const std::string& table, int run_connections) {
   require_connected(conn);
-  return claim_to_read(conn, table_locks(conn, database, table));
+  return claim_to_read(conn, table_locks(conn, database, table), run_connections);
 }
 
 TableClaim claim_database_to_rebuild(mysqlpp::Connection& conn, const std::string& database) {
@@ -175,9 +191,10 @@ TableClaim claim_database_to_rebuild(mysqlpp::Connection& conn, const std::strin
   return made;
 }
 
-TableClaim claim_database_to_read(mysqlpp::Connection& conn, const std::string& database) {
+TableClaim claim_database_to_read(mysqlpp::Connection& conn, const std::string& database,
+                                  int run_connections) {
   require_connected(conn);
-  TableClaim made = claim_to_read(conn, database_locks(conn, database));
+  TableClaim made = claim_to_read(conn, database_locks(conn, database), run_connections);
   made.of_database = true;
   return made;
 }

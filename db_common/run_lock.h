@@ -44,8 +44,16 @@ bool claim_output_table(mysqlpp::Connection& conn, const std::string& database,
 // free. Readers never wait for each other; a reader cannot start while a rebuild holds it, nor a
 // rebuild while a reader does, whichever came first.
 
-// Reader locks per database or table: as many runs may read one at once.
+// Reader locks per database or table: at most as many runs may read one at once, and fewer where
+// the server's connections serve fewer (readers_admitted).
 constexpr int kTableReaderLocks = 32;
+
+// The runs that may read one database or table at once, each holding `run_connections`
+// connections to the server at once (connection_reserve.h): as many as the connections the
+// server gives the session's user serve (max_connections, or the user's max_user_connections
+// where that is lower), at most kTableReaderLocks, and at least one, which the run's reserve then
+// refuses when it cannot be served. Raises the wrapper's exception.
+int readers_admitted(mysqlpp::Connection& conn, int run_connections);
 
 enum class TableClaimState {
   kHeld,            // the claim is the session's until it is given back or the session ends
@@ -60,6 +68,7 @@ struct TableClaim {
   long long other = 0;      // the server's connection id of the session in the way, when known
   std::string reader_lock;  // the reader lock held, empty for a rebuild's claim
   bool of_database = false;  // a claim on a whole database, else on a table of one
+  int readers = 0;           // kTooManyReaders: the runs admitted to read at once
 };
 
 // How a refused claim names the session in the way (the claim's state is neither kHeld nor
@@ -78,14 +87,16 @@ TableClaim claim_table_to_rebuild(mysqlpp::Connection& conn, const std::string& 
 
 // For a run that reads `table` of `database` and must not meet it half rebuilt: a reader lock,
 // taken while the table's own lock is held for a moment (waiting kRunLockWaitSeconds for it at
-// most). Raises the wrapper's exception when the server cannot say.
+// most), one of the first readers_admitted(conn, run_connections). Raises the wrapper's exception
+// when the server cannot say.
 TableClaim claim_table_to_read(mysqlpp::Connection& conn, const std::string& database,
-                               const std::string& table);
+                               const std::string& table, int run_connections = 1);
 
 // The same for a whole database that a run replaces while others read it: its own lock is the one
 // claim_output_database takes, so a rebuild's claim is also the run's lock on its output.
 TableClaim claim_database_to_rebuild(mysqlpp::Connection& conn, const std::string& database);
-TableClaim claim_database_to_read(mysqlpp::Connection& conn, const std::string& database);
+TableClaim claim_database_to_read(mysqlpp::Connection& conn, const std::string& database,
+                                  int run_connections = 1);
 
 // After claim_output_database refused `name`: the session that holds the lock, as far as the
 // server tells, for claim_holder (kRebuilt or kLocked, `other` 0 when the lock has been let go

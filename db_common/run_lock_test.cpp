@@ -154,6 +154,31 @@ TEST(RunLock, AsManyReadersAsThereAreReaderLocks) {
   EXPECT_EQ(claim_table_to_read(*readers.back(), db, "per_results").state, TableClaimState::kHeld);
 }
 
+TEST(RunLock, NoMoreReadersThanTheUsersConnectionsServe) {
+  // Runs that hold 4 connections each, of a user who may hold 10: two of them.
+  const qt::ScratchUser user("run_readers");
+  mysqlpp::Connection admin(true);
+  qt::connect(admin);
+  qt::exec_script(admin, "grant usage on *.* to " + user.account() +
+                             " with max_user_connections 10");
+  const std::string db = qt::unique_db_name("Run_Served");
+  mysqlpp::Connection readers[3] = {mysqlpp::Connection(true), mysqlpp::Connection(true),
+                                    mysqlpp::Connection(true)};
+  for (auto& reader : readers) connect_to(reader, user.credentials(), "");
+  EXPECT_EQ(readers_admitted(readers[0], 4), 2);
+  EXPECT_EQ(claim_database_to_read(readers[0], db, 4).state, TableClaimState::kHeld);
+  EXPECT_EQ(claim_database_to_read(readers[1], db, 4).state, TableClaimState::kHeld);
+  const TableClaim third = claim_database_to_read(readers[2], db, 4);
+  EXPECT_EQ(third.state, TableClaimState::kTooManyReaders);
+  EXPECT_EQ(third.readers, 2);
+  // A run that needs more than the user may hold is still admitted, for its reserve to refuse.
+  EXPECT_EQ(readers_admitted(readers[0], 11), 1);
+  // Where the server's own limit is the lower (151 connections by default), it counts.
+  EXPECT_EQ(readers_admitted(admin, 10), std::stoi(qt::query_value(admin,
+                                                                   "select @@max_connections")) /
+                                             10);
+}
+
 TEST(RunLock, ReadersShareADatabaseThatNoRebuildHoldsAndItsTablesAreClaimedApart) {
   mysqlpp::Connection reader1(true), reader2(true), rebuild(true), other(true);
   connect_sessions({&reader1, &reader2, &rebuild, &other});
@@ -196,9 +221,11 @@ TEST(RunLock, ARefusedReaderNamesARebuildOnlyWhenTheSessionInTheWayHoldsOne) {
        [](auto& c, const auto& db) {
          return claim_database_to_rebuild(c, db).state == TableClaimState::kHeld;
        },
-       claim_database_to_read, TableClaimState::kRebuilt,
+       [](auto& c, const auto& db) { return claim_database_to_read(c, db); },
+       TableClaimState::kRebuilt,
        "claimed by server connection @ (as a run that replaces it claims it)"},
-      {"a database's output lock", claim_output_database, claim_database_to_read,
+      {"a database's output lock", claim_output_database,
+       [](auto& c, const auto& db) { return claim_database_to_read(c, db); },
        TableClaimState::kLocked,
        "locked by server connection @ (as a Verdance run locks its output database)"},
       {"a table's rebuild",

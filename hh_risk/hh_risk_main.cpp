@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cohort_risk.h"
+#include "connection_reserve.h"
 #include "control_file.h"
 #include "control_table.h"
 #include "input_reads.h"
@@ -217,6 +218,25 @@ int check_before_replacing(const std::vector<ControlEntry>& entries,
   return per_results_db.empty() ? 0 : check_per_results_rights(per_results_db);
 }
 
+// The connections the runs switched on by `on` hold at once, opened before any results database is
+// replaced (connection_reserve.h): beside the program's own that the lines opened, the residency
+// period database of the ingestion run and the two loads of the inhalation run's risk rows.
+// Returns 0, or 1 after the message.
+int reserve_connections(Switches on) {
+  std::vector<mysqlpp::Connection*> program;
+  for (mysqlpp::Connection* conn : {&g_chem_props_conn, &g_cohort_conn, &g_micro_conn,
+                                    &g_cohort_risk_conn, &g_micro_risk_conn}) {
+    if (conn->connected()) program.push_back(conn);
+  }
+  ReserveSize size;
+  size.connections = on.ingestion ? 1 : 0;
+  size.infile_handles = on.inhalation ? 2 : 0;
+  const std::string refused = open_connection_reserve(g_credentials, size, program);
+  if (refused.empty()) return 0;
+  std::cerr << "ERROR! " << refused << std::endl;
+  return 1;
+}
+
 // The claimed results databases that the run replaces: those of the runs switched on at the end
 // of the control file. A database claimed while its run was on, and left by a later line that
 // switched the run off, is said to be left as it was.
@@ -337,7 +357,8 @@ int run_program(int argc, char** argv) {
     return close_databases(false, false);
   }
   std::string per_results_db;
-  if (check_before_replacing(entries, replaced, on, micro_database, path, per_results_db) != 0) {
+  if (check_before_replacing(entries, replaced, on, micro_database, path, per_results_db) != 0 ||
+      (!replaced.empty() && reserve_connections(on) != 0)) {
     report_kept(replaced);
     return 1;
   }

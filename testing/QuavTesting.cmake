@@ -34,21 +34,26 @@ set(QUAV_TEST_DB_CASE_SENSITIVE_DIR ${CMAKE_BINARY_DIR}/testing/db_case_sensitiv
 # `quav_db_general_log` fixture starts it.
 set(QUAV_TEST_DB_GENERAL_LOG_DIR ${CMAKE_BINARY_DIR}/testing/db_general_log CACHE INTERNAL "")
 
+# A fifth, which its tests stop and start again (testing::restart_server), as a server restarts
+# under its clients' sessions: its tests run alone. The `quav_db_restartable` fixture starts it.
+set(QUAV_TEST_DB_RESTARTABLE_DIR ${CMAKE_BINARY_DIR}/testing/db_restartable CACHE INTERNAL "")
+
 # The HOME of every database test and of the programs it runs: it holds no option file, so that a
 # ~/.my.cnf of the user's, which the client library reads last, never points a test elsewhere.
 set(QUAV_TEST_HOME ${CMAKE_BINARY_DIR}/testing/home CACHE INTERNAL "")
 
 # quav_add_db_test(<target> [LABEL <label>] [ROLLBACK_ON_TIMEOUT | CASE_SENSITIVE_NAMES |
-#                  GENERAL_LOG | BESIDE_CASE_SENSITIVE] [TEST_FILTER <expr>] [TEST_PREFIX <prefix>]
-#                  [ALONE]): with ROLLBACK_ON_TIMEOUT, CASE_SENSITIVE_NAMES or GENERAL_LOG the
-# tests, and the programs they run, use the second, the third or the fourth server; with BESIDE_CASE_SENSITIVE the first, and the third started beside it for
+#                  GENERAL_LOG | RESTARTABLE | BESIDE_CASE_SENSITIVE] [TEST_FILTER <expr>]
+#                  [TEST_PREFIX <prefix>] [ALONE]): with ROLLBACK_ON_TIMEOUT, CASE_SENSITIVE_NAMES,
+# GENERAL_LOG or RESTARTABLE the tests, and the programs they run, use the second, the third, the
+# fourth or the fifth server (RESTARTABLE tests run alone); with BESIDE_CASE_SENSITIVE the first, and the third started beside it for
 # the tests to point programs at (QUAV_TEST_DB_CASE_SENSITIVE_DIR), the executable run as one test
 # named after it. TEST_FILTER and TEST_PREFIX pick and name the tests, as gtest_discover_tests
 # does. ALONE runs each test while no other runs: for a test that changes a global setting of the
 # server for a moment, which a session that another test opens meanwhile would take.
 function(quav_add_db_test target)
   cmake_parse_arguments(ARG
-                        "ROLLBACK_ON_TIMEOUT;CASE_SENSITIVE_NAMES;GENERAL_LOG;BESIDE_CASE_SENSITIVE;ALONE"
+                        "ROLLBACK_ON_TIMEOUT;CASE_SENSITIVE_NAMES;GENERAL_LOG;RESTARTABLE;BESIDE_CASE_SENSITIVE;ALONE"
                         "LABEL;TEST_FILTER;TEST_PREFIX" "" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL db)
@@ -63,13 +68,18 @@ function(quav_add_db_test target)
   # The server's settings reach the tests through quav_db_testing, which puts them into the
   # test process's environment (and so into the programs it runs) whatever the environment holds;
   # QUAV_TEST_DB_HOME picks one of this build's servers.
-  if(ARG_ROLLBACK_ON_TIMEOUT OR ARG_CASE_SENSITIVE_NAMES OR ARG_GENERAL_LOG)
+  if(ARG_ROLLBACK_ON_TIMEOUT OR ARG_CASE_SENSITIVE_NAMES OR ARG_GENERAL_LOG OR ARG_RESTARTABLE)
+    set(alone ${ARG_ALONE})
     if(ARG_ROLLBACK_ON_TIMEOUT)
       set(fixture quav_db_rollback)
       set(home ${QUAV_TEST_DB_ROLLBACK_DIR})
     elseif(ARG_GENERAL_LOG)
       set(fixture quav_db_general_log)
       set(home ${QUAV_TEST_DB_GENERAL_LOG_DIR})
+    elseif(ARG_RESTARTABLE)
+      set(fixture quav_db_restartable)
+      set(home ${QUAV_TEST_DB_RESTARTABLE_DIR})
+      set(alone TRUE)
     else()
       set(fixture quav_db_case_sensitive)
       set(home ${QUAV_TEST_DB_CASE_SENSITIVE_DIR})
@@ -77,7 +87,7 @@ function(quav_add_db_test target)
     gtest_discover_tests(${target} ${picked}
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${ARG_LABEL} FIXTURES_REQUIRED ${fixture} TIMEOUT 1800
-                 ENVIRONMENT QUAV_TEST_DB_HOME=${home})
+                 ENVIRONMENT QUAV_TEST_DB_HOME=${home} RUN_SERIAL ${alone})
   elseif(ARG_BESIDE_CASE_SENSITIVE)
     # One CTest test for the whole executable: a discovered test takes no list of fixtures.
     add_test(NAME ${target} COMMAND ${target})

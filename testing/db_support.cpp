@@ -26,7 +26,8 @@ const char* registered_server() {
   const char* registered = std::getenv("QUAV_TEST_DB_HOME");
   if (registered == nullptr) return QUAV_TEST_DB_DIR;
   for (const char* dir : {QUAV_TEST_DB_DIR, QUAV_TEST_DB_ROLLBACK_DIR,
-                          QUAV_TEST_DB_CASE_SENSITIVE_DIR, QUAV_TEST_DB_GENERAL_LOG_DIR}) {
+                          QUAV_TEST_DB_CASE_SENSITIVE_DIR, QUAV_TEST_DB_GENERAL_LOG_DIR,
+                          QUAV_TEST_DB_RESTARTABLE_DIR}) {
     if (std::string(registered) == dir) return dir;
   }
   throw std::runtime_error(std::string("QUAV_TEST_DB_HOME names no server of this build: ") +
@@ -159,6 +160,15 @@ std::vector<std::vector<std::string>> table_checksums(mysqlpp::Connection& conn,
 bool registered_for_case_sensitive_names() {
   const char* home = std::getenv("MYSQL_HOME");
   return home != nullptr && std::string(home) == QUAV_TEST_DB_CASE_SENSITIVE_DIR;
+}
+
+void restart_server() {
+  const char* home = std::getenv("MYSQL_HOME");
+  if (home == nullptr || std::string(home) != QUAV_TEST_DB_RESTARTABLE_DIR) {
+    throw std::runtime_error("only the server of tests registered RESTARTABLE is restarted");
+  }
+  const ProgramRun restart = run_program(QUAV_TEST_DB_SERVER_SCRIPT, {"restart", home});
+  if (restart.status != 0) throw std::runtime_error("the server did not restart: " + restart.err);
 }
 
 std::vector<std::string> logged_statements(mysqlpp::Connection& conn, const std::string& user) {

@@ -47,6 +47,11 @@ std::vector<std::vector<std::string>> table_checksums(mysqlpp::Connection& conn,
 // fails it.
 bool registered_for_case_sensitive_names();
 
+// Stops the server of a test registered RESTARTABLE (quav_add_db_test) and starts it again on its
+// data, as a server restarts under its clients' sessions, which it closes; raises for any other
+// server.
+void restart_server();
+
 // Every statement that the sessions of `user` sent, in the order the server logged them: on the
 // server of tests registered with GENERAL_LOG (quav_add_db_test), which logs every statement.
 std::vector<std::string> logged_statements(mysqlpp::Connection& conn, const std::string& user);

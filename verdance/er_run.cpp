@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "benchmarks.h"
+#include "connection_reserve.h"
 #include "control_table.h"
 #include "copied_widths.h"
 #include "ctrl_file.h"
@@ -69,6 +70,23 @@ bool ClaimOutput(DBWriteObject& output, const std::string& name) {
     std::cerr << "Error: The ER output database " << name << " cannot be claimed for the run. "
               << e.what() << std::endl;
   }
+  return false;
+}
+
+// Opens what the run holds at once beside its output and Cudral connections, before any output
+// table is replaced (connection_reserve.h): the writer of Results, which sends its rows by bulk
+// execution, or by statements on a connection of its own where the server offers none. False
+// after the message, which names `name`, the output database.
+bool ReserveConnections(CDBObject& output, CDBObject& cudral, const std::string& name,
+                        const quav::DbCredentials& credentials) {
+  quav::ReserveSize size;
+  size.bulk_handles = 1;
+  size.connections_without_bulk = 1;
+  const std::string refused = quav::open_connection_reserve(
+      credentials, size, {&output.Connection(), &cudral.Connection()});
+  if (refused.empty()) return true;
+  std::cerr << "Error: " << refused << " The tables of the ER output database " << name
+            << " are not replaced." << std::endl;
   return false;
 }
 
@@ -144,7 +162,10 @@ int EcoRiskRun::Run(int argc, const char* const* argv) {
     std::cerr << "No volume elements found in table tbler_ve." << std::endl;
     return 1;
   }
-  if (!CheckCompartments()) return 1;
+  if (!CheckCompartments() ||
+      !ReserveConnections(output_, cudral_, control_.outputDatabase, credentials_)) {
+    return 1;
+  }
 
   if (!WidenCopiedColumns(output_, control_.cudralDatabase, control_.effectsDatabase) ||
       !ReplaceOutputTables()) {

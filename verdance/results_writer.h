@@ -9,6 +9,7 @@
 #include "batch_insert.h"
 #include "benchmarks.h"
 #include "bulk_insert.h"
+#include "connection_reserve.h"
 #include "db_object.h"
 
 namespace verdance {
@@ -114,7 +115,7 @@ class ResultsWriter {
   Sending sending_;
   std::unique_ptr<quav::BulkInsert> bulk_;
   // The statement path: its own connection, and the row being added as a tuple "(1, 2, 'x')".
-  mysqlpp::Connection connection_{true};
+  quav::LentConnection connection_;
   std::unique_ptr<quav::BatchInsert> statements_;
   std::string tuple_;
   long long nextRecnum_ = 1;

@@ -8,6 +8,7 @@
 #include "acr_ombrel_passes.h"
 #include "annual_steps.h"
 #include "connection_facts.h"
+#include "connection_reserve.h"
 #include "metric_chain.h"
 #include "metric_driver.h"
 #include "metric_tables.h"
@@ -24,7 +25,7 @@ int ombrel_chain(MetricsGenerator& run, mysqlpp::Connection& results,
   const bool lifetime = run.calc_lcr || run.calc_lcr_lt;
   const bool population_metrics = run.calc_rbf || run.calc_prd;
   auto& m = metrics;
-  mysqlpp::Connection population(true);
+  LentConnection population;
   auto& p = population;
   const std::vector<ChainStep> steps = {
       {run.calc_lcr, [&] { return run.lcr_ombrel(m); }},
@@ -37,7 +38,7 @@ int ombrel_chain(MetricsGenerator& run, mysqlpp::Connection& results,
       {run.calc_sci, [&] { return run.sci_ombrel(m, results); }},
   };
   if (int status = run_chain(steps); status != 0) return status;
-  population.disconnect();
+  population.give_back();
   std::vector<std::string> population_tables;
   if (population_metrics) population_tables = {"ombrel_pop_c", "ombrel_pop_agebin_c"};
   drop_chain_tables(metrics, population_tables, annual_sums_table(Half::kCancer).name());

@@ -11,6 +11,7 @@
 
 #include "cancer_dimensions.h"
 #include "cancer_population.h"
+#include "connection_reserve.h"
 #include "metric_driver.h"
 #include "metric_tables.h"
 #include "metrics_generator.h"
@@ -161,7 +162,7 @@ class IncidenceRows {
 
 int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connection& results) {
   const Metric metric = sci_metric(*this, false);
-  mysqlpp::Connection population(true);
+  LentConnection population;
   MetricSteps steps;
   steps.open = [&] { return open_population_database(*this, results, population); };
   steps.fill = [&] {
@@ -169,7 +170,7 @@ int MetricsGenerator::sci_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
                                              kRankingPopulationTexts);
   };
   steps.write = [&] {
-    mysqlpp::Query lookup = population.query();
+    mysqlpp::Query lookup = population->query();
     const cancer::Dimensions dims = cancer::metric_dimensions(*this, false);
     // The people of the sector in the population database itself: a sector it does not know gets
     // no row, a sector of 0 people rows of 0.

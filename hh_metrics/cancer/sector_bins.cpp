@@ -11,6 +11,7 @@
 
 #include "age_bin_values.h"
 #include "cancer_common.h"
+#include "connection_reserve.h"
 #include "sector_risks.h"
 #include "sorted_runs.h"
 
@@ -154,7 +155,7 @@ int for_each_sector_bins(MetricsGenerator& run, mysqlpp::Connection& metrics,
 
 int write_sector_rows(MetricsGenerator& run, mysqlpp::Connection& metrics, const Dimensions& dims,
                       bool pondrel, const MetricTable& table, const SectorRows& add) {
-  mysqlpp::Connection writer(true);
+  LentConnection writer;
   try {
     connect_alike(run, metrics, writer);
   } catch (const mysqlpp::Exception& e) {

@@ -17,6 +17,29 @@
 namespace quav {
 namespace {
 
+// The program's connections that a run whose risk metrics database is made at line `position`
+// (while the inhalation switch is `inhalation`) uses: the risk metrics one, and the others when
+// they are open by then or a later line opens them.
+std::vector<mysqlpp::Connection*> program_connections(const std::vector<ControlEntry>& entries,
+                                                      std::size_t position, bool inhalation) {
+  bool results = g_results_conn.connected();
+  bool chem_props = g_chem_props_conn.connected();
+  for (std::size_t i = position + 1; i < entries.size(); ++i) {
+    const std::string& key = entries[i].key;
+    if (key_is(key, metrics_keys::kInhalation)) {
+      inhalation = value_is_true(entries[i].value);
+    } else if (key_is(key, metrics_keys::kMicroDatabase)) {
+      results = results || inhalation;
+    } else if (key_is(key, metrics_keys::kChemicalProperties)) {
+      chem_props = true;
+    }
+  }
+  std::vector<mysqlpp::Connection*> program = {&g_metrics_conn};
+  if (results) program.push_back(&g_results_conn);
+  if (chem_props) program.push_back(&g_chem_props_conn);
+  return program;
+}
+
 // Acts on each line of the control file in turn: the inhalation switch, which `inhalation` holds
 // as the last of its lines leaves it; the risk results database, while the run is switched on; the
 // risk metrics database, made after `checks` when the file leaves the run switched on
@@ -24,7 +47,8 @@ namespace {
 // opened go into `input_tables`. Returns 0, or the status of the first step that failed.
 int act_on_lines(const std::vector<ControlEntry>& entries, bool switched_on,
                  const BeforeReplacing& checks, bool& inhalation, InputTableNames& input_tables) {
-  for (const ControlEntry& entry : entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ControlEntry& entry = entries[i];
     const std::string& key = entry.key;
     int status = 0;
     if (key_is(key, metrics_keys::kInhalation)) {
@@ -33,7 +57,10 @@ int act_on_lines(const std::vector<ControlEntry>& entries, bool switched_on,
       if (inhalation) status = open_results_db(entry.value, input_tables.results);
     } else if (key_is(key, metrics_keys::kRiskMetricsDatabase)) {
       // A run that the file leaves switched off ends with status 1, and so replaces nothing.
-      if (switched_on) status = create_metrics_db(entry.value, checks);
+      if (switched_on) {
+        status = create_metrics_db(entry.value, checks,
+                                   program_connections(entries, i, inhalation));
+      }
     } else if (key_is(key, metrics_keys::kChemicalProperties)) {
       status = open_chemical_properties_db(g_chem_props_conn, g_credentials, entry.value,
                                            metrics_inputs::kChemicalProperties.tables,

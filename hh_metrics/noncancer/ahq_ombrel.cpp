@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "annual_steps.h"
+#include "connection_reserve.h"
 #include "metric_driver.h"
 #include "metric_tables.h"
 #include "metrics_generator.h"
@@ -24,7 +25,7 @@ int MetricsGenerator::ahq_ombrel(mysqlpp::Connection& results, mysqlpp::Connecti
     return 1;
   }
   // Opened by the chain; closed when the driver returns, whatever the outcome.
-  mysqlpp::Connection population(true);
+  LentConnection population;
 
   // Its work tables hold as many rows as the hazard values: dropped before the chain runs.
   std::optional<noncancer::OmbrelHazardRows> rows;

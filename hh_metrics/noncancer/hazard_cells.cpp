@@ -2,6 +2,7 @@
 #include "hazard_cells.h"
 
 #include "connection_facts.h"
+#include "connection_reserve.h"
 #include "lock_wait.h"
 #include "metrics_generator.h"
 #include "noncancer_support.h"
@@ -64,7 +65,7 @@ CellKey key_of(const ResultStream& rows, const CellColumns& c, int year) {
 void for_each_cell(const DbCredentials& credentials, mysqlpp::Connection& metrics, bool pondrel,
                    int year,
                    const std::function<void(const CellKey&, const std::vector<BinValue>&)>& cell) {
-  mysqlpp::Connection reader(true);
+  LentConnection reader;
   connect_to(reader, credentials, attached_database(metrics));
   ResultStream rows(reader, std::string(pondrel ? kPondrelCells : kOmbrelCells) +
                                 std::to_string(year) + (pondrel ? kPondrelOrder : kOmbrelOrder));

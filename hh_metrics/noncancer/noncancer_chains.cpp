@@ -44,7 +44,6 @@ int MetricsGenerator::ombrel_noncancer_chain(mysqlpp::Connection& results,
 
   std::vector<std::string> population_tables;
   if (counts) {
-    population.disconnect();
     population_tables = {"ombrel_pop_nc", "ombrel_pop_agebin_nc"};
   }
   drop_chain_tables(metrics, population_tables, annual_sums_table(Half::kNoncancer).name());

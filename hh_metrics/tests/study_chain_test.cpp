@@ -9,7 +9,9 @@
 // the years 2010 and 2011. One chemical properties database serves both programs. Figures of the
 // metrics are checked against the arithmetic that hh_metrics/README.md gives for them; its rules of
 // the results are also rebuilt by SQL on the bundled sample, which the last test runs as
-// scripts/demo does.
+// scripts/demo does. What a run needs of the server besides its reads (the rights its statements
+// use on the risk metrics database, the connections it holds at once, a place among the runs that
+// read its results) is met on the same study by users whose account or server gives less.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 
 #include "db_support.h"
 #include "readme_text.h"
+#include "run_lock.h"
 #include "text_checks.h"
 
 namespace quav {
@@ -69,9 +72,10 @@ class ChainTest : public ::testing::Test {
   }
 
   // hh_metrics on `control`, with `changes` (whole lines) made to it and the export going to
-  // export_file(), which is removed first.
+  // export_file(), which is removed first; run with `env` (a user's login).
   qt::ProgramRun run_metrics(const std::string& control,
-                             const std::vector<std::pair<std::string, std::string>>& changes) {
+                             const std::vector<std::pair<std::string, std::string>>& changes,
+                             const qt::EnvChanges& env = {}) {
     std::string text =
         std::regex_replace(with_names(control), std::regex("\nsim desc file=[^\n]*"), "");
     if (!text.empty() && text.back() != '\n') text += "\n";
@@ -80,7 +84,7 @@ class ChainTest : public ::testing::Test {
     dir_.write("metrics.txt", text);
     std::error_code ignored;
     std::filesystem::remove(export_file(), ignored);
-    return qt::run_program(kHhMetrics, {"metrics.txt"}, dir_.work().string());
+    return qt::run_program(kHhMetrics, {"metrics.txt"}, dir_.work().string(), "", env);
   }
 
   std::string value(const std::string& database, const std::string& sql) {
@@ -119,9 +123,10 @@ class StudyChain : public ChainTest {
                                    qt::block_after(metrics_readme_, "The selection script"));
   }
 
-  qt::ProgramRun run_metrics(const std::vector<std::pair<std::string, std::string>>& changes = {}) {
+  qt::ProgramRun run_metrics(const std::vector<std::pair<std::string, std::string>>& changes = {},
+                             const qt::EnvChanges& env = {}) {
     return ChainTest::run_metrics(qt::block_after(metrics_readme_, "An example control file"),
-                                  changes);
+                                  changes, env);
   }
 
   const std::string risk_readme_ = qt::read_file(kSource + "/hh_risk/README.md");
@@ -459,6 +464,146 @@ TEST_F(StudyChain, RecordsOfSourceType0AndFacility0AreInNoMetric) {
     EXPECT_EQ(it->second.size(), rows.size()) << table;
     EXPECT_TRUE(it->second == rows) << table;
   }
+}
+
+// What a run needs of the server besides its reads, met by a user whose account or server gives
+// less: each shortfall is refused before the risk metrics database of a first run is replaced,
+// every table of it as it was; a user given exactly what the run needs runs every metric.
+class ServerNeeds : public StudyChain {
+ protected:
+  // The connections a run holds at once (hh_metrics/README.md): its three, the microenvironmental
+  // database, two Ombrel population databases (a chain's and the incidence's), the rows' writer,
+  // the interrupt of a stream, and the two bulk writers of the 70-year hazard.
+  static constexpr int kRunConnections = 10;
+
+  void SetUp() override {
+    StudyChain::SetUp();
+    ASSERT_NO_FATAL_FAILURE(run_risk_and_select());
+    const qt::ProgramRun first = run_metrics();
+    ASSERT_EQ(first.status, 0) << first.err;
+    previous_ = qt::table_checksums(admin_, metrics_);
+  }
+
+  qt::ProgramRun run_as(const qt::ScratchUser& user) { return run_metrics({}, user.login()); }
+
+  // Grants `account` what the run reads (every input database whole) and the export, and on the
+  // risk metrics database the privileges `rights`.
+  void grant(const std::string& account, const std::string& rights) {
+    for (const std::string& input : {results_, micro_.name(), chemprops_.name(),
+                                     population_.name(), residency_.name()}) {
+      qt::exec_script(admin_, "grant select on `" + input + "`.* to " + account);
+    }
+    qt::exec_script(admin_, "grant file on *.* to " + account + ";\ngrant " + rights + " on `" +
+                                metrics_ + "`.* to " + account);
+  }
+
+  // The refusal of a run that must leave the risk metrics database of the first run as it was.
+  void expect_refused(const qt::ProgramRun& r, const std::string& reason) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(qt::contains(r.err, "Error opening output risk metrics database: " + metrics_ +
+                                        " is not replaced. " + reason + "\n"))
+        << r.err;
+    EXPECT_FALSE(qt::contains(r.err, "Calculating")) << r.err;
+    EXPECT_EQ(qt::table_checksums(admin_, metrics_), previous_);
+  }
+
+  // Every switch is on with one residency percentile: the 24 metrics of the README's table.
+  void expect_every_metric(const qt::ProgramRun& r) {
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(value(metrics_, "select group_concat(metric_desc order by metric_num) from metrics"),
+              "acr,ahq,lcr,pahq,rbf,hbf,prd,phd,sci,lcr_lt,rbf_lt,prd_lt,hq_l,max7hq_l,hbf_l,"
+              "hbf_7_l,phd_l,phd_7_l,hq_lt,max7hq_lt,hbf_lt,hbf_7_lt,phd_lt,phd_7_lt");
+    EXPECT_EQ(value(metrics_, "select endtime >= begtime from times"), "1");
+  }
+
+  Rows previous_;
+};
+
+TEST_F(ServerNeeds, ARightTheStatementsUseIsAskedForBeforeTheDrop) {
+  const struct {
+    const char* rights;  // on the risk metrics database
+    const char* lacking;
+  } cases[] = {
+      // An explicit least-privilege list that leaves out the annual passes' temporary tables.
+      {"select, insert, update, delete, create, drop, index, alter",
+       "the CREATE TEMPORARY TABLES privilege"},
+      // A user who may drop the database but not make it anew.
+      {"select, insert, update, delete, drop, create temporary tables, index, alter",
+       "the CREATE privilege"},
+      // (The server tells of DROP without dropping anything only to a user who may alter: one
+      // who may neither is refused by the drop itself, which drops nothing.)
+      {"select, insert, update, create, create temporary tables, alter", "the DROP privilege"},
+      {"select, insert, create, drop, create temporary tables", "the UPDATE privilege"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rights);
+    const qt::ScratchUser user("needs_rights");
+    grant(user.account(), c.rights);
+    expect_refused(run_as(user), "User " + user.name() + "@localhost may not "
+                                              "replace " + metrics_ + ": it lacks " + c.lacking +
+                                              " there.");
+  }
+  // Exactly the rights the README lists: every metric.
+  const qt::ScratchUser user("needs_rights");
+  grant(user.account(), "drop, create, create temporary tables, insert, update, select");
+  expect_every_metric(run_as(user));
+}
+
+TEST_F(ServerNeeds, ARunTheUsersConnectionsCannotServeIsRefusedBeforeTheDrop) {
+  const qt::ScratchUser user("needs_conn");
+  grant(user.account(), "all privileges");
+  qt::exec_script(admin_, "grant usage on *.* to " + user.account() +
+                              " with max_user_connections " +
+                              std::to_string(kRunConnections - 1));
+  expect_refused(run_as(user),
+                 "The run needs 10 connections to the server at once, and the server refused the "
+                 "10th: User '" + user.name() + "' has exceeded the 'max_user_connections' "
+                 "resource (current value: 9).");
+  // As many as the run holds at once: no step connects beyond them.
+  qt::exec_script(admin_, "grant usage on *.* to " + user.account() +
+                              " with max_user_connections " + std::to_string(kRunConnections));
+  expect_every_metric(run_as(user));
+}
+
+TEST_F(ServerNeeds, NoMoreRunsReadTheResultsThanTheUsersConnectionsServe) {
+  // Two runs' worth of connections and a few more: two runs that read the results database are
+  // under way (their claims held here), and a third is refused before it replaces anything.
+  const qt::ScratchUser user("needs_readers");
+  grant(user.account(), "all privileges");
+  qt::exec_script(admin_, "grant usage on *.* to " + user.account() +
+                              " with max_user_connections " +
+                              std::to_string(2 * kRunConnections + 5));
+  mysqlpp::Connection runs[2] = {mysqlpp::Connection(true), mysqlpp::Connection(true)};
+  for (auto& run : runs) {
+    connect_to(run, user.credentials(), "");
+    ASSERT_EQ(claim_database_to_read(run, results_, kRunConnections).state,
+              TableClaimState::kHeld);
+  }
+  expect_refused(run_as(user), "The risk results database " + results_ +
+                                                " is read by 2 runs already; run again once one "
+                                                "has ended.");
+  runs[1].disconnect();
+  expect_every_metric(run_as(user));
+}
+
+// Alone: the server's own limit is lowered for a moment, for every session.
+TEST_F(ServerNeeds, ARunTheServersConnectionsCannotServeIsRefusedBeforeTheDrop) {
+  // A user without the right to the connection the server keeps for administrators.
+  const qt::ScratchUser user("needs_server");
+  grant(user.account(), "drop, create, create temporary tables, insert, update, select");
+  const int open = std::stoi(
+      qt::query_rows(admin_, "show global status like 'Threads_connected'").at(0).at(1));
+  // Room for the checks before the drop (six connections at most), not for the run.
+  qt::GlobalSetting limit("max_connections", std::to_string(open + 7));
+  const qt::ProgramRun r = run_as(user);
+  limit.restore();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(std::regex_search(
+      r.err, std::regex("Error opening output risk metrics database: " + metrics_ +
+                        " is not replaced\\. The run needs 10 connections to the server at "
+                        "once, and the server refused the [0-9]+th: Too many connections\\.\n")))
+      << r.err;
+  EXPECT_EQ(qt::table_checksums(admin_, metrics_), previous_);
 }
 
 // The bundled sample study as scripts/demo runs it: hh_risk on hh_risk/sample/inhalation, the

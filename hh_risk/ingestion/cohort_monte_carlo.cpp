@@ -60,7 +60,7 @@ int CohortRisk::run_monte_carlo(mysqlpp::Connection& in, mysqlpp::Connection& ri
     CohortRisk& run;
     ~Release() {
       run.results_ = nullptr;
-      if (run.ed_conn_.connected()) run.ed_conn_.disconnect();
+      run.ed_conn_.give_back();
     }
   } release{*this};
 

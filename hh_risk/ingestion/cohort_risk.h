@@ -12,6 +12,7 @@
 #include "cohort_ranges.h"
 #include "cohort_records.h"
 #include "cohort_windows.h"
+#include "connection_reserve.h"
 #include "db_connect.h"
 #include "table_names.h"
 
@@ -75,7 +76,7 @@ class CohortRisk {
 
   // Working data of the Monte Carlo loop.
   InputRanges ranges_{};
-  mysqlpp::Connection ed_conn_{true};
+  LentConnection ed_conn_;
   // Exposure durations already read, by ED tag, cohort_type, ED_type and start age.
   std::map<std::tuple<int, std::string, std::string, int>, int> ed_cache_;
   IterationDoses doses_;

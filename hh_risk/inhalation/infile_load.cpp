@@ -14,21 +14,16 @@
 namespace quav {
 
 InfileLoad::~InfileLoad() {
-  if (mysql_ != nullptr) mysql_close(mysql_);
+  // A connection in the middle of a load takes no further statement.
+  if (busy()) handle_.discard();
 }
 
 bool InfileLoad::open(const DbCredentials& credentials, const std::string& database) {
-  mysql_ = mysql_init(nullptr);
-  if (mysql_ == nullptr) return false;
-  const unsigned int on = 1;
-  mysql_options(mysql_, MYSQL_OPT_LOCAL_INFILE, &on);
-  // The option files are read at connect time, so an option file's "local-infile=0" has the last
-  // word.
-  if (!connect_nonblocking(mysql_, credentials, database)) {
-    mysql_close(mysql_);
-    mysql_ = nullptr;
+  if (!handle_.open(LentHandle::Kind::kInfile, credentials, database)) {
+    handle_.give_back();
     return false;
   }
+  mysql_ = handle_.get();
   mysql_set_local_infile_handler(mysql_, infile_init, infile_read, infile_end, infile_error, this);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <mysql.h>
 #include <string>
 
+#include "connection_reserve.h"
 #include "db_connect.h"
 
 namespace quav {
@@ -18,10 +19,10 @@ class InfileLoad {
   InfileLoad(const InfileLoad&) = delete;
   InfileLoad& operator=(const InfileLoad&) = delete;
 
-  // Connects to `database` the way every connection of the programs is made (default host, the
-  // client section of the option files read). Local infile is asked for, but an option file may
-  // refuse it, as the server may: a load then fails with the refusal. Returns false when no
-  // connection can be made.
+  // Connects to `database`: the run's reserve lends a connection, else it is made the way every
+  // connection of the programs is made (default host, the client section of the option files
+  // read). Local infile is asked for, but an option file may refuse it, as the server may: a load
+  // then fails with the refusal. Returns false when no connection can be had.
   bool open(const DbCredentials& credentials, const std::string& database);
 
   // Starts `statement` (a "load data local infile" statement) with `data` standing for the file,
@@ -53,7 +54,8 @@ class InfileLoad {
   static void infile_end(void* handle);
   static int infile_error(void* handle, char* buffer, unsigned int size);
 
-  MYSQL* mysql_ = nullptr;
+  LentHandle handle_;
+  MYSQL* mysql_ = nullptr;  // handle_'s
   const std::string* data_ = nullptr;
   std::string statement_;  // the last one started or run, for error_text()
   std::size_t sent_ = 0;

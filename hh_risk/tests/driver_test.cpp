@@ -777,6 +777,39 @@ TEST_F(DriverTest, ATextTheControlTableCannotHoldLeavesEveryResultsDatabaseAsItW
   }
 }
 
+TEST_F(DriverTest, ARunTheUsersConnectionsCannotServeReplacesNoResultsDatabase) {
+  // Both runs hold, at once, the program's five connections, and then the ingestion run the
+  // residency period database or the inhalation run the two loads of its risk rows: eight.
+  const std::string ingestion = qt::unique_db_name("hh_cing");
+  const std::string inhalation = qt::unique_db_name("hh_cinh");
+  qt::DropOnExit drop({ingestion, inhalation});
+  dir_.write("control.txt", "overwrite output database=true\ningestion=true\nrisk database "
+                            "cohort=" + ingestion + "\ninhalation=true\nrisk database micro=" +
+                            inhalation + "\n" + study_lines(true, true));
+  auto r = qt::run_program(kExe, {"control.txt"}, dir_.work().string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto before_ingestion = qt::table_checksums(admin_, ingestion);
+  const auto before_inhalation = qt::table_checksums(admin_, inhalation);
+  const qt::ScratchUser user("hh_conn");
+  qt::exec_script(admin_, "grant all privileges on *.* to " + user.account() +
+                              " with max_user_connections 7");
+  r = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "", user.login());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "ERROR! The run needs 8 connections to the server at once, and the "
+                              "server refused the 8th: User '" + user.name() + "' has exceeded "
+                              "the 'max_user_connections' resource (current value: 7).\nThe risk "
+                              "ingestion database " + ingestion + " is left as it was.\nThe risk "
+                              "inhalation database " + inhalation + " is left as it was.\n"))
+      << r.err;
+  EXPECT_EQ(qt::table_checksums(admin_, ingestion), before_ingestion);
+  EXPECT_EQ(qt::table_checksums(admin_, inhalation), before_inhalation);
+  // As many as the runs hold: no step connects beyond them.
+  qt::exec_script(admin_, "grant usage on *.* to " + user.account() +
+                              " with max_user_connections 8");
+  r = qt::run_program(kExe, {"control.txt"}, dir_.work().string(), "", user.login());
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(DriverTest, MicroDatabaseMustStateExposuresInMicrogramsPerCubicMetre) {
   struct Case {
     const char* rows;

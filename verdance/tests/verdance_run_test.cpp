@@ -872,6 +872,29 @@ TEST_F(VerdanceRun, InputsThatCannotBeReadLeaveThePreviousResults) {
   }
 }
 
+TEST_F(VerdanceRun, ARunTheUsersConnectionsCannotServeLeavesThePreviousResults) {
+  // The run holds its output and Cudral connections and the writer of Results (by bulk execution
+  // on this server) at once: three.
+  ASSERT_EQ(Run().status, 0);
+  const Rows before = qt::table_checksums(output_.conn(), output_.name());
+  const qt::ScratchUser user("ver_conn");
+  Exec("grant all privileges on *.* to " + user.account() + " with max_user_connections 2");
+  auto r = RunWith(user.login());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(qt::contains(r.err, "Error: The run needs 3 connections to the server at once, and "
+                                  "the server refused the 3rd: User '" + user.name() +
+                                  "' has exceeded the 'max_user_connections' resource (current "
+                                  "value: 2). The tables of the ER output database " +
+                                  output_.name() + " are not replaced.\n"))
+      << r.err;
+  EXPECT_EQ(qt::table_checksums(output_.conn(), output_.name()), before);
+  // As many as the run holds: no step connects beyond them.
+  Exec("grant usage on *.* to " + user.account() + " with max_user_connections 3");
+  r = RunWith(user.login());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Results(), kAllRows);
+}
+
 TEST_F(VerdanceRun, ARunWaitingForALockedModelHasReplacedNothing) {
   // Another session holds the model's results locked. The run waits for them before it replaces
   // anything; when its wait ends in an error (here the test interrupts it) the previous results

@@ -6,6 +6,7 @@
 
 #include <iostream>
 
+#include "connection_reserve.h"
 #include "control_table.h"
 #include "control_values.h"
 #include "database_drop.h"
@@ -13,7 +14,9 @@
 #include "lock_wait.h"
 #include "metrics_keys.h"
 #include "metrics_state.h"
+#include "run_connections.h"
 #include "sql_text.h"
+#include "table_rights.h"
 
 namespace quav {
 
@@ -55,6 +58,37 @@ void create_metrics_tables(mysqlpp::Connection& conn) {
   for (const char* statement : kMetricsTables) exec_statement(tables, statement);
 }
 
+namespace {
+
+// What the run's statements ask of the risk metrics database: dropping it (and the chains' work
+// tables and pondrel_people, which "truncate table" empties under DROP), making it and its tables
+// (their indexes inside the create statements), writing, updating and reading their rows, and the
+// temporary tables of the annual passes and the hazard chains (whose own rows need no further
+// right).
+const std::vector<TableRight> kMetricsRights = {
+    TableRight::kDrop,   TableRight::kCreate, TableRight::kCreateTemporary,
+    TableRight::kInsert, TableRight::kUpdate, TableRight::kSelect,
+};
+
+// What the run needs of the server besides its reads, obtained last before the drop of the risk
+// metrics database `name`: the rights its statements use there, and every connection it holds at
+// once (the program's own `program` among them). Why the run is refused, or an empty text.
+std::string server_refusal(const std::string& name,
+                           const std::vector<mysqlpp::Connection*>& program) {
+  try {
+    if (std::string refusal = table_rights_refusal(g_metrics_conn, name, kAnyTable,
+                                                   kMetricsRights, "replace " + name);
+        !refusal.empty()) {
+      return refusal;
+    }
+  } catch (const mysqlpp::Exception& e) {
+    return "The rights of the run's user on " + name + " cannot be checked. " + e.what();
+  }
+  return open_connection_reserve(g_credentials, kRunReserve, program);
+}
+
+}  // namespace
+
 int open_results_db(const std::string& name, TableNames& found) {
   return open_input_database(g_results_conn, g_credentials, name,
                              "Connection to inhalation risk results database succeeded.",
@@ -62,7 +96,8 @@ int open_results_db(const std::string& name, TableNames& found) {
                              metrics_inputs::kResults.tables, found);
 }
 
-int create_metrics_db(const std::string& name, const BeforeReplacing& checks) {
+int create_metrics_db(const std::string& name, const BeforeReplacing& checks,
+                      const std::vector<mysqlpp::Connection*>& program) {
   try {
     connect_to(g_metrics_conn, g_credentials, "");
   } catch (const mysqlpp::Exception& e) {
@@ -74,6 +109,10 @@ int create_metrics_db(const std::string& name, const BeforeReplacing& checks) {
     return 1;
   }
   if (int status = checks(g_metrics_conn, name); status != 0) return status;
+  if (const std::string refusal = server_refusal(name, program); !refusal.empty()) {
+    std::cerr << kMetricsDbOpenError << name << " is not replaced. " << refusal << std::endl;
+    return 1;
+  }
   const std::string id = quote_identifier(name);
   try {
     mysqlpp::Query query = g_metrics_conn.query();

@@ -34,8 +34,13 @@ using BeforeReplacing = std::function<int(mysqlpp::Connection& server, const std
 // Creates the risk metrics database `name` on g_metrics_conn (an existing database of that name is
 // dropped first) with its fixed tables, and leaves the connection attached to it. `checks` runs
 // once the connection is made, just before the drop; its status other than 0 ends the step there,
-// and the previous database stays as it was. Returns 0 / 1 after its message.
-int create_metrics_db(const std::string& name, const BeforeReplacing& checks);
+// and the previous database stays as it was. After them, and as refusing, the rights the run's
+// statements use in the database are asked for, and the connections the run holds at once are
+// opened (connection_reserve.h, run_connections.h): `program` are the program's own that the run
+// uses, those a later line of the control file connects included (opened here, attached there).
+// Returns 0 / 1 after its message.
+int create_metrics_db(const std::string& name, const BeforeReplacing& checks,
+                      const std::vector<mysqlpp::Connection*>& program);
 
 // Copies the control file's path and lines into the `control` table of the risk metrics database.
 // Returns 0 / 1 after its message.

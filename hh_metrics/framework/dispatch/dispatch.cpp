@@ -5,6 +5,7 @@
 #include <set>
 
 #include "batch_insert.h"
+#include "connection_reserve.h"
 #include "control_readers.h"
 #include "control_table.h"
 #include "copied_texts.h"
@@ -221,7 +222,7 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
   }
   // Open from the moment the drivers (Ombrel) or the sector names (Pondrel) need it until the
   // dispatch returns.
-  mysqlpp::Connection micro(true);
+  LentConnection micro;
 
   if (model_ombrel) {
     if (int status = run_ombrel_drivers(*this, results, metrics, micro, micro_name); status != 0) {
@@ -236,7 +237,7 @@ int MetricsGenerator::calculate(mysqlpp::Connection& results, mysqlpp::Connectio
 
   if (require_a_metric(*this, results, metrics) != 0) return 1;
   const int exported = export_metrics(metrics);
-  micro.disconnect();
+  micro.give_back();
   return exported;
 }
 

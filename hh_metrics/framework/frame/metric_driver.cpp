@@ -7,6 +7,7 @@
 #include "annual_steps.h"
 #include "batch_insert.h"
 #include "connection_facts.h"
+#include "connection_reserve.h"
 #include "db_connect.h"
 #include "metrics_generator.h"
 #include "metrics_row.h"
@@ -50,7 +51,7 @@ int write_metric(MetricsGenerator& run, mysqlpp::Connection& metrics, const Metr
 int write_rows(MetricsGenerator& run, mysqlpp::Connection& metrics, const MetricTable& table,
                RowsConnection where, const WriteFailure& write,
                const std::function<void(RowsOutput& out)>& body) {
-  mysqlpp::Connection second(true);
+  LentConnection second;
   if (where == RowsConnection::kSecond) {
     try {
       connect_to(second, run.credentials(), attached_database(metrics));
@@ -59,7 +60,7 @@ int write_rows(MetricsGenerator& run, mysqlpp::Connection& metrics, const Metric
       return 1;
     }
   }
-  mysqlpp::Connection& writer = where == RowsConnection::kSecond ? second : metrics;
+  mysqlpp::Connection& writer = where == RowsConnection::kSecond ? second.get() : metrics;
   MetricRows rows(run, writer, table);
   mysqlpp::Query quoting = writer.query();
   mysqlpp::Query lookup = writer.query();

@@ -3,20 +3,22 @@
 
 #include <mysql++/mysql++.h>
 
+#include "run_connections.h"
+
 namespace quav {
 
 std::string RunClaims::claim_results_database(mysqlpp::Connection& session,
                                               const std::string& name) {
   if (name.empty()) return "";
   session_ = &session;
-  TableClaim claim = claim_database_to_read(session, name);
+  TableClaim claim = claim_database_to_read(session, name, kRunConnections);
   const std::string head = "The risk results database " + name;
   switch (claim.state) {
     case TableClaimState::kHeld:
       held_.push_back(std::move(claim));
       return "";
     case TableClaimState::kTooManyReaders:
-      return head + " is read by " + std::to_string(kTableReaderLocks) +
+      return head + " is read by " + std::to_string(claim.readers) +
              " runs already; run again once one has ended.";
     default:
       return head + " is " + claim_holder(claim) + "; run again once it has let it go.";
@@ -40,14 +42,14 @@ std::string RunClaims::claim_per_results(mysqlpp::Connection& session,
                                          const std::vector<std::string>& micro) {
   session_ = &session;
   for (const std::string& database : micro) {
-    TableClaim claim = claim_table_to_read(session, database, "per_results");
+    TableClaim claim = claim_table_to_read(session, database, "per_results", kRunConnections);
     switch (claim.state) {
       case TableClaimState::kHeld:
         per_results_.push_back(std::move(claim));
         break;
       case TableClaimState::kTooManyReaders:
         return "The per_results table of " + database + " is read by " +
-               std::to_string(kTableReaderLocks) + " runs already; run again once one has ended.";
+               std::to_string(claim.readers) + " runs already; run again once one has ended.";
       default:
         return "The per_results table of " + database + " is " + claim_holder(claim) +
                "; run again once it has let it go.";

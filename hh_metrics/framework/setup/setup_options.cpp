@@ -5,6 +5,7 @@
 
 #include "analysis_years.h"
 #include "connection_facts.h"
+#include "connection_reserve.h"
 #include "control_file.h"
 #include "control_readers.h"
 #include "control_values.h"
@@ -99,7 +100,7 @@ int MetricsGenerator::setup_residency_periods(mysqlpp::Connection& results, bool
       }
     }
   }
-  mysqlpp::Connection residency(true);
+  LentConnection residency;
   if (int status = open_residency_database(
           residency, name,
           hazard ? metrics_inputs::kHazardResidency : metrics_inputs::kCancerResidency);
@@ -112,7 +113,7 @@ int MetricsGenerator::setup_residency_periods(mysqlpp::Connection& results, bool
                               : residency_periods_cancer(residency, percentile, start_min_c);
     if (status != 0) return status;
   }
-  residency.disconnect();
+  residency.give_back();
   return 0;
 }
 

@@ -1,13 +1,17 @@
 // A result read row by row as the server sends it.
 #include "result_stream.h"
 
+#include <mysql.h>
+#include <poll.h>
 #include <strings.h>
 
 #include <stdexcept>
 
+#include "connection_reserve.h"
 #include "db_connect.h"
 #include "lock_wait.h"
 #include "result_fields.h"
+#include "sql_text.h"
 
 namespace quav {
 
@@ -18,10 +22,23 @@ mysqlpp::Query checked_query(mysqlpp::Connection& conn) {
   return conn.query();
 }
 
+// Whether the server has closed the connection of a streamed result (it went away, or restarted):
+// its socket says so at once, even while rows it sent before are still unread.
+bool closed_by_server(const mysqlpp::UseQueryResult& result) {
+  const MYSQL_RES* raw = result;
+  if (raw == nullptr || raw->handle == nullptr) return true;
+  pollfd fd{static_cast<int>(mysql_get_socket(raw->handle)), POLLRDHUP, 0};
+  if (fd.fd < 0) return true;
+  return poll(&fd, 1, 0) != 0 && (fd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 }  // namespace
 
 ResultStream::ResultStream(mysqlpp::Connection& conn, const std::string& statement)
-    : conn_(conn), query_(checked_query(conn)), result_(use_statement(query_, statement)) {}
+    : conn_(conn),
+      query_(checked_query(conn)),
+      statement_(statement),
+      result_(use_statement(query_, statement)) {}
 
 ResultStream::~ResultStream() {
   if (ended_) return;
@@ -34,9 +51,23 @@ ResultStream::~ResultStream() {
 
 void ResultStream::interrupt() noexcept {
   try {
-    // A connection with the parameters this one was made with (its user, password and socket).
-    mysqlpp::Connection second(conn_);
-    if (second.connected()) second.query().exec("kill query " + std::to_string(conn_.thread_id()));
+    // One of the run's reserve, else a connection with the parameters this one was made with (its
+    // user, password and socket).
+    LentConnection second(conn_);
+    if (!second->connected()) return;
+    // A connection id names a session for the life of the server: once the server has closed
+    // this one (it restarted, say), the id may be another session's, of the same user even. And
+    // the session of the id must be running this stream's statement, so that a server other than
+    // the one that sent the rows is never asked either.
+    if (closed_by_server(result_)) return;
+    mysqlpp::Query query = second->query();
+    const mysqlpp::StoreQueryResult running = store_statement(
+        query, "select query_id from information_schema.processlist where id = " +
+                   std::to_string(conn_.thread_id()) +
+                   " and info_binary = " + sql_quote(second, statement_));
+    if (running.num_rows() != 1) return;
+    // The statement by its own id, which no later statement of the session shares.
+    exec_statement(query, "kill query id " + text_of(running[0][0]));
   } catch (const std::exception&) {
     // The rest of the rows is read.
   }

@@ -51,11 +51,13 @@ class ResultStream {
  private:
   int find(const char* name) const;
   // Asks the server, through a second session of the same user, to interrupt the statement of
-  // this one; nothing when that session cannot be made.
+  // this one; nothing when that session cannot be had, or when this one is no longer the session
+  // its connection id names.
   void interrupt() noexcept;
 
   mysqlpp::Connection& conn_;
   mysqlpp::Query query_;
+  std::string statement_;
   mysqlpp::UseQueryResult result_;
   MYSQL_ROW row_ = nullptr;
   const unsigned long* lengths_ = nullptr;
