@@ -122,7 +122,10 @@ TableClaim claim_to_rebuild(mysqlpp::Connection& conn, const SharedLocks& locks)
     const long long other = lock_holder(conn, reader);
     release(conn, locks.rebuild_mark(conn));
     release(conn, locks.own(conn));
-    return {TableClaimState::kRead, other, "", 0};
+    TableClaim refused;
+    refused.state = TableClaimState::kRead;
+    refused.other = other;
+    return refused;
   }
   return {};
 }
@@ -132,11 +135,14 @@ TableClaim claim_to_read(mysqlpp::Connection& conn, const SharedLocks& locks,
   require_connected(conn);
   const int readers = readers_admitted(conn, run_connections);
   if (!claim(conn, locks.own_prefix, locks.digest)) return own_lock_refusal(conn, locks);
-  TableClaim claim_made{TableClaimState::kTooManyReaders, 0, "", readers};
+  TableClaim claim_made;
+  claim_made.state = TableClaimState::kTooManyReaders;
+  claim_made.readers = readers;
   for (int slot = 1; slot <= readers; ++slot) {
     const std::string reader = locks.reader(conn, slot);
     if (select_value(conn, "get_lock(" + reader + ", 0)") == "1") {
-      claim_made = {TableClaimState::kHeld, 0, select_value(conn, reader), 0};
+      claim_made = TableClaim{};
+      claim_made.reader_lock = select_value(conn, reader);
       break;
     }
   }

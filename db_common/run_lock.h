@@ -65,8 +65,8 @@ enum class TableClaimState {
 
 struct TableClaim {
   TableClaimState state = TableClaimState::kHeld;
-  long long other = 0;      // the server's connection id of the session in the way, when known
-  std::string reader_lock;  // the reader lock held, empty for a rebuild's claim
+  long long other = 0;       // the server's connection id of the session in the way, when known
+  std::string reader_lock;   // the reader lock held, empty for a rebuild's claim
   bool of_database = false;  // a claim on a whole database, else on a table of one
   int readers = 0;           // kTooManyReaders: the runs admitted to read at once
 };
