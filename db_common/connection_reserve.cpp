@@ -166,84 +166,110 @@ std::string ordinal(int n) {
   return std::to_string(n) + suffix;
 }
 
+// The opening of a reserve: each connection asked of the server in turn, one refused for the
+// server's count asked for again until kCountedSessionsEnd after the opening began; on the first
+// refusal everything opened here is closed again.
+class ReserveOpening {
+ public:
+  ReserveOpening(const DbCredentials& credentials, Reserve& reserve, int needed)
+      : credentials_(credentials), reserve_(reserve), needed_(needed) {}
+
+  // The program's own connections, those not connected yet connected here.
+  bool add_program(const std::vector<mysqlpp::Connection*>& program) {
+    for (mysqlpp::Connection* conn : program) {
+      if (!conn->connected()) {
+        if (!obtain([&](Refusal& r) { return connected(*conn, credentials_, "", r); })) {
+          return false;
+        }
+        connected_here_.push_back(conn);
+      } else {
+        ++given_;
+      }
+      reserve_.program.push_back(conn);
+    }
+    return true;
+  }
+
+  bool add_connections(int count) {
+    for (int i = 0; i < count; ++i) {
+      auto made = std::make_unique<mysqlpp::Connection>(true);
+      if (!obtain([&](Refusal& r) { return connected(*made, credentials_, kIdleDatabase, r); })) {
+        return false;
+      }
+      reserve_.connections.push_back({std::move(made), false});
+    }
+    return true;
+  }
+
+  bool add_handles(LentHandle::Kind kind, int count) {
+    for (int i = 0; i < count; ++i) {
+      MYSQL* mysql = nullptr;
+      if (!obtain([&](Refusal& r) {
+            mysql = new_handle(kind, credentials_, kIdleDatabase, r);
+            return mysql != nullptr;
+          })) {
+        return false;
+      }
+      if (kind == LentHandle::Kind::kInfile) refuse_files(mysql);
+      if (kind == LentHandle::Kind::kBulk && i == 0) bulk_offered_ = bulk_execution_offered(mysql);
+      reserve_.handles.push_back({mysql, kind, false});
+    }
+    return true;
+  }
+
+  // Whether the server offers bulk execution, as the first bulk handle found.
+  bool bulk_offered() const { return bulk_offered_; }
+  void need_more(int count) { needed_ += count; }
+
+  // Closes what was opened here, and says why.
+  std::string refused() {
+    close_connection_reserve();
+    for (mysqlpp::Connection* conn : connected_here_) conn->disconnect();
+    return "The run needs " + std::to_string(needed_) +
+           " connections to the server at once, and the server refused the " +
+           ordinal(given_ + 1) + ": " + refusal_.text + ".";
+  }
+
+ private:
+  // Makes a connection with `make` (true when made), asked for again while the server refuses it
+  // for its count and the deadline has not passed.
+  bool obtain(const std::function<bool(Refusal&)>& make) {
+    while (!make(refusal_)) {
+      if (!refused_for_count(refusal_.errnum) || std::chrono::steady_clock::now() >= deadline_) {
+        return false;
+      }
+      std::this_thread::sleep_for(kAskAgainAfter);
+    }
+    ++given_;
+    return true;
+  }
+
+  const DbCredentials& credentials_;
+  Reserve& reserve_;
+  int needed_;
+  int given_ = 0;
+  bool bulk_offered_ = true;
+  Refusal refusal_;
+  std::vector<mysqlpp::Connection*> connected_here_;
+  const std::chrono::steady_clock::time_point deadline_ =
+      std::chrono::steady_clock::now() + kCountedSessionsEnd;
+};
+
 }  // namespace
 
 std::string open_connection_reserve(const DbCredentials& credentials, const ReserveSize& size,
                                     const std::vector<mysqlpp::Connection*>& program) {
   close_connection_reserve();
-  Reserve& reserve = the_reserve();
-  int needed = run_connections(static_cast<int>(program.size()), size);
-  int given = 0;
-  std::vector<mysqlpp::Connection*> connected_here;
-  const auto refused = [&](const Refusal& why) {
-    close_connection_reserve();
-    for (mysqlpp::Connection* conn : connected_here) conn->disconnect();
-    return "The run needs " + std::to_string(needed) +
-           " connections to the server at once, and the server refused the " +
-           ordinal(given + 1) + ": " + why.text + ".";
-  };
-  const auto deadline = std::chrono::steady_clock::now() + kCountedSessionsEnd;
-  // Makes a connection with `make` (true when made), asked for again while the server refuses it
-  // for its count and the deadline has not passed.
-  const auto obtain = [&](const std::function<bool(Refusal&)>& make, Refusal& refusal) {
-    while (!make(refusal)) {
-      if (!refused_for_count(refusal.errnum) || std::chrono::steady_clock::now() >= deadline) {
-        return false;
-      }
-      std::this_thread::sleep_for(kAskAgainAfter);
-    }
-    ++given;
-    return true;
-  };
-  Refusal refusal;
-  for (mysqlpp::Connection* conn : program) {
-    if (!conn->connected()) {
-      if (!obtain([&](Refusal& r) { return connected(*conn, credentials, "", r); }, refusal)) {
-        return refused(refusal);
-      }
-      connected_here.push_back(conn);
-    } else {
-      ++given;
-    }
-    reserve.program.push_back(conn);
+  ReserveOpening opening(credentials, the_reserve(),
+                         run_connections(static_cast<int>(program.size()), size));
+  if (!opening.add_program(program) || !opening.add_connections(size.connections) ||
+      !opening.add_handles(LentHandle::Kind::kBulk, size.bulk_handles) ||
+      !opening.add_handles(LentHandle::Kind::kInfile, size.infile_handles)) {
+    return opening.refused();
   }
-  const auto add_connections = [&](int count) {
-    for (int i = 0; i < count; ++i) {
-      auto made = std::make_unique<mysqlpp::Connection>(true);
-      if (!obtain([&](Refusal& r) { return connected(*made, credentials, kIdleDatabase, r); },
-                  refusal)) {
-        return false;
-      }
-      reserve.connections.push_back({std::move(made), false});
-    }
-    return true;
-  };
-  if (!add_connections(size.connections)) return refused(refusal);
-  bool bulk_offered = true;
-  const auto add_handles = [&](LentHandle::Kind kind, int count) {
-    for (int i = 0; i < count; ++i) {
-      MYSQL* mysql = nullptr;
-      if (!obtain(
-              [&](Refusal& r) {
-                mysql = new_handle(kind, credentials, kIdleDatabase, r);
-                return mysql != nullptr;
-              },
-              refusal)) {
-        return false;
-      }
-      if (kind == LentHandle::Kind::kInfile) refuse_files(mysql);
-      if (kind == LentHandle::Kind::kBulk && i == 0) bulk_offered = bulk_execution_offered(mysql);
-      reserve.handles.push_back({mysql, kind, false});
-    }
-    return true;
-  };
-  if (!add_handles(LentHandle::Kind::kBulk, size.bulk_handles) ||
-      !add_handles(LentHandle::Kind::kInfile, size.infile_handles)) {
-    return refused(refusal);
-  }
-  if (size.bulk_handles > 0 && !bulk_offered) {
-    needed += size.connections_without_bulk;
-    if (!add_connections(size.connections_without_bulk)) return refused(refusal);
+  if (size.bulk_handles > 0 && !opening.bulk_offered()) {
+    opening.need_more(size.connections_without_bulk);
+    if (!opening.add_connections(size.connections_without_bulk)) return opening.refused();
   }
   return "";
 }
