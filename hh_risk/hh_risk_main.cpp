@@ -274,6 +274,60 @@ std::string no_run_switched_on(const std::vector<ControlEntry>& entries) {
          "around it. Nothing was computed and no database was replaced.";
 }
 
+// What the lines of the control file leave once each has acted: the runs' switches as the last of
+// their lines leave them, the results databases claimed, the input inhalation database opened.
+struct LinesActedOn {
+  bool ingestion = false;
+  bool inhalation = false;
+  std::vector<ClaimedDb> claimed;
+  std::string micro_database;
+};
+
+// Each line acts as it is read, but a results database line only claims its database: every
+// input is opened and every results database claimed before any is replaced, so that a refusal
+// of any of them leaves all of them as they were. Returns 0, or the status of the first line
+// that failed.
+int act_on_lines(const std::vector<ControlEntry>& entries, LinesActedOn& lines) {
+  const auto claim = [&](bool for_ingestion, const std::string& name) {
+    // A second line for the same run makes its connection anew, which gives the first claim back.
+    const auto same_run = [&](const ClaimedDb& db) { return db.ingestion == for_ingestion; };
+    lines.claimed.erase(std::remove_if(lines.claimed.begin(), lines.claimed.end(), same_run),
+                        lines.claimed.end());
+    const int status = for_ingestion ? claim_cohort_risk_db(name) : claim_micro_risk_db(name);
+    if (status == 0) lines.claimed.push_back({for_ingestion, name, g_overwrite_output});
+    return status;
+  };
+  for (const ControlEntry& entry : entries) {
+    const std::string& key = entry.key;
+    const std::string& value = entry.value;
+    int status = 0;
+    if (key_is(key, risk_keys::kOverwriteOutput)) {
+      if (value_is_true(value)) g_overwrite_output = true;
+    } else if (key_is(key, risk_keys::kIngestion)) {
+      lines.ingestion = value_is_true(value);
+    } else if (key_is(key, risk_keys::kInhalation)) {
+      lines.inhalation = value_is_true(value);
+    } else if (key_is(key, risk_keys::kCohortDatabase)) {
+      if (lines.ingestion) status = open_cohort_db(value);
+    } else if (key_is(key, risk_keys::kCohortRiskDatabase)) {
+      if (lines.ingestion) status = claim(true, value);
+    } else if (key_is(key, risk_keys::kMicroDatabase)) {
+      if (lines.inhalation) {
+        status = open_micro_db(value);
+        lines.micro_database = value;
+      }
+    } else if (key_is(key, risk_keys::kMicroRiskDatabase)) {
+      if (lines.inhalation) status = claim(false, value);
+    } else if (key_is(key, risk_keys::kChemicalProperties)) {
+      status = open_chemical_properties_db(g_chem_props_conn, g_credentials, value,
+                                           input_tables::kChemicalProperties.tables,
+                                           g_input_tables.chem_props);
+    }
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
 int run_switched_on(bool ingestion, bool inhalation);
 
 int run_program(int argc, char** argv) {
@@ -285,8 +339,6 @@ int run_program(int argc, char** argv) {
   }
   const std::string path = argv[1];
   g_overwrite_output = false;
-  bool ingestion = false;
-  bool inhalation = false;
 
   std::vector<ControlEntry> entries;
   std::string error;
@@ -305,50 +357,15 @@ int run_program(int argc, char** argv) {
   }
   collect_named_databases(entries);
 
-  // Each line acts as it is read, but a results database line only claims its database: every
-  // input is opened and every results database claimed before any is replaced, so that a refusal
-  // of any of them leaves all of them as they were.
-  std::vector<ClaimedDb> claimed;
-  std::string micro_database;
-  const auto claim = [&](bool for_ingestion, const std::string& name) {
-    // A second line for the same run makes its connection anew, which gives the first claim back.
-    const auto same_run = [&](const ClaimedDb& db) { return db.ingestion == for_ingestion; };
-    claimed.erase(std::remove_if(claimed.begin(), claimed.end(), same_run), claimed.end());
-    const int status = for_ingestion ? claim_cohort_risk_db(name) : claim_micro_risk_db(name);
-    if (status == 0) claimed.push_back({for_ingestion, name, g_overwrite_output});
+  LinesActedOn lines;
+  if (int status = act_on_lines(entries, lines); status != 0) {
+    report_kept(lines.claimed);
     return status;
-  };
-  for (const ControlEntry& entry : entries) {
-    const std::string& key = entry.key;
-    const std::string& value = entry.value;
-    int status = 0;
-    if (key_is(key, risk_keys::kOverwriteOutput)) {
-      if (value_is_true(value)) g_overwrite_output = true;
-    } else if (key_is(key, risk_keys::kIngestion)) {
-      ingestion = value_is_true(value);
-    } else if (key_is(key, risk_keys::kInhalation)) {
-      inhalation = value_is_true(value);
-    } else if (key_is(key, risk_keys::kCohortDatabase)) {
-      if (ingestion) status = open_cohort_db(value);
-    } else if (key_is(key, risk_keys::kCohortRiskDatabase)) {
-      if (ingestion) status = claim(true, value);
-    } else if (key_is(key, risk_keys::kMicroDatabase)) {
-      if (inhalation) {
-        status = open_micro_db(value);
-        micro_database = value;
-      }
-    } else if (key_is(key, risk_keys::kMicroRiskDatabase)) {
-      if (inhalation) status = claim(false, value);
-    } else if (key_is(key, risk_keys::kChemicalProperties)) {
-      status = open_chemical_properties_db(g_chem_props_conn, g_credentials, value,
-                                           input_tables::kChemicalProperties.tables,
-                                           g_input_tables.chem_props);
-    }
-    if (status != 0) {
-      report_kept(claimed);
-      return status;
-    }
   }
+  const bool ingestion = lines.ingestion;
+  const bool inhalation = lines.inhalation;
+  const std::vector<ClaimedDb>& claimed = lines.claimed;
+  const std::string& micro_database = lines.micro_database;
   const Switches on = {ingestion, inhalation};
   const std::vector<ClaimedDb> replaced = replaced_dbs(claimed, on);
   if (!ingestion && !inhalation) {
