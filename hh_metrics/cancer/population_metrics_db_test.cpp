@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cancer_study.h"
+#include "sort_buffer_testing.h"
 
 namespace quav {
 namespace {
@@ -65,7 +66,7 @@ class OmbrelPopulationMetrics : public ::testing::Test {
                       const std::optional<std::string>& tmpdir = std::nullopt) {
     int status = -1;
     ::testing::internal::CaptureStderr();
-    with_sort_buffer(buffer, tmpdir, [&] {
+    qt::with_sort_buffer(buffer, tmpdir, [&] {
       status = b_.run->prd_ombrel(b_.metrics->conn(), population_.conn());
     });
     err_ = ::testing::internal::GetCapturedStderr();
@@ -283,7 +284,8 @@ TEST_F(PondrelPopulationMetrics, RankedHomeSectors) {
     b_.exec("drop table if exists prd;\ndelete from metrics;");
     int status = -1;
     ::testing::internal::CaptureStderr();
-    with_sort_buffer(buffer, std::nullopt, [&] { status = b_.run->prd_pondrel(b_.metrics->conn()); });
+    qt::with_sort_buffer(buffer, std::nullopt,
+                         [&] { status = b_.run->prd_pondrel(b_.metrics->conn()); });
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(status, 0) << err;
     // State 6, source 1: 1 (5e-6, 100), 3 (1e-5, 0 people, ranked all the same), 2 (5e-3, 250);

@@ -1,7 +1,7 @@
 // The rows of the risk-bin counts (rbf, rbf_lt) and the ranked home sectors (prd, prd_lt) of one
 // year: the people of a year's lifetime risks counted per combination of the dimensions, and the
-// rankings of one group at a time, one ranking held at a time; with what the population metrics read them by (the rows of lcr
-// and lcr_lt, the groups with home sectors, the people of a sector).
+// rankings of one group at a time, ranked one at a time; with what the population metrics read
+// them by (the rows of lcr and lcr_lt, the groups with home sectors, the people of a sector).
 #pragma once
 
 #include <mysql++/mysql++.h>

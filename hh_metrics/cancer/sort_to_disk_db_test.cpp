@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "cancer_study.h"
+#include "sort_buffer_testing.h"
 #include "sort_settings.h"
 
 namespace quav {
@@ -31,10 +32,10 @@ const Options kSorted = {{"individual res_percentile_lifetime", "true"},
                          {"gender", "each"},
                          {"race", "each"}};
 
-// A buffer of 256 bytes holds four rows of 40 bytes a run beside the sort's scratch space, so that a
-// year of dozens of rows makes more runs than the buffer holds rows and the merge reads one row of
-// each at a time; one of 2 KiB holds 34 rows a run, sorted by merging in the scratch space, and the
-// merge reads 17 of each run at a time. Of the rankings' rows (48 bytes) they hold 3 and 28.
+// A buffer of 256 bytes holds four rows of 40 bytes a run beside the sort's scratch space, so that
+// a year of dozens of rows makes more runs than the buffer holds rows and the merge reads one row
+// of each at a time; one of 2 KiB holds 34 rows a run, sorted by merging in the scratch space, and
+// the merge reads 17 of each run at a time. Of the rankings' rows (48 bytes) they hold 3 and 28.
 const struct {
   const char* setting;
   int rows_a_run;
@@ -54,7 +55,7 @@ CancerRun run_with_buffer(CancerStudy& study, const Options& options,
                           const std::optional<std::string>& setting,
                           const std::optional<std::string>& tmpdir = std::nullopt) {
   CancerRun r;
-  with_sort_buffer(setting, tmpdir, [&] { r = study.run(options); });
+  quav::testing::with_sort_buffer(setting, tmpdir, [&] { r = study.run(options); });
   return r;
 }
 

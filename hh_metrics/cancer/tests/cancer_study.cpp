@@ -8,9 +8,6 @@
 
 #include "control_table.h"
 #include "metrics_db.h"
-#include "program_runner.h"
-#include "sort_memory.h"
-#include "sort_settings.h"
 
 namespace quav::cancer_testing {
 
@@ -140,15 +137,6 @@ BareRun::BareRun() {
   run->races_c = {0};
   run->sum_races_c = true;
   run->percentile_c = "mean";
-}
-
-void with_sort_buffer(const std::optional<std::string>& buffer,
-                      const std::optional<std::string>& tmpdir, const std::function<void()>& body) {
-  qt::ScopedEnv directory("TMPDIR", tmpdir);
-  qt::ScopedEnv setting(kSortBufferVariable, buffer);
-  release_run_sort_memory();
-  body();
-  release_run_sort_memory();
 }
 
 double real(const std::string& text) { return std::strtod(text.c_str(), nullptr); }

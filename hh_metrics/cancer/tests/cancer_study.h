@@ -4,10 +4,8 @@
 // with standard error captured.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,12 +77,6 @@ struct BareRun {
     return quav::testing::query_value(metrics->conn(), sql);
   }
 };
-
-// Runs `body` with the sort's buffer of `buffer` (HH_METRICS_SORT_BUFFER; the default when none)
-// and its work file in `tmpdir` (TMPDIR; /tmp when none): the run's buffer is given back before
-// and after, so that `body` obtains one of that size, as a run of the program does at its start.
-void with_sort_buffer(const std::optional<std::string>& buffer,
-                      const std::optional<std::string>& tmpdir, const std::function<void()>& body);
 
 // A value of a float column as the test reads it, compared with a hand-worked value to the float's
 // own precision.

@@ -1,8 +1,8 @@
-// The memory of the sort through which lcr, lcr_lt and sci bring a year's rows into order, and prd
-// and prd_lt a group's rankings: one block of the buffer's size, obtained before the risk metrics
-// database is replaced (so that a buffer the machine cannot give refuses the run then, not after
-// its first metrics) and kept for the run. The sorts run one after the other, each in the whole
-// block.
+// The memory of the sort through which lcr, lcr_lt and sci bring a year's rows into order, and the
+// rankings and the hazard-bin counts a group's: one block of the buffer's size, obtained before
+// the risk metrics database is replaced (so that a buffer the machine cannot give refuses the run
+// then, not after its first metrics) and kept for the run. The sorts run one after the other, each
+// in the whole block.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// The settings of the sort of lcr, lcr_lt, sci, prd and prd_lt: its buffer's size and its work file's
+// The settings of the sort of the metrics that sort: its buffer's size and its work file's
 // directory.
 #include "sort_settings.h"
 
