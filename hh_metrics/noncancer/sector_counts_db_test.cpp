@@ -109,6 +109,29 @@ class OmbrelCounts : public SectorCounts {
     });
   }
 
+  // The census age bins 0-4, 5-17 and 18-69 of the Ombrel population database, and its people
+  // per bin: `rows` of (HSectID, AgeBin, Gender, RaceID, PopCnt).
+  void add_age_people(const std::string& rows) {
+    qt::exec_script(population_.conn(),
+                    "create table Ages (AgeBin int not null, MinAge int not null, MaxAge int not "
+                    "null);\n"
+                    "insert into Ages values (1, 0, 4), (2, 5, 17), (3, 18, 69);\n"
+                    "create table AgePop (HSectID int not null, AgeBin int not null, Gender "
+                    "char(1) not null, RaceID int not null, PopCnt int);\n"
+                    "insert into AgePop values " + rows + ";\n");
+  }
+  // The less-than-lifetime hazards, without the key hq_lt is made with: `rows` of its columns.
+  void add_hq_lt(const std::string& rows) {
+    qt::exec_script(metrics_.conn(),
+                    "create table hq_lt (RP_percentile char(4) not null, agebin_num tinyint "
+                    "unsigned not null, year_num smallint unsigned not null, hsect int unsigned "
+                    "not null, StudyAreaID smallint unsigned not null, FacilityID smallint "
+                    "unsigned not null, SourceTypeID smallint unsigned not null, gender char(1) "
+                    "not null, RaceID tinyint not null, chemical_num smallint unsigned not null, "
+                    "organ_num smallint unsigned not null, risk_value float not null);\n"
+                    "insert into hq_lt values " + rows + ";\n");
+  }
+
   // The rows of the tests of the same names, worked by hand below.
   void expect_people_per_hazard_bin(const Call& c);
   void expect_ranked_sectors(const Call& c);
@@ -248,25 +271,12 @@ TEST_F(OmbrelCounts, LessThanLifetimeFormsPerResidencyPeriod) {
   // Hazard age bins 0-4, 5-17, 18-29, 30-49, 50-69 from the census bins 0-4, 5-17, 18-69: sector
   // 4001 has 10, 26 and 104 people there, so 10, 26, 104 x 12/52 = 24, 40 and 40 per hazard
   // bin; sector 4002 has 6 people aged 0-4 and no one else, and a count of 0 leaves it out.
-  qt::exec_script(population_.conn(), R"(
-    create table Ages (AgeBin int not null, MinAge int not null, MaxAge int not null);
-    insert into Ages values (1, 0, 4), (2, 5, 17), (3, 18, 69);
-    create table AgePop (HSectID int not null, AgeBin int not null, Gender char(1) not null,
-      RaceID int not null, PopCnt int);
-    insert into AgePop values (4001, 1, 'M', 1, 10), (4001, 2, 'F', 1, 26), (4001, 3, 'M', 1, 104),
-      (4002, 1, 'F', 1, 6);
-  )");
-  qt::exec_script(metrics_.conn(), R"(
-    create table hq_lt (RP_percentile char(4) not null, agebin_num tinyint unsigned not null,
-      year_num smallint unsigned not null, hsect int unsigned not null, StudyAreaID smallint
-      unsigned not null, FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not
-      null, gender char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not
-      null, organ_num smallint unsigned not null, risk_value float not null);
-    insert into hq_lt values ('50', 0, 2002, 4001, 1, 10, 2, ' ', 0, 0, 0, 0.3),
-      ('50', 0, 2002, 4002, 1, 10, 2, ' ', 0, 0, 0, 0.05),
-      ('50', 2, 2002, 4001, 1, 10, 2, ' ', 0, 0, 0, 3),
-      ('50', 2, 2002, 4002, 1, 10, 2, ' ', 0, 0, 0, 3);
-  )");
+  add_age_people("(4001, 1, 'M', 1, 10), (4001, 2, 'F', 1, 26), (4001, 3, 'M', 1, 104), "
+                 "(4002, 1, 'F', 1, 6)");
+  add_hq_lt("('50', 0, 2002, 4001, 1, 10, 2, ' ', 0, 0, 0, 0.3), "
+            "('50', 0, 2002, 4002, 1, 10, 2, ' ', 0, 0, 0, 0.05), "
+            "('50', 2, 2002, 4001, 1, 10, 2, ' ', 0, 0, 0, 3), "
+            "('50', 2, 2002, 4002, 1, 10, 2, ' ', 0, 0, 0, 3)");
   run().res_periods_nc = {median_period(0), median_period(2), median_period(4)};
 
   Call c = call([&] {
@@ -324,24 +334,11 @@ TEST_F(OmbrelCounts, EachGenderAndResidencyPeriodRanksItsOwnValues) {
   // 18-69 (24 of them in hazard age bin 2, 18-29); sector 4002 has 6 women aged 0-4.
   set_genders("each");
   run().res_periods_nc = {median_period(0), median_period(2)};
-  qt::exec_script(population_.conn(), R"(
-    create table Ages (AgeBin int not null, MinAge int not null, MaxAge int not null);
-    insert into Ages values (1, 0, 4), (2, 5, 17), (3, 18, 69);
-    create table AgePop (HSectID int not null, AgeBin int not null, Gender char(1) not null,
-      RaceID int not null, PopCnt int);
-    insert into AgePop values (4001, 1, 'M', 1, 10), (4001, 3, 'M', 1, 104), (4002, 1, 'F', 1, 6);
-  )");
-  qt::exec_script(metrics_.conn(), R"(
-    create table hq_lt (RP_percentile char(4) not null, agebin_num tinyint unsigned not null,
-      year_num smallint unsigned not null, hsect int unsigned not null, StudyAreaID smallint
-      unsigned not null, FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not
-      null, gender char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not
-      null, organ_num smallint unsigned not null, risk_value float not null);
-    insert into hq_lt values ('50', 0, 2002, 4001, 1, 10, 2, 'M', 0, 0, 0, 0.3),
-      ('50', 0, 2002, 4002, 1, 10, 2, 'F', 0, 0, 0, 0.05),
-      ('50', 2, 2002, 4001, 1, 10, 2, 'M', 0, 0, 0, 3),
-      ('50', 2, 2002, 4002, 1, 10, 2, 'F', 0, 0, 0, 4);
-  )");
+  add_age_people("(4001, 1, 'M', 1, 10), (4001, 3, 'M', 1, 104), (4002, 1, 'F', 1, 6)");
+  add_hq_lt("('50', 0, 2002, 4001, 1, 10, 2, 'M', 0, 0, 0, 0.3), "
+            "('50', 0, 2002, 4002, 1, 10, 2, 'F', 0, 0, 0, 0.05), "
+            "('50', 2, 2002, 4001, 1, 10, 2, 'M', 0, 0, 0, 3), "
+            "('50', 2, 2002, 4002, 1, 10, 2, 'F', 0, 0, 0, 4)");
   // With the run's buffer, and with one that sends the group's four values through the work file.
   for (const std::optional<std::string>& buffer : {std::optional<std::string>(), {kSmallBuffer}}) {
     SCOPED_TRACE(buffer.value_or("the run's buffer"));
