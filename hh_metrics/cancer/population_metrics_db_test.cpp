@@ -2,7 +2,11 @@
 // each called on lifetime risks and populations the test writes; expected rows worked by hand.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "cancer_study.h"
+#include "sort_buffer_testing.h"
 
 namespace quav {
 namespace {
@@ -56,8 +60,24 @@ class OmbrelPopulationMetrics : public ::testing::Test {
     )");
   }
 
+  // prd_ombrel with the sort's buffer of `buffer` (the default when none) and its work file in
+  // `tmpdir`, its standard error in err_; the run's buffer obtained afresh, as at a run's start.
+  int prd_with_buffer(const std::optional<std::string>& buffer,
+                      const std::optional<std::string>& tmpdir = std::nullopt) {
+    int status = -1;
+    ::testing::internal::CaptureStderr();
+    qt::with_sort_buffer(buffer, tmpdir, [&] {
+      status = b_.run->prd_ombrel(b_.metrics->conn(), population_.conn());
+    });
+    err_ = ::testing::internal::GetCapturedStderr();
+    return status;
+  }
+  // The rows of prd worked by hand below.
+  void expect_ranked_sectors();
+
   BareRun b_;
   qt::ScratchDb population_{"hhc_bpop"};
+  std::string err_;
 };
 
 TEST_F(OmbrelPopulationMetrics, RiskBinFrequency) {
@@ -83,10 +103,33 @@ TEST_F(OmbrelPopulationMetrics, RiskBinFrequency) {
 }
 
 TEST_F(OmbrelPopulationMetrics, RankedHomeSectors) {
-  ::testing::internal::CaptureStderr();
-  const int status = b_.run->prd_ombrel(b_.metrics->conn(), population_.conn());
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  ASSERT_EQ(status, 0) << err;
+  // With the sort's buffer of the run, and with one of three rows a run, which sends group
+  // (0, 0, 0) through the work file.
+  for (const std::optional<std::string>& buffer : {std::optional<std::string>(), {"256"}}) {
+    SCOPED_TRACE(buffer.value_or("the run's buffer"));
+    b_.exec("drop table if exists prd;\ndelete from metrics;");
+    const int status = prd_with_buffer(buffer);
+    ASSERT_EQ(status, 0) << err_;
+    expect_ranked_sectors();
+  }
+}
+
+TEST_F(OmbrelPopulationMetrics, AWorkFileThatCannotBeMadeEndsTheRankingsAfterTheGroupsBeforeIt) {
+  // Group (1, 10, 1) has three sectors with people, which the buffer holds; group (0, 0, 0) four,
+  // which need the work file.
+  const int status = prd_with_buffer("256", "/nonexistent/hhc-sort");
+  EXPECT_EQ(status, 1);
+  const std::string message =
+      "Error sorting the rankings of year 2001; cannot make a sorting work file in "
+      "/nonexistent/hhc-sort: No such file or directory\n";
+  ASSERT_GE(err_.size(), message.size()) << err_;
+  EXPECT_EQ(err_.substr(err_.size() - message.size()), message);
+  EXPECT_EQ(b_.rows("select StudyAreaID, hsect, `rank` from prd order by `rank`"),
+            (Rows{{"1", "1", "1"}, {"1", "3", "2"}, {"1", "2", "3"}}));
+  EXPECT_EQ(b_.value("select count(*) from metrics"), "0");
+}
+
+void OmbrelPopulationMetrics::expect_ranked_sectors() {
   const Rows rows = b_.rows(
       "select StudyAreaID, hsect, num_people, risk_value, percentage, cum_percentile, `rank` from "
       "prd order by StudyAreaID, `rank`");
@@ -234,19 +277,27 @@ TEST_F(PondrelPopulationMetrics, RiskBinFrequency) {
 }
 
 TEST_F(PondrelPopulationMetrics, RankedHomeSectors) {
-  ::testing::internal::CaptureStderr();
-  const int status = b_.run->prd_pondrel(b_.metrics->conn());
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  ASSERT_EQ(status, 0) << err;
-  // State 6, source 1: 1 (5e-6, 100), 3 (1e-5, 0 people, ranked all the same), 2 (5e-3, 250);
-  // sector 4 has no one behind it. All states, source 2: sector 3 alone, of 0 people: share 0.
-  EXPECT_EQ(b_.rows("select state_id, SourceTypeID, hsect, num_people, round(percentage, 6), "
-                    "round(cum_percentile, 6), round(hsect_cum_percentile, 6), `rank` from prd "
-                    "order by state_id, SourceTypeID, `rank`"),
-            (Rows{{"0", "2", "3", "0", "0.000000", "0.000000", "1.000000", "1"},
-                  {"6", "1", "1", "100", "0.285714", "0.285714", "0.333333", "1"},
-                  {"6", "1", "3", "0", "0.000000", "0.285714", "0.666667", "2"},
-                  {"6", "1", "2", "250", "0.714286", "1.000000", "1.000000", "3"}}));
+  // With the sort's buffer of the run, and with one of three rows a run, which sends the four rows
+  // of state 6 through the work file.
+  for (const std::optional<std::string>& buffer : {std::optional<std::string>(), {"256"}}) {
+    SCOPED_TRACE(buffer.value_or("the run's buffer"));
+    b_.exec("drop table if exists prd;\ndelete from metrics;");
+    int status = -1;
+    ::testing::internal::CaptureStderr();
+    qt::with_sort_buffer(buffer, std::nullopt,
+                         [&] { status = b_.run->prd_pondrel(b_.metrics->conn()); });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, 0) << err;
+    // State 6, source 1: 1 (5e-6, 100), 3 (1e-5, 0 people, ranked all the same), 2 (5e-3, 250);
+    // sector 4 has no one behind it. All states, source 2: sector 3 alone, of 0 people: share 0.
+    EXPECT_EQ(b_.rows("select state_id, SourceTypeID, hsect, num_people, round(percentage, 6), "
+                      "round(cum_percentile, 6), round(hsect_cum_percentile, 6), `rank` from prd "
+                      "order by state_id, SourceTypeID, `rank`"),
+              (Rows{{"0", "2", "3", "0", "0.000000", "0.000000", "1.000000", "1"},
+                    {"6", "1", "1", "100", "0.285714", "0.285714", "0.333333", "1"},
+                    {"6", "1", "3", "0", "0.000000", "0.285714", "0.666667", "2"},
+                    {"6", "1", "2", "250", "0.714286", "1.000000", "1.000000", "3"}}));
+  }
 }
 
 }  // namespace

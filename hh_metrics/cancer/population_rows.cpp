@@ -1,9 +1,9 @@
 // The rows of the risk-bin counts and the ranked home sectors.
 #include "population_rows.h"
 
-#include <algorithm>
 #include <array>
 #include <iostream>
+#include <string>
 
 #include "cell_numbers.h"
 
@@ -113,30 +113,54 @@ void add_bin_rows(MetricRows& rows, const Dimensions& dims, int year, const BinC
                    });
 }
 
+void Rankings::add(const LcrRow& row, int period) {
+  LcrRow entry = row;
+  entry.key.period = period;
+  rows_.add(entry);
+}
+
 void Rankings::write(const std::function<long long(const LcrRow&)>& people) {
-  // Each ranking's sectors in the order of the home-sector list (ascending).
-  std::sort(rows_.begin(), rows_.end(), [](const LcrRow& a, const LcrRow& b) {
-    return a.key < b.key || (!(b.key < a.key) && a.hsect < b.hsect);
-  });
-  std::vector<RankedSector> sectors;
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const LcrRow& row = rows_[i];
-    if (i > 0 && row.key != rows_[i - 1].key) write_ranking(rows_[i - 1].key, sectors);
+  bool any = false;
+  DimensionKey current;
+  sectors_.clear();
+  rows_.for_each([&](const LcrRow& row) {
+    if (any && row.key != current) hand_on(current);
+    any = true;
+    current = row.key;
     RankedSector s;
     s.hsect = row.hsect;
     s.value = row.risk;
     s.people = people ? people(row) : row.people;
-    if (s.people >= 0) sectors.push_back(s);
-  }
-  if (!rows_.empty()) write_ranking(rows_.back().key, sectors);
-  rows_.clear();
+    if (s.people >= 0) sectors_.push_back(s);
+    return 0;
+  });
+  if (any) hand_on(current);
 }
 
-void Rankings::write_ranking(const DimensionKey& key, std::vector<RankedSector>& sectors) {
-  if (sectors.empty()) return;
-  rank_sectors(sectors, ShareDivision::kSingle);
-  add_ranked_rows(rows_out_, row_key(dims_, year_, key), sectors);
-  sectors.clear();
+void Rankings::hand_on(const DimensionKey& key) {
+  if (!sectors_.empty()) {
+    rank_sectors(sectors_, ShareDivision::kSingle);
+    ranked_(key, sectors_);
+  }
+  sectors_.clear();
+}
+
+void write_rankings(RowsOutput& out, const Dimensions& dims, int year,
+                    const std::function<void(const SourceGroup&, Rankings&)>& read_group,
+                    const std::function<long long(const LcrRow&)>& people) {
+  Rankings rankings([&](const DimensionKey& key, const std::vector<RankedSector>& sectors) {
+    add_ranked_rows(out.rows, row_key(dims, year, key), sectors);
+  });
+  try {
+    for (const SourceGroup& g : dims.groups) {
+      read_group(g, rankings);
+      rankings.write(people);
+    }
+  } catch (const SortingFailure&) {
+    // The sort's work file, made, written or read.
+    out.reading = "Error sorting the rankings of year " + std::to_string(year) + "; ";
+    throw;
+  }
 }
 
 }  // namespace quav::cancer

@@ -1,7 +1,7 @@
 // The rows of the risk-bin counts (rbf, rbf_lt) and the ranked home sectors (prd, prd_lt) of one
 // year: the people of a year's lifetime risks counted per combination of the dimensions, and the
-// rankings of one group at a time; with what the population metrics read them by (the rows of lcr
-// and lcr_lt, the groups with home sectors, the people of a sector).
+// rankings of one group at a time, ranked one at a time; with what the population metrics read
+// them by (the rows of lcr and lcr_lt, the groups with home sectors, the people of a sector).
 #pragma once
 
 #include <mysql++/mysql++.h>
@@ -10,11 +10,14 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "cancer_dimensions.h"
+#include "metric_driver.h"
 #include "metric_rows.h"
 #include "population_counts.h"
+#include "sorted_runs.h"
 
 namespace quav::cancer {
 
@@ -85,31 +88,47 @@ struct BinCells {
 void add_bin_rows(MetricRows& rows, const Dimensions& dims, int year, const BinCells& cells,
                   const YearCounts& counts);
 
-// The rankings of one group of a year, from its rows in any order: sorted by ranking and home
-// sector, then each ranking ranked and written.
+// The order of the rows of rankings: by ranking (the combination of the dimensions, with its
+// residency period), each ranking's sectors in the order of the home-sector list (ascending).
+struct RankingOrder {
+  bool operator()(const LcrRow& a, const LcrRow& b) const {
+    return a.key < b.key || (!(b.key < a.key) && a.hsect < b.hsect);
+  }
+};
+
+// Rankings from their rows in any order: brought into the order of the rankings through the run's
+// sort (a buffer of fixed size and sorted runs on disk), then ranked and handed on one ranking at a
+// time. A group of a year holds 10^3 - 10^7 rows (its sectors times its chemical groups, genders,
+// races and residency periods); memory holds the sort's buffer and one ranking's sectors.
 class Rankings {
  public:
-  Rankings(MetricRows& rows, const Dimensions& dims, int year)
-      : rows_out_(rows), dims_(dims), year_(year) {}
+  // Receives each ranking, in the order of the rankings, its sectors ranked.
+  using Ranked =
+      std::function<void(const DimensionKey& key, const std::vector<RankedSector>& sectors)>;
+  explicit Rankings(Ranked ranked) : ranked_(std::move(ranked)), rows_(RankingOrder{}) {}
 
-  // A row of the rankings, in the residency period at `period` (kNone: lcr).
-  void add(const LcrRow& row, int period = kNone) {
-    rows_.push_back(row);
-    rows_.back().key.period = period;
-  }
-  // Writes the rankings of the rows added since the last call. `people` gives the people of a row
-  // that came without (Pondrel: looked up in row order); a row it finds none for (below 0) is left
-  // out.
+  // A row of the rankings, in the residency period at `period` (kNone: lcr). SortingFailure when
+  // the sort's work file cannot be made or written.
+  void add(const LcrRow& row, int period = kNone);
+  // Ranks the rows added since the last call. `people` gives the people of a row that came without
+  // (Pondrel: looked up in row order); a row it finds none for (below 0) is left out, and so is a
+  // ranking left without sectors. SortingFailure when the sort's work file cannot be written or
+  // read.
   void write(const std::function<long long(const LcrRow&)>& people = {});
 
  private:
-  void write_ranking(const DimensionKey& key, std::vector<RankedSector>& sectors);
+  void hand_on(const DimensionKey& key);
 
-  MetricRows& rows_out_;
-  const Dimensions& dims_;
-  int year_;
-  // The rows of a group: 10^3 - 10^6.
-  std::vector<LcrRow> rows_;
+  Ranked ranked_;
+  SortedRuns<LcrRow, RankingOrder> rows_;
+  std::vector<RankedSector> sectors_;  // the ranking under way: 10^3 - 10^5
 };
+
+// Writes the rankings of `year` into `out.rows`, group by group of `dims`: `read_group` adds the
+// rows of a group, which are then ranked (with `people` as in Rankings::write). A failure of the
+// sort is named in `out.reading`; the wrapper's exception, FieldError and SortingFailure propagate.
+void write_rankings(RowsOutput& out, const Dimensions& dims, int year,
+                    const std::function<void(const SourceGroup&, Rankings&)>& read_group,
+                    const std::function<long long(const LcrRow&)>& people = {});
 
 }  // namespace quav::cancer

@@ -49,15 +49,14 @@ int MetricsGenerator::prd_ombrel(mysqlpp::Connection& metrics, mysqlpp::Connecti
             // Group by group, by the key of lcr; sectors without people or without a stored
             // population left out.
             out.reading = "Error reading lcr file for year " + std::to_string(year) + "; ";
-            cancer::Rankings rankings(out.rows, dims, year);
-            for (const SourceGroup& g : dims.groups) {
-              cancer::for_each_lcr_row(
-                  metrics,
-                  cancer::ombrel_risks_with_people(out.quoting, year, nullptr,
-                                                   cancer::group_condition(g, false)),
-                  positions, [&](const cancer::LcrRow& row) { rankings.add(row); });
-              rankings.write();
-            }
+            cancer::write_rankings(
+                out, dims, year, [&](const SourceGroup& g, cancer::Rankings& rankings) {
+                  cancer::for_each_lcr_row(
+                      metrics,
+                      cancer::ombrel_risks_with_people(out.quoting, year, nullptr,
+                                                       cancer::group_condition(g, false)),
+                      positions, [&](const cancer::LcrRow& row) { rankings.add(row); });
+                });
           }
         });
   };
@@ -80,17 +79,18 @@ int MetricsGenerator::prd_pondrel(mysqlpp::Connection& metrics) {
           };
           for (int year : year_list) {
             out.reading = "Error reading lcr file; ";
-            cancer::Rankings rankings(out.rows, dims, year);
-            for (const SourceGroup& g : dims.groups) {
-              cancer::for_each_lcr_row(
-                  metrics,
-                  "select l.state_id, l.county_id, l.urban_rural_id, l.SourceTypeID, "
-                  "l.chemical_num, l.woe_id, l.gender, l.RaceID, l.hsect, l.risk_value from lcr l "
-                  "where l.year_num = " +
-                      std::to_string(year) + cancer::group_condition(g, true),
-                  positions, [&](const cancer::LcrRow& row) { rankings.add(row); });
-              rankings.write(people_of);
-            }
+            cancer::write_rankings(
+                out, dims, year,
+                [&](const SourceGroup& g, cancer::Rankings& rankings) {
+                  cancer::for_each_lcr_row(
+                      metrics,
+                      "select l.state_id, l.county_id, l.urban_rural_id, l.SourceTypeID, "
+                      "l.chemical_num, l.woe_id, l.gender, l.RaceID, l.hsect, l.risk_value "
+                      "from lcr l where l.year_num = " +
+                          std::to_string(year) + cancer::group_condition(g, true),
+                      positions, [&](const cancer::LcrRow& row) { rankings.add(row); });
+                },
+                people_of);
           }
         });
   };

@@ -43,17 +43,16 @@ int MetricsGenerator::prd_lt_ombrel(mysqlpp::Connection& metrics, mysqlpp::Conne
             // Group by group and period by period, by the key of lcr_lt; sectors without people
             // of the period's age bin left out.
             out.reading = "Error reading lcr_lt file for year " + std::to_string(year) + "; ";
-            cancer::Rankings rankings(out.rows, dims, year);
-            for (const SourceGroup& g : dims.groups) {
-              for (int k : periods) {
-                cancer::for_each_lcr_row(
-                    metrics,
-                    cancer::ombrel_risks_with_people(out.quoting, year, &dims.periods[k],
-                                                     cancer::group_condition(g, false)),
-                    positions, [&](const cancer::LcrRow& row) { rankings.add(row, k); });
-              }
-              rankings.write();
-            }
+            cancer::write_rankings(
+                out, dims, year, [&](const SourceGroup& g, cancer::Rankings& rankings) {
+                  for (int k : periods) {
+                    cancer::for_each_lcr_row(
+                        metrics,
+                        cancer::ombrel_risks_with_people(out.quoting, year, &dims.periods[k],
+                                                         cancer::group_condition(g, false)),
+                        positions, [&](const cancer::LcrRow& row) { rankings.add(row, k); });
+                  }
+                });
           }
         });
   };

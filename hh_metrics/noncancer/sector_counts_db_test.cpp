@@ -2,10 +2,18 @@
 // the less-than-lifetime forms: people per bin at and between the limits, sectors left out for
 // want of people, ranks with ties, shares and running shares, the temporary population tables.
 // The source tables are filled directly; expected values are worked by hand.
+#include <optional>
+#include <string>
+
+#include "sort_buffer_testing.h"
 #include "tests/noncancer_fixture.h"
 
 namespace quav::noncancer_test {
 namespace {
+
+// A buffer of 40 bytes holds two values of a group a run beside the sort's scratch space, so that
+// a group of more goes through the sort's work file.
+const char* const kSmallBuffer = "40";
 
 class SectorCounts : public NoncancerDb {
  protected:
@@ -26,6 +34,14 @@ class SectorCounts : public NoncancerDb {
     g.gender_description = "total genders";
     g.chemical_description = ", cumulative all chemicals";
     g.metric_genders = g.metric_races = g.metric_chemicals = " ";
+  }
+
+  template <typename Op>
+  Call sorted_call(const std::optional<std::string>& buffer,
+                   const std::optional<std::string>& tmpdir, Op op) {
+    Call c;
+    qt::with_sort_buffer(buffer, tmpdir, [&] { c = call(op); });
+    return c;
   }
 
   // Bins 1 to 7 of a group, as "bin:people".
@@ -79,14 +95,46 @@ class OmbrelCounts : public SectorCounts {
     connect_to(*population_conn_, credentials_, population_.name());
   }
 
-  Call hbf() {
-    return call(
-        [&] { return run().hbf_ombrel("hbf", "pahq", 6, metrics_.conn(), *population_conn_); });
+  // With the sort's buffer of `buffer` (the run's when none) and its work file in `tmpdir`.
+  Call hbf(const std::optional<std::string>& buffer = std::nullopt,
+           const std::optional<std::string>& tmpdir = std::nullopt) {
+    return sorted_call(buffer, tmpdir, [&] {
+      return run().hbf_ombrel("hbf", "pahq", 6, metrics_.conn(), *population_conn_);
+    });
   }
-  Call phd() {
-    return call(
-        [&] { return run().phd_ombrel("phd", "pahq", 8, metrics_.conn(), *population_conn_); });
+  Call phd(const std::optional<std::string>& buffer = std::nullopt,
+           const std::optional<std::string>& tmpdir = std::nullopt) {
+    return sorted_call(buffer, tmpdir, [&] {
+      return run().phd_ombrel("phd", "pahq", 8, metrics_.conn(), *population_conn_);
+    });
   }
+
+  // The census age bins 0-4, 5-17 and 18-69 of the Ombrel population database, and its people
+  // per bin: `rows` of (HSectID, AgeBin, Gender, RaceID, PopCnt).
+  void add_age_people(const std::string& rows) {
+    qt::exec_script(population_.conn(),
+                    "create table Ages (AgeBin int not null, MinAge int not null, MaxAge int not "
+                    "null);\n"
+                    "insert into Ages values (1, 0, 4), (2, 5, 17), (3, 18, 69);\n"
+                    "create table AgePop (HSectID int not null, AgeBin int not null, Gender "
+                    "char(1) not null, RaceID int not null, PopCnt int);\n"
+                    "insert into AgePop values " + rows + ";\n");
+  }
+  // The less-than-lifetime hazards, without the key hq_lt is made with: `rows` of its columns.
+  void add_hq_lt(const std::string& rows) {
+    qt::exec_script(metrics_.conn(),
+                    "create table hq_lt (RP_percentile char(4) not null, agebin_num tinyint "
+                    "unsigned not null, year_num smallint unsigned not null, hsect int unsigned "
+                    "not null, StudyAreaID smallint unsigned not null, FacilityID smallint "
+                    "unsigned not null, SourceTypeID smallint unsigned not null, gender char(1) "
+                    "not null, RaceID tinyint not null, chemical_num smallint unsigned not null, "
+                    "organ_num smallint unsigned not null, risk_value float not null);\n"
+                    "insert into hq_lt values " + rows + ";\n");
+  }
+
+  // The rows of the tests of the same names, worked by hand below.
+  void expect_people_per_hazard_bin(const Call& c);
+  void expect_ranked_sectors(const Call& c);
 
   std::unique_ptr<mysqlpp::Connection> population_conn_;
 };
@@ -101,7 +149,16 @@ ResidencyPeriod median_period(int bin) {
 }
 
 TEST_F(OmbrelCounts, PeoplePerHazardBin) {
-  const Call c = hbf();
+  // With the run's buffer, and with one that sends group (1, 10, 2) through the work file.
+  for (const std::optional<std::string>& buffer : {std::optional<std::string>(), {kSmallBuffer}}) {
+    SCOPED_TRACE(buffer.value_or("the run's buffer"));
+    qt::exec_script(metrics_.conn(),
+                    "drop table if exists hbf, ombrel_pop_nc;\ndelete from metrics;\n");
+    expect_people_per_hazard_bin(hbf(buffer));
+  }
+}
+
+void OmbrelCounts::expect_people_per_hazard_bin(const Call& c) {
   ASSERT_EQ(c.status, 0) << c.err;
   // Sector 4004 has no population row, so its stored population is 0.
   EXPECT_EQ(c.err, "Calculating hbf\nNo population records found for sector 4004\n");
@@ -129,7 +186,26 @@ TEST_F(OmbrelCounts, SectorsRankedByHazard) {
   ASSERT_EQ(hbf().status, 0);
   // A later calculator reads the population table as filled; it is not filled again.
   qt::exec_script(population_.conn(), "update TotPop set PopCnt = 999;\n");
-  const Call c = phd();
+  // With the run's buffer, and with one that sends group (1, 10, 2) through the work file.
+  for (const std::optional<std::string>& buffer : {std::optional<std::string>(), {kSmallBuffer}}) {
+    SCOPED_TRACE(buffer.value_or("the run's buffer"));
+    qt::exec_script(metrics_.conn(), "drop table if exists phd;\ndelete from metrics;\n");
+    expect_ranked_sectors(phd(buffer));
+  }
+}
+
+TEST_F(OmbrelCounts, AWorkFileThatCannotBeMadeEndsTheWalkNamingTheSort) {
+  const Call c = phd(kSmallBuffer, "/nonexistent/hhnc-sort");
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.err,
+            "Calculating phd\nNo population records found for sector 4004\nError sorting the "
+            "pahq values of year 2002; cannot make a sorting work file in /nonexistent/hhnc-sort: "
+            "No such file or directory\n");
+  EXPECT_EQ(value("select count(*) from phd"), "0");
+  EXPECT_EQ(value("select count(*) from metrics"), "0");
+}
+
+void OmbrelCounts::expect_ranked_sectors(const Call& c) {
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_EQ(c.err,
             "Calculating phd\n"
@@ -195,25 +271,12 @@ TEST_F(OmbrelCounts, LessThanLifetimeFormsPerResidencyPeriod) {
   // Hazard age bins 0-4, 5-17, 18-29, 30-49, 50-69 from the census bins 0-4, 5-17, 18-69: sector
   // 4001 has 10, 26 and 104 people there, so 10, 26, 104 x 12/52 = 24, 40 and 40 per hazard
   // bin; sector 4002 has 6 people aged 0-4 and no one else, and a count of 0 leaves it out.
-  qt::exec_script(population_.conn(), R"(
-    create table Ages (AgeBin int not null, MinAge int not null, MaxAge int not null);
-    insert into Ages values (1, 0, 4), (2, 5, 17), (3, 18, 69);
-    create table AgePop (HSectID int not null, AgeBin int not null, Gender char(1) not null,
-      RaceID int not null, PopCnt int);
-    insert into AgePop values (4001, 1, 'M', 1, 10), (4001, 2, 'F', 1, 26), (4001, 3, 'M', 1, 104),
-      (4002, 1, 'F', 1, 6);
-  )");
-  qt::exec_script(metrics_.conn(), R"(
-    create table hq_lt (RP_percentile char(4) not null, agebin_num tinyint unsigned not null,
-      year_num smallint unsigned not null, hsect int unsigned not null, StudyAreaID smallint
-      unsigned not null, FacilityID smallint unsigned not null, SourceTypeID smallint unsigned not
-      null, gender char(1) not null, RaceID tinyint not null, chemical_num smallint unsigned not
-      null, organ_num smallint unsigned not null, risk_value float not null);
-    insert into hq_lt values ('50', 0, 2002, 4001, 1, 10, 2, ' ', 0, 0, 0, 0.3),
-      ('50', 0, 2002, 4002, 1, 10, 2, ' ', 0, 0, 0, 0.05),
-      ('50', 2, 2002, 4001, 1, 10, 2, ' ', 0, 0, 0, 3),
-      ('50', 2, 2002, 4002, 1, 10, 2, ' ', 0, 0, 0, 3);
-  )");
+  add_age_people("(4001, 1, 'M', 1, 10), (4001, 2, 'F', 1, 26), (4001, 3, 'M', 1, 104), "
+                 "(4002, 1, 'F', 1, 6)");
+  add_hq_lt("('50', 0, 2002, 4001, 1, 10, 2, ' ', 0, 0, 0, 0.3), "
+            "('50', 0, 2002, 4002, 1, 10, 2, ' ', 0, 0, 0, 0.05), "
+            "('50', 2, 2002, 4001, 1, 10, 2, ' ', 0, 0, 0, 3), "
+            "('50', 2, 2002, 4002, 1, 10, 2, ' ', 0, 0, 0, 3)");
   run().res_periods_nc = {median_period(0), median_period(2), median_period(4)};
 
   Call c = call([&] {
@@ -262,6 +325,35 @@ TEST_F(OmbrelCounts, LessThanLifetimeFormsPerResidencyPeriod) {
                    "list of home sectors sorted by user-specified % annual inhalation HI with "
                    "corresponding population count and cumulative percent population values" +
                        tail}}));
+}
+
+TEST_F(OmbrelCounts, EachGenderAndResidencyPeriodRanksItsOwnValues) {
+  // Genders each and two residency periods: the walk takes a group's cells gender by gender, each
+  // gender's periods in turn, while the hazard table's key leads with the period; each value
+  // reaches the cell of its own gender and period. Sector 4001 has 10 men aged 0-4 and 104 aged
+  // 18-69 (24 of them in hazard age bin 2, 18-29); sector 4002 has 6 women aged 0-4.
+  set_genders("each");
+  run().res_periods_nc = {median_period(0), median_period(2)};
+  add_age_people("(4001, 1, 'M', 1, 10), (4001, 3, 'M', 1, 104), (4002, 1, 'F', 1, 6)");
+  add_hq_lt("('50', 0, 2002, 4001, 1, 10, 2, 'M', 0, 0, 0, 0.3), "
+            "('50', 0, 2002, 4002, 1, 10, 2, 'F', 0, 0, 0, 0.05), "
+            "('50', 2, 2002, 4001, 1, 10, 2, 'M', 0, 0, 0, 3), "
+            "('50', 2, 2002, 4002, 1, 10, 2, 'F', 0, 0, 0, 4)");
+  // With the run's buffer, and with one that sends the group's four values through the work file.
+  for (const std::optional<std::string>& buffer : {std::optional<std::string>(), {kSmallBuffer}}) {
+    SCOPED_TRACE(buffer.value_or("the run's buffer"));
+    qt::exec_script(metrics_.conn(), "drop table if exists phd_lt;\ndelete from metrics;\n");
+    const Call c = sorted_call(buffer, std::nullopt, [&] {
+      return run().phd_lt_ombrel("phd_lt", "hq_lt", 23, metrics_.conn(), *population_conn_);
+    });
+    ASSERT_EQ(c.status, 0) << c.err;
+    // Sector 4002 has no woman in age bin 2: its hazard there ranks no one.
+    EXPECT_EQ(rows("select agebin_num, gender, hsect, num_people, risk_value, `rank` from phd_lt "
+                   "order by agebin_num, gender desc"),
+              (Rows{{"0", "M", "4001", "10", "0.3", "1"},
+                    {"0", "F", "4002", "6", "0.05", "1"},
+                    {"2", "M", "4001", "24", "3", "1"}}));
+  }
 }
 
 TEST_F(OmbrelCounts, LessThanLifetimeHazardsAreReadThroughTheTablesKey) {
@@ -337,22 +429,29 @@ class PondrelCounts : public SectorCounts {
 };
 
 TEST_F(PondrelCounts, PeoplePerHazardBinAndRankedSectors) {
-  Call c = call([&] { return run().hbf_pondrel("hbf", "pahq", 6, metrics_.conn()); });
-  ASSERT_EQ(c.status, 0) << c.err;
-  // Source type 1: 5 people at 0.5, the limit of bin 3; sector 6003 (0 people) adds nothing.
-  EXPECT_EQ(bins("hbf", "SourceTypeID = 1"), "1:0,2:0,3:5,4:0,5:0,6:0,7:0");
-  EXPECT_EQ(bins("hbf", "SourceTypeID = 2"), "1:0,2:0,3:0,4:0,5:0,6:0,7:0");
+  // With the run's buffer, and with one that sends the group's four values through the work file.
+  for (const std::optional<std::string>& buffer : {std::optional<std::string>(), {kSmallBuffer}}) {
+    SCOPED_TRACE(buffer.value_or("the run's buffer"));
+    qt::exec_script(metrics_.conn(), "drop table if exists hbf, phd;\ndelete from metrics;\n");
+    Call c = sorted_call(buffer, std::nullopt,
+                         [&] { return run().hbf_pondrel("hbf", "pahq", 6, metrics_.conn()); });
+    ASSERT_EQ(c.status, 0) << c.err;
+    // Source type 1: 5 people at 0.5, the limit of bin 3; sector 6003 (0 people) adds nothing.
+    EXPECT_EQ(bins("hbf", "SourceTypeID = 1"), "1:0,2:0,3:5,4:0,5:0,6:0,7:0");
+    EXPECT_EQ(bins("hbf", "SourceTypeID = 2"), "1:0,2:0,3:0,4:0,5:0,6:0,7:0");
 
-  c = call([&] { return run().phd_pondrel("phd", "pahq", 8, metrics_.conn()); });
-  ASSERT_EQ(c.status, 0) << c.err;
-  EXPECT_EQ(c.err, "Calculating phd\n");
-  // A sector of 0 people is ranked with a share of 0; the sector share is 1/2 per sector. A group
-  // whose people all round to 0 has shares of 0, not NaN.
-  EXPECT_EQ(rows("select SourceTypeID, `rank`, hsect, num_people, risk_value, percentage, "
-                 "cum_percentile, hsect_cum_percentile from phd order by SourceTypeID, `rank`"),
-            (Rows{{"1", "1", "6001", "5", "0.5", "1", "1", "0.5"},
-                  {"1", "2", "6003", "0", "0.75", "0", "1", "1"},
-                  {"2", "1", "6003", "0", "4", "0", "0", "1"}}));
+    c = sorted_call(buffer, std::nullopt,
+                    [&] { return run().phd_pondrel("phd", "pahq", 8, metrics_.conn()); });
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(c.err, "Calculating phd\n");
+    // A sector of 0 people is ranked with a share of 0; the sector share is 1/2 per sector. A
+    // group whose people all round to 0 has shares of 0, not NaN.
+    EXPECT_EQ(rows("select SourceTypeID, `rank`, hsect, num_people, risk_value, percentage, "
+                   "cum_percentile, hsect_cum_percentile from phd order by SourceTypeID, `rank`"),
+              (Rows{{"1", "1", "6001", "5", "0.5", "1", "1", "0.5"},
+                    {"1", "2", "6003", "0", "0.75", "0", "1", "1"},
+                    {"2", "1", "6003", "0", "4", "0", "0", "1"}}));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "sector_values.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "lock_wait.h"
 #include "result_fields.h"
@@ -23,7 +24,6 @@ KeyPositions walk_positions(const std::vector<ResidencyPeriod>& periods,
 
 void GroupValues::read(mysqlpp::Connection& metrics, const std::string& select,
                        const KeyPositions& keys, const std::vector<int>& sectors) {
-  values_.clear();
   ResultStream rows(metrics, select);
   // At their declared places: the lifetime tables' statements give a constant where they have no
   // residency period or source type.
@@ -53,20 +53,13 @@ void GroupValues::read(mysqlpp::Connection& metrics, const std::string& select,
         keys.race(race_id));
     const auto sector = std::lower_bound(sectors.begin(), sectors.end(), sector_num);
     if (combination < 0 || sector == sectors.end() || *sector != sector_num) continue;
-    values_.push_back({combination, static_cast<int>(sector - sectors.begin()), value});
+    const auto position = static_cast<std::int32_t>(sector - sectors.begin());
+    for (auto cell = std::lower_bound(cells_.begin(), cells_.end(),
+                                      std::make_pair(combination, INT_MIN));
+         cell != cells_.end() && cell->first == combination; ++cell) {
+      values_.add({cell->second, position, value});
+    }
   }
-  std::stable_sort(values_.begin(), values_.end(), [](const GroupValue& a, const GroupValue& b) {
-    return a.combination != b.combination ? a.combination < b.combination : a.sector < b.sector;
-  });
-}
-
-std::pair<const GroupValue*, const GroupValue*> GroupValues::of(long long combination) const {
-  const auto first =
-      std::partition_point(values_.begin(), values_.end(),
-                           [&](const GroupValue& v) { return v.combination < combination; });
-  const auto last = std::partition_point(
-      first, values_.end(), [&](const GroupValue& v) { return v.combination == combination; });
-  return {values_.data() + (first - values_.begin()), values_.data() + (last - values_.begin())};
 }
 
 std::vector<int> read_sectors(mysqlpp::Connection& metrics, const std::string& select) {

@@ -95,10 +95,12 @@ std::string period_condition(mysqlpp::Query& quoting, const std::vector<Residenc
 // under way.
 class GroupReader {
  public:
-  // `periods` are those of a less-than-lifetime walk (`form.by_period`).
+  // `periods` are those of a less-than-lifetime walk (`form.by_period`); `cells` the walk's cells
+  // by combination (GroupValues).
   GroupReader(mysqlpp::Query& quoting, const std::string& source, WalkForm form,
-              const std::vector<ResidencyPeriod>& periods, const KeyPositions& keys)
-      : source_(source), form_(form), keys_(keys) {
+              const std::vector<ResidencyPeriod>& periods, const KeyPositions& keys,
+              std::vector<std::pair<long long, int>> cells)
+      : source_(source), form_(form), keys_(keys), values_(std::move(cells)) {
     if (form.by_period) periods_ = period_condition(quoting, periods);
   }
 
@@ -128,10 +130,7 @@ class GroupReader {
                                          std::to_string(g.source_type_id()) + " order by hsect");
     if (sectors_.empty()) return false;
     failure = "Error reading " + source_ + " file; ";
-    if (form_.by_period && periods_.empty()) {  // no period to look values up for
-      values_ = GroupValues();
-      return true;
-    }
+    if (form_.by_period && periods_.empty()) return true;  // no period to look values up for
     values_.read(
         metrics,
         std::string(form_.by_period ? "select RP_percentile, agebin_num, " : "select '', 0, ") +
@@ -146,7 +145,8 @@ class GroupReader {
 
   // Ascending.
   const std::vector<int>& sectors() const { return sectors_; }
-  const GroupValues& values() const { return values_; }
+  // The values read, handed out once in the walk's order.
+  GroupValues& values() { return values_; }
 
  private:
   const std::string& source_;
@@ -196,24 +196,108 @@ std::vector<CellPlan> plan_cells(const std::vector<int>& types,
   return cells;
 }
 
-// Hands the sectors of a cell that have people and values to `visit`, in the order of the
-// sectors; `values` is scratch.
-void visit_cell(const WalkCell& w, const CellPlan& cell, const GroupReader& reader,
-                WalkPeople& people, const CellVisit& visit, std::vector<float>& values) {
-  const std::vector<int>& sectors = reader.sectors();
-  const auto [first, last] = reader.values().of(cell.combination);
-  const GroupValue* v = first;
-  for (std::size_t s = 0; s < sectors.size(); ++s) {
-    // Every residency period counts its people afresh.
-    const long long n = people.of(cell.period->agebin_index, cell.gender_key, cell.race_key, s,
-                                  *cell.gender, cell.race);
-    if (n < 0) continue;
-    const int position = static_cast<int>(s);
-    while (v != last && v->sector < position) ++v;
-    values.clear();
-    for (; v != last && v->sector == position; ++v) values.push_back(v->value);
-    if (!values.empty()) visit.sector(w, sectors[s], n, values);
+// The walk of a source group's cells, in order, and of each cell's sectors, in order, as the
+// group's values come in the walk's order: every sector of every cell has its people asked for
+// (the lookups and their messages as a walk sector by sector makes them), those with people and
+// values are handed to `visit.sector`, and every cell ends with `visit.cell_end`. One sector's
+// values are held at a time.
+class GroupWalk {
+ public:
+  GroupWalk(WalkCell& w, const std::vector<CellPlan>& cells, bool by_period,
+            const std::vector<int>& sectors, WalkPeople& people, const CellVisit& visit,
+            MetricRows& rows)
+      : w_(w),
+        cells_(cells),
+        by_period_(by_period),
+        sectors_(sectors),
+        people_(people),
+        visit_(visit),
+        rows_(rows) {
+    enter();
   }
+
+  // The next value in the walk's order.
+  void value(const GroupValue& v) {
+    if (v.cell == static_cast<int>(cell_) && v.sector == held_) {
+      values_.push_back(v.value);
+      return;
+    }
+    end_held();
+    while (cell_ < static_cast<std::size_t>(v.cell)) end_cell();
+    pass_sectors(v.sector);
+    held_ = v.sector;
+    values_.assign(1, v.value);
+  }
+
+  // The cells after the last value.
+  void end() {
+    end_held();
+    while (cell_ < cells_.size()) end_cell();
+  }
+
+ private:
+  long long people_of(int sector) {
+    const CellPlan& cell = cells_[cell_];
+    return people_.of(cell.period->agebin_index, cell.gender_key, cell.race_key,
+                      static_cast<std::size_t>(sector), *cell.gender, cell.race);
+  }
+
+  // Asks for the people of the cell's sectors before `end`, which have no value (every residency
+  // period counts its people afresh).
+  void pass_sectors(int end) {
+    for (; next_ < end; ++next_) people_of(next_);
+  }
+
+  // The sector whose values are held: visited when it has people.
+  void end_held() {
+    if (held_ < 0) return;
+    const long long n = people_of(held_);
+    if (n >= 0) visit_.sector(w_, sectors_[held_], n, values_);
+    next_ = held_ + 1;
+    held_ = -1;
+  }
+
+  void end_cell() {
+    pass_sectors(static_cast<int>(sectors_.size()));
+    visit_.cell_end(w_, rows_);
+    ++cell_;
+    enter();
+  }
+
+  // Sets the walk's cell to the current one.
+  void enter() {
+    next_ = 0;
+    if (cell_ == cells_.size()) return;
+    const CellPlan& cell = cells_[cell_];
+    w_.source_type = cell.source_type;
+    w_.pair = cell.pair;
+    w_.gender = cell.gender;
+    w_.race = cell.race;
+    w_.period = by_period_ ? cell.period : nullptr;
+  }
+
+  WalkCell& w_;
+  const std::vector<CellPlan>& cells_;
+  bool by_period_;
+  const std::vector<int>& sectors_;
+  WalkPeople& people_;
+  const CellVisit& visit_;
+  MetricRows& rows_;
+  std::size_t cell_ = 0;  // the cell under way
+  int next_ = 0;          // the position of its next sector to ask the people of
+  int held_ = -1;         // the position of the sector whose values are held
+  std::vector<float> values_;
+};
+
+// The walk's cells by the combination of keys each stands for: (combination, place in the walk's
+// order), ascending.
+std::vector<std::pair<long long, int>> cells_by_combination(const std::vector<CellPlan>& cells) {
+  std::vector<std::pair<long long, int>> by_combination;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    by_combination.emplace_back(cells[i].combination, static_cast<int>(i));
+  }
+  std::sort(by_combination.begin(), by_combination.end());
+  return by_combination;
 }
 
 // Whether the walk takes a source group: an Ombrel walk under "multi aggregate only" leaves out
@@ -252,25 +336,25 @@ void walk_cells(MetricsGenerator& run, mysqlpp::Connection& metrics, const std::
   WalkPeople people(run, metrics, form, keys);
   if (!form.pondrel) out.reading = "Error reading population data from stored temporary table. ";
   people.load(metrics);
-  GroupReader reader(out.quoting, source, form, periods, keys);
-  std::vector<float> values;
+  GroupReader reader(out.quoting, source, form, periods, keys, cells_by_combination(cells));
   for (int year : run.year_list) {
-    for (const SourceGroup& g : run.source_groups) {
-      if (!walked(run, form, g) || !reader.read(metrics, year, g, out.reading)) continue;
-      people.start_group(reader.sectors());
-      WalkCell w;
-      w.year = year;
-      w.group = &g;
-      w.pondrel = form.pondrel;
-      for (const CellPlan& cell : cells) {
-        w.source_type = cell.source_type;
-        w.pair = cell.pair;
-        w.gender = cell.gender;
-        w.race = cell.race;
-        w.period = form.by_period ? cell.period : nullptr;
-        visit_cell(w, cell, reader, people, visit, values);
-        visit.cell_end(w, out.rows);
+    try {
+      for (const SourceGroup& g : run.source_groups) {
+        if (!walked(run, form, g) || !reader.read(metrics, year, g, out.reading)) continue;
+        people.start_group(reader.sectors());
+        WalkCell w;
+        w.year = year;
+        w.group = &g;
+        w.pondrel = form.pondrel;
+        GroupWalk walk(w, cells, form.by_period, reader.sectors(), people, visit, out.rows);
+        reader.values().for_each([&](const GroupValue& v) { walk.value(v); });
+        walk.end();
       }
+    } catch (const SortingFailure&) {
+      // The sort's work file, made, written or read.
+      out.reading =
+          "Error sorting the " + source + " values of year " + std::to_string(year) + "; ";
+      throw;
     }
   }
 }

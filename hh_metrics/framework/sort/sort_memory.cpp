@@ -1,6 +1,7 @@
 // The memory of the run's sorts.
 #include "sort_memory.h"
 
+#include <memory>
 #include <new>
 #include <string>
 
@@ -20,9 +21,21 @@ SortMemory::SortMemory(std::size_t bytes) : size_(bytes) {
   }
 }
 
-SortMemory& run_sort_memory() {
-  static SortMemory memory(sort_buffer_bytes());
-  return memory;
+namespace {
+
+std::unique_ptr<SortMemory>& run_block() {
+  static std::unique_ptr<SortMemory> block;
+  return block;
 }
+
+}  // namespace
+
+SortMemory& run_sort_memory() {
+  std::unique_ptr<SortMemory>& block = run_block();
+  if (!block) block = std::make_unique<SortMemory>(sort_buffer_bytes());
+  return *block;
+}
+
+void release_run_sort_memory() { run_block().reset(); }
 
 }  // namespace quav

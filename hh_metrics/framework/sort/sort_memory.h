@@ -1,7 +1,8 @@
-// The memory of the sort through which lcr, lcr_lt and sci bring a year's rows into order: one
-// block of the buffer's size, obtained before the risk metrics database is replaced (so that a
-// buffer the machine cannot give refuses the run then, not after its first metrics) and kept for
-// the run. The sorts run one after the other, each in the whole block.
+// The memory of the sort through which lcr, lcr_lt and sci bring a year's rows into order, and the
+// rankings and the hazard-bin counts a group's: one block of the buffer's size, obtained before
+// the risk metrics database is replaced (so that a buffer the machine cannot give refuses the run
+// then, not after its first metrics) and kept for the run. The sorts run one after the other, each
+// in the whole block.
 #pragma once
 
 #include <cstddef>
@@ -32,5 +33,10 @@ class SortMemory {
 // the process ends. SortingFailure when the buffer's setting is not a size or the memory cannot
 // be had.
 SortMemory& run_sort_memory();
+
+// Gives the run's block back, while no sort holds it, so that the next call obtains one of the size
+// the setting names then: for tests that run a study through buffers of several sizes in one
+// process.
+void release_run_sort_memory();
 
 }  // namespace quav

@@ -1,4 +1,5 @@
-// The settings of the sort of lcr, lcr_lt and sci: its buffer's size and its work file's directory.
+// The settings of the sort of the metrics that sort: its buffer's size and its work file's
+// directory.
 #include "sort_settings.h"
 
 #include <fcntl.h>

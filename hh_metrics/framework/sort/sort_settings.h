@@ -1,5 +1,6 @@
 // The settings of the sort through which lcr, lcr_lt and sci bring a year's rows into the order of
-// their tables: the size of its buffer, and the directory of its work file.
+// their tables, and the rankings and the hazard-bin counts a group's: the size of its buffer, and
+// the directory of its work file.
 #pragma once
 
 #include <cstddef>

@@ -1,61 +1,16 @@
-// The memory a sort takes: every allocation of this program is counted (operator new is replaced
-// here, so these tests have a program of their own), and a sort of many records, most of them
-// through the work file, may hold no more than its buffer beside the little that tracks its runs.
+// The memory a sort takes: every allocation of this program is counted (counted_allocations.h,
+// so these tests have a program of their own), and a sort of many records, most of them through
+// the work file, may hold no more than its buffer beside the little that tracks its runs.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
-#include <new>
 #include <random>
 #include <tuple>
 
+#include "counted_allocations.h"
 #include "sorted_runs.h"
-
-namespace {
-
-// Live and highest bytes held through operator new since the last reset.
-std::size_t g_live = 0;
-std::size_t g_peak = 0;
-
-// Each block carries its size in front of it, kept at the alignment of any type.
-constexpr std::size_t kHead = alignof(std::max_align_t);
-
-void* take(std::size_t bytes) {
-  void* block = std::malloc(bytes + kHead);
-  if (block == nullptr) throw std::bad_alloc();
-  *static_cast<std::size_t*>(block) = bytes;
-  g_live += bytes;
-  g_peak = std::max(g_peak, g_live);
-  return static_cast<char*>(block) + kHead;
-}
-
-void give(void* at) noexcept {
-  if (at == nullptr) return;
-  void* block = static_cast<char*>(at) - kHead;
-  g_live -= *static_cast<std::size_t*>(block);
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t bytes) { return take(bytes); }
-void* operator new[](std::size_t bytes) { return take(bytes); }
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-  try {
-    return take(bytes);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept {
-  return operator new(bytes, tag);
-}
-void operator delete(void* at) noexcept { give(at); }
-void operator delete[](void* at) noexcept { give(at); }
-void operator delete(void* at, std::size_t) noexcept { give(at); }
-void operator delete[](void* at, std::size_t) noexcept { give(at); }
 
 namespace quav {
 namespace {
@@ -79,8 +34,8 @@ struct ByKey {
 // beyond those held before.
 std::size_t peak_of_sort(std::size_t buffer, std::size_t count) {
   std::mt19937 random(11);
-  const std::size_t before = g_live;
-  g_peak = g_live;
+  const std::size_t before = testing::live_bytes();
+  testing::start_peak();
   {
     SortedRuns<Row, ByKey> runs(ByKey{}, buffer);
     for (std::size_t i = 0; i < count; ++i) {
@@ -103,7 +58,7 @@ std::size_t peak_of_sort(std::size_t buffer, std::size_t count) {
     EXPECT_EQ(seen, count);
     EXPECT_TRUE(ordered);
   }
-  return g_peak - before;
+  return testing::peak_bytes() - before;
 }
 
 TEST(SortedRunsMemory, ASortHoldsNoMoreThanItsBuffer) {
