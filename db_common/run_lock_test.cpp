@@ -173,7 +173,7 @@ TEST(RunLock, NoMoreReadersThanTheUsersConnectionsServe) {
   EXPECT_EQ(third.readers, 2);
   // A run that needs more than the user may hold is still admitted, for its reserve to refuse.
   EXPECT_EQ(readers_admitted(readers[0], 11), 1);
-  // Where the server's own limit is the lower (151 connections by default), it counts.
+  // Where the server's own limit is the lower (300 connections on the test servers), it counts.
   EXPECT_EQ(readers_admitted(admin, 10), std::stoi(qt::query_value(admin,
                                                                    "select @@max_connections")) /
                                              10);

@@ -587,7 +587,10 @@ TEST_F(MetricsRun, AFailedReadOfTheRunsOwnFacilitiesFailsTheRun) {
   ASSERT_TRUE(wait_at_gate(1));
   qt::query_rows(results_holder, "lock tables StudyAreas write");
   qt::query_rows(gate, "unlock tables");
-  ASSERT_TRUE(qt::wait_until([&] { return waiting_for_a_table_lock_in(results_.name()); }));
+  if (!qt::wait_until([&] { return waiting_for_a_table_lock_in(results_.name()); })) {
+    qt::query_rows(results_holder, "unlock tables");
+    FAIL() << "the run never waited for StudyAreas:\n" << held.wait().err;
+  }
   qt::query_rows(facilities_holder, "lock tables `" + out + "`.Facilities write");
   qt::query_rows(results_holder, "unlock tables");
   const auto r = held.wait();
