@@ -123,11 +123,14 @@ class MetricsRun : public ::testing::Test {
     qt::connect(gate, chem_.name());
     qt::query_rows(gate, "lock tables HHBenchmark write");
   }
+  // Only this test's runs count: the other tests here run side by side with it on the same
+  // server, each behind a gate of its own.
   bool wait_at_gate(int runs) {
     return qt::wait_until([&] {
       return qt::query_value(admin_, "select count(*) from information_schema.processlist where "
                                      "state like 'Waiting for table%lock' and info like "
-                                     "'select /* read check */ %HHBenchmark%'") ==
+                                     "'select /* read check */ %`" +
+                                         chem_.name() + "`.`HHBenchmark`%'") ==
              std::to_string(runs);
     });
   }
