@@ -16,13 +16,25 @@ std::string select_list(const TableRead& read) {
   return list;
 }
 
+namespace {
+
+void add_table_name(std::vector<std::string>& names, const TableRead& read) {
+  if (std::find(names.begin(), names.end(), read.table) == names.end()) {
+    names.push_back(read.table);
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> table_names_of(std::initializer_list<const TableRead*> reads) {
   std::vector<std::string> names;
-  for (const TableRead* read : reads) {
-    if (std::find(names.begin(), names.end(), read->table) == names.end()) {
-      names.push_back(read->table);
-    }
-  }
+  for (const TableRead* read : reads) add_table_name(names, *read);
+  return names;
+}
+
+std::vector<std::string> table_names_of(const std::vector<TableRead>& reads) {
+  std::vector<std::string> names;
+  for (const TableRead& read : reads) add_table_name(names, read);
   return names;
 }
 

@@ -26,6 +26,7 @@ std::string select_list(const TableRead& read);
 // The names of the tables of `reads`, each once, in the order of their first read: the tables of
 // an InputDatabase, from the reads a program declares there.
 std::vector<std::string> table_names_of(std::initializer_list<const TableRead*> reads);
+std::vector<std::string> table_names_of(const std::vector<TableRead>& reads);
 
 // Why the session of `conn` cannot make the reads `reads` in database `database`, whose tables
 // `tables` looked up (each table named as the database spells it): read_refusal's text for the

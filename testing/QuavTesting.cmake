@@ -48,9 +48,10 @@ set(QUAV_TEST_HOME ${CMAKE_BINARY_DIR}/testing/home CACHE INTERNAL "")
 # GENERAL_LOG or RESTARTABLE the tests, and the programs they run, use the second, the third, the
 # fourth or the fifth server (RESTARTABLE tests run alone); with BESIDE_CASE_SENSITIVE the first,
 # and the third started beside it for the tests to point programs at
-# (QUAV_TEST_DB_CASE_SENSITIVE_DIR), the executable run as one test named after it. TEST_FILTER and TEST_PREFIX pick and name the tests, as gtest_discover_tests
-# does. ALONE runs each test while no other runs: for a test that changes a global setting of the
-# server for a moment, which a session that another test opens meanwhile would take.
+# (QUAV_TEST_DB_CASE_SENSITIVE_DIR), the executable run as one test named after it. TEST_FILTER
+# and TEST_PREFIX pick and name the tests, as gtest_discover_tests does. ALONE runs each test
+# while no other runs: for a test that changes a global setting of the server for a moment, which
+# a session that another test opens meanwhile would take.
 function(quav_add_db_test target)
   cmake_parse_arguments(ARG
                         "ROLLBACK_ON_TIMEOUT;CASE_SENSITIVE_NAMES;GENERAL_LOG;RESTARTABLE;BESIDE_CASE_SENSITIVE;ALONE"

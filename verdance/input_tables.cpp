@@ -8,16 +8,6 @@
 
 namespace verdance {
 
-namespace {
-
-std::vector<std::string> TablesOf(const std::vector<quav::TableRead>& reads) {
-  std::vector<std::string> tables;
-  for (const quav::TableRead& read : reads) tables.push_back(read.table);
-  return tables;
-}
-
-}  // namespace
-
 // The lists, the lookups and the benchmark and time-step rows of the run, and the sources of the
 // name tables tblER_VENames (VEID, VEName, PAC) and tblER_BMNames (its every column).
 const std::vector<quav::TableRead> kErOutputReads = {
@@ -47,9 +37,10 @@ const std::vector<quav::TableRead> kEffectsReads = {
     {"tbl_receptor", {"Receptor_ID", "Receptor_Name", "Receptor_Group"}},
 };
 
-const quav::InputDatabase kErOutput = {keys::kOutputDatabase, TablesOf(kErOutputReads)};
-const quav::InputDatabase kCudral = {"cudral", TablesOf(kCudralReads)};
-const quav::InputDatabase kEffects = {"effects", TablesOf(kEffectsReads)};
+const quav::InputDatabase kErOutput = {keys::kOutputDatabase,
+                                       quav::table_names_of(kErOutputReads)};
+const quav::InputDatabase kCudral = {"cudral", quav::table_names_of(kCudralReads)};
+const quav::InputDatabase kEffects = {"effects", quav::table_names_of(kEffectsReads)};
 
 InputTables g_inputTables;
 

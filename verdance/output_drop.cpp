@@ -20,8 +20,8 @@ using quav::TableRight;
 
 // What the connection's database holds under the name `name`: a base table or not (a view), and
 // its columns in order. Names are compared as bytes: the server's own listing compares them
-// without regard to case, which would take the columns of the output table as well. A database holds 10 - 10^3 tables; this is asked only for the rare other
-// spelling of an output table.
+// without regard to case, which would take the columns of the output table as well. A database
+// holds 10 - 10^3 tables; this is asked only for the rare other spelling of an output table.
 struct HeldTable {
   bool base = false;
   std::vector<std::string> columns;
@@ -60,9 +60,9 @@ std::string ListOf(const std::vector<std::string>& names) {
 }  // namespace
 
 std::vector<const CTableDef*> ReplacedOutputTables() {
-  return {&g_timesTable,         &g_controlTable,        &g_resultsTable,
-          &g_veNamesTable,       &g_receptorNamesTable,  &g_chemicalNamesTable,
-          &g_bmNamesTable,       &g_compNamesTable,      &g_selectedTimesTable};
+  return {&g_timesTable,     &g_controlTable,      &g_resultsTable,
+          &g_veNamesTable,   &g_receptorNamesTable, &g_chemicalNamesTable,
+          &g_bmNamesTable,   &g_compNamesTable,     &g_selectedTimesTable};
 }
 
 std::string PlanOutputDrop(mysqlpp::Connection& conn, const std::string& database,

@@ -30,14 +30,14 @@ struct OutputDrop {
   std::vector<OtherSpelling> others;
 };
 
-// Finds, on `conn` (attached to the ER output database `database`), every other spelling under which the
-// database holds one of the output tables, and plans the drop. A study moved from a server that
-// folds names holds `results` and `tbler_venames`: those are the run's own outputs, dropped with
-// the others so that they do not keep an old run's rows beside the new ones. A table of such a
-// name that is not one (another list of columns, by name and in order, without regard to letter
-// case, or a view) is a user's own: the reason the run refuses is returned, and the drop is left
-// unplanned; an empty text otherwise. Raises the wrapper's exception when the tables or their
-// columns cannot be listed.
+// Finds, on `conn` (attached to the ER output database `database`), every other spelling under
+// which the database holds one of the output tables, and plans the drop. A study moved from a
+// server that folds names holds `results` and `tbler_venames`: those are the run's own outputs,
+// dropped with the others so that they do not keep an old run's rows beside the new ones. A table
+// of such a name that is not one (another list of columns, by name and in order, without regard
+// to letter case, or a view) is a user's own: the reason the run refuses is returned, and the
+// drop is left unplanned; an empty text otherwise. Raises the wrapper's exception when the tables
+// or their columns cannot be listed.
 std::string PlanOutputDrop(mysqlpp::Connection& conn, const std::string& database,
                            OutputDrop& drop);
 
