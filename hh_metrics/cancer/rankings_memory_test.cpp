@@ -11,9 +11,8 @@
 
 #include "counted_allocations.h"
 #include "population_rows.h"
-#include "program_runner.h"
+#include "sort_buffer_testing.h"
 #include "sort_memory.h"
-#include "sort_settings.h"
 
 namespace quav {
 namespace {
@@ -80,10 +79,6 @@ Figures rank_group(int chemicals, int periods) {
 }
 
 TEST(RankingsMemory, AGroupIsRankedInTheSortsBufferAndOneRankingsSectors) {
-  quav::testing::ScopedEnv setting(kSortBufferVariable, "1M");
-  quav::testing::ScopedEnv tmpdir("TMPDIR", std::nullopt);
-  release_run_sort_memory();
-  run_sort_memory();  // the run's buffer, obtained before the run replaces anything
   const struct {
     int chemicals;
     int periods;
@@ -96,7 +91,11 @@ TEST(RankingsMemory, AGroupIsRankedInTheSortsBufferAndOneRankingsSectors) {
   // their stable sort.
   const std::size_t ranking = 2 * kSectors * sizeof(RankedSector) + kSectors * sizeof(RankedSector);
   for (const auto& c : cases) {
-    const Figures f = rank_group(c.chemicals, c.periods);
+    Figures f;
+    quav::testing::with_sort_buffer("1M", std::nullopt, [&] {
+      run_sort_memory();  // the run's buffer, obtained before the run replaces anything
+      f = rank_group(c.chemicals, c.periods);
+    });
     std::cout << f.rows << " rows (" << f.rows * sizeof(LcrRow) << " bytes), " << f.rankings
               << " rankings: peak " << f.peak << " bytes\n";
     EXPECT_EQ(f.rankings, static_cast<std::size_t>(c.chemicals * 3 * c.periods));
@@ -107,7 +106,6 @@ TEST(RankingsMemory, AGroupIsRankedInTheSortsBufferAndOneRankingsSectors) {
     const std::size_t runs = f.rows * sizeof(LcrRow) * 3 / 2 / kBuffer + 1;
     EXPECT_LE(f.peak, ranking + 160 * runs + 4096) << f.rows;
   }
-  release_run_sort_memory();
 }
 
 }  // namespace

@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "db_support.h"
-#include "input_tables.h"
-#include "table_rights.h"
 #include "text_checks.h"
 
 namespace quav {
@@ -607,16 +605,20 @@ TEST(CohortRun, AStatementThatWaitsTooLongForALockIsNamed) {
   // for it, before anything is replaced, and names its statement.
   const std::string waited =
       "Lock wait timeout exceeded; try restarting transaction (the statement that waited: ";
+  // The check reads every column the run reads there.
   const struct {
-    const TableRead& read;
+    const char* table;
+    const char* columns;
     bool residency;  // of the residency period database, else of the input
     std::string message;
   } cases[] = {
-      {input_tables::kEdData, true, "Error connecting to residency period database. " + waited},
-      {input_tables::kBreastMilk, false, "Error opening ingestion database. " + waited},
+      {"ED_data", "`ED_cancer_value`, `ED_tag`, `cohort_type`, `ED_type`, `end_age`", true,
+       "Error connecting to residency period database. " + waited},
+      {"breastmilk", "`real_num`, `cohort_num`, `chemical_num`, `VE_num`, `time_step`, `infantADD`",
+       false, "Error opening ingestion database. " + waited},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.read.table);
+    SCOPED_TRACE(c.table);
     Study study;
     fill_complete_study(study);
     ASSERT_EQ(study.run().status, 0);
@@ -624,14 +626,13 @@ TEST(CohortRun, AStatementThatWaitsTooLongForALockIsNamed) {
     const std::string database = c.residency ? study.ed_name() : study.input_name();
     mysqlpp::Connection holder(true);
     qt::connect(holder, database);
-    qt::query_rows(holder, "lock tables " + c.read.table + " write");
+    qt::query_rows(holder, std::string("lock tables ") + c.table + " write");
     const auto r = study.run_control(kOverwrite + study.control(),
                                      qt::lock_wait_env((study.work() / "short_wait").string(), 1));
     qt::query_rows(holder, "unlock tables");
     EXPECT_EQ(r.status, 1);
-    // The check reads every column the run reads there.
-    EXPECT_TRUE(contains(r.err, c.message + kReadCheckMark + select_list(c.read) + " from `" +
-                                    database + "`.`" + c.read.table +
+    EXPECT_TRUE(contains(r.err, c.message + "select /* read check */ " + c.columns + " from `" +
+                                    database + "`.`" + c.table +
                                     "` limit 0)\nThe risk ingestion database " +
                                     study.output_name() + " is left as it was.\n"))
         << r.err;

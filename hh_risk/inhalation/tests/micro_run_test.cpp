@@ -11,9 +11,7 @@
 #include <unistd.h>
 
 #include "db_support.h"
-#include "input_tables.h"
 #include "run_lock.h"
-#include "table_rights.h"
 #include "text_checks.h"
 #include "wait_until.h"
 
@@ -490,25 +488,27 @@ TEST_F(MicroStudy, AStatementThatWaitsTooLongForALockIsNamed) {
   const auto env = qt::lock_wait_env((dir_.work() / "short_wait").string(), 1);
   const std::string waited =
       "Lock wait timeout exceeded; try restarting transaction (the statement that waited: ";
+  // The check reads every column the run reads there.
   const struct {
-    const TableRead& read;
+    const char* table;
+    const char* columns;
     std::string message;  // the step's own words, before the server's text
   } cases[] = {
-      {input_tables::kChemicals, "Error selecting chemical list from inhalation database. "},
-      {input_tables::kSectors,
+      {"chemicals", "`chemical_num`, `CAS`",
+       "Error selecting chemical list from inhalation database. "},
+      {"sectors", "`hsectID`, `sectorname`, `sector_num`",
        "Error merging persons, results into per_results table in input database. "},
   };
   mysqlpp::Connection holder(true);
   qt::connect(holder, micro_.name());
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.read.table);
-    qt::query_rows(holder, "lock tables " + c.read.table + " write");
+    SCOPED_TRACE(c.table);
+    qt::query_rows(holder, std::string("lock tables ") + c.table + " write");
     const auto r = run("ombrel", env);
     qt::query_rows(holder, "unlock tables");
     EXPECT_EQ(r.status, 1);
-    // The check reads every column the run reads there.
-    EXPECT_TRUE(contains(r.err, c.message + waited + kReadCheckMark + select_list(c.read) +
-                                    " from `" + micro_.name() + "`.`" + c.read.table +
+    EXPECT_TRUE(contains(r.err, c.message + waited + "select /* read check */ " + c.columns +
+                                    " from `" + micro_.name() + "`.`" + c.table +
                                     "` limit 0)\nThe risk inhalation database " +
                                     risk_name_ + " is left as it was.\n"))
         << r.err;
